@@ -1,0 +1,205 @@
+#include "editor/text_buffer.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "main/context.h"
+
+namespace kvel {
+
+TextBuffer::~TextBuffer() {
+  release_lines();
+  m_context.memory.mem_free(m_lines, "line table");
+}
+
+std::string_view TextBuffer::line_text(int n) const {
+  if (n >= 1 && n <= m_count) return {m_lines[n].text, static_cast<std::size_t>(m_lines[n].length)};
+  if (n == m_count + 1) return kEndOfBuffer;
+  return {};
+}
+
+void TextBuffer::grow(int capacity) {
+  capacity = std::min(capacity, kMaxCapacity);
+  if (capacity <= m_capacity) return;
+  auto* lines = static_cast<Line*>(m_context.memory.mem_zalloc(capacity, sizeof(Line)));
+  if (m_lines) {
+    std::copy(m_lines, m_lines + std::min(m_count + 1, m_capacity), lines);
+    m_context.memory.mem_free(m_lines, "line table");
+  }
+  m_lines = lines;
+  m_capacity = capacity;
+}
+
+void TextBuffer::size_line_table(int capacity) {
+  if (capacity <= m_capacity) return;
+  grow(capacity);
+}
+
+void TextBuffer::store(int n, std::string_view text) {
+  m_lines[n].text = m_context.memory.mem_strdup(text);
+  m_lines[n].length = static_cast<std::int32_t>(text.size());
+}
+
+void TextBuffer::insert_line(int n, std::string_view text) {
+  if (m_count > m_capacity - 50) grow((m_count + 50) * 2);
+  if (m_count > m_capacity - 10) {
+    m_context.editor.show_status("too many lines in file ");
+    return;
+  }
+  n = std::clamp(n, 1, m_count + 1);
+  ++m_count;
+  std::move_backward(m_lines + n, m_lines + m_count, m_lines + m_count + 1);
+  store(n, text);
+}
+
+void TextBuffer::append_line(std::string_view text) {
+  changed = true;
+  insert_line(m_count + 1, text);
+}
+
+void TextBuffer::delete_line(int n) {
+  if (m_count <= 0) {
+    m_context.editor.show_status("too few lines in file ");
+    return;
+  }
+  if (n < 1 || n > m_count) return;
+  m_context.memory.mem_free(m_lines[n].text, "line");
+  std::move(m_lines + n + 1, m_lines + m_count + 1, m_lines + n);
+  m_lines[m_count] = Line{};
+  --m_count;
+}
+
+void TextBuffer::replace_line(int n, std::string_view text) {
+  if (n < 1 || n > m_count) fatal_abort(m_context, "linset zero\n");
+  std::string_view old = line_text(n);
+  std::size_t column = 0;
+  while (column < old.size() && column < text.size() && old[column] == text[column]) ++column;
+  std::string copy(text);  // `text` may point into the line being replaced
+  m_context.memory.mem_free(m_lines[n].text, "line");
+  store(n, copy);
+  m_context.editor.line_replaced(n, static_cast<int>(column) + 1);
+}
+
+void TextBuffer::release_lines() {
+  for (int i = 1; i <= m_count; ++i) {
+    m_context.memory.mem_free(m_lines[i].text, "line");
+    m_lines[i] = Line{};
+  }
+  m_count = 0;
+}
+
+void TextBuffer::load_script(std::string_view name) {
+  changed = false;
+  current_file = std::string(name);
+  if (current_file.find('.') == std::string::npos) current_file += ".vel";
+
+  int error = 0;
+  platform::File file = m_context.files.open_read(current_file, error);
+  if (file.is_open()) {
+    // Pieces of at most 199 bytes, each ending at a newline (which is dropped). A newline
+    // that directly follows a full piece ends that piece rather than adding an empty line.
+    std::vector<char> chunk(64 * 1024);
+    std::string piece;
+    bool after_full_piece = false;
+    auto append = [&] {
+      if (m_count + 1 > m_capacity - 300) grow((m_count + 501) * 2);
+      insert_line(m_count + 1, piece);
+      piece.clear();
+    };
+    std::size_t got = 0;
+    while ((got = std::fread(chunk.data(), 1, chunk.size(), file.stream())) > 0) {
+      for (std::size_t i = 0; i < got; ++i) {
+        char c = chunk[i];
+        if (c == '\n') {
+          if (!after_full_piece) append();
+          after_full_piece = false;
+          continue;
+        }
+        after_full_piece = false;
+        piece += c;
+        if (static_cast<int>(piece.size()) == kPieceLength) {
+          append();
+          after_full_piece = true;
+        }
+      }
+    }
+    if (!piece.empty()) append();
+    m_context.files.close(file);
+  } else if (error == ENOENT || error == ENOTDIR) {
+    char text[300];
+    std::snprintf(text, sizeof text, "Input file does not exist (%s) ", current_file.c_str());
+    m_context.editor.show_status(text);
+    m_context.system.delay_ms(1000);
+  } else {
+    m_context.messages.emit_message("Unable to open input file {%s} \n", current_file.c_str());
+    m_context.console.print_reason("Reason", error);
+    m_context.editor.show_status("Press return to continue");
+    m_context.keyboard.read_key();
+  }
+
+  if (m_count == 0) insert_line(1, "size 24 18");
+  if (m_count == 1) insert_line(2, "");
+  m_context.editor.cursor_to_start();
+}
+
+// Writes every line to "velvel.tmp" and makes sure the bytes are on the disk. On any failure
+// the reason is shown and false returned; the user's file has not been touched by then.
+bool TextBuffer::write_temp_file() {
+  platform::FileSystem& files = m_context.files;
+  Console& console = m_context.console;
+  int error = 0;
+  platform::File file = files.create_write(kTempName, error);
+  if (!file.is_open()) {
+    console.print_reason("Unable to open output file VELVEL.TMP", error);
+    m_context.editor.show_status("Unable to open output file VELVEL.TMP, file not saved");
+    return false;
+  }
+  for (int i = 1; i <= m_count; ++i) {
+    const Line& line = m_lines[i];
+    if (!files.write(file, line.text, static_cast<std::size_t>(line.length)) ||
+        !files.write(file, "\n", 1)) {
+      int write_error = errno;
+      console.printf("Unable to write line %d {%.60s} \n", i, line.text);
+      console.print_reason("Reason", write_error);
+      files.close(file);
+      files.remove(kTempName);
+      m_context.editor.show_status("Unable to write VELVEL.TMP, file not saved");
+      return false;
+    }
+  }
+  platform::FileResult flushed = files.flush_to_disk(file);
+  platform::FileResult closed = files.close(file);
+  if (!flushed.ok() || !closed.ok()) {
+    console.print_reason("Unable to close output file VELVEL.TMP",
+                         flushed.ok() ? closed.error : flushed.error);
+    files.remove(kTempName);
+    m_context.editor.show_status("Unable to close VELVEL.TMP, file not saved");
+    return false;
+  }
+  return true;
+}
+
+bool TextBuffer::save_script() {
+  platform::FileSystem& files = m_context.files;
+  m_context.editor.show_status("Saving file");
+  files.remove(kBackupName);
+  files.remove(kTempName);
+  if (!write_temp_file()) return false;
+
+  // The name the file has on disk, found before the file is moved away to the backup.
+  std::string target = files.resolve(current_file);
+  files.rename(target, files.resolve(kBackupName));
+  platform::FileResult renamed = files.rename(files.resolve(kTempName), target);
+  if (!renamed.ok()) {
+    m_context.console.print_reason("Unable to rename VELVEL.TMP to output file", renamed.error);
+    m_context.editor.show_status("Unable to rename VELVEL.TMP to output file, file not saved");
+    return false;
+  }
+  changed = false;
+  m_context.editor.restore_help_line();
+  return true;
+}
+
+}  // namespace kvel

@@ -1,0 +1,21 @@
+#include "main/context.h"
+
+namespace kvel {
+
+Context::Context(const PlatformServices& services)
+    : system(services.system),
+      files(services.files),
+      screen(services.screen),
+      keyboard(services.keyboard),
+      memory(*this),
+      messages(*this),
+      abort(*this),
+      console(*this),
+      fonts(*this),
+      buffer(*this),
+      editor(*this),
+      screen_device(*this) {}
+
+Context::~Context() = default;
+
+}  // namespace kvel

@@ -1,0 +1,65 @@
+// The program context: one object that owns the state of every subsystem of kvel and the
+// platform services they use. The program builds one from the real terminal and disk; a test
+// builds one from a scripted keyboard, an in-memory screen and a scratch directory.
+#pragma once
+
+#include <memory>
+
+#include "device/device.h"
+#include "editor/editor.h"
+#include "editor/text_buffer.h"
+#include "main/abort.h"
+#include "main/console.h"
+#include "main/memory.h"
+#include "main/messages.h"
+#include "main/startup.h"
+#include "platform/files.h"
+#include "platform/keyboard.h"
+#include "platform/system.h"
+#include "platform/text_screen.h"
+#include "text/font_table.h"
+
+namespace kvel {
+
+// The platform services a context runs on; they outlive it.
+struct PlatformServices {
+  platform::System& system;
+  platform::FileSystem& files;
+  platform::TextScreen& screen;
+  platform::Keyboard& keyboard;
+};
+
+class Context {
+ public:
+  explicit Context(const PlatformServices& services);
+  Context(const Context&) = delete;
+  Context& operator=(const Context&) = delete;
+  ~Context();
+
+  platform::System& system;
+  platform::FileSystem& files;
+  platform::TextScreen& screen;
+  platform::Keyboard& keyboard;
+
+  // Declared in the order they are built; the allocator comes first and goes last because
+  // every other subsystem holds blocks from it.
+  Memory memory;
+  StartupState startup;
+  Messages messages;
+  AbortControl abort;
+  Console console;
+  FontTable fonts;
+  TextBuffer buffer;
+  Editor editor;
+  ScreenDevice screen_device;
+
+  // The device drawings and messages go to; the screen device unless a test replaces it.
+  Device* device = &screen_device;
+
+  // Called by the terminal layer before the program ends or runs another program, so that the
+  // terminal is handed back in its normal state. Empty when there is no real terminal.
+  std::function<void()> release_terminal;
+  std::function<void()> reclaim_terminal;
+};
+
+}  // namespace kvel

@@ -1,0 +1,115 @@
+#include "main/memory.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "main/abort.h"
+#include "main/context.h"
+
+namespace kvel {
+
+Memory::~Memory() { release_reserve(); }
+
+void* Memory::finish(void* raw, std::int32_t size) {
+  std::int32_t total = size + kHeaderSize;
+  auto* bytes = static_cast<unsigned char*>(raw);
+  std::memcpy(bytes, &kMagic, 4);
+  std::memcpy(bytes + 4, &total, 4);
+  m_in_use += total;
+  if (m_in_use > m_high_water) m_high_water = m_in_use;
+  return bytes + kHeaderSize;
+}
+
+// Requests a block from the system, asking the font subsystem for memory and trying once more
+// when the first request fails. Sizes that do not fit a 32-bit total count as failures.
+void* Memory::take(std::int32_t size, bool zero) {
+  if (size < 0 || size > INT32_MAX - kHeaderSize) return nullptr;
+  auto total = static_cast<std::size_t>(size) + kHeaderSize;
+  platform::System& system = m_context.system;
+  void* raw = zero ? system.heap_zalloc(total) : system.heap_alloc(total);
+  if (!raw) {
+    if (release_font_memory) release_font_memory();
+    raw = zero ? system.heap_zalloc(total) : system.heap_alloc(total);
+  }
+  return raw;
+}
+
+void* Memory::mem_alloc(std::int32_t size) {
+  char text[100];
+  if (size == 0) {
+    std::snprintf(text, sizeof text, " error, attempt to allocate ZERO memory \n");
+    fatal_abort(m_context, text);
+  }
+  if (size > kLargeRequest) m_context.messages.emit_message(" allocating alot of memory %d \n", size);
+  void* raw = take(size, false);
+  if (!raw) {
+    release_reserve();
+    std::snprintf(text, sizeof text, "\n Memory allocation failure (size %d)  \n", size);
+    fatal_abort(m_context, text);
+  }
+  return finish(raw, size);
+}
+
+void* Memory::mem_zalloc(std::int32_t size) {
+  char text[100];
+  if (size == 0) {
+    release_reserve();
+    std::snprintf(text, sizeof text, " zerror, attempt to allocate ZERO memory \n");
+    fatal_abort(m_context, text);
+  }
+  if (size > kLargeRequest)
+    m_context.messages.emit_message(" zallocating alot of memory %ld \n", static_cast<long>(size));
+  void* raw = take(size, true);
+  if (!raw) {
+    release_reserve();
+    std::snprintf(text, sizeof text, "\n\n zMemory allocation failure %d  \n\n", size);
+    fatal_abort(m_context, text);
+  }
+  return finish(raw, size);
+}
+
+void* Memory::mem_zalloc(std::int32_t count, std::int32_t size) {
+  std::int64_t total = static_cast<std::int64_t>(count) * size;
+  // A product beyond 32 bits cannot be honoured; it fails like an exhausted heap.
+  if (total > INT32_MAX || total < 0) total = -1;
+  return mem_zalloc(static_cast<std::int32_t>(total));
+}
+
+void Memory::mem_free(void* block, const char* name) {
+  if (!block) return;
+  auto* bytes = static_cast<unsigned char*>(block) - kHeaderSize;
+  std::int32_t magic = 0, total = 0;
+  std::memcpy(&total, bytes + 4, 4);
+  m_in_use -= total;
+  std::memcpy(&magic, bytes, 4);
+  if (magic != kMagic) {
+    char text[160];
+    std::snprintf(text, sizeof text, "Free memory (%.60s) not mine %ld  %ld \n", name,
+                  static_cast<long>(total), static_cast<long>(total));
+    fatal_abort(m_context, text);
+  }
+  // A released block no longer carries the magic, so a second release is caught.
+  std::memset(bytes, 0, 4);
+  m_context.system.heap_free(bytes);
+}
+
+char* Memory::mem_strdup(std::string_view text) {
+  auto* copy = static_cast<char*>(mem_alloc(static_cast<std::int32_t>(text.size() + 1)));
+  if (!text.empty()) std::memcpy(copy, text.data(), text.size());
+  copy[text.size()] = '\0';
+  return copy;
+}
+
+void Memory::allocate_reserve() {
+  if (m_reserve) return;
+  m_reserve = m_context.system.heap_alloc(kReserveSize);
+  if (!m_reserve) fatal_abort(m_context, "Not able to alocate save memory\n");
+}
+
+void Memory::release_reserve() {
+  if (!m_reserve) return;
+  m_context.system.heap_free(m_reserve);
+  m_reserve = nullptr;
+}
+
+}  // namespace kvel

@@ -1,0 +1,58 @@
+// The allocator: every block carries an 8-byte header (the magic number 1234 and the block's
+// total size) so that releases can be checked and the memory in use shown; a 1000-byte reserve
+// is kept for the last moments of a program that ran out of memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+namespace kvel {
+
+class Context;
+
+class Memory {
+ public:
+  static constexpr std::int32_t kMagic = 1234;
+  static constexpr std::int32_t kHeaderSize = 8;
+  static constexpr std::int32_t kLargeRequest = 40000;  // larger requests are reported
+  static constexpr std::size_t kReserveSize = 1000;
+
+  explicit Memory(Context& context) : m_context(context) {}
+  Memory(const Memory&) = delete;
+  Memory& operator=(const Memory&) = delete;
+  ~Memory();
+
+  // A block of at least `size` bytes, not cleared; never fails (running out ends the program).
+  void* mem_alloc(std::int32_t size);
+  // As mem_alloc, zero-filled.
+  void* mem_zalloc(std::int32_t size);
+  // A zero-filled block of count x size bytes.
+  void* mem_zalloc(std::int32_t count, std::int32_t size);
+  // Releases a block; `name` says which one in the failure message. A null block is ignored.
+  void mem_free(void* block, const char* name = "UNKNOWN");
+  // A copy of `text` with a terminating zero (the text may hold zero bytes of its own).
+  char* mem_strdup(std::string_view text);
+
+  std::int32_t mem_in_use() const { return m_in_use; }
+  std::int32_t high_water_mark() const { return m_high_water; }
+
+  void allocate_reserve();
+  void release_reserve();
+  bool has_reserve() const { return m_reserve != nullptr; }
+
+  // Asked to give memory back before a failed request is tried again (the font caches).
+  std::function<void()> release_font_memory;
+
+ private:
+  void* take(std::int32_t size, bool zero);
+  void* finish(void* raw, std::int32_t size);
+
+  Context& m_context;
+  std::int32_t m_in_use = 0;
+  std::int32_t m_high_water = 0;
+  void* m_reserve = nullptr;
+};
+
+}  // namespace kvel

@@ -1,0 +1,86 @@
+// File services with DOS file-name semantics on a case-sensitive file system.
+//
+// Names may use `\` or `/` as separators and may start with a drive letter and a colon, which
+// is ignored. Opening, renaming or deleting an existing file matches each path component
+// case-insensitively when the exact name does not exist; a file created new keeps the name as
+// given unless one whose name matches it case-insensitively already exists.
+//
+// Every operation is virtual so that tests can force failures (a create, a write, a close or a
+// rename that fails) without touching the real disk.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kvel::platform {
+
+// An open file. Closed by `FileSystem::close` or, failing that, by the destructor.
+class File {
+ public:
+  File() = default;
+  explicit File(std::FILE* stream) : m_stream(stream) {}
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  File(File&& other) noexcept : m_stream(other.m_stream) { other.m_stream = nullptr; }
+  File& operator=(File&& other) noexcept;
+  ~File();
+
+  bool is_open() const { return m_stream != nullptr; }
+  std::FILE* stream() const { return m_stream; }
+  std::FILE* release() {
+    std::FILE* s = m_stream;
+    m_stream = nullptr;
+    return s;
+  }
+
+ private:
+  std::FILE* m_stream = nullptr;
+};
+
+// The result of an operation that can fail: 0 for success, else the system's errno value.
+struct FileResult {
+  int error = 0;
+  bool ok() const { return error == 0; }
+};
+
+class FileSystem {
+ public:
+  // `root` is the directory that relative names are taken from; empty means the process's
+  // current directory.
+  explicit FileSystem(std::string root = "");
+  virtual ~FileSystem() = default;
+
+  // The path on disk that `name` refers to: separators made `/`, a drive prefix dropped, and
+  // each component that does not exist as written replaced by one that matches it
+  // case-insensitively. Components that match nothing are kept as written.
+  std::string resolve(std::string_view name) const;
+  bool exists(std::string_view name) const;
+
+  virtual File open_read(std::string_view name, int& error);
+  // Creates (or truncates) a file for writing; reuses an existing file whose name matches
+  // case-insensitively.
+  virtual File create_write(std::string_view name, int& error);
+  // Writes `size` bytes; false on failure with errno left set.
+  virtual bool write(File& file, const void* data, std::size_t size);
+  // Flushes the file's data to the disk itself (fflush and fsync).
+  virtual FileResult flush_to_disk(File& file);
+  virtual FileResult close(File& file);
+  virtual FileResult rename(std::string_view from, std::string_view to);
+  virtual FileResult remove(std::string_view name);
+
+  const std::string& root() const { return m_root; }
+
+ private:
+  std::string m_root;
+};
+
+// Converts a DOS-style name to a path below `root`: `\` to `/`, a leading "X:" removed.
+std::string dos_to_unix_path(std::string_view name);
+
+// Case-insensitive ASCII comparison of two names.
+bool names_equal_ignoring_case(std::string_view a, std::string_view b);
+
+}  // namespace kvel::platform

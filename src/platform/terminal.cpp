@@ -1,0 +1,189 @@
+#include "platform/terminal.h"
+
+#ifndef _XOPEN_SOURCE_EXTENDED
+#define _XOPEN_SOURCE_EXTENDED 1
+#endif
+#include <ncursesw/curses.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cwchar>
+
+namespace kvel::platform {
+
+namespace {
+
+// PC colour index to the terminal's ANSI colour index.
+constexpr short kAnsiForPc[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+
+constexpr const char* kTooSmall = "KVEL needs a terminal of at least 80 x 25; please enlarge it.";
+
+}  // namespace
+
+Terminal::~Terminal() { stop(); }
+
+bool Terminal::start() {
+  if (m_active) return true;
+  if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) return false;
+  std::setlocale(LC_ALL, "");
+  if (!initscr()) return false;
+  raw();
+  noecho();
+  nonl();
+  keypad(stdscr, TRUE);
+  set_escdelay(25);
+  init_colors();
+  m_active = true;
+  m_suspended = false;
+  return true;
+}
+
+void Terminal::init_colors() {
+  m_color_mode = 0;
+  if (!has_colors()) return;
+  start_color();
+  if (COLORS >= 16 && COLOR_PAIRS >= 257) {
+    m_color_mode = 16;
+    for (int bg = 0; bg < 16; ++bg)
+      for (int fg = 0; fg < 16; ++fg)
+        init_pair(static_cast<short>(bg * 16 + fg + 1), kAnsiForPc[fg], kAnsiForPc[bg]);
+  } else if (COLOR_PAIRS >= 65) {
+    m_color_mode = 8;
+    for (int bg = 0; bg < 8; ++bg)
+      for (int fg = 0; fg < 8; ++fg)
+        init_pair(static_cast<short>(bg * 8 + fg + 1), kAnsiForPc[fg], kAnsiForPc[bg]);
+  }
+}
+
+short Terminal::pair_for(std::uint8_t attribute) {
+  int fg = attribute_foreground(attribute), bg = attribute_background(attribute);
+  if (m_color_mode == 16) return static_cast<short>(bg * 16 + fg + 1);
+  if (m_color_mode == 8) return static_cast<short>((bg & 7) * 8 + (fg & 7) + 1);
+  return 0;
+}
+
+void Terminal::suspend() {
+  if (!m_active || m_suspended) return;
+  def_prog_mode();
+  endwin();
+  m_suspended = true;
+}
+
+void Terminal::resume() {
+  if (!m_active || !m_suspended) return;
+  reset_prog_mode();
+  clearok(stdscr, TRUE);
+  refresh();
+  m_suspended = false;
+}
+
+void Terminal::stop() {
+  if (!m_active) return;
+  if (!m_suspended) endwin();
+  m_active = false;
+  m_suspended = false;
+}
+
+void Terminal::present(const TextScreen& screen) {
+  if (!m_active || m_suspended) return;
+  int rows = 0, columns = 0;
+  getmaxyx(stdscr, rows, columns);
+  erase();
+  if (rows < TextScreen::kRows || columns < TextScreen::kColumns) {
+    mvaddnstr(0, 0, kTooSmall, columns > 0 ? columns : 0);
+    refresh();
+    return;
+  }
+  for (int row = 1; row <= TextScreen::kRows; ++row) {
+    for (int column = 1; column <= TextScreen::kColumns; ++column) {
+      const Cell& c = screen.cell(column, row);
+      wchar_t text[2] = {static_cast<wchar_t>(cp437_to_unicode(c.ch)), 0};
+      attr_t attrs = A_NORMAL;
+      if (m_color_mode == 8 && attribute_foreground(c.attr) >= 8) attrs |= A_BOLD;
+      if (m_color_mode == 0 && attribute_background(c.attr) == kLightGray) attrs |= A_REVERSE;
+      cchar_t cch;
+      setcchar(&cch, text, attrs, pair_for(c.attr), nullptr);
+      mvadd_wch(row - 1, column - 1, &cch);
+    }
+  }
+  move(screen.cursor_row() - 1, screen.cursor_column() - 1);
+  refresh();
+}
+
+bool Terminal::fetch(bool wait) {
+  if (!m_active) return false;
+  timeout(wait ? -1 : 0);
+  wint_t wch = 0;
+  int kind = get_wch(&wch);
+  if (kind == ERR) return false;
+  BiosKey key;
+  if (kind == KEY_CODE_YES) {
+    switch (wch) {
+      case KEY_UP: key = special_key(scan::kUp); break;
+      case KEY_DOWN: key = special_key(scan::kDown); break;
+      case KEY_LEFT: key = special_key(scan::kLeft); break;
+      case KEY_RIGHT: key = special_key(scan::kRight); break;
+      case KEY_HOME: key = special_key(scan::kHome); break;
+      case KEY_END: key = special_key(scan::kEnd); break;
+      case KEY_PPAGE: key = special_key(scan::kPgUp); break;
+      case KEY_NPAGE: key = special_key(scan::kPgDn); break;
+      case KEY_DC: key = special_key(scan::kDel); break;
+      case KEY_IC: key = special_key(scan::kInsert); break;
+      case KEY_BACKSPACE: key = BiosKey{scan::kBackspace, 8, 0}; break;
+      case KEY_ENTER: key = BiosKey{scan::kEnter, 13, 0}; break;
+      case KEY_RESIZE:
+        if (m_screen) present(*m_screen);
+        return false;
+      default:
+        if (wch >= static_cast<wint_t>(KEY_F(1)) && wch <= static_cast<wint_t>(KEY_F(10)))
+          key = special_key(static_cast<std::uint8_t>(scan::kF1 + (wch - KEY_F(1))));
+        else
+          return false;
+    }
+  } else if (wch == 27) {
+    // Esc alone, or Esc followed at once by a key: that key with Alt.
+    timeout(0);
+    wint_t next = 0;
+    int next_kind = get_wch(&next);
+    if (next_kind == OK && next < 127) {
+      BiosKey plain = key_for_char(static_cast<std::uint8_t>(next));
+      key = alt_key(plain.scan);
+    } else {
+      if (next_kind != ERR) unget_wch(static_cast<wchar_t>(next));
+      key = key_for_char(27);
+    }
+  } else if (wch == 127) {
+    key = BiosKey{scan::kBackspace, 8, 0};
+  } else if (wch == 8) {
+    key = BiosKey{35, 8, kControl};  // Ctrl-H, not the Backspace key
+  } else if (wch < 127) {
+    key = key_for_char(static_cast<std::uint8_t>(wch));
+  } else {
+    int byte = unicode_to_cp437(static_cast<char32_t>(wch));
+    if (byte < 0) return false;
+    key = BiosKey{0, static_cast<std::uint8_t>(byte), 0};
+  }
+  m_pending.push_back(key);
+  return true;
+}
+
+BiosKey Terminal::read_key() {
+  if (m_screen) present(*m_screen);
+  while (m_pending.empty()) {
+    if (!m_active) return key_for_char(27);
+    fetch(true);
+  }
+  BiosKey key = m_pending.front();
+  m_pending.pop_front();
+  m_shift = key.shift;
+  return key;
+}
+
+bool Terminal::key_waiting() {
+  if (m_pending.empty()) fetch(false);
+  return !m_pending.empty();
+}
+
+BiosKey Terminal::peek_key() { return m_pending.empty() ? BiosKey{} : m_pending.front(); }
+
+}  // namespace kvel::platform

@@ -1,0 +1,51 @@
+// The real terminal through ncurses: shows the text screen model (16 PC colours, code page 437
+// characters as Unicode) and decodes the terminal's input into BIOS keys.
+#pragma once
+
+#include <deque>
+
+#include "platform/keyboard.h"
+#include "platform/text_screen.h"
+
+namespace kvel::platform {
+
+class Terminal : public ScreenPresenter, public Keyboard {
+ public:
+  Terminal() = default;
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+  ~Terminal() override;
+
+  // Takes over the terminal (raw mode, no echo, keypad decoding). False when there is none.
+  bool start();
+  // Gives the terminal back in its normal mode; `start` takes it again.
+  void suspend();
+  void resume();
+  void stop();
+  bool active() const { return m_active; }
+
+  void present(const TextScreen& screen) override;
+
+  BiosKey read_key() override;
+  bool key_waiting() override;
+  BiosKey peek_key() override;
+  std::uint8_t shift_state() override { return m_shift; }
+
+  // The screen shown when a key is awaited.
+  void attach(const TextScreen* screen) { m_screen = screen; }
+
+ private:
+  // Reads and decodes one terminal key; `wait` false returns false at once when none is there.
+  bool fetch(bool wait);
+  void init_colors();
+  short pair_for(std::uint8_t attribute);
+
+  bool m_active = false;
+  bool m_suspended = false;
+  int m_color_mode = 0;  // 0 none, 8 colours with bold for bright, 16 colours
+  const TextScreen* m_screen = nullptr;
+  std::deque<BiosKey> m_pending;
+  std::uint8_t m_shift = 0;
+};
+
+}  // namespace kvel::platform

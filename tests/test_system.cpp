@@ -1,0 +1,123 @@
+#include "test_system.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace kvel::testing {
+
+std::optional<std::string> FakeSystem::getenv(const std::string& name) {
+  auto it = environment.find(name);
+  if (it == environment.end()) return std::nullopt;
+  return it->second;
+}
+
+void* FakeSystem::heap_alloc(std::size_t size) {
+  if (failing_allocations > 0) {
+    --failing_allocations;
+    return nullptr;
+  }
+  return System::heap_alloc(size);
+}
+
+void* FakeSystem::heap_zalloc(std::size_t size) {
+  if (failing_allocations > 0) {
+    --failing_allocations;
+    return nullptr;
+  }
+  return System::heap_zalloc(size);
+}
+
+platform::File FaultyFileSystem::create_write(std::string_view name, int& error_out) {
+  if (fail_creates > 0) {
+    --fail_creates;
+    error_out = error;
+    return {};
+  }
+  return FileSystem::create_write(name, error_out);
+}
+
+bool FaultyFileSystem::write(platform::File& file, const void* data, std::size_t size) {
+  if (fail_writes > 0) {
+    if (writes_before_failure > 0) {
+      --writes_before_failure;
+    } else {
+      --fail_writes;
+      errno = error;
+      return false;
+    }
+  }
+  return FileSystem::write(file, data, size);
+}
+
+platform::FileResult FaultyFileSystem::flush_to_disk(platform::File& file) {
+  if (fail_flushes > 0) {
+    --fail_flushes;
+    return {error};
+  }
+  return FileSystem::flush_to_disk(file);
+}
+
+platform::FileResult FaultyFileSystem::close(platform::File& file) {
+  if (fail_closes > 0) {
+    --fail_closes;
+    FileSystem::close(file);
+    return {error};
+  }
+  return FileSystem::close(file);
+}
+
+platform::FileResult FaultyFileSystem::rename(std::string_view from, std::string_view to) {
+  if (fail_renames > 0) {
+    if (renames_before_failure > 0) {
+      --renames_before_failure;
+    } else {
+      --fail_renames;
+      return {error};
+    }
+  }
+  return FileSystem::rename(from, to);
+}
+
+ScratchDirectory::ScratchDirectory() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "kvel-test-XXXXXX").string();
+  char* made = ::mkdtemp(pattern.data());
+  m_path = made ? made : pattern;
+}
+
+ScratchDirectory::~ScratchDirectory() {
+  std::error_code ignored;
+  std::filesystem::remove_all(m_path, ignored);
+}
+
+void ScratchDirectory::write(const std::string& name, const std::string& bytes) const {
+  std::ofstream out(file(name), std::ios::binary);
+  out << bytes;
+}
+
+std::string ScratchDirectory::read(const std::string& name) const {
+  std::ifstream in(file(name), std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+bool ScratchDirectory::exists(const std::string& name) const {
+  return std::filesystem::exists(file(name));
+}
+
+TestSystem::TestSystem() : context({system, files, screen, keyboard}) {
+  screen.set_console_echo([this](std::string_view text) { console += text; });
+}
+
+std::string TestSystem::row(int row) const {
+  std::string text = screen.row_text(row);
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+}  // namespace kvel::testing

@@ -1,0 +1,93 @@
+// A whole kvel system for tests, built in one line: a scripted keyboard, the in-memory text
+// screen, a fake clock and environment, a heap that can be made to fail, and files in a
+// scratch directory of their own.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "main/context.h"
+#include "platform/files.h"
+#include "platform/keyboard.h"
+#include "platform/system.h"
+#include "platform/text_screen.h"
+
+namespace kvel::testing {
+
+// System services with a fixed environment, a clock that records delays instead of sleeping,
+// a settable amount of free memory and a heap whose failures tests choose.
+class FakeSystem : public platform::System {
+ public:
+  std::string program_path(const std::string&) override { return program; }
+  std::optional<std::string> getenv(const std::string& name) override;
+  std::int64_t free_memory() override { return free_bytes; }
+  void* heap_alloc(std::size_t size) override;
+  void* heap_zalloc(std::size_t size) override;
+  void delay_ms(int milliseconds) override { delays.push_back(milliseconds); }
+  int run_interactive(const std::string& command) override {
+    shell_runs.push_back(command);
+    return 0;
+  }
+
+  std::string program = "/opt/kvel/kvel";
+  std::map<std::string, std::string> environment;
+  std::int64_t free_bytes = 1 << 30;
+  std::vector<int> delays;
+  std::vector<std::string> shell_runs;
+  // The next `failing_allocations` heap requests fail.
+  int failing_allocations = 0;
+};
+
+// The disk, with failures that a test switches on: each counter, when positive, makes that
+// many of the next operations of its kind fail with `error`.
+class FaultyFileSystem : public platform::FileSystem {
+ public:
+  using FileSystem::FileSystem;
+  platform::File create_write(std::string_view name, int& error) override;
+  bool write(platform::File& file, const void* data, std::size_t size) override;
+  platform::FileResult flush_to_disk(platform::File& file) override;
+  platform::FileResult close(platform::File& file) override;
+  platform::FileResult rename(std::string_view from, std::string_view to) override;
+
+  int fail_creates = 0;
+  int fail_writes = 0;
+  int writes_before_failure = 0;  // successful writes before fail_writes starts to count
+  int fail_flushes = 0;
+  int fail_closes = 0;
+  int fail_renames = 0;
+  int renames_before_failure = 0;
+  int error = 28;  // ENOSPC
+};
+
+// A directory of its own under the system's temporary directory, removed at the end.
+class ScratchDirectory {
+ public:
+  ScratchDirectory();
+  ~ScratchDirectory();
+  const std::string& path() const { return m_path; }
+  std::string file(const std::string& name) const { return m_path + "/" + name; }
+  void write(const std::string& name, const std::string& bytes) const;
+  std::string read(const std::string& name) const;
+  bool exists(const std::string& name) const;
+
+ private:
+  std::string m_path;
+};
+
+struct TestSystem {
+  TestSystem();
+  // The characters of screen row `row` (1-based), trailing blanks removed.
+  std::string row(int row) const;
+
+  ScratchDirectory scratch;
+  FakeSystem system;
+  FaultyFileSystem files{scratch.path()};
+  platform::ScriptedKeyboard keyboard;
+  platform::TextScreen screen;
+  Context context;
+  // The console output printed so far.
+  std::string console;
+};
+
+}  // namespace kvel::testing
