@@ -32,6 +32,15 @@ void* FakeSystem::heap_zalloc(std::size_t size) {
   return System::heap_zalloc(size);
 }
 
+platform::File FaultyFileSystem::open_read(std::string_view name, int& error_out) {
+  if (fail_opens > 0) {
+    --fail_opens;
+    error_out = error;
+    return {};
+  }
+  return FileSystem::open_read(name, error_out);
+}
+
 platform::File FaultyFileSystem::create_write(std::string_view name, int& error_out) {
   if (fail_creates > 0) {
     --fail_creates;

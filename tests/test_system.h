@@ -44,12 +44,14 @@ class FakeSystem : public platform::System {
 class FaultyFileSystem : public platform::FileSystem {
  public:
   using FileSystem::FileSystem;
+  platform::File open_read(std::string_view name, int& error) override;
   platform::File create_write(std::string_view name, int& error) override;
   bool write(platform::File& file, const void* data, std::size_t size) override;
   platform::FileResult flush_to_disk(platform::File& file) override;
   platform::FileResult close(platform::File& file) override;
   platform::FileResult rename(std::string_view from, std::string_view to) override;
 
+  int fail_opens = 0;
   int fail_creates = 0;
   int fail_writes = 0;
   int writes_before_failure = 0;  // successful writes before fail_writes starts to count

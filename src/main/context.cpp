@@ -14,6 +14,7 @@ Context::Context(const PlatformServices& services)
       fonts(*this),
       buffer(*this),
       editor(*this),
+      driver(*this),
       screen_device(*this) {}
 
 Context::~Context() = default;

@@ -10,6 +10,7 @@
 #include "editor/text_buffer.h"
 #include "main/abort.h"
 #include "main/console.h"
+#include "main/driver.h"
 #include "main/memory.h"
 #include "main/messages.h"
 #include "main/startup.h"
@@ -51,6 +52,7 @@ class Context {
   FontTable fonts;
   TextBuffer buffer;
   Editor editor;
+  Driver driver;
   ScreenDevice screen_device;
 
   // The device drawings and messages go to; the screen device unless a test replaces it.

@@ -100,7 +100,13 @@ std::string FileSystem::resolve(std::string_view name) const {
 bool FileSystem::exists(std::string_view name) const { return path_exists(resolve(name)); }
 
 File FileSystem::open_read(std::string_view name, int& error) {
-  std::FILE* f = std::fopen(resolve(name).c_str(), "rb");
+  std::string path = resolve(name);
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    error = EISDIR;
+    return {};
+  }
+  std::FILE* f = std::fopen(path.c_str(), "rb");
   error = f ? 0 : errno;
   return File(f);
 }

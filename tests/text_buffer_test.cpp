@@ -1,0 +1,188 @@
+// The script buffer: line operations, loading files of any bytes, and saving through
+// velvel.tmp and velvel.bak without ever losing the user's file.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "test_system.h"
+
+namespace kvel::testing {
+namespace {
+
+std::vector<std::string> lines_of(const TextBuffer& buffer) {
+  std::vector<std::string> lines;
+  for (int i = 1; i <= buffer.count(); ++i) lines.emplace_back(buffer.line_text(i));
+  return lines;
+}
+
+struct TextBufferTest : ::testing::Test {
+  TestSystem sys;
+  TextBuffer& buffer = sys.context.buffer;
+  void SetUp() override { buffer.size_line_table(TextBuffer::kInitialCapacity); }
+};
+
+TEST_F(TextBufferTest, LineOperations) {
+  buffer.insert_line(1, "b");
+  buffer.insert_line(1, "a");
+  buffer.append_line("c");
+  EXPECT_TRUE(buffer.changed);
+  buffer.replace_line(2, "B");
+  buffer.delete_line(1);
+  EXPECT_EQ(lines_of(buffer), (std::vector<std::string>{"B", "c"}));
+  EXPECT_EQ(buffer.line_text(3), "[EOB]");
+  EXPECT_EQ(buffer.line_text(4), "");
+  EXPECT_EQ(buffer.line_text(0), "");
+  buffer.release_lines();
+  buffer.delete_line(1);
+  EXPECT_EQ(sys.row(25), " too few lines in file");
+}
+
+TEST_F(TextBufferTest, GrowsPastItsFirstCapacity) {
+  for (int i = 1; i <= 2000; ++i) buffer.append_line(std::to_string(i));
+  EXPECT_EQ(buffer.count(), 2000);
+  EXPECT_EQ(buffer.line_text(1999), "1999");
+  EXPECT_GE(buffer.capacity(), 2010);
+}
+
+TEST_F(TextBufferTest, LoadSplitsLongLinesAndAddsTheDefaults) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> lines;
+  };
+  const std::string l199(199, 'x');
+  const Case cases[] = {
+      {"450 characters", std::string(450, 'a') + "\nnext\n",
+       {std::string(199, 'a'), std::string(199, 'a'), std::string(52, 'a'), "next"}},
+      {"exactly 199 characters", l199 + "\nnext\n", {l199, "next"}},
+      {"one line", "amove 1 1\n", {"amove 1 1", ""}},
+      {"no final newline", "a\nb", {"a", "b"}},
+      {"empty file", "", {"size 24 18", ""}},
+      {"blank lines kept", "a\n\n\nb\n", {"a", "", "", "b"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sys.scratch.write("in.vel", c.bytes);
+    buffer.release_lines();
+    buffer.load_script("in.vel");
+    EXPECT_EQ(lines_of(buffer), c.lines);
+    EXPECT_FALSE(buffer.changed);
+  }
+}
+
+TEST_F(TextBufferTest, MissingFileOpensAsDefaultPageWithMessage) {
+  buffer.load_script("plot");
+  EXPECT_EQ(buffer.current_file, "plot.vel");
+  EXPECT_EQ(lines_of(buffer), (std::vector<std::string>{"size 24 18", ""}));
+  EXPECT_EQ(sys.row(25), " Input file does not exist (plot.vel)");
+  EXPECT_EQ(sys.system.delays, std::vector<int>{1000});
+}
+
+TEST_F(TextBufferTest, UnreadableFileIsReportedAndWaitsForAKey) {
+  sys.files.fail_opens = 1;
+  sys.files.error = EACCES;
+  sys.keyboard.type("\r");
+  buffer.load_script("locked.vel");
+  EXPECT_NE(sys.console.find("0: Unable to open input file {locked.vel} \n"
+                             "Reason: Permission denied\n"),
+            std::string::npos);
+  EXPECT_EQ(sys.row(25), " Press return to continue");
+  EXPECT_EQ(sys.keyboard.pending(), 0u);
+  EXPECT_EQ(lines_of(buffer), (std::vector<std::string>{"size 24 18", ""}));
+}
+
+TEST_F(TextBufferTest, FindsTheFileWhateverItsCaseAndSavesItUnderItsOwnName) {
+  sys.scratch.write("MyPlot.Vel", "size 10 10\nbox 1 1\n");
+  buffer.load_script("MYPLOT.vel");
+  ASSERT_EQ(buffer.line_text(2), "box 1 1");
+  buffer.replace_line(2, "box 2 2");
+  EXPECT_TRUE(buffer.save_script());
+  EXPECT_EQ(sys.scratch.read("MyPlot.Vel"), "size 10 10\nbox 2 2\n");
+  EXPECT_FALSE(sys.scratch.exists("MYPLOT.vel"));
+  EXPECT_EQ(sys.scratch.read("velvel.bak"), "size 10 10\nbox 1 1\n");
+}
+
+TEST_F(TextBufferTest, AnyBytesLoadAndSaveBackUnchanged) {
+  std::string bytes;
+  for (int i = 1; i < 256; ++i)
+    if (i != '\n') bytes += static_cast<char>(i);
+  bytes += '\n';
+  bytes += std::string("nul\0inside\r", 11) + "\n";
+  bytes += std::string(150, '\xe9') + "\n";
+  sys.scratch.write("bytes.vel", bytes);
+  buffer.load_script("bytes.vel");
+  ASSERT_TRUE(buffer.save_script());
+  // The first line is 254 bytes, so it comes back split after 199.
+  std::string expected = bytes;
+  expected.insert(199, "\n");
+  EXPECT_EQ(sys.scratch.read("bytes.vel"), expected);
+}
+
+TEST_F(TextBufferTest, TwoSavesKeepTheFirstInTheBackup) {
+  buffer.load_script("new.vel");
+  ASSERT_TRUE(buffer.save_script());
+  EXPECT_FALSE(sys.scratch.exists("velvel.bak"));  // no earlier file to back up
+  buffer.replace_line(1, "size 5 5");
+  ASSERT_TRUE(buffer.save_script());
+  EXPECT_EQ(sys.scratch.read("velvel.bak"), "size 24 18\n\n");
+  EXPECT_EQ(sys.scratch.read("new.vel"), "size 5 5\n\n");
+  EXPECT_FALSE(sys.scratch.exists("velvel.tmp"));
+  EXPECT_EQ(sys.row(25).substr(0, 8), " F1-Help");
+}
+
+// Every way the save can fail leaves the user's file as it was (or, when only the last rename
+// fails, as velvel.bak), keeps the buffer and its changed flag, and says what happened.
+TEST_F(TextBufferTest, FailedSavesNeverLoseTheScript) {
+  struct Case {
+    const char* name;
+    std::function<void(FaultyFileSystem&)> inject;
+    const char* console_text;
+    bool original_in_place;  // else it survives as velvel.bak
+  };
+  const Case cases[] = {
+      {"create fails", [](FaultyFileSystem& f) { f.fail_creates = 1; },
+       "Unable to open output file VELVEL.TMP: No space left on device", true},
+      {"first write fails", [](FaultyFileSystem& f) { f.fail_writes = 1; },
+       "Unable to write line 1 {size 3 3} ", true},
+      {"write of the last line fails", [](FaultyFileSystem& f) {
+         f.fail_writes = 1;
+         f.writes_before_failure = 3;
+       },
+       "Unable to write line 2 {box 9 9} ", true},
+      {"flush fails", [](FaultyFileSystem& f) { f.fail_flushes = 1; },
+       "Unable to close output file VELVEL.TMP: No space left on device", true},
+      {"close fails", [](FaultyFileSystem& f) { f.fail_closes = 1; },
+       "Unable to close output file VELVEL.TMP: No space left on device", true},
+      {"final rename fails", [](FaultyFileSystem& f) {
+         f.fail_renames = 1;
+         f.renames_before_failure = 1;
+       },
+       "Unable to rename VELVEL.TMP to output file: No space left on device", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestSystem fresh;
+    TextBuffer& b = fresh.context.buffer;
+    fresh.scratch.write("plot.vel", "size 10 10\nbox 1 1\n");
+    b.load_script("plot.vel");
+    b.replace_line(1, "size 3 3");
+    b.replace_line(2, "box 9 9");
+    b.changed = true;
+    c.inject(fresh.files);
+    EXPECT_FALSE(b.save_script());
+    EXPECT_TRUE(b.changed);
+    EXPECT_EQ(lines_of(b), (std::vector<std::string>{"size 3 3", "box 9 9"}));
+    EXPECT_NE(fresh.console.find(c.console_text), std::string::npos) << fresh.console;
+    EXPECT_EQ(fresh.scratch.read(c.original_in_place ? "plot.vel" : "velvel.bak"),
+              "size 10 10\nbox 1 1\n");
+    if (!c.original_in_place) {
+      EXPECT_EQ(fresh.scratch.read("velvel.tmp"), "size 3 3\nbox 9 9\n");
+    }
+    // Once the disk recovers, the next save goes through.
+    EXPECT_TRUE(b.save_script());
+    EXPECT_EQ(fresh.scratch.read("plot.vel"), "size 3 3\nbox 9 9\n");
+  }
+}
+
+}  // namespace
+}  // namespace kvel::testing
