@@ -1,56 +1,726 @@
+// The editor's main loop, its commands and the drawing of the editing screen.
 #include "editor/editor.h"
 
-#include <cstdarg>
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 
+#include "editor/editor_texts.h"
 #include "main/context.h"
 
 namespace kvel {
 
+namespace texts = editor_texts;
+using platform::TextScreen;
+
 namespace {
-constexpr const char* kHelpLine =
-    "F1-Help  F2-Save  F3-Load  F4-Saveas  F5-Errs  F9-Graph  F10-Drawit ^Z Quit";
+
+constexpr const char* kDefaultLoadPattern = "*.vel";
+constexpr const char* kScriptExtension = ".vel";
+constexpr const char* kDefaultShell = "/bin/sh";
+constexpr const char* kEditorHelpTopic = "edt";
+constexpr int kLastTypedCode = 200;      // codes above this are commands, not characters
+constexpr int kLastControlCode = 25;     // codes up to this (except Tab) do nothing
+constexpr int kTab = '\t';
+
+// The screen column (0-based) after `ch` when it starts at column `position`.
+int advance(int position, char ch) {
+  if (ch == '\t') return (position / Editor::kTabWidth + 1) * Editor::kTabWidth;
+  return position + 1;
 }
 
+// The screen column (0-based) of character index `column` (1-based) of `text`.
+int screen_column(std::string_view text, int column) {
+  int position = 0;
+  for (std::size_t i = 0; i + 1 < static_cast<std::size_t>(column) && i < text.size(); ++i)
+    position = advance(position, text[i]);
+  return position;
+}
+
+// The character index (1-based) whose screen column first reaches `goal`, or the end.
+int column_at_screen(std::string_view text, int goal) {
+  int position = 0;
+  std::size_t i = 0;
+  while (i < text.size() && position < goal) position = advance(position, text[i++]);
+  return static_cast<int>(i) + 1;
+}
+
+// The cells a line shows in the text window: tabs expanded, a line wider than the window cut
+// with the cut mark in its last column.
+std::string display_cells(std::string_view text) {
+  std::string cells;
+  for (char ch : text) {
+    if (ch == '\t') {
+      do cells += ' ';
+      while (cells.size() % Editor::kTabWidth != 0);
+    } else {
+      cells += ch;
+    }
+    if (cells.size() > static_cast<std::size_t>(Editor::kTextWidth)) break;
+  }
+  if (cells.size() > static_cast<std::size_t>(Editor::kTextWidth)) {
+    cells.resize(Editor::kTextWidth);
+    cells.back() = Editor::kCutMark;
+  }
+  return cells;
+}
+
+// The text with A-Z made a-z; other bytes stay as they are.
+std::string lower_case(std::string_view text) {
+  std::string lowered(text);
+  for (char& ch : lowered)
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  return lowered;
+}
+
+struct Position {
+  int line, column;
+  auto operator<=>(const Position&) const = default;
+};
+
+}  // namespace
+
+// The editor works on the context's script buffer and screen.
 Editor::Editor(Context& context) : m_context(context) {}
 Editor::~Editor() = default;
 
-void Editor::editor_main() {}
-
-int Editor::read_key() { return m_context.keyboard.read_key().ch; }
-
-void Editor::show_status(const std::string& text) {
-  if (aborting) return;
-  auto attr = platform::make_attribute(platform::kWhite, platform::kBlack);
-  m_context.screen.fill_row(25, ' ', attr);
-  m_context.screen.write_at(2, 25, text, attr);
-  m_status_dirty = true;
+// The command table: each command code with what it does and whether it edits the script.
+// Codes not listed here are characters (or, above 200, "Unimplemented command").
+std::span<const Editor::CommandEntry> Editor::command_table() {
+  static constexpr CommandEntry kCommands[] = {
+      {kCmdUp, &Editor::cmd_up, false},
+      {kCmdDown, &Editor::cmd_down, false},
+      {kCmdLeft, &Editor::cmd_left, false},
+      {kCmdRight, &Editor::cmd_right, false},
+      {kCmdPageDown, &Editor::cmd_page_down, false},
+      {kCmdPageUp, &Editor::cmd_page_up, false},
+      {kCmdDeleteLine, &Editor::cmd_delete_line, true},
+      {kCmdDeleteTail, &Editor::cmd_delete_tail, true},
+      {kCmdQuit, &Editor::cmd_quit, false},
+      {kCmdEndOfFile, &Editor::cmd_end_of_file, false},
+      {kCmdTopOfFile, &Editor::cmd_top_of_file, false},
+      {kCmdDelete, &Editor::cmd_delete, true},
+      {kCmdBlockStart, &Editor::cmd_block_start, false},
+      {kCmdCut, &Editor::cmd_cut, true},
+      {kCmdPaste, &Editor::cmd_paste, true},
+      {kCmdEndOfLine, &Editor::cmd_end_of_line, false},
+      {kCmdStartOfLine, &Editor::cmd_start_of_line, false},
+      {kCmdEnter, &Editor::cmd_enter, true},
+      {kCmdTrace, &Editor::cmd_trace, false},
+      {kCmdHelp, &Editor::cmd_help, false},
+      {kCmdBackspace, &Editor::cmd_backspace, true},
+      {kCmdUndelete, &Editor::cmd_undelete, true},
+      {kCmdFind, &Editor::cmd_find, false},
+      {kCmdFindAgain, &Editor::cmd_find_again, false},
+      {kCmdSaveAs, &Editor::cmd_save_as, false},
+      {kCmdSave, &Editor::cmd_save, false},
+      {kCmdLoad, &Editor::cmd_load, false},
+      {kCmdExit, &Editor::cmd_quit, false},
+      {kCmdDraw, &Editor::cmd_draw, false},
+      {kCmdGraph, &Editor::cmd_graph, false},
+      {kCmdErrors, &Editor::cmd_errors, false},
+      {kCmdInsertUndelete, &Editor::cmd_insert_undelete, true},
+      {kCmdQuitNow, &Editor::cmd_quit_now, false},
+      {kCmdShell, &Editor::cmd_shell, false},
+  };
+  return kCommands;
 }
 
-void Editor::restore_help_line() {
-  auto attr = platform::make_attribute(platform::kBlack, platform::kLightGray);
-  m_context.screen.fill_row(25, ' ', attr);
-  m_context.screen.write_at(2, 25, kHelpLine, attr);
-  m_status_dirty = false;
+// editor_main: the cursor to the start, the window centred on it, the whole screen drawn;
+// then one command per key until the user leaves.
+void Editor::editor_main() {
+  cursor_line = 1;
+  cursor_column = 1;
+  m_goal_valid = false;
+  m_leaving = false;
+  m_context.console.black_and_white = m_context.console.black_and_white_query() != 0;
+  ensure_a_line();
+  centre_window();
+  draw_screen();
+  while (!m_leaving) {
+    int code = read_key();
+    if (m_status_dirty) restore_help_line();
+    run_command(code);
+    if (m_leaving) break;
+    keep_cursor_in_view();
+    draw_screen();
+  }
+  whole_screen_cleared();
 }
 
-int Editor::prompt_line(std::string& buffer, const std::string& question) { return 1; }
-int Editor::prompt_inline(std::string& buffer, const std::string& question) { return 1; }
-
-void Editor::editor_printf(const char* format, ...) {
-  char text[200];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  m_context.screen.put_text(text);
+// Runs one command code: a command of the table, else the character rules.
+void Editor::run_command(int code) {
+  ensure_a_line();
+  clamp_cursor();
+  if (code != kCmdUp && code != kCmdDown) m_goal_valid = false;
+  for (const CommandEntry& entry : command_table()) {
+    if (entry.code != code) continue;
+    (this->*entry.run)();
+    if (entry.marks_changed) m_context.buffer.changed = true;
+    ensure_a_line();
+    clamp_cursor();
+    return;
+  }
+  insert_character(code);
+  m_context.buffer.changed = true;
+  clamp_cursor();
 }
 
-void Editor::show_error_list() {}
-void Editor::line_replaced(int, int) {}
+// A code without a command: control codes do nothing, codes above 200 are unknown
+// commands, anything else is typed into the line at the cursor.
+void Editor::insert_character(int code) {
+  if (code <= kLastControlCode && code != kTab) {
+    show_status(texts::kNoAffect);
+    return;
+  }
+  if (code > kLastTypedCode) {
+    show_status(texts::kUnimplemented);
+    return;
+  }
+  std::string text = line(cursor_line);
+  if (!fits(text.size() + 1)) return;
+  text.insert(static_cast<std::size_t>(cursor_column - 1), 1, static_cast<char>(code));
+  m_context.buffer.replace_line(cursor_line, text);
+  ++cursor_column;
+}
+
+// ---- Movement -------------------------------------------------------------------------
+
+// Up and Down: one line, keeping the screen column.
+void Editor::cmd_up() { vertical_move(-1, texts::kUpPastStart); }
+void Editor::cmd_down() { vertical_move(1, texts::kAdvancePastEnd); }
+
+// One line up or down, keeping the screen column the first vertical move recorded.
+void Editor::vertical_move(int delta, const char* past_end_message) {
+  if (!m_goal_valid) {
+    m_goal_column = screen_column(m_context.buffer.line_text(cursor_line), cursor_column);
+    m_goal_valid = true;
+  }
+  int target = cursor_line + delta;
+  if (target < 1 || target > m_context.buffer.count()) {
+    show_status(past_end_message);
+    return;
+  }
+  cursor_line = target;
+  cursor_column = column_at_screen(m_context.buffer.line_text(target), m_goal_column);
+}
+
+// One character left; from column 1 to the end of the previous line.
+void Editor::cmd_left() {
+  if (cursor_column > 1) {
+    --cursor_column;
+  } else if (cursor_line > 1) {
+    --cursor_line;
+    cursor_column = static_cast<int>(m_context.buffer.line_text(cursor_line).size()) + 1;
+  }
+}
+
+// One character right; from the end of a line to the start of the next.
+void Editor::cmd_right() {
+  int length = static_cast<int>(m_context.buffer.line_text(cursor_line).size());
+  if (cursor_column <= length) {
+    ++cursor_column;
+  } else if (cursor_line < m_context.buffer.count()) {
+    ++cursor_line;
+    cursor_column = 1;
+  }
+}
+
+// A page down; past the end to the last line.
+void Editor::cmd_page_down() {
+  cursor_line += kPageLines;
+  if (cursor_line > m_context.buffer.count()) {
+    show_status(texts::kAdvancePastEnd);
+    cursor_line = m_context.buffer.count();
+  }
+}
+
+// A page up; before the start to line 1.
+void Editor::cmd_page_up() {
+  cursor_line -= kPageLines;
+  if (cursor_line < 1) {
+    show_status(texts::kBackupPastTop);
+    cursor_line = 1;
+  }
+}
+
+// ^Q C: the end of the last line.
+void Editor::cmd_end_of_file() {
+  cursor_line = m_context.buffer.count();
+  cursor_column = static_cast<int>(m_context.buffer.line_text(cursor_line).size()) + 1;
+}
+
+// ^Q R: column 1 of line 1.
+void Editor::cmd_top_of_file() {
+  cursor_line = 1;
+  cursor_column = 1;
+}
+
+// End and Home: the end or the start of the cursor line.
+void Editor::cmd_end_of_line() {
+  cursor_column = static_cast<int>(m_context.buffer.line_text(cursor_line).size()) + 1;
+}
+
+void Editor::cmd_start_of_line() { cursor_column = 1; }
+
+// ---- Editing --------------------------------------------------------------------------
+
+// Deletes the cursor line (never the only one) into the undelete buffer.
+void Editor::cmd_delete_line() {
+  TextBuffer& buffer = m_context.buffer;
+  if (buffer.count() <= 1) return;
+  m_undelete = line(cursor_line);
+  buffer.delete_line(cursor_line);
+  if (cursor_line > buffer.count()) buffer.insert_line(buffer.count() + 1, "");
+}
+
+// Deletes the line from the cursor on into the undelete buffer and joins the next line.
+void Editor::cmd_delete_tail() {
+  TextBuffer& buffer = m_context.buffer;
+  std::string text = line(cursor_line);
+  std::string head = text.substr(0, static_cast<std::size_t>(cursor_column - 1));
+  std::string tail = text.substr(head.size());
+  if (cursor_line < buffer.count()) {
+    std::string next = line(cursor_line + 1);
+    if (!fits(head.size() + next.size())) return;
+    m_undelete = tail;
+    buffer.replace_line(cursor_line, head + next);
+    buffer.delete_line(cursor_line + 1);
+  } else {
+    m_undelete = tail;
+    buffer.replace_line(cursor_line, head);
+    buffer.insert_line(buffer.count() + 1, "");
+  }
+}
+
+// Deletes the character under the cursor; at the end of a line joins the next line.
+void Editor::cmd_delete() {
+  int length = static_cast<int>(m_context.buffer.line_text(cursor_line).size());
+  if (cursor_column > length && cursor_line >= m_context.buffer.count()) return;
+  cmd_right();
+  cmd_backspace();
+}
+
+// Deletes the character before the cursor; at column 1 joins the line to the previous one.
+void Editor::cmd_backspace() {
+  TextBuffer& buffer = m_context.buffer;
+  if (cursor_column > 1) {
+    std::string text = line(cursor_line);
+    text.erase(static_cast<std::size_t>(cursor_column - 2), 1);
+    buffer.replace_line(cursor_line, text);
+    --cursor_column;
+    return;
+  }
+  if (cursor_line == 1) {
+    show_status(texts::kBackupPastTop);
+    return;
+  }
+  std::string previous = line(cursor_line - 1);
+  std::string current = line(cursor_line);
+  if (!fits(previous.size() + current.size())) return;
+  buffer.replace_line(cursor_line - 1, previous + current);
+  buffer.delete_line(cursor_line);
+  --cursor_line;
+  cursor_column = static_cast<int>(previous.size()) + 1;
+}
+
+// Splits the line at the cursor; the cursor goes to the start of the new line.
+void Editor::cmd_enter() {
+  TextBuffer& buffer = m_context.buffer;
+  std::string text = line(cursor_line);
+  std::size_t at = static_cast<std::size_t>(cursor_column - 1);
+  if (!insert_lines(cursor_line + 1, {text.substr(at)})) return;
+  buffer.replace_line(cursor_line, text.substr(0, at));
+  ++cursor_line;
+  cursor_column = 1;
+}
+
+// The undelete buffer as a new line above the cursor line.
+void Editor::cmd_undelete() { m_context.buffer.insert_line(cursor_line, m_undelete); }
+
+// The undelete buffer inserted at the cursor; the rest of the line moves to a new line.
+void Editor::cmd_insert_undelete() {
+  std::string text = line(cursor_line);
+  std::size_t at = static_cast<std::size_t>(cursor_column - 1);
+  if (!fits(at + m_undelete.size())) return;
+  if (!insert_lines(cursor_line + 1, {text.substr(at)})) return;
+  m_context.buffer.replace_line(cursor_line, text.substr(0, at) + m_undelete);
+}
+
+// ---- Blocks ---------------------------------------------------------------------------
+
+// ^K B: the block starts at the cursor.
+void Editor::cmd_block_start() {
+  m_block_line = cursor_line;
+  m_block_column = cursor_column;
+}
+
+// Cuts the text between the block start and the cursor into the cut buffer.
+void Editor::cmd_cut() {
+  if (m_block_line == 0) return;
+  TextBuffer& buffer = m_context.buffer;
+  // The block start may point past lines that have gone since it was set.
+  Position start{std::clamp(m_block_line, 1, buffer.count()), 1};
+  start.column = std::clamp(m_block_column, 1,
+                            static_cast<int>(buffer.line_text(start.line).size()) + 1);
+  Position end{cursor_line, cursor_column};
+  if (end < start) std::swap(start, end);
+  std::size_t first_at = static_cast<std::size_t>(start.column - 1);
+  std::size_t last_at = static_cast<std::size_t>(end.column - 1);
+
+  std::vector<std::string> pieces;
+  if (start.line == end.line) {
+    std::string text = line(start.line);
+    pieces.push_back(text.substr(first_at, last_at - first_at));
+    buffer.replace_line(start.line, text.substr(0, first_at) + text.substr(last_at));
+  } else {
+    std::string first = line(start.line);
+    std::string last = line(end.line);
+    std::string joined = first.substr(0, first_at) + last.substr(last_at);
+    if (!fits(joined.size())) return;
+    pieces.push_back(first.substr(first_at));
+    for (int n = start.line + 1; n < end.line; ++n) pieces.push_back(line(n));
+    pieces.push_back(last.substr(0, last_at));
+    for (int n = start.line + 1; n <= end.line; ++n) buffer.delete_line(start.line + 1);
+    buffer.replace_line(start.line, joined);
+  }
+  m_cut = std::move(pieces);
+  cursor_line = m_block_line = start.line;
+  cursor_column = m_block_column = start.column;
+}
+
+// Pastes the cut buffer at the cursor; the cursor goes to the end of the pasted text.
+void Editor::cmd_paste() {
+  if (m_cut.empty()) return;
+  TextBuffer& buffer = m_context.buffer;
+  std::string text = line(cursor_line);
+  std::size_t at = static_cast<std::size_t>(cursor_column - 1);
+  std::string head = text.substr(0, at);
+  std::string tail = text.substr(at);
+  if (m_cut.size() == 1) {
+    if (!fits(text.size() + m_cut.front().size())) return;
+    buffer.replace_line(cursor_line, head + m_cut.front() + tail);
+    cursor_column += static_cast<int>(m_cut.front().size());
+    return;
+  }
+  std::string first = head + m_cut.front();
+  std::string last = m_cut.back() + tail;
+  if (!fits(std::max(first.size(), last.size()))) return;
+  std::vector<std::string> following(m_cut.begin() + 1, m_cut.end() - 1);
+  following.push_back(last);
+  if (!insert_lines(cursor_line + 1, following)) return;
+  buffer.replace_line(cursor_line, first);
+  cursor_line += static_cast<int>(following.size());
+  cursor_column = static_cast<int>(m_cut.back().size()) + 1;
+}
+
+// Inserts `texts` as lines from line n on. When the line table refuses one (it is full),
+// the lines already inserted are taken out again and false is returned, so that a split or
+// a paste never loses the text it moves.
+bool Editor::insert_lines(int n, const std::vector<std::string>& texts) {
+  TextBuffer& buffer = m_context.buffer;
+  int inserted = 0;
+  for (const std::string& text : texts) {
+    int before = buffer.count();
+    buffer.insert_line(n + inserted, text);
+    if (buffer.count() == before) {
+      while (inserted-- > 0) buffer.delete_line(n);
+      return false;
+    }
+    ++inserted;
+  }
+  return true;
+}
+
+// ---- Search ---------------------------------------------------------------------------
+
+// Asks for a pattern and searches for it; a cancelled question keeps the old pattern.
+void Editor::cmd_find() {
+  std::string answer;
+  if (prompt_line(answer, texts::kSearchQuestion, kPatternLength) != 0) return;
+  m_pattern = lower_case(answer);
+  search();
+}
+
+// ^L: the same pattern again, from the line after the cursor line.
+void Editor::cmd_find_again() { search(); }
+
+// The first line after the cursor line whose first 90 characters, lower-cased, hold the
+// pattern: the cursor goes to the match.
+void Editor::search() {
+  TextBuffer& buffer = m_context.buffer;
+  for (int n = cursor_line + 1; n <= buffer.count(); ++n) {
+    std::string text = lower_case(buffer.line_text(n).substr(0, kSearchColumns));
+    std::size_t at = text.find(m_pattern);
+    if (at == std::string::npos) continue;
+    cursor_line = n;
+    cursor_column = static_cast<int>(at) + 1;
+    return;
+  }
+  show_status(texts::kNotFound);
+}
+
+// ---- Files ----------------------------------------------------------------------------
+
+// F2: the script to its current file.
+void Editor::cmd_save() { m_context.buffer.save_script(); }
+
+// Saves under a new name (".vel" added to a name without a dot).
+void Editor::cmd_save_as() {
+  std::string name;
+  if (prompt_line(name, texts::kSaveAsQuestion, kFileNameLength) != 0) return;
+  if (name.empty()) return;
+  if (name.find('.') == std::string::npos) name += kScriptExtension;
+  m_context.buffer.current_file = name;
+  m_context.buffer.save_script();
+}
+
+// Loads another script in place of this one, after the changes question.
+void Editor::cmd_load() {
+  if (!changes_question()) return;
+  std::string name;
+  if (prompt_line(name, texts::kLoadQuestion, kFileNameLength) != 0) return;
+  if (name.empty()) name = kDefaultLoadPattern;
+  if (name.find('*') != std::string::npos) {
+    std::string chosen;
+    if (!choose_file(name, chosen)) return;
+    name = chosen;
+  }
+  m_context.buffer.release_lines();
+  m_context.buffer.load_script(name);
+  ensure_a_line();
+  centre_window();
+}
+
+// ---- Other tools ----------------------------------------------------------------------
+
+// ^T: the trace of compiling and running on or off.
+void Editor::cmd_trace() {
+  int& trace = m_context.startup.trace_flag;
+  trace = trace ? 0 : 1;
+  show_status(trace ? texts::kTraceOn : texts::kTraceOff);
+}
+
+// F1, F10, F9 and F5 hand over to their tools.
+void Editor::cmd_help() { help_on_editor(); }
+void Editor::cmd_draw() { draw_script(); }
+void Editor::cmd_graph() { graph_forms(); }
+void Editor::cmd_errors() { show_error_list(); }
+
+// Runs the command interpreter on the whole screen until the user leaves it.
+void Editor::cmd_shell() {
+  whole_screen_cleared();
+  m_context.console.print(texts::kShellBanner);
+  m_context.screen.present();
+  std::string program = kDefaultShell;
+  for (const char* variable : {"COMSPEC", "SHELL"}) {
+    std::optional<std::string> value = m_context.system.getenv(variable);
+    if (value && !value->empty()) {
+      program = *value;
+      break;
+    }
+  }
+  if (m_context.release_terminal) m_context.release_terminal();
+  m_context.system.run_interactive(program);
+  if (m_context.reclaim_terminal) m_context.reclaim_terminal();
+}
+
+// Compiling and running the script comes with the compile-and-run driver.
+void Editor::draw_script() { show_status(texts::kUnimplemented); }
+
+// The forms for graph blocks come with the graph forms.
+void Editor::graph_forms() { show_status(texts::kUnimplemented); }
+
+// Help on the editor's topic (kEditorHelpTopic) comes with the help viewer.
+void Editor::help_on_editor() { show_status(texts::kUnimplemented); }
+
+// Picks a file matching `pattern`; false when no file was chosen. Comes with the file
+// chooser; until then no file is chosen.
+bool Editor::choose_file(const std::string& pattern, std::string& chosen) {
+  chosen.clear();
+  show_status(texts::kUnimplemented);
+  return false;
+}
+
+// ---- Leaving --------------------------------------------------------------------------
+
+// ^Z, Esc and ^C ask before leaving; Alt-X asks only about unsaved changes.
+void Editor::cmd_quit() { leave(true); }
+void Editor::cmd_quit_now() { leave(false); }
+
+// Leaves the editor after the changes question and, when asked for, the exit question.
+void Editor::leave(bool ask_exit) {
+  if (!changes_question()) return;
+  if (ask_exit) {
+    show_status(texts::kExitQuestion);
+    int key = read_key();
+    if (key != 'y' && key != 'Y' && key != kCmdEnter) return;
+  }
+  m_leaving = true;
+}
+
+// With unsaved changes, asks whether to save them first. False when the question was
+// cancelled (Esc or ^Z) or the save did not go through: the command is then not done.
+bool Editor::changes_question() {
+  TextBuffer& buffer = m_context.buffer;
+  if (!buffer.changed) return true;
+  show_status(texts::kChangesQuestion);
+  for (;;) {
+    int key = read_key();
+    if (key == kCmdQuit) return false;
+    if (key == 'n' || key == 'N') {
+      restore_help_line();
+      return true;
+    }
+    if (key == 'y' || key == 'Y') return buffer.save_script();
+  }
+}
+
+// The whole screen as the window, in normal colours, cleared.
+void Editor::whole_screen_cleared() {
+  TextScreen& screen = m_context.screen;
+  screen.set_window(1, 1, TextScreen::kColumns, TextScreen::kRows);
+  m_context.console.normal_colors();
+  screen.clear_window();
+}
+
+// ---- Cursor and window ----------------------------------------------------------------
+
+// A copy of line n to edit.
+std::string Editor::line(int n) const { return std::string(m_context.buffer.line_text(n)); }
+
+// True when a line of `length` characters is allowed; otherwise says so.
+bool Editor::fits(std::size_t length) {
+  if (length <= static_cast<std::size_t>(kLineLimit)) return true;
+  char text[80];
+  std::snprintf(text, sizeof text, texts::kLineTooLongFormat, kLineLimit);
+  show_status(text);
+  return false;
+}
+
+// The editor always has a line under the cursor.
+void Editor::ensure_a_line() {
+  if (m_context.buffer.count() == 0) m_context.buffer.insert_line(1, "");
+}
+
+// The cursor line within the script and the column within the line.
+void Editor::clamp_cursor() {
+  int count = std::max(m_context.buffer.count(), 1);
+  cursor_line = std::clamp(cursor_line, 1, count);
+  int length = static_cast<int>(m_context.buffer.line_text(cursor_line).size());
+  cursor_column = std::clamp(cursor_column, 1, length + 1);
+}
+
+// Scrolls the window to keep the cursor line 5 lines inside it, or centres it on a cursor
+// line far outside.
+void Editor::keep_cursor_in_view() {
+  clamp_cursor();
+  int last = m_window_first + kWindowHeight - 1;
+  if (cursor_line < m_window_first - kRecentreDistance || cursor_line > last + kRecentreDistance) {
+    centre_window();
+  } else if (cursor_line < m_window_first + kScrollMargin) {
+    m_window_first = std::max(1, cursor_line - kScrollMargin);
+  } else if (cursor_line > last - kScrollMargin) {
+    m_window_first = cursor_line - (kWindowHeight - 1 - kScrollMargin);
+  }
+}
+
+// The window with the cursor line on its tenth row (or from line 1).
+void Editor::centre_window() { m_window_first = std::max(1, cursor_line - kCentreOffset); }
+
+// cursor_to_start: column 1 of line 1, after a load.
 void Editor::cursor_to_start() {
   cursor_column = 1;
   cursor_line = 1;
+  m_goal_valid = false;
+}
+
+// ---- Drawing --------------------------------------------------------------------------
+
+// The attribute of the normal colours, leaving the screen's attribute as it is.
+std::uint8_t Editor::normal_attribute() {
+  TextScreen& screen = m_context.screen;
+  std::uint8_t saved = screen.attribute();
+  m_context.console.normal_colors();
+  std::uint8_t normal = screen.attribute();
+  screen.set_attribute(saved);
+  return normal;
+}
+
+// The text window (rows 3-23, columns 2-79) as the screen's window.
+void Editor::text_window() {
+  m_context.screen.set_window(kTextLeft, kTextTop, kTextRight, kTextBottom);
+}
+
+// Draws the whole editing screen from the model and puts the cursor in place.
+void Editor::draw_screen() {
+  TextScreen& screen = m_context.screen;
+  std::uint8_t normal = normal_attribute();
+  draw_title();
+  screen.fill_row(kRuleRow, kRuleChar, normal);
+  for (int row = kTextTop; row <= kTextBottom; ++row) draw_text_row(row);
+  screen.fill_row(kPromptRow, ' ', normal);
+  draw_status_row();
+  place_cursor();
+}
+
+// Row 1: memory in use, free memory and the file name.
+void Editor::draw_title() {
+  std::uint8_t normal = normal_attribute();
+  char title[TextScreen::kColumns + 1];
+  std::snprintf(title, sizeof title, texts::kTitleFormat,
+                static_cast<long>(m_context.memory.mem_in_use()),
+                static_cast<long>(m_context.system.free_memory()),
+                m_context.buffer.current_file.c_str());
+  m_context.screen.fill_row(kTitleRow, ' ', normal);
+  m_context.screen.write_at(1, kTitleRow, title, normal);
+}
+
+// One row of the text window: its line, "[EOF]" after the last line, or blank.
+void Editor::draw_text_row(int row) {
+  std::uint8_t normal = normal_attribute();
+  int index = row - kTextTop;
+  int n = m_window_first + index;
+  TextBuffer& buffer = m_context.buffer;
+  m_context.screen.fill_row(row, ' ', normal);
+  if (index < kWindowHeight && n <= buffer.count())
+    m_context.screen.write_at(kTextLeft, row, display_cells(buffer.line_text(n)), normal);
+  else if (n == buffer.count() + 1)
+    m_context.screen.write_at(kTextLeft, row, texts::kEndOfFileMark, normal);
+}
+
+// Row 25: the message still to be read, else the key help.
+void Editor::draw_status_row() {
+  if (m_status_dirty) {
+    std::string text = m_status_text;
+    show_status(text);
+  } else {
+    restore_help_line();
+  }
+}
+
+// The text window as the screen's window, with the screen cursor on the editor's cursor.
+void Editor::place_cursor() {
+  TextScreen& screen = m_context.screen;
+  text_window();
+  m_context.console.normal_colors();
+  std::string_view text = m_context.buffer.line_text(cursor_line);
+  int x = std::min(screen_column(text, cursor_column) + 1, kTextWidth);
+  int y = std::clamp(cursor_line - m_window_first + 1, 1, kWindowHeight);
+  screen.goto_xy(x, y);
+}
+
+// Redraws the row of line n from character `column` on, when the line is in view.
+void Editor::line_replaced(int n, int column) {
+  int index = n - m_window_first;
+  if (index < 0 || index >= kWindowHeight || aborting) return;
+  std::string_view text = m_context.buffer.line_text(n);
+  std::string cells = display_cells(text);
+  cells.resize(kTextWidth, ' ');
+  std::size_t from = static_cast<std::size_t>(
+      std::min(screen_column(text, std::max(column, 1)), kTextWidth - 1));
+  m_context.screen.write_at(kTextLeft + static_cast<int>(from), kTextTop + index,
+                            std::string_view(cells).substr(from), normal_attribute());
 }
 
 }  // namespace kvel

@@ -1,0 +1,201 @@
+// The editor's status line, its one-line prompts, formatted output at the cursor and the
+// error list of the last compile.
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+
+#include "editor/editor.h"
+#include "editor/editor_texts.h"
+#include "main/context.h"
+
+namespace kvel {
+
+namespace texts = editor_texts;
+using platform::TextScreen;
+
+namespace {
+
+constexpr int kStatusColumn = 2;
+constexpr int kQuestionColumn = 1;
+constexpr int kLastControlCode = 25;
+constexpr int kLastTypedCode = 200;
+constexpr std::uint8_t kStatusAttribute = platform::make_attribute(platform::kWhite, platform::kBlack);
+constexpr std::uint8_t kHelpAttribute =
+    platform::make_attribute(platform::kBlack, platform::kLightGray);
+constexpr std::uint8_t kPromptAttribute = kStatusAttribute;
+
+}  // namespace
+
+// show_status: the text in white on black on row 25; the window, attribute and cursor of the
+// screen are left as they were. Nothing once the program is aborting.
+void Editor::show_status(const std::string& text) {
+  if (aborting) return;
+  m_context.screen.fill_row(kStatusRow, ' ', kStatusAttribute);
+  m_context.screen.write_at(kStatusColumn, kStatusRow, text, kStatusAttribute);
+  m_status_text = text;
+  m_status_dirty = true;
+}
+
+// restore_help_line: the key help in black on light grey on row 25.
+void Editor::restore_help_line() {
+  if (aborting) return;
+  m_context.screen.fill_row(kStatusRow, ' ', kHelpAttribute);
+  m_context.screen.write_at(kStatusColumn, kStatusRow, texts::kHelpLine, kHelpAttribute);
+  m_status_text.clear();
+  m_status_dirty = false;
+}
+
+// prompt_line: the question on row 24, the answer edited after it; the row is cleared and
+// the screen's window, attribute and cursor put back afterwards.
+int Editor::prompt_line(std::string& buffer, const std::string& question, std::size_t limit) {
+  TextScreen& screen = m_context.screen;
+  platform::ScreenRect window = screen.window();
+  std::uint8_t attribute = screen.attribute();
+  int x = screen.where_x(), y = screen.where_y();
+
+  screen.fill_row(kPromptRow, ' ', kPromptAttribute);
+  screen.write_at(kQuestionColumn, kPromptRow, question, kPromptAttribute);
+  AnswerField field;
+  field.column = std::min(kQuestionColumn + static_cast<int>(question.size()), TextScreen::kColumns);
+  field.row = kPromptRow;
+  field.width = TextScreen::kColumns - field.column + 1;
+  field.attribute = kPromptAttribute;
+  field.limit = limit;
+  buffer.clear();
+  int result = edit_answer(buffer, field);
+
+  screen.fill_row(kPromptRow, ' ', normal_attribute());
+  screen.set_window(window.left, window.top, window.right, window.bottom);
+  screen.set_attribute(attribute);
+  screen.goto_xy(x, y);
+  return result;
+}
+
+// prompt_inline: the question written at the cursor in the current colours, the answer
+// edited after it; then the cursor goes to the start of the next row of the window.
+int Editor::prompt_inline(std::string& buffer, const std::string& question, std::size_t limit) {
+  TextScreen& screen = m_context.screen;
+  platform::ScreenRect window = screen.window();
+  screen.put_text(question);
+  AnswerField field;
+  field.column = screen.cursor_column();
+  field.row = screen.cursor_row();
+  field.width = window.right - field.column + 1;
+  field.attribute = screen.attribute();
+  field.limit = limit;
+  buffer.clear();
+  int result = edit_answer(buffer, field);
+
+  screen.set_window(window.left, window.top, window.right, window.bottom);
+  int y = field.row - window.top + 1;
+  if (y < window.height()) {
+    screen.goto_xy(1, y + 1);
+  } else {
+    screen.goto_xy(1, 1);
+    screen.delete_line();  // scrolls the window up by one row
+    screen.goto_xy(1, window.height());
+  }
+  return result;
+}
+
+// Editing a prompt's answer: Left and Right move, Backspace deletes, Enter confirms (0),
+// Esc, ^Z and ^C cancel (1); a few keys are ignored, other codes get their message, and
+// characters are inserted at the cursor up to the field's limit.
+int Editor::edit_answer(std::string& buffer, const AnswerField& field) {
+  TextScreen& screen = m_context.screen;
+  screen.set_window(1, 1, TextScreen::kColumns, TextScreen::kRows);
+  std::size_t cursor = buffer.size();
+  std::size_t offset = 0;
+  for (;;) {
+    draw_answer(buffer, field, cursor, offset);
+    int code = read_key();
+    switch (code) {
+      case kCmdEnter: return 0;
+      case kCmdQuit:
+      case kCmdExit: return 1;
+      case kCmdLeft:
+        if (cursor > 0) --cursor;
+        break;
+      case kCmdRight:
+        if (cursor < buffer.size()) ++cursor;
+        break;
+      case kCmdBackspace:
+        if (cursor > 0) buffer.erase(--cursor, 1);
+        break;
+      case kCmdUp:
+      case kCmdDown:
+      case kCmdHelp:
+      case kCmdErrors:
+      case kCmdDraw:
+        break;
+      default:
+        if (code <= kLastControlCode && code != '\t') {
+          show_status(texts::kNoAffect);
+        } else if (code > kLastTypedCode) {
+          show_status(texts::kUnimplemented);
+        } else if (buffer.size() >= field.limit) {
+          char text[80];
+          std::snprintf(text, sizeof text, texts::kAnswerTooLongFormat, field.limit);
+          show_status(text);
+        } else {
+          buffer.insert(cursor++, 1, static_cast<char>(code));
+        }
+        break;
+    }
+  }
+}
+
+// Shows the part of the answer that fits the field, scrolled so that the cursor is in view,
+// and puts the screen cursor there.
+void Editor::draw_answer(const std::string& buffer, const AnswerField& field, std::size_t cursor,
+                         std::size_t& offset) {
+  std::size_t width = static_cast<std::size_t>(std::max(field.width, 1));
+  if (cursor < offset) offset = cursor;
+  if (cursor >= offset + width) offset = cursor - width + 1;
+  std::string cells = buffer.substr(std::min(offset, buffer.size()), width);
+  cells.resize(width, ' ');
+  m_context.screen.write_at(field.column, field.row, cells, field.attribute);
+  m_context.screen.goto_xy(field.column + static_cast<int>(cursor - offset), field.row);
+}
+
+// editor_printf: formats into 200 bytes and prints at the cursor as the console does.
+void Editor::editor_printf(const char* format, ...) {
+  char text[kPrintfBufferSize];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  m_context.console.print(text);
+}
+
+// The stored messages of the last compile in the text window (all when they fit, else the
+// first 17 and a line asking for a key); with none, a note on the status line. Then a key.
+void Editor::show_error_list() {
+  Messages& messages = m_context.messages;
+  TextScreen& screen = m_context.screen;
+  int count = messages.stored_count();
+  if (count == 0) {
+    show_status(texts::kNoErrors);
+    m_context.keyboard.read_key();
+    restore_help_line();
+    return;
+  }
+  text_window();
+  m_context.console.normal_colors();
+  screen.clear_window();
+  std::uint8_t normal = screen.attribute();
+  int column = kTextLeft + kErrorListColumn - 1;
+  std::size_t room = static_cast<std::size_t>(kTextRight - column + 1);
+  int shown = count <= kErrorListRows ? count : kErrorListShortRows;
+  for (int i = 1; i <= shown; ++i)
+    screen.write_at(column, kTextTop + i - 1, messages.stored_line(i).substr(0, room), normal);
+  int next_row = shown + 1;
+  if (count > kErrorListRows) {
+    screen.write_at(column, kTextTop + kErrorListRows - 1, texts::kPressAnyKey, normal);
+    next_row = kErrorListRows;
+  }
+  screen.goto_xy(kErrorListColumn, std::min(next_row, screen.window().height()));
+  m_context.keyboard.read_key();
+}
+
+}  // namespace kvel
