@@ -73,21 +73,27 @@ TEST_F(MessagesTest, LongTextIsCutAndPendingTextIsBounded) {
   sys.context.startup.trace_flag = 1;
   std::string long_text(300, 'x');
   messages.message_line = 7;
-  // Cut at 80 characters, so the newline is lost and the line stays open.
-  messages.emit_message("%s\n", long_text.c_str());
-  EXPECT_EQ(messages.stored_count(), 0);
+  // Cut at 80 characters; the newline that ended the text still ends the line.
+  messages.emit_message("Unable to open {%s}\n", long_text.c_str());
+  messages.emit_message("next\n");
+  ASSERT_EQ(messages.stored_count(), 2);
+  EXPECT_EQ(messages.stored_line(1), "7: Unable to open {" + std::string(79 - 16, 'x'));
+  EXPECT_EQ(messages.stored_line(2), "7: next");
+  EXPECT_EQ(messages.error_count, 2);
+
+  // A long text without a newline stays open.
+  messages.emit_message("%s", long_text.c_str());
   messages.emit_message("\n");
-  ASSERT_EQ(messages.stored_count(), 1);
-  EXPECT_EQ(messages.stored_line(1), "7: " + std::string(80, 'x'));
-  EXPECT_EQ(messages.error_count, 1);
+  ASSERT_EQ(messages.stored_count(), 3);
+  EXPECT_EQ(messages.stored_line(3), "7: " + std::string(80, 'x'));
 
   // Pending text that would pass 170 characters is emptied before the new piece is added.
   messages.emit_message("%s", std::string(80, 'a').c_str());  // "7: " + 80 = 83
   messages.emit_message("%s", std::string(80, 'b').c_str());  // 163
   messages.emit_message("%s", std::string(20, 'c').c_str());  // 183 > 170: emptied first
   messages.emit_message("\n");
-  ASSERT_EQ(messages.stored_count(), 2);
-  EXPECT_EQ(messages.stored_line(2), std::string(20, 'c'));
+  ASSERT_EQ(messages.stored_count(), 4);
+  EXPECT_EQ(messages.stored_line(4), std::string(20, 'c'));
 }
 
 TEST_F(MessagesTest, EchoOfAVeryLongSourceLineIsCutToFit) {

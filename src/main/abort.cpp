@@ -92,8 +92,8 @@ void fatal_abort(Context& context, std::string_view message) {
   context.system.delay_ms(1000);
   context.editor.aborting = true;
 
-  // What is printed here is also written to standard error once the terminal is given back,
-  // so the user still sees it after the program has ended.
+  // Without a terminal (a test, a batch run) what is printed here goes to standard error, so
+  // it is still seen after the program has ended.
   std::string transcript;
   auto print = [&](std::string_view text) {
     context.console.print(text);
@@ -119,9 +119,13 @@ void fatal_abort(Context& context, std::string_view message) {
     print("\n  (make coppies of these files before altering them)\n");
   }
   context.screen.present();
-  if (context.release_terminal) context.release_terminal();
-  std::fwrite(transcript.data(), 1, transcript.size(), stderr);
-  std::fflush(stderr);
+  if (context.release_terminal) {
+    context.release_terminal();  // prints what the screen shows
+    std::fputs("\n", stdout);
+  } else {
+    std::fwrite(transcript.data(), 1, transcript.size(), stderr);
+  }
+  std::fflush(nullptr);
   context.system.exit_program(1);
   std::_Exit(1);  // exit_program does not return; this keeps the promise if it did
 }

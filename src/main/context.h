@@ -8,6 +8,9 @@
 #include "device/device.h"
 #include "editor/editor.h"
 #include "editor/text_buffer.h"
+#include "expr/expressions.h"
+#include "expr/variables.h"
+#include "lang/tokenizer.h"
 #include "main/abort.h"
 #include "main/console.h"
 #include "main/driver.h"
@@ -49,6 +52,9 @@ class Context {
   Messages messages;
   AbortControl abort;
   Console console;
+  Tokenizer tokenizer;
+  Variables variables;
+  Expressions expressions;
   FontTable fonts;
   TextBuffer buffer;
   Editor editor;

@@ -18,9 +18,15 @@ void Messages::emit_message(const char* format, ...) {
   char text[kFormatBufferSize];
   va_list args;
   va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
+  std::vsnprintf(text, sizeof text, format, args);  // cut at the buffer's end
   va_end(args);
-  text[kCutLength] = '\0';
+  // Only the first 80 characters are used; a newline the cut would lose is kept, so a long
+  // inserted name cannot merge this message with the next one.
+  std::size_t format_length = std::strlen(format);
+  if (std::strlen(text) > kCutLength) {
+    text[kCutLength] = '\0';
+    if (format_length > 0 && format[format_length - 1] == '\n') text[kCutLength - 1] = '\n';
+  }
 
   if (!m_line_open) {
     ++error_count;

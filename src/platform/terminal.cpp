@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include <clocale>
+#include <cstdio>
+#include <cuchar>
 #include <cwchar>
+#include <string>
 
 namespace kvel::platform {
 
@@ -67,6 +70,23 @@ void Terminal::suspend() {
   def_prog_mode();
   endwin();
   m_suspended = true;
+  if (!m_screen) return;
+  std::string text;
+  for (int row = 1; row <= m_screen->cursor_row(); ++row) {
+    std::string line;
+    for (int column = 1; column <= TextScreen::kColumns; ++column) {
+      char32_t ch = cp437_to_unicode(m_screen->cell(column, row).ch);
+      char bytes[8] = {};
+      std::mbstate_t state{};
+      std::size_t n = std::c32rtomb(bytes, ch, &state);
+      line.append(bytes, n == static_cast<std::size_t>(-1) ? 0 : n);
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    text += line;
+    if (row < m_screen->cursor_row()) text += '\n';
+  }
+  std::fputs(text.c_str(), stdout);
+  std::fflush(stdout);
 }
 
 void Terminal::resume() {

@@ -18,7 +18,9 @@ class Terminal : public ScreenPresenter, public Keyboard {
 
   // Takes over the terminal (raw mode, no echo, keypad decoding). False when there is none.
   bool start();
-  // Gives the terminal back in its normal mode; `start` takes it again.
+  // Gives the terminal back in its normal mode and prints there what the attached screen
+  // showed from its top to the cursor row, so the text the program printed stays in view (the
+  // shell banner, the last words of a fatal abort). `resume` takes the terminal again.
   void suspend();
   void resume();
   void stop();

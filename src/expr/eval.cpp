@@ -1,0 +1,431 @@
+#include "expr/eval.h"
+
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "expr/function_table.h"
+#include "lang/record.h"
+#include "main/context.h"
+
+namespace kvel {
+
+namespace {
+
+// A double truncated toward zero into the 32-bit range (NaN gives 0).
+std::int32_t to_int(double x) {
+  if (std::isnan(x)) return 0;
+  if (x >= 2147483647.0) return 2147483647;
+  if (x <= -2147483648.0) return -2147483647 - 1;
+  return static_cast<std::int32_t>(x);
+}
+
+// Upper-cases the ASCII letters of a copy of `text`.
+std::string upper_copy(std::string_view text) {
+  std::string copy(text);
+  for (char& c : copy)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return copy;
+}
+
+// A colour intensity 0-255 from a fraction: floor(x * 255) reduced to its low 8 bits.
+std::uint32_t intensity(double x) {
+  return static_cast<std::uint32_t>(to_int(std::floor(x * 255.0))) & 0xFFu;
+}
+
+// The 24-character local time text without its newline: "Wed Jun 30 21:49:08 1993".
+std::string time_text(std::time_t now) {
+  std::tm parts{};
+  localtime_r(&now, &parts);
+  char text[64];
+  std::strftime(text, sizeof text, "%a %b %e %H:%M:%S %Y", &parts);
+  return text;
+}
+
+// Reports a math function's argument outside its domain (or its result out of range) as the
+// math library does, and gives the substitute result.
+double math_error(Context& context, const char* function, const char* kind, double substitute) {
+  context.messages.emit_message("%s: %s error\n", function, kind);
+  return substitute;
+}
+
+}  // namespace
+
+// eval: runs the expression operand at `position`.
+void Evaluator::eval(std::span<const std::uint32_t> code, int& position, ExprValue& value,
+                     std::string& text, int& type) {
+  Messages& messages = m_context.messages;
+  const int size = static_cast<int>(code.size());
+  if (position < 0 || position >= size) {
+    messages.emit_message("PCODE, Expecting expression, v=%ld cp=%d \n", 0L, position);
+    return;
+  }
+  std::uint32_t head = code[static_cast<std::size_t>(position)];
+  if (head == expr_code::kPreconverted) {
+    if (position + 1 >= size) {
+      messages.emit_message("Expression runs past the end of its record %d \n", position);
+      position = size;
+      return;
+    }
+    value = ExprValue::from_packed_word(code[static_cast<std::size_t>(position) + 1]);
+    position += 2;
+    return;
+  }
+  if (head != expr_code::kCompiled) {
+    messages.emit_message("PCODE, Expecting expression, v=%ld cp=%d \n", static_cast<long>(head),
+                          position);
+    return;
+  }
+  if (position + 1 >= size) {
+    messages.emit_message("Expression runs past the end of its record %d \n", position);
+    position = size;
+    return;
+  }
+  std::uint32_t length = code[static_cast<std::size_t>(position) + 1];
+  if (length > static_cast<std::uint32_t>(kLongExpression))
+    messages.emit_message("Expession is suspiciously long %d \n", static_cast<int>(length));
+  if (length > static_cast<std::uint32_t>(size - position - 2)) {
+    messages.emit_message("Expression runs past the end of its record %d \n", position);
+    position = size;
+    value = ExprValue{};
+    text.clear();
+    type = kTypeNumber;
+    return;
+  }
+  const int end = position + 2 + static_cast<int>(length);
+  const int base = m_stack.top();  // this evaluation's items start above here
+  auto word = [&](int at) { return code[static_cast<std::size_t>(at)]; };
+  bool ok = true;
+  int pc = position + 2;
+
+  while (ok && pc < end) {
+    const int at = pc;
+    const std::uint32_t c = word(pc++);
+    const int sp = m_stack.top();
+    if (c == expr_code::kCompiled) {
+      ++pc;  // a nested argument's length; its body simply follows
+    } else if (c == expr_code::kNumberConstant) {
+      if (pc + 2 > end) {
+        messages.emit_message("Expression code cut short at position=%d \n", at);
+        ok = false;
+        break;
+      }
+      ok = m_stack.push_number(ExprValue::from_number(decode_double(word(pc), word(pc + 1))));
+      pc += 2;
+      type = kTypeNumber;
+    } else if (c == expr_code::kNumberVariable || c == expr_code::kStringVariable) {
+      if (pc + 1 > end) {
+        messages.emit_message("Expression code cut short at position=%d \n", at);
+        ok = false;
+        break;
+      }
+      int index = static_cast<int>(word(pc++));
+      if (c == expr_code::kNumberVariable) {
+        ok = m_stack.push_number(m_context.variables.get_number(index));
+        type = kTypeNumber;
+      } else {
+        m_work.clear();
+        m_context.variables.get_string(index, m_work);
+        ok = m_stack.push_string(m_work);
+        type = kTypeString;
+      }
+    } else if (c == expr_code::kStringConstant) {
+      int words = 0;
+      std::string_view constant = read_text(code.subspan(static_cast<std::size_t>(pc),
+                                                         static_cast<std::size_t>(end - pc)),
+                                            0, &words);
+      pc += words;
+      ok = m_stack.push_string(constant);
+      type = kTypeString;
+    } else if (is_number_operator_code(c)) {
+      if (!(ok = check_operands(2, base, c))) break;
+      double below = m_stack.number(sp - 1).number();
+      double top = m_stack.number(sp).number();
+      double result = 0;
+      switch (operator_of_code(c)) {
+        case Operator::Add: result = below + top; break;
+        case Operator::Subtract: result = below - top; break;
+        case Operator::Multiply: result = below * top; break;
+        case Operator::Divide:
+          if (top == 0) {
+            messages.emit_message("Divide by zero %g %g \n", below, top);
+            result = below;
+          } else {
+            result = below / top;
+          }
+          break;
+        case Operator::Power: result = power(below, top); break;
+        case Operator::Equal: result = below == top; break;
+        case Operator::Less: result = below < top; break;
+        case Operator::LessEqual: result = below <= top; break;
+        case Operator::Greater: result = below > top; break;
+        case Operator::GreaterEqual: result = below >= top; break;
+        case Operator::NotEqual: result = below != top; break;
+        case Operator::And: result = below == 0 ? 0 : (top != 0); break;
+        case Operator::Or: result = below != 0 ? 1 : (top != 0); break;
+      }
+      m_stack.pop();
+      m_stack.set_number(sp - 1, ExprValue::from_number(result));
+    } else if (is_string_operator_code(c)) {
+      if (!(ok = check_operands(2, base, c))) break;
+      std::string_view below = m_stack.string(sp - 1);
+      std::string_view top = m_stack.string(sp);
+      Operator op = operator_of_code(c);
+      if (op == Operator::Add) {
+        std::string joined;
+        joined.reserve(below.size() + top.size());
+        joined.append(below).append(top);
+        m_stack.pop();
+        set_result_string(sp - 1, std::move(joined));
+        type = kTypeString;
+      } else if (op >= Operator::Equal && op <= Operator::NotEqual) {
+        int order = below.compare(top);
+        bool holds = false;
+        switch (op) {
+          case Operator::Equal: holds = order == 0; break;
+          case Operator::Less: holds = order < 0; break;
+          case Operator::LessEqual: holds = order <= 0; break;
+          case Operator::Greater: holds = order > 0; break;
+          case Operator::GreaterEqual: holds = order >= 0; break;
+          default: holds = order != 0; break;
+        }
+        m_stack.pop();
+        m_stack.set_number(sp - 1, ExprValue::from_number(holds ? 1.0 : 0.0));
+        type = kTypeNumber;
+      } else {
+        // -, *, /, ^, .AND., .OR. have no meaning for strings: the left string is the result.
+        messages.emit_message("Operator {%s} is not valid for strings \n",
+                              operator_info(op).text.data());
+        m_stack.pop();
+      }
+    } else if (is_builtin_code(c) && builtin_id_of_code(c) <= kHighestBuiltinId) {
+      ok = run_builtin(builtin_id_of_code(c), base, type);
+    } else if (is_subroutine_code(c)) {
+      m_context.expressions.hooks.sub_call(subroutine_of_code(c), m_stack);
+      type = kTypeNumber;
+    } else {
+      messages.emit_message("Unrecognezed pcode exp prim %d at position=%d \n",
+                            static_cast<int>(c), at);
+    }
+    if (!ok && m_stack.full())
+      messages.emit_message("Expression stack full, more than %d values \n",
+                            ValueStack::kCapacity);
+  }
+
+  position = end;
+  if (!ok) {
+    m_stack.set_top(base);
+    value = ExprValue::from_number(0);
+    text.clear();
+    type = kTypeNumber;
+    return;
+  }
+  const int top = m_stack.top();
+  if (top != base + 1)
+    messages.emit_message("Stack stuffed up in EVAL %d \n", top - base - 1);
+  if (top <= base) {
+    value = ExprValue::from_number(0);
+    text.clear();
+    return;
+  }
+  value = m_stack.number(top);
+  text.clear();
+  if (type == kTypeString) text.assign(m_stack.string(top));
+  m_stack.set_top(base);
+}
+
+// Whether the `needed` operands of code `code` are on the stack above `base`; reported when
+// they are not.
+bool Evaluator::check_operands(int needed, int base, std::uint32_t code) {
+  if (m_stack.top() - base >= needed) return true;
+  m_context.messages.emit_message("Expression stack underflow at code %d \n",
+                                  static_cast<int>(code));
+  return false;
+}
+
+// Stores a string result at `position`, cut to the longest string result.
+void Evaluator::set_result_string(int position, std::string text) {
+  if (static_cast<int>(text.size()) > kStringResult) {
+    m_context.messages.emit_message("String too long, cut to %d characters \n", kStringResult);
+    text.resize(static_cast<std::size_t>(kStringResult));
+  }
+  m_stack.set_string(position, text);
+}
+
+// below ^ top, with the math library's error reports.
+double Evaluator::power(double below, double top) {
+  if (below == 0 && top < 0) return math_error(m_context, "pow", "SING", DBL_MAX);
+  if (below < 0 && top != std::floor(top)) return math_error(m_context, "pow", "DOMAIN", 0.0);
+  double result = std::pow(below, top);
+  if (std::isinf(result) && std::isfinite(below) && std::isfinite(top))
+    return math_error(m_context, "pow", "OVERFLOW", result > 0 ? DBL_MAX : -DBL_MAX);
+  return result;
+}
+
+// Runs built-in function `id`: its operands (last on top) are replaced by its result at the
+// position of the first; a function without operands pushes its result.
+bool Evaluator::run_builtin(int id, int base, int& type) {
+  const BuiltinFunction& row = builtin_by_id(id);
+  const int operands = row.operands;
+  if (!check_operands(operands, base, builtin_code(id))) return false;
+  ExpressionHooks& hooks = m_context.expressions.hooks;
+  const int first = m_stack.top() - operands + 1;
+  auto number = [&](int k) { return m_stack.number(first + k).number(); };
+  auto string = [&](int k) { return m_stack.string(first + k); };
+  auto give_number = [&](double x) {
+    m_stack.set_top(first - 1);
+    return m_stack.push_number(ExprValue::from_number(x));
+  };
+  auto give_packed = [&](std::int32_t v) {
+    m_stack.set_top(first - 1);
+    return m_stack.push_number(ExprValue::from_packed(v));
+  };
+  auto give_string = [&](std::string s) {
+    m_stack.set_top(first - 1);
+    if (!m_stack.push_string("")) return false;
+    set_result_string(first, std::move(s));
+    return true;
+  };
+  auto named = [&](auto pick) {
+    std::optional<NamedRect> rect = hooks.find_name(string(0));
+    return give_number(rect ? pick(*rect) : 0.0);
+  };
+  type = row.result_type;
+
+  switch (static_cast<Builtin>(id)) {
+    case Builtin::None: return true;
+    case Builtin::PrefixPlus: return true;
+    case Builtin::PrefixMinus: return give_number(-number(0));
+    case Builtin::Abs: return give_number(std::fabs(number(0)));
+    case Builtin::Atn: return give_number(std::atan(number(0)));
+    case Builtin::Cos: return give_number(std::cos(number(0)));
+    case Builtin::Sin: return give_number(std::sin(number(0)));
+    case Builtin::Tan: return give_number(std::tan(number(0)));
+    case Builtin::Exp: {
+      double x = number(0), result = std::exp(x);
+      if (std::isinf(result) && std::isfinite(x))
+        result = math_error(m_context, "exp", "OVERFLOW", DBL_MAX);
+      return give_number(result);
+    }
+    case Builtin::Log:
+    case Builtin::Log10: {
+      double x = number(0);
+      const char* name = id == static_cast<int>(Builtin::Log) ? "log" : "log10";
+      if (x < 0) return give_number(math_error(m_context, name, "DOMAIN", 0.0));
+      if (x == 0) return give_number(math_error(m_context, name, "SING", -DBL_MAX));
+      return give_number(id == static_cast<int>(Builtin::Log) ? std::log(x) : std::log10(x));
+    }
+    case Builtin::Sqrt: {
+      double x = number(0);
+      if (x < 0) return give_number(math_error(m_context, "sqrt", "DOMAIN", 0.0));
+      return give_number(std::sqrt(x));
+    }
+    case Builtin::Sqr: return give_number(power(number(0), 2.0));
+    case Builtin::Fix: return give_number(std::floor(number(0)));
+    case Builtin::Int: return give_number(std::trunc(number(0)));
+    case Builtin::Not: return give_number(number(0) == 0 ? 1.0 : 0.0);
+    case Builtin::Sgn: {
+      double x = number(0);
+      return give_number(x > 0 ? 1.0 : x < 0 ? -1.0 : 0.0);
+    }
+    case Builtin::Rnd: {
+      double unit = static_cast<double>(m_random() - std::minstd_rand::min()) /
+                    (static_cast<double>(std::minstd_rand::max() - std::minstd_rand::min()) + 1);
+      return give_number(unit * number(0));
+    }
+    case Builtin::Val: {
+      std::string copy(string(0));
+      return give_number(std::strtod(copy.c_str(), nullptr));
+    }
+    case Builtin::Len: return give_number(static_cast<double>(string(0).size()));
+    case Builtin::Left: {
+      std::string_view s = string(0);
+      std::int32_t n = to_int(number(1));
+      std::size_t count = n < 0 ? 0 : std::min(s.size(), static_cast<std::size_t>(n));
+      return give_string(std::string(s.substr(0, count)));
+    }
+    case Builtin::Right: {
+      std::string_view s = string(0);
+      std::int32_t n = std::max(to_int(number(1)), 1);
+      std::size_t from = static_cast<std::size_t>(n) - 1;
+      return give_string(from >= s.size() ? std::string() : std::string(s.substr(from)));
+    }
+    case Builtin::Seg: {
+      std::string_view s = string(0);
+      double a = number(1);
+      std::int64_t count = to_int(static_cast<double>(to_int(number(2))) - a + 1);
+      std::int64_t start = to_int(a);
+      if (start < 1) {
+        count -= 1 - start;
+        start = 1;
+      }
+      std::size_t from = static_cast<std::size_t>(start - 1);
+      if (count <= 0 || from >= s.size()) return give_string(std::string());
+      return give_string(std::string(s.substr(from, static_cast<std::size_t>(count))));
+    }
+    case Builtin::Pos: {
+      std::string_view s = string(0), t = string(1);
+      std::int32_t n = std::max(to_int(number(2)), 1);
+      std::size_t from = static_cast<std::size_t>(n) - 1;
+      std::size_t found = from > s.size() ? std::string_view::npos : s.find(t, from);
+      return give_number(found == std::string_view::npos ? 0.0 : static_cast<double>(found + 1));
+    }
+    case Builtin::Num:
+    case Builtin::Num1: {
+      char text[64];
+      std::snprintf(text, sizeof text, id == static_cast<int>(Builtin::Num) ? "%g " : "%g",
+                    number(0));
+      return give_string(text);
+    }
+    case Builtin::Chr: {
+      char c = static_cast<char>(to_int(number(0)) & 0xFF);
+      return give_string(c == '\0' ? std::string() : std::string(1, c));
+    }
+    case Builtin::Date: {
+      std::string now = time_text(m_context.system.now());
+      return give_string(now.substr(0, 11) + now.substr(20, 4));
+    }
+    case Builtin::Time: return give_string(time_text(m_context.system.now()).substr(11, 8) + " ");
+    case Builtin::Device: return give_string("INTERACTIVE, PC");
+    case Builtin::XPos: return give_number(hooks.current_point().x);
+    case Builtin::YPos: return give_number(hooks.current_point().y);
+    case Builtin::XEnd: return give_number(hooks.text_end_point().x);
+    case Builtin::YEnd: return give_number(hooks.text_end_point().y);
+    case Builtin::TWidth: {
+      TextBox box = hooks.measure_text(string(0));
+      return give_number(box.right - box.left);
+    }
+    case Builtin::THeight: return give_number(hooks.measure_text(string(0)).top);
+    case Builtin::TDepth: return give_number(hooks.measure_text(string(0)).bottom);
+    case Builtin::XGraph: return give_number(hooks.graph_xg(number(0)));
+    case Builtin::YGraph: return give_number(hooks.graph_yg(number(0)));
+    case Builtin::PageWidth: return give_number(hooks.page_size().x);
+    case Builtin::PageHeight: return give_number(hooks.page_size().y);
+    case Builtin::Width: return named([](const NamedRect& r) { return r.x2 - r.x1; });
+    case Builtin::Height: return named([](const NamedRect& r) { return r.y2 - r.y1; });
+    case Builtin::XMin: return named([](const NamedRect& r) { return r.x1; });
+    case Builtin::XMax: return named([](const NamedRect& r) { return r.x2; });
+    case Builtin::YMin: return named([](const NamedRect& r) { return r.y1; });
+    case Builtin::YMax: return named([](const NamedRect& r) { return r.y2; });
+    case Builtin::CvtInt: return give_packed(to_int(std::floor(number(0))));
+    case Builtin::CvtGrey: {
+      std::uint32_t g = intensity(number(0));
+      return give_packed(static_cast<std::int32_t>(0x01000000u | g << 16 | g << 8 | g));
+    }
+    case Builtin::CvtRgb: {
+      std::uint32_t r = intensity(number(0)), g = intensity(number(1)), b = intensity(number(2));
+      return give_packed(static_cast<std::int32_t>(0x01000000u | r << 16 | g << 8 | b));
+    }
+    case Builtin::CvtColor: return give_packed(hooks.cvtcolor(upper_copy(string(0))));
+    case Builtin::CvtMarker: return give_packed(hooks.cvtmarker(upper_copy(string(0))));
+    case Builtin::CvtFont: return give_packed(hooks.cvtfont(upper_copy(string(0))));
+  }
+  m_context.messages.emit_message("Unrecognezed pcode exp prim %d at position=%d \n",
+                                  static_cast<int>(builtin_code(id)), 0);
+  return true;
+}
+
+}  // namespace kvel

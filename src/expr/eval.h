@@ -1,0 +1,45 @@
+// The expression evaluator `eval`: runs one compiled expression (or returns a pre-converted
+// integer) and hands back its value, and gives every built-in function its meaning.
+#pragma once
+
+#include <cstdint>
+#include <random>
+#include <span>
+#include <string>
+
+#include "expr/expr_code.h"
+#include "expr/value_stack.h"
+
+namespace kvel {
+
+class Context;
+
+class Evaluator {
+ public:
+  static constexpr int kLongExpression = 1000;  // longer expressions are reported
+  static constexpr int kStringResult = 511;     // characters of one string result
+
+  explicit Evaluator(Context& context) : m_context(context) {}
+
+  // Evaluates the expression operand at word `position` of `code` and leaves `position` just
+  // past it. `value` receives the 8 bytes of the result (a double or a packed integer),
+  // `text` the string of a String result (else ""), `type` the result type. A pre-converted
+  // integer (8, value) sets `value` only.
+  void eval(std::span<const std::uint32_t> code, int& position, ExprValue& value,
+            std::string& text, int& type);
+
+  ValueStack& stack() { return m_stack; }
+
+ private:
+  bool run_builtin(int id, int base, int& type);
+  bool check_operands(int needed, int base, std::uint32_t code);
+  void set_result_string(int position, std::string text);
+  double power(double below, double top);
+
+  Context& m_context;
+  ValueStack m_stack;
+  std::string m_work;  // a string variable's text on its way to the stack
+  std::minstd_rand m_random{1};
+};
+
+}  // namespace kvel

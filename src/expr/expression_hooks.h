@@ -1,0 +1,87 @@
+// The points at which expressions reach other subsystems: the subroutine table (compiling and
+// calling user functions), the drawing state, the typesetter, the graph module, named objects
+// and the colour, marker and font name lookups. Each hook starts as a stand-in that gives 0
+// (or nothing) until the subsystem that provides it installs its own function in
+// `ctx.expressions.hooks`; tests install fakes the same way.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
+
+namespace kvel {
+
+class ValueStack;
+
+// What the compiler needs to know of a user subroutine.
+struct SubroutineSignature {
+  static constexpr int kMaxParameters = 19;
+  int number = 0;  // 0 when there is no subroutine of that name
+  int result_type = 0;
+  int parameter_count = 0;
+  std::array<int, kMaxParameters + 1> parameter_types{};  // index 1..parameter_count
+};
+
+struct PointXY {
+  double x = 0;
+  double y = 0;
+};
+
+// A measured text box, relative to the text's start point.
+struct TextBox {
+  double left = 0;
+  double right = 0;
+  double bottom = 0;
+  double top = 0;
+};
+
+// A named object's rectangle in current user coordinates.
+struct NamedRect {
+  double x1 = 0;
+  double y1 = 0;
+  double x2 = 0;
+  double y2 = 0;
+};
+
+struct ExpressionHooks {
+  // Subroutine table: the subroutine of that name (number 0 when none).
+  std::function<SubroutineSignature(std::string_view name)> find_subroutine =
+      [](std::string_view) { return SubroutineSignature{}; };
+  // Subroutine table: runs subroutine `number` as a function. It pops the arguments from the
+  // value stack (last argument on top) and pushes the return value as a number.
+  std::function<void(int number, ValueStack& stack)> sub_call = [](int, ValueStack&) {};
+
+  // Graphics state: the current point.
+  std::function<PointXY()> current_point = [] { return PointXY{}; };
+  // Graphics state: the page size set by SIZE (width, height).
+  std::function<PointXY()> page_size = [] { return PointXY{}; };
+  // Typesetter: measures `text` with the current font and height without drawing.
+  std::function<TextBox(std::string_view text)> measure_text = [](std::string_view) {
+    return TextBox{};
+  };
+  // Typesetter: the end point of the last text drawn or measured.
+  std::function<PointXY()> text_end_point = [] { return PointXY{}; };
+  // Graph module: page coordinates of graph values of the most recent graph.
+  std::function<double(double)> graph_xg = [](double) { return 0.0; };
+  std::function<double(double)> graph_yg = [](double) { return 0.0; };
+  // Named objects: the rectangle of a name, none when it is not defined (the lookup reports).
+  std::function<std::optional<NamedRect>(std::string_view name)> find_name =
+      [](std::string_view) { return std::optional<NamedRect>{}; };
+
+  // Command parser: colour value of a colour name or expression (upper case).
+  std::function<std::int32_t(std::string_view name)> cvtcolor = [](std::string_view) {
+    return 0;
+  };
+  // Command parser (markers): marker number of a marker name (upper case).
+  std::function<std::int32_t(std::string_view name)> cvtmarker = [](std::string_view) {
+    return 0;
+  };
+  // Font table: font number of a font name.
+  std::function<std::int32_t(std::string_view name)> cvtfont = [](std::string_view) {
+    return 0;
+  };
+};
+
+}  // namespace kvel

@@ -1,0 +1,434 @@
+#include "expr/polish.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "expr/expr_code.h"
+#include "expr/function_table.h"
+#include "main/context.h"
+
+namespace kvel {
+
+namespace {
+
+constexpr std::string_view kAborting = "Aborting expression parsing. \n";
+
+// One operator waiting on the operator stack.
+struct PendingOperator {
+  std::uint32_t code;
+  int priority;
+};
+
+// The state of one (sub-)expression: a function argument is compiled as a sub-expression of
+// its own, with its own type, brackets and operators, on the shared token list.
+struct Level {
+  int type = 0;              // type of the last operand or function
+  bool expecting_operand = true;
+  int depth = 0;             // kBracketPriority per open bracket
+  std::array<PendingOperator, ExpressionCompiler::kOperatorStack> operators{};
+  int pending = 0;
+  bool operator_seen = false;
+  bool unquoted_string_seen = false;
+};
+
+// A name that may be a function: what its call needs.
+struct Callee {
+  std::string_view name;
+  bool subroutine;
+  std::uint32_t code;
+  int result_type;
+  int declared;                 // parameters that may be given
+  const int* parameter_types;   // index 0 = first parameter
+  int parameter_type_count;
+  int operands;                 // values the evaluator takes (built-ins only)
+};
+
+// Whether `token` reads as a number: only digits, `.` and `E`, and not the lone `E`.
+bool looks_like_number(std::string_view token) {
+  if (token.empty() || token == "E" || token == "-") return false;
+  return token.find_first_not_of("0123456789.E") == std::string_view::npos;
+}
+
+// One top-level compilation: the token list of the text and the walk over it.
+class CompileRun {
+ public:
+  CompileRun(Context& context)
+      : m_context(context),
+        m_tokens(ExpressionCompiler::kTokenSlots, ExpressionCompiler::kTokenText) {}
+
+  TokenTable& tokens() { return m_tokens; }
+  bool compile(RecordBuffer& out, int& type, bool nested);
+
+ private:
+  bool at_end() const { return m_current > m_tokens.count(); }
+  std::string_view token() const { return m_tokens.token(m_current); }
+  std::string_view next_token() const {
+    return m_current + 1 <= m_tokens.count() ? m_tokens.token(m_current + 1) : std::string_view{};
+  }
+  bool fail(RecordBuffer& out, int saved_length, bool saved_overflow, int& type);
+  bool compile_operand(RecordBuffer& out, Level& level);
+  bool compile_operator(RecordBuffer& out, Level& level);
+  bool compile_number(RecordBuffer& out, Level& level);
+  bool compile_call(RecordBuffer& out, Level& level, const Callee& callee);
+  bool push_operator(RecordBuffer& out, Level& level, std::uint32_t code, int priority,
+                     Associativity associativity);
+  void write_variable(RecordBuffer& out, Level& level, const VariableRef& variable);
+  void write_string(RecordBuffer& out, Level& level, std::string_view text);
+  void report(const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+  Context& m_context;
+  TokenTable m_tokens;
+  int m_current = 1;
+};
+
+// Reports through the message routine.
+void CompileRun::report(const char* format, ...) {
+  char text[Messages::kFormatBufferSize];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  m_context.messages.emit_message("%s", text);
+}
+
+// The abort rule: report, abandon what this expression wrote, type 0.
+bool CompileRun::fail(RecordBuffer& out, int saved_length, bool saved_overflow, int& type) {
+  m_context.messages.emit_message("%s", kAborting.data());
+  out.length = saved_length;
+  out.overflowed = saved_overflow;
+  type = kTypeNothing;
+  return false;
+}
+
+// expression -> operand { operator operand } : one compiled expression with its header,
+// ended by the end of the tokens, a comma, or `)` at its own depth 0.
+bool CompileRun::compile(RecordBuffer& out, int& type, bool nested) {
+  const int saved_length = out.length;
+  const bool saved_overflow = out.overflowed;
+  out.overflowed = false;  // set again below only by this expression's own appends
+  out.append(expr_code::kCompiled);
+  const int length_index = out.length;
+  out.append(0);
+
+  Level level;
+  level.type = type;
+  level.operator_seen = (type == kTypeNumber);
+  for (;;) {
+    if (level.expecting_operand) {
+      if (at_end()) {
+        report("Expression ends where an operand is expected \n");
+        return fail(out, saved_length, saved_overflow, type);
+      }
+      if (!compile_operand(out, level)) return fail(out, saved_length, saved_overflow, type);
+    } else {
+      std::string_view tok = token();
+      if (at_end() || tok.starts_with(' ') || tok.starts_with(',') ||
+          (tok == ")" && level.depth == 0))
+        break;
+      if (level.unquoted_string_seen) {
+        report("Expression contained unquoted string\n");
+        return fail(out, saved_length, saved_overflow, type);
+      }
+      if (!compile_operator(out, level)) return fail(out, saved_length, saved_overflow, type);
+    }
+    if (out.overflowed) break;
+  }
+
+  if (!at_end() && token().starts_with(' ')) ++m_current;
+  if (!nested && level.depth != 0) report("Missing right brackets\n");
+  while (level.pending > 0) out.append(level.operators[static_cast<std::size_t>(--level.pending)].code);
+  if (out.overflowed) {
+    report("Expression too long, no room in its buffer of %d words \n",
+           static_cast<int>(out.words.size()));
+    return fail(out, saved_length, saved_overflow, type);
+  }
+  out.words[static_cast<std::size_t>(length_index)] =
+      static_cast<std::uint32_t>(out.length - length_index - 1);
+  out.overflowed = saved_overflow;
+  type = level.type;
+  return true;
+}
+
+// operand -> number | function ( args ) | prefix-operator | variable | "string" | ( | ) | name
+bool CompileRun::compile_operand(RecordBuffer& out, Level& level) {
+  std::string_view tok = token();
+  if (looks_like_number(tok)) return compile_number(out, level);
+
+  const BuiltinFunction& row = find_builtin(tok);
+  int id = row.id_number();
+  if (id > static_cast<int>(Builtin::Abs)) {
+    Callee callee{row.name,           false,
+                  builtin_code(id),   row.result_type,
+                  row.parameter_count, row.parameter_types.data(),
+                  static_cast<int>(row.parameter_types.size()), row.operands};
+    return compile_call(out, level, callee);
+  }
+  if (id > 0) {
+    ++m_current;
+    return push_operator(out, level, builtin_code(id), level.depth + kPrefixPriority,
+                         kPrefixAssociativity);
+  }
+
+  SubroutineSignature subroutine = m_context.expressions.hooks.find_subroutine(tok);
+  if (subroutine.number > 0) {
+    int count = std::min(subroutine.parameter_count, SubroutineSignature::kMaxParameters);
+    Callee callee{tok, true, subroutine_code(subroutine.number), subroutine.result_type, count,
+                  subroutine.parameter_types.data() + 1, count, count};
+    return compile_call(out, level, callee);
+  }
+
+  VariableRef variable = m_context.variables.find_variable(tok);
+  if (variable.found()) {
+    write_variable(out, level, variable);
+    ++m_current;
+    return true;
+  }
+  if (tok.starts_with('"')) {
+    std::string_view text = tok.substr(1);
+    if (text.ends_with('"')) text.remove_suffix(1);
+    write_string(out, level, text);
+    ++m_current;
+    return true;
+  }
+  if (tok == "(") {
+    level.depth += kBracketPriority;
+    ++m_current;
+    return true;
+  }
+  if (tok == ")") {
+    if (level.depth > 0) {
+      level.depth -= kBracketPriority;
+      level.expecting_operand = false;
+      ++m_current;
+      return true;
+    }
+    report("Too many right brackets found in exp \n");
+  }
+  // An unknown name: a new variable once an operator has been seen (or a number is
+  // expected), otherwise the upper-cased word itself as a string.
+  if (level.operator_seen) {
+    variable = m_context.variables.create_variable(tok);
+    if (!variable.found()) return false;
+    write_variable(out, level, variable);
+  } else {
+    write_string(out, level, tok);
+    level.unquoted_string_seen = true;
+  }
+  ++m_current;
+  return true;
+}
+
+// number -> digits [. digits] [E [sign] digits], the tokenizer's pieces of a signed exponent
+// (1.5E, -, 3) joined again.
+bool CompileRun::compile_number(RecordBuffer& out, Level& level) {
+  std::string text(token());
+  while (text.ends_with('E') && (next_token() == "-" || next_token() == "+")) {
+    ++m_current;
+    text += token();
+    if (m_current + 1 <= m_tokens.count()) {
+      ++m_current;
+      text += token();
+    }
+    if (static_cast<int>(text.size()) >= ExpressionCompiler::kNumberText) break;
+  }
+  if (static_cast<int>(text.size()) >= ExpressionCompiler::kNumberText) {
+    report("Number too long {%.60s} \n", text.c_str());
+    return false;
+  }
+  double value = std::strtod(text.c_str(), nullptr);
+  DoubleWords words = encode_double(value);
+  out.append(expr_code::kNumberConstant);
+  out.append(words.low);
+  out.append(words.high);
+  if (level.type == kTypeString) report("Expecting string {%s} \n", text.c_str());
+  level.type = kTypeNumber;
+  level.expecting_operand = false;
+  ++m_current;
+  return true;
+}
+
+// call -> name ( [ expression { , expression } ] ) : each argument compiled as a nested
+// expression with the parameter's type, then the function's code.
+bool CompileRun::compile_call(RecordBuffer& out, Level& level, const Callee& callee) {
+  ++m_current;
+  if (at_end() || token() != "(") {
+    report(callee.subroutine ? "Expecting left bracket after function name"
+                             : "Expecting left bracket after functsion name");
+    return false;
+  }
+  int given = 0;
+  if (next_token() == ")") {
+    m_current += 2;
+  } else {
+    for (;;) {
+      ++m_current;  // past `(` or `,`
+      ++given;
+      if (given > callee.declared) {
+        report(callee.subroutine ? "Too many U paramters got=%d want=%d \n"
+                                 : "Too many paramters got=%d want=%d \n",
+               given, callee.declared);
+        return false;
+      }
+      std::array<std::uint32_t, ExpressionCompiler::kArgumentWords> words{};
+      RecordBuffer argument{words};
+      int type = given <= callee.parameter_type_count
+                     ? callee.parameter_types[static_cast<std::size_t>(given - 1)]
+                     : kTypeNothing;
+      if (!compile(argument, type, true)) return false;
+      // A placeholder argument the evaluator does not take is checked but not kept.
+      if (callee.subroutine || given <= callee.operands) {
+        if (argument.length > out.room()) {
+          report("Expression too long, no room in its buffer of %d words \n",
+                 static_cast<int>(out.words.size()));
+          return false;
+        }
+        for (int i = 0; i < argument.length; ++i) out.append(words[static_cast<std::size_t>(i)]);
+      }
+      if (at_end()) {
+        report("Expecting right bracket after function arguments \n");
+        return false;
+      }
+      if (token() == ")") {
+        ++m_current;
+        break;
+      }
+      if (token() != ",") {
+        report("Unexpected {%.30s} in function arguments \n", m_tokens.c_str(m_current));
+        return false;
+      }
+    }
+  }
+  if (!callee.subroutine && given < callee.operands) {
+    report("Too few paramters got=%d want=%d \n", given, callee.operands);
+    return false;
+  }
+  if (3 - callee.result_type == level.type) {
+    report("Function of wrong type Expecting {%s} \n", type_name(callee.result_type).data());
+    return false;
+  }
+  out.append(callee.code);
+  if (!callee.subroutine || callee.result_type == kTypeNumber ||
+      callee.result_type == kTypeString)
+    level.type = callee.result_type;
+  level.expecting_operand = false;
+  return true;
+}
+
+// operator -> + | - | * | / | ^ | = | < | <= | <> | > | >= | .AND. | .OR.
+bool CompileRun::compile_operator(RecordBuffer& out, Level& level) {
+  level.operator_seen = true;
+  std::string_view tok = token();
+  std::optional<Operator> op;
+  switch (tok.empty() ? '\0' : tok[0]) {
+    case '+': op = Operator::Add; break;
+    case '-': op = Operator::Subtract; break;
+    case '*': op = Operator::Multiply; break;
+    case '/': op = Operator::Divide; break;
+    case '^': op = Operator::Power; break;
+    case '=': op = Operator::Equal; break;
+    case '<':
+      op = Operator::Less;
+      if (next_token().starts_with('=')) {
+        op = Operator::LessEqual;
+        ++m_current;
+      } else if (next_token().starts_with('>')) {
+        op = Operator::NotEqual;
+        ++m_current;
+      }
+      break;
+    case '>':
+      op = Operator::Greater;
+      if (next_token().starts_with('=')) {
+        op = Operator::GreaterEqual;
+        ++m_current;
+      }
+      break;
+    case '.':
+      if (tok == ".AND.") op = Operator::And;
+      if (tok == ".OR.") op = Operator::Or;
+      break;
+    default: break;
+  }
+  ++m_current;
+  if (op) {
+    const OperatorInfo& info = operator_info(*op);
+    if (level.type < 1 || level.type > 3) level.type = kTypeNumber;
+    level.expecting_operand = true;
+    return push_operator(out, level, binary_operator_code(*op, level.type),
+                         info.priority + level.depth, info.associativity);
+  }
+  if (tok == ")") level.depth -= kBracketPriority;  // any other token is skipped
+  return true;
+}
+
+// Writes every pending operator that binds at least as tightly (left-associative) or more
+// tightly (right-associative) as the new one, then stacks the new one.
+bool CompileRun::push_operator(RecordBuffer& out, Level& level, std::uint32_t code, int priority,
+                               Associativity associativity) {
+  while (level.pending > 0) {
+    const PendingOperator& top = level.operators[static_cast<std::size_t>(level.pending - 1)];
+    bool binds = associativity == Associativity::Left ? top.priority >= priority
+                                                      : top.priority > priority;
+    if (!binds) break;
+    out.append(top.code);
+    --level.pending;
+  }
+  if (level.pending >= ExpressionCompiler::kOperatorStack) {
+    report("Expression too complex, more than %d operators pending \n",
+           ExpressionCompiler::kOperatorStack);
+    return false;
+  }
+  level.operators[static_cast<std::size_t>(level.pending++)] = {code, priority};
+  return true;
+}
+
+// Code 3 or 4 with the variable's index; the type becomes the variable's.
+void CompileRun::write_variable(RecordBuffer& out, Level& level, const VariableRef& variable) {
+  out.append(variable.type == kTypeString ? expr_code::kStringVariable
+                                          : expr_code::kNumberVariable);
+  out.append(static_cast<std::uint32_t>(variable.index));
+  level.type = variable.type;
+  level.expecting_operand = false;
+}
+
+// Code 5 with the text; the type becomes String.
+void CompileRun::write_string(RecordBuffer& out, Level& level, std::string_view text) {
+  if (out.append(expr_code::kStringConstant)) out.append_text(text);
+  level.type = kTypeString;
+  level.expecting_operand = false;
+}
+
+}  // namespace
+
+// Compiles one expression text through the context's compiler.
+void polish(Context& context, std::string_view text, RecordBuffer& record, int& type) {
+  context.expressions.compiler.polish(text, record, type);
+}
+
+// polish: tokenizes the text under the expression separators and compiles it.
+void ExpressionCompiler::polish(std::string_view text, RecordBuffer& record, int& type) {
+  std::size_t end = text.find('\0');
+  if (end != std::string_view::npos) text = text.substr(0, end);
+  CompileRun run(m_context);
+  Tokenizer& tokenizer = m_context.tokenizer;
+  tokenizer.use_expression_separators();
+  bool complete = tokenizer.tokenize(text, run.tokens());
+  tokenizer.use_command_separators();
+  if (text.empty() || run.tokens().count() == 0) {
+    m_context.messages.emit_message("Zero length expression\n");
+    return;
+  }
+  if (!complete) {
+    m_context.messages.emit_message("%s", kAborting.data());
+    type = kTypeNothing;
+    return;
+  }
+  run.compile(record, type, false);
+}
+
+}  // namespace kvel

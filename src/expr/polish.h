@@ -1,0 +1,40 @@
+// The expression compiler `polish`: turns the infix text of one expression into postfix
+// expression p-code (expr/expr_code.h) with an operator stack, resolving names to built-in
+// functions, user subroutines or variables.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "lang/record.h"
+#include "lang/tokenizer.h"
+
+namespace kvel {
+
+class Context;
+
+// Compiles the expression in `text` into `record` at its current length, which is left just
+// past the expression. `type` is in/out: on entry the expected type (1 Number, 2 String,
+// 0 any), on return the type of the expression, or 0 when compilation was aborted (then
+// nothing is left in the record). An empty text is reported and leaves `type` unchanged.
+// Problems are reported through the message routine; compilation of the line goes on.
+void polish(Context& context, std::string_view text, RecordBuffer& record, int& type);
+
+class ExpressionCompiler {
+ public:
+  static constexpr int kTokenSlots = 500;     // tokens of one top-level expression
+  static constexpr int kTokenText = 500;      // bytes of their text
+  static constexpr int kOperatorStack = 49;   // pending operators per (sub-)expression
+  static constexpr int kArgumentWords = 100;  // words of one compiled function argument
+  static constexpr int kNumberText = 50;      // buffer for a number joined with its exponent
+
+  explicit ExpressionCompiler(Context& context) : m_context(context) {}
+
+  // See polish() above.
+  void polish(std::string_view text, RecordBuffer& record, int& type);
+
+ private:
+  Context& m_context;
+};
+
+}  // namespace kvel

@@ -1,0 +1,189 @@
+#include "expr/variables.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "main/context.h"
+
+namespace kvel {
+
+// Releases the names, the global strings and every frame still held.
+Variables::~Variables() {
+  free_names(m_globals);
+  free_names(m_locals);
+  Memory& memory = m_context.memory;
+  for (char*& text : m_global_strings) {
+    memory.mem_free(text, "variable string");
+    text = nullptr;
+  }
+  while (m_depth > 0) pop_local_frame();
+  if (m_frame_strings) {
+    for (int i = 0; i < kLocalSlots; ++i) memory.mem_free(m_frame_strings[i], "local string");
+    memory.mem_free(m_frame_strings, "local strings");
+    memory.mem_free(m_frame_numbers, "local numbers");
+  }
+}
+
+// 2 (String) for a name ending in `$`, else 1 (Number).
+int Variables::type_of_name(std::string_view name) {
+  return name.ends_with('$') ? kTypeString : kTypeNumber;
+}
+
+// Frees the heap copies of a name list and empties it.
+void Variables::free_names(std::vector<Name>& names) {
+  for (Name& name : names) m_context.memory.mem_free(name.text, "variable name");
+  names.clear();
+}
+
+// find_variable: locals first (200 + i), then globals; -1 when absent.
+VariableRef Variables::find_variable(std::string_view name) const {
+  for (std::size_t i = 0; i < m_locals.size(); ++i)
+    if (name == m_locals[i].text) return {kLocalBase + static_cast<int>(i), m_locals[i].type};
+  for (std::size_t i = 0; i < m_globals.size(); ++i)
+    if (name == m_globals[i].text) return {static_cast<int>(i), m_globals[i].type};
+  return {-1, type_of_name(name)};
+}
+
+// create_variable: a new local while local naming is on, else a new global. Beyond 90 names
+// the creation is reported but goes on; a full table refuses the name.
+VariableRef Variables::create_variable(std::string_view name) {
+  int type = type_of_name(name);
+  bool local = m_local_naming;
+  std::vector<Name>& names = local ? m_locals : m_globals;
+  int capacity = local ? kLocalSlots : kGlobalSlots;
+  if (static_cast<int>(names.size()) > kWarningCount)
+    m_context.messages.emit_message(local ? "Too many local variables \n"
+                                          : "Too many global variables \n");
+  if (static_cast<int>(names.size()) >= capacity) {
+    std::string shown(name);
+    m_context.messages.emit_message("Variable table full, {%.30s} not created \n", shown.c_str());
+    return {-1, type};
+  }
+  names.push_back({m_context.memory.mem_strdup(name), type});
+  int index = static_cast<int>(names.size()) - 1;
+  return {local ? kLocalBase + index : index, type};
+}
+
+// find_or_create_variable: the existing variable, or a new one.
+VariableRef Variables::find_or_create_variable(std::string_view name) {
+  VariableRef found = find_variable(name);
+  return found.found() ? found : create_variable(name);
+}
+
+// Local naming on, local names emptied.
+void Variables::begin_local_names() {
+  m_local_naming = true;
+  free_names(m_locals);
+}
+
+// Local naming off; the local names stay.
+void Variables::end_local_names() { m_local_naming = false; }
+
+// Local names emptied.
+void Variables::clear_local_names() { free_names(m_locals); }
+
+// find_dataset_locals: local names D<n> with 0 < n < 100 (by the value of the text after D).
+std::vector<DatasetLocal> Variables::find_dataset_locals() const {
+  std::vector<DatasetLocal> found;
+  for (std::size_t i = 0; i < m_locals.size(); ++i) {
+    const char* text = m_locals[i].text;
+    if (text[0] != 'D') continue;
+    int n = std::atoi(text + 1);
+    if (n > 0 && n < 100) found.push_back({kLocalBase + static_cast<int>(i), n});
+  }
+  return found;
+}
+
+// push_local_frame: saves the current frame and makes a fresh zero-filled one.
+bool Variables::push_local_frame() {
+  if (m_depth >= kSavedFrames) {
+    m_context.messages.emit_message("Too many nested local frames (%d) \n", m_depth);
+    return false;
+  }
+  m_saved[m_depth++] = {m_frame_numbers, m_frame_strings};
+  m_frame_numbers = static_cast<ExprValue*>(
+      m_context.memory.mem_zalloc(kLocalSlots, static_cast<std::int32_t>(sizeof(ExprValue))));
+  m_frame_strings = static_cast<char**>(
+      m_context.memory.mem_zalloc(kLocalSlots, static_cast<std::int32_t>(sizeof(char*))));
+  return true;
+}
+
+// pop_local_frame: frees the current frame (its strings too) and restores the saved one.
+void Variables::pop_local_frame() {
+  if (m_depth == 0) {
+    m_context.messages.emit_message("Cannot free local as none saved \n");
+    return;
+  }
+  Memory& memory = m_context.memory;
+  if (m_frame_strings) {
+    for (int i = 0; i < kLocalSlots; ++i) memory.mem_free(m_frame_strings[i], "local string");
+    memory.mem_free(m_frame_strings, "local strings");
+  }
+  memory.mem_free(m_frame_numbers, "local numbers");
+  SavedFrame& saved = m_saved[--m_depth];
+  m_frame_numbers = saved.numbers;
+  m_frame_strings = saved.strings;
+  saved = {};
+}
+
+// The index a run-time access uses: indices that name no slot are reported and replaced by 1,
+// local indices without a frame by 0.
+int Variables::checked_index(int index) {
+  bool global = index >= 0 && index < kGlobalSlots;
+  bool local = index >= kLocalBase && index < kLocalBase + kLocalSlots;
+  if (!global && !local) {
+    m_context.messages.emit_message("Variable index is wrong %d \n", index);
+    return 1;
+  }
+  if (local && !frame_active()) {
+    m_context.messages.emit_message("No local variables assigned \n");
+    return 0;
+  }
+  return index;
+}
+
+// The string slot of a checked index.
+char*& Variables::string_slot(int index) {
+  if (index >= kLocalBase) return m_frame_strings[index - kLocalBase];
+  return m_global_strings[index];
+}
+
+// set_number: stores the 8 bytes as they are.
+void Variables::set_number(int index, ExprValue value) {
+  index = checked_index(index);
+  if (index >= kLocalBase)
+    m_frame_numbers[index - kLocalBase] = value;
+  else
+    m_global_numbers[index] = value;
+}
+
+// get_number: the 8 bytes of the slot (0 when never set).
+ExprValue Variables::get_number(int index) {
+  index = checked_index(index);
+  return index >= kLocalBase ? m_frame_numbers[index - kLocalBase] : m_global_numbers[index];
+}
+
+// set_string: the slot's old string is freed and a heap copy of `text` stored.
+void Variables::set_string(int index, std::string_view text) {
+  index = checked_index(index);
+  char*& slot = string_slot(index);
+  char* copy = m_context.memory.mem_strdup(text);
+  m_context.memory.mem_free(slot, "variable string");
+  slot = copy;
+}
+
+// get_string: copies the slot's string into `out`; an unset slot is reported.
+void Variables::get_string(int index, std::string& out) {
+  int checked = checked_index(index);
+  const char* text = string_slot(checked);
+  if (text) {
+    out = text;
+  } else if (checked >= kLocalBase) {
+    m_context.messages.emit_message("ERROR, variable not defined\n");
+  } else {
+    out.clear();
+    m_context.messages.emit_message("String Variable not defined %d \n", checked);
+  }
+}
+
+}  // namespace kvel

@@ -1,0 +1,108 @@
+// The variable store: maps variable names to small indices while lines are compiled, and
+// holds the values behind the indices while the p-code runs. Indices 0-99 are globals,
+// 200-299 locals (subroutine parameters, the graph `let`), which live in a frame pushed per
+// call. A name ending in `$` is a String, any other a Number.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "expr/expr_code.h"
+
+namespace kvel {
+
+class Context;
+
+// A variable as the compiler sees it; index -1 when there is none.
+struct VariableRef {
+  int index = -1;
+  int type = kTypeNumber;
+  bool found() const { return index >= 0; }
+};
+
+// A local variable named D1..D99, as the graph `let` needs them.
+struct DatasetLocal {
+  int index;    // variable index (200 + i)
+  int dataset;  // the number after the D
+};
+
+class Variables {
+ public:
+  static constexpr int kGlobalSlots = 100;
+  static constexpr int kLocalSlots = 100;
+  static constexpr int kWarningCount = 90;   // creating beyond this many names is reported
+  static constexpr int kLocalBase = 200;     // index of the first local
+  static constexpr int kSavedFrames = 99;    // depth of the stack of saved frames
+  static constexpr int kHighestIndex = 400;  // run-time indices above this are "wrong"
+
+  explicit Variables(Context& context) : m_context(context) {}
+  Variables(const Variables&) = delete;
+  Variables& operator=(const Variables&) = delete;
+  ~Variables();
+
+  // Compile time.
+  // Locals first, in order of creation (200 + i), then globals; index -1 when absent.
+  VariableRef find_variable(std::string_view name) const;
+  // A new local (while local naming is on) or global of that name. Creating beyond 90 names
+  // is reported; a full table refuses the name (index -1) with a message.
+  VariableRef create_variable(std::string_view name);
+  VariableRef find_or_create_variable(std::string_view name);
+  // Local naming on, local names emptied (a `sub` line before its parameters, a graph `let`).
+  void begin_local_names();
+  // Local naming off; the local names stay visible to find_variable.
+  void end_local_names();
+  // Local names emptied (`end sub`, end of a `let`).
+  void clear_local_names();
+  // Local names D1..D99 in creation order.
+  std::vector<DatasetLocal> find_dataset_locals() const;
+
+  // Run time.
+  // A fresh zero-filled frame, the current one saved; false (with a message) when the stack
+  // of saved frames is full, in which case nothing changes.
+  bool push_local_frame();
+  // Frees the current frame and restores the saved one; reported when none is saved.
+  void pop_local_frame();
+  bool frame_active() const { return m_frame_numbers != nullptr; }
+  int frame_depth() const { return m_depth; }
+
+  void set_number(int index, ExprValue value);
+  ExprValue get_number(int index);
+  void set_string(int index, std::string_view text);
+  // Copies the string into `out`. An unset global gives "" with a report; an unset local is
+  // reported and leaves `out` as it was.
+  void get_string(int index, std::string& out);
+
+  int global_count() const { return static_cast<int>(m_globals.size()); }
+  int local_count() const { return static_cast<int>(m_locals.size()); }
+  bool local_naming() const { return m_local_naming; }
+
+ private:
+  struct Name {
+    char* text;  // heap copy, upper case as given
+    int type;
+  };
+  static int type_of_name(std::string_view name);
+  void free_names(std::vector<Name>& names);
+  int checked_index(int index);
+  char*& string_slot(int index);
+
+  Context& m_context;
+  std::vector<Name> m_globals;  // at most kGlobalSlots
+  std::vector<Name> m_locals;   // at most kLocalSlots
+  bool m_local_naming = false;
+
+  ExprValue m_global_numbers[kGlobalSlots] = {};
+  char* m_global_strings[kGlobalSlots] = {};
+  ExprValue* m_frame_numbers = nullptr;  // kLocalSlots entries, or none
+  char** m_frame_strings = nullptr;
+  struct SavedFrame {
+    ExprValue* numbers;
+    char** strings;
+  };
+  SavedFrame m_saved[kSavedFrames + 1] = {};
+  int m_depth = 0;  // saved frames
+};
+
+}  // namespace kvel

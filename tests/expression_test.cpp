@@ -1,0 +1,781 @@
+// The expression compiler and evaluator: the code each text compiles to, the values of the
+// operators and built-in functions, the messages of faulty texts, and texts at the limits.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "expr/expr_code.h"
+#include "expr/expr_dump.h"
+#include "expr/function_table.h"
+#include "expr/polish.h"
+#include "test_system.h"
+
+namespace kvel::testing {
+namespace {
+
+constexpr int kLine = 7;  // the script line the messages are reported for
+
+struct ExpressionTest : ::testing::Test {
+  TestSystem sys;
+  Context& context = sys.context;
+  std::array<std::uint32_t, kCommandRecordWords> words{};
+  RecordBuffer record{words};
+
+  void SetUp() override { context.messages.message_line = kLine; }
+
+  // Compiles `text` at the current end of the record; returns the type handed back.
+  int compile(std::string_view text, int expected = kTypeNothing) {
+    int type = expected;
+    polish(context, text, record, type);
+    return type;
+  }
+  // The readable code of the expression starting at word `at`.
+  std::string code(int at = 0) {
+    return dump_expression(std::span<const std::uint32_t>(words.data(), words.size()), at);
+  }
+  // Compiles into an empty record and returns the readable code.
+  std::string compiled(std::string_view text, int expected = kTypeNothing) {
+    record.length = 0;
+    compile(text, expected);
+    return record.length == 0 ? "<aborted>" : code();
+  }
+  // Compiles and evaluates in one go.
+  std::string value(std::string_view text) {
+    return context.expressions.evaluate_text(text).formatted();
+  }
+  // The message lines stored so far, without the echoes of the source line.
+  std::vector<std::string> messages() {
+    std::vector<std::string> lines;
+    for (int i = 1; i <= context.messages.stored_count(); ++i) {
+      std::string line(context.messages.stored_line(i));
+      if (!line.starts_with("=== ")) lines.push_back(line);
+    }
+    return lines;
+  }
+  // Evaluates the expression at word 0 of the record.
+  ExprValue eval_record(std::string* text = nullptr, int* type = nullptr) {
+    int position = 0;
+    ExprValue value;
+    std::string out;
+    int out_type = 0;
+    context.expressions.evaluator.eval(
+        std::span<const std::uint32_t>(words.data(), static_cast<std::size_t>(record.length)),
+        position, value, out, out_type);
+    if (text) *text = out;
+    if (type) *type = out_type;
+    return value;
+  }
+};
+
+// ---------------------------------------------------------------------------------------
+// The code texts compile to.
+
+struct CodeCase {
+  const char* name;
+  const char* text;
+  int expected;
+  const char* code;
+};
+
+class ExpressionCodeTest : public ExpressionTest, public ::testing::WithParamInterface<CodeCase> {};
+
+TEST_P(ExpressionCodeTest, CompilesTo) {
+  const CodeCase& c = GetParam();
+  EXPECT_EQ(compiled(c.text, c.expected), c.code) << c.text;
+  EXPECT_EQ(messages(), std::vector<std::string>{}) << c.text;
+}
+
+const CodeCase kCodeCases[] = {
+    {"MultiplyBeforeAdd", "2*3+4", 1, "2 3 * 4 +"},
+    {"BracketsFirst", "2*(3+4)", 1, "2 3 4 + *"},
+    {"AddThenMultiply", "2+3*4", 1, "2 3 4 * +"},
+    {"EqualPriorityToTheLeft", "8-3-2", 1, "8 3 - 2 -"},
+    {"PowerToTheLeft", "2^3^2", 1, "2 3 ^ 2 ^"},
+    {"PowerBeforeMultiply", "2*3^2", 1, "2 3 2 ^ *"},
+    {"ComparisonLast", "1+2<4", 1, "1 2 + 4 <"},
+    {"PrefixMinusBeforePower", "-2^2", 1, "2 neg 2 ^"},
+    {"PrefixMinusAfterPower", "2^-1", 1, "2 1 neg ^"},
+    {"PrefixPlus", "+3", 1, "3 plus"},
+    {"DoublePrefixMinus", "--2", 1, "2 neg neg"},
+    {"AbsWithBrackets", "ABS(-3)*2", 1, "3 neg ABS 2 *"},
+    {"AbsWithoutBrackets", "abs 3", 1, "3 ABS"},
+    {"ExponentWithMinus", "1.5E-3", 1, "0.0015"},
+    {"ExponentWithPlus", "2E+2", 1, "200"},
+    {"ExponentInSum", "1e-5+1", 1, "1e-05 1 +"},
+    {"LoneENotNumber", "E", 1, "num(0)"},
+    {"NameOfDigitsAndE", "E5", 1, "0"},
+    {"SecondDotIgnored", "1.2.3", 1, "1.2"},
+    {"LessEqual", "1<=2", 1, "1 2 <="},
+    {"NotEqual", "1<>2", 1, "1 2 <>"},
+    {"GreaterEqual", "1>=2", 1, "1 2 >="},
+    {"AndOr", "1 .AND. 0 .OR. 1", 1, "1 0 .AND. 1 .OR."},
+    {"StringConstant", "\"Hello World\"", 2, "\"Hello World\""},
+    {"StringConcatenation", "\"AB\"+\"CD\"", 2, "\"AB\" \"CD\" $+"},
+    {"StringEquality", "\"AB\"=\"AB\"", 0, "\"AB\" \"AB\" $="},
+    {"UnquotedWordIsString", "hello", 0, "\"HELLO\""},
+    {"UnknownNameIsVariable", "x+1", 1, "num(0) 1 +"},
+    {"StringFunctionArguments", "LEFT$(\"ABC\",2)", 2, "{ \"ABC\" } { 2 } LEFT$"},
+    {"EmptyArgumentList", "TIME$()", 2, "TIME$"},
+    {"NestedFunctions", "SIN(COS(0))", 1, "{ { 0 } COS } SIN"},
+    {"FunctionBindsTightest", "2*SQR(3)^2", 1, "2 { 3 } SQR 2 ^ *"},
+    {"PlaceholderArgumentDropped", "XPOS(1)", 1, "XPOS"},
+    {"TrailingTextIgnored", "2 3", 1, "2"},
+    {"EndsAtComma", "2,3", 1, "2"},
+    {"EndsAtRightBracket", "1+2)", 1, "1 2 +"},
+    {"CommentEndsText", "1+2 ! three", 1, "1 2 +"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ExpressionCodeTest, ::testing::ValuesIn(kCodeCases),
+                         [](const ::testing::TestParamInfo<CodeCase>& param) {
+                           return std::string(param.param.name);
+                         });
+
+TEST_F(ExpressionTest, CodeWordsOfASum) {
+  EXPECT_EQ(compile("2*3+4", kTypeNumber), kTypeNumber);
+  DoubleWords two = encode_double(2), three = encode_double(3), four = encode_double(4);
+  std::vector<std::uint32_t> expected = {1, 11, 2, two.low, two.high, 2, three.low, three.high,
+                                         13, 2, four.low, four.high, 11};
+  EXPECT_EQ(std::vector<std::uint32_t>(words.begin(), words.begin() + record.length), expected);
+}
+
+TEST_F(ExpressionTest, CodeWordsOfLeftWithNestedHeaders) {
+  context.variables.create_variable("A$");
+  EXPECT_EQ(compile("LEFT$(a$,2)", kTypeString), kTypeString);
+  DoubleWords two = encode_double(2);
+  std::vector<std::uint32_t> expected = {1, 10, 1, 2, 4, 0, 1, 3, 2, two.low, two.high, 71};
+  EXPECT_EQ(std::vector<std::uint32_t>(words.begin(), words.begin() + record.length), expected);
+}
+
+TEST_F(ExpressionTest, StringConstantIsPaddedToWholeWords) {
+  compile("\"ABCD\"", kTypeString);
+  // code 5, "ABCD" in one word, then a word holding the terminating zero.
+  std::vector<std::uint32_t> expected = {1, 3, 5, 0x44434241u, 0};
+  EXPECT_EQ(std::vector<std::uint32_t>(words.begin(), words.begin() + record.length), expected);
+}
+
+TEST_F(ExpressionTest, AppendsAtTheRecordsLengthAndAdvancesIt) {
+  record.append(42);
+  compile("1", kTypeNumber);
+  EXPECT_EQ(words[0], 42u);
+  EXPECT_EQ(record.length, 1 + 2 + 3);
+  EXPECT_EQ(code(1), "1");
+}
+
+struct TypeCase {
+  const char* text;
+  int expected;
+  int type;
+};
+
+TEST_F(ExpressionTest, TypeHandedBackIsThatOfTheLastOperand) {
+  context.variables.create_variable("A$");
+  const TypeCase cases[] = {
+      {"1+2", 0, 1},       {"\"x\"", 0, 2},        {"a$ = \"x\"", 0, 2},
+      {"LEN(a$)", 0, 1},   {"NUM$(2)", 0, 2},      {"hello", 0, 2},
+      {"y", 1, 1},         {"z$", 1, 2},           {"DATE$()", 2, 2},
+  };
+  for (const TypeCase& c : cases) {
+    record.length = 0;
+    EXPECT_EQ(compile(c.text, c.expected), c.type) << c.text;
+  }
+}
+
+TEST_F(ExpressionTest, UnknownNamesInANumberContextBecomeVariables) {
+  compile("width1+height1", kTypeNumber);
+  EXPECT_EQ(context.variables.find_variable("WIDTH1").index, 0);
+  EXPECT_EQ(context.variables.find_variable("HEIGHT1").index, 1);
+  record.length = 0;
+  compile("name$", kTypeNumber);
+  EXPECT_EQ(context.variables.find_variable("NAME$").type, kTypeString);
+  EXPECT_EQ(code(), "str(2)");
+}
+
+// ---------------------------------------------------------------------------------------
+// Faulty texts: messages and the abort rule.
+
+struct FailureCase {
+  const char* name;
+  const char* text;
+  int expected;
+  std::vector<std::string> messages;
+  bool aborted;
+};
+
+class ExpressionFailureTest : public ExpressionTest,
+                              public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(ExpressionFailureTest, ReportsAndAborts) {
+  const FailureCase& c = GetParam();
+  record.append(99);  // a word of the command before the expression
+  int type = compile(c.text, c.expected);
+  EXPECT_EQ(messages(), c.messages) << c.text;
+  if (c.aborted) {
+    EXPECT_EQ(record.length, 1) << c.text;
+    EXPECT_EQ(type, kTypeNothing) << c.text;
+  } else {
+    EXPECT_GT(record.length, 1) << c.text;
+  }
+  EXPECT_EQ(words[0], 99u);
+  EXPECT_FALSE(record.overflowed);
+}
+
+const std::string kAbort = "7: Aborting expression parsing. ";
+
+const FailureCase kFailureCases[] = {
+    {"NoLeftBracket", "SIN 1", 1,
+     {"7: Expecting left bracket after functsion nameAborting expression parsing. "}, true},
+    {"TooManyParameters", "SIN(1,2)", 1, {"7: Too many paramters got=2 want=1 ", kAbort}, true},
+    {"TooFewParameters", "LEFT$(\"ABC\")", 2, {"7: Too few paramters got=1 want=2 ", kAbort},
+     true},
+    {"NoArgumentForSin", "SIN()", 1, {"7: Too few paramters got=0 want=1 ", kAbort}, true},
+    {"WrongFunctionType", "\"A\"+LEN(\"B\")", 2,
+     {"7: Function of wrong type Expecting {Number} ", kAbort}, true},
+    {"StringFunctionInNumber", "1+NUM$(2)", 1,
+     {"7: Function of wrong type Expecting {String} ", kAbort}, true},
+    {"NumberWhereStringExpected", "12", 2, {"7: Expecting string {12} "}, false},
+    {"UnquotedStringThenOperator", "hello+1", 0,
+     {"7: Expression contained unquoted string", kAbort}, true},
+    {"MissingRightBracket", "(1+2", 1, {"7: Missing right brackets"}, false},
+    {"TooManyRightBrackets", "1+)", 1, {"7: Too many right brackets found in exp "}, false},
+    {"TrailingOperator", "1+", 1,
+     {"7: Expression ends where an operand is expected ", kAbort}, true},
+    {"TrailingOpenBracket", "2*(", 1,
+     {"7: Expression ends where an operand is expected ", kAbort}, true},
+    {"UnclosedArgumentList", "SIN(1", 1,
+     {"7: Expecting right bracket after function arguments ", kAbort}, true},
+    {"UnclosedArgumentAfterOperator", "SIN(1+", 1,
+     {"7: Expression ends where an operand is expected ", kAbort, kAbort}, true},
+    {"NestedFailureAbortsEveryLevel", "SIN(COS(1,2))", 1,
+     {"7: Too many paramters got=2 want=1 ", kAbort, kAbort}, true},
+    {"LessAtTheEnd", "1<", 1, {"7: Expression ends where an operand is expected ", kAbort},
+     true},
+    {"ExponentAtTheEnd", "1E-", 1, {}, false},
+    {"NumberTooLong", "1234567890123456789012345678901234567890123456789E-1", 1,
+     {"7: Number too long {1234567890123456789012345678901234567890123456789E-1} ", kAbort},
+     true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ExpressionFailureTest, ::testing::ValuesIn(kFailureCases),
+                         [](const ::testing::TestParamInfo<FailureCase>& param) {
+                           return std::string(param.param.name);
+                         });
+
+TEST_F(ExpressionTest, ZeroLengthLeavesTheTypeUnchanged) {
+  EXPECT_EQ(compile("", kTypeString), kTypeString);
+  EXPECT_EQ(compile("   ", kTypeNumber), kTypeNumber);
+  EXPECT_EQ(record.length, 0);
+  EXPECT_EQ(messages(), (std::vector<std::string>{"7: Zero length expression",
+                                                   "7: Zero length expression"}));
+}
+
+TEST_F(ExpressionTest, CompilerLeavesTheCommandSeparatorsSelected) {
+  context.tokenizer.use_expression_separators();
+  compile("1+2", kTypeNumber);
+  EXPECT_EQ(context.tokenizer.current_separators(), SeparatorSet::Command);
+}
+
+// ---------------------------------------------------------------------------------------
+// Values.
+
+struct ValueCase {
+  const char* text;
+  const char* value;
+};
+
+class ExpressionValueTest : public ExpressionTest,
+                            public ::testing::WithParamInterface<ValueCase> {};
+
+TEST_P(ExpressionValueTest, Evaluates) {
+  const ValueCase& c = GetParam();
+  int top = context.expressions.evaluator.stack().top();
+  EXPECT_EQ(value(c.text), c.value) << c.text;
+  EXPECT_EQ(messages(), std::vector<std::string>{}) << c.text;
+  EXPECT_EQ(context.expressions.evaluator.stack().top(), top) << c.text;
+}
+
+const ValueCase kValueCases[] = {
+    // Operators.
+    {"2*3+4", "number 10"},
+    {"2*(3+4)", "number 14"},
+    {"8-3-2", "number 3"},
+    {"7/2", "number 3.5"},
+    {"-2^2", "number 4"},
+    {"2^3^2", "number 64"},
+    {"2^-1", "number 0.5"},
+    {"--2", "number 2"},
+    {"ABS(-3)*2", "number 6"},
+    {"abs -3", "number 3"},
+    {"1.5E-3", "number 0.0015"},
+    {"2E+2", "number 200"},
+    {"1<2", "number 1"},
+    {"2<1", "number 0"},
+    {"2<=2", "number 1"},
+    {"3>2", "number 1"},
+    {"2>=3", "number 0"},
+    {"2<>2", "number 0"},
+    {"2=2", "number 1"},
+    {"0 .OR. 3", "number 1"},
+    {"0 .OR. 0", "number 0"},
+    {"2 .AND. 0", "number 0"},
+    {"2 .AND. 5", "number 1"},
+    {"\"AB\"+\"CD\"", "string \"ABCD\""},
+    {"\"AB\"=\"AB\"", "number 1"},
+    {"\"AB\"=\"AC\"", "number 0"},
+    {"\"AB\"<\"AC\"", "number 1"},
+    {"\"B\">=\"A\"", "number 1"},
+    {"\"AB\"<>\"AB\"", "number 0"},
+    {"hello", "string \"HELLO\""},
+    {"\"unclosed", "string \"unclosed\""},
+    // Built-in functions.
+    {"ATN(1)*4", "number 3.1415926535897931"},
+    {"COS(0)", "number 1"},
+    {"SIN(0)", "number 0"},
+    {"TAN(0)", "number 0"},
+    {"EXP(0)", "number 1"},
+    {"LOG(EXP(2))", "number 2"},
+    {"LOG10(1000)", "number 3"},
+    {"FIX(2.7)", "number 2"},
+    {"FIX(-2.7)", "number -3"},
+    {"FIX(-1.5)", "number -2"},
+    {"INT(2.7)", "number 2"},
+    {"INT(-2.7)", "number -2"},
+    {"SQR(3)", "number 9"},
+    {"SQRT(16)", "number 4"},
+    {"NOT(0)", "number 1"},
+    {"NOT(3)", "number 0"},
+    {"SGN(-4)", "number -1"},
+    {"SGN(0)", "number 0"},
+    {"SGN(2)", "number 1"},
+    {"VAL(\"2.5\")", "number 2.5"},
+    {"VAL(\"x\")", "number 0"},
+    {"LEN(\"ABC\")", "number 3"},
+    {"LEN(NUM$(1))", "number 2"},
+    {"LEFT$(\"ABCDE\",2)", "string \"AB\""},
+    {"LEFT$(\"ABC\",9)", "string \"ABC\""},
+    {"LEFT$(\"ABC\",-1)", "string \"\""},
+    {"RIGHT$(\"ABCDE\",2)", "string \"BCDE\""},
+    {"RIGHT$(\"ABCDE\",0)", "string \"ABCDE\""},
+    {"RIGHT$(\"ABCDE\",9)", "string \"\""},
+    {"SEG$(\"ABCDE\",2,4)", "string \"BCD\""},
+    {"SEG$(\"ABCDE\",2.5,4)", "string \"BC\""},
+    {"SEG$(\"ABCDE\",0,2)", "string \"AB\""},
+    {"SEG$(\"ABCDE\",4,9)", "string \"DE\""},
+    {"SEG$(\"ABCDE\",4,2)", "string \"\""},
+    {"SEG$(\"ABCDE\",9,12)", "string \"\""},
+    {"POS(\"ABCABC\",\"C\",4)", "number 6"},
+    {"POS(\"ABC\",\"X\",1)", "number 0"},
+    {"POS(\"ABC\",\"B\",0)", "number 2"},
+    {"POS(\"ABC\",\"B\",9)", "number 0"},
+    {"NUM$(2.5)", "string \"2.5 \""},
+    {"NUM1$(2.5)", "string \"2.5\""},
+    {"NUM1$(1E6)", "string \"1e+06\""},
+    {"CHR$(65)", "string \"A\""},
+    {"CHR$(66.9)", "string \"B\""},
+    {"CHR$(0)", "string \"\""},
+    {"LEN(TIME$())", "number 9"},
+    {"RIGHT$(TIME$(),9)", "string \" \""},
+    {"LEN(DATE$())", "number 15"},
+    {"DEVICE$()", "string \"INTERACTIVE, PC\""},
+    {"RND(1)<1", "number 1"},
+    {"RND(1)>=0", "number 1"},
+    {"XPOS()+YPOS()", "number 0"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ExpressionValueTest, ::testing::ValuesIn(kValueCases));
+
+struct PackedCase {
+  const char* text;
+  std::uint32_t packed;
+};
+
+TEST_F(ExpressionTest, PackedIntegerResults) {
+  const PackedCase cases[] = {
+      {"CVTGREY(0.5)", 0x017F7F7Fu}, {"CVTGREY(1)", 0x01FFFFFFu}, {"CVTGREY(0)", 0x01000000u},
+      {"CVTINT(2.7)", 2u},           {"CVTINT(-2.5)", 0xFFFFFFFDu},
+      {"CVTRGB(1,0,0.5)", 0x01FF007Fu},
+  };
+  for (const PackedCase& c : cases) {
+    record.length = 0;
+    compile(c.text, kTypeNumber);
+    ExprValue value = eval_record();
+    EXPECT_EQ(value.bits, std::uint64_t{c.packed}) << c.text;  // upper four bytes zero
+    EXPECT_EQ(context.expressions.evaluate_text(c.text).value.bits, std::uint64_t{c.packed});
+  }
+  EXPECT_EQ(messages(), std::vector<std::string>{});
+}
+
+TEST_F(ExpressionTest, PreconvertedConstantIsReturnedAsItIs) {
+  record.append(expr_code::kPreconverted);
+  record.append(0x01FF0000u);
+  record.append(77);
+  int position = 0;
+  ExprValue value;
+  std::string text = "kept";
+  int type = 2;
+  context.expressions.evaluator.eval(std::span<const std::uint32_t>(words.data(), 3), position,
+                                     value, text, type);
+  EXPECT_EQ(value.bits, 0x01FF0000u);
+  EXPECT_EQ(position, 2);
+  EXPECT_EQ(text, "kept");
+  EXPECT_EQ(type, 2);
+}
+
+TEST_F(ExpressionTest, DivideByZeroGivesTheDividend) {
+  EXPECT_EQ(value("7/0"), "number 7");
+  EXPECT_EQ(messages(), std::vector<std::string>{"7: Divide by zero 7 0 "});
+}
+
+struct MathErrorCase {
+  const char* text;
+  const char* value;
+  const char* message;
+};
+
+TEST_F(ExpressionTest, MathErrorsReportedWithASubstitute) {
+  const MathErrorCase cases[] = {
+      {"LOG(-1)", "number 0", "7: log: DOMAIN error"},
+      {"LOG(0)", "number -1.7976931348623157e+308", "7: log: SING error"},
+      {"LOG10(0)", "number -1.7976931348623157e+308", "7: log10: SING error"},
+      {"SQRT(-4)", "number 0", "7: sqrt: DOMAIN error"},
+      {"(-8)^0.5", "number 0", "7: pow: DOMAIN error"},
+      {"0^-1", "number 1.7976931348623157e+308", "7: pow: SING error"},
+      {"10^400", "number 1.7976931348623157e+308", "7: pow: OVERFLOW error"},
+      {"EXP(1000)", "number 1.7976931348623157e+308", "7: exp: OVERFLOW error"},
+  };
+  for (const MathErrorCase& c : cases) {
+    int before = context.messages.stored_count();
+    EXPECT_EQ(value(c.text), c.value) << c.text;
+    ASSERT_GT(context.messages.stored_count(), before) << c.text;
+    EXPECT_EQ(messages().back(), c.message) << c.text;
+  }
+}
+
+TEST_F(ExpressionTest, VariablesInExpressions) {
+  VariableRef x = context.variables.create_variable("X");
+  VariableRef s = context.variables.create_variable("S$");
+  context.variables.set_number(x.index, ExprValue::from_number(2.5));
+  context.variables.set_string(s.index, "abc");
+  EXPECT_EQ(value("x*2"), "number 5");
+  EXPECT_EQ(value("s$+\"d\""), "string \"abcd\"");
+  EXPECT_EQ(value("LEN(s$)"), "number 3");
+}
+
+TEST_F(ExpressionTest, NumberAddedToAStringAddsNothing) {
+  EXPECT_EQ(value("\"AB\"+1"), "string \"AB\"");
+  EXPECT_EQ(messages(), std::vector<std::string>{"7: Expecting string {1} "});
+}
+
+TEST_F(ExpressionTest, StringOperatorsWithoutMeaningKeepTheLeftString) {
+  EXPECT_EQ(value("\"AB\"-\"B\""), "string \"AB\"");
+  EXPECT_EQ(messages(), std::vector<std::string>{"7: Operator {-} is not valid for strings "});
+}
+
+TEST_F(ExpressionTest, StringResultsAreCutAtTheirLongestLength) {
+  VariableRef s = context.variables.create_variable("S$");
+  context.variables.set_string(s.index, std::string(400, 'a'));
+  EvalResult result = context.expressions.evaluate_text("s$+s$");
+  EXPECT_EQ(result.text.size(), 511u);
+  EXPECT_EQ(messages(), std::vector<std::string>{"7: String too long, cut to 511 characters "});
+}
+
+// ---------------------------------------------------------------------------------------
+// Hooks to other subsystems.
+
+TEST_F(ExpressionTest, BuiltinsReachOtherSubsystemsThroughHooks) {
+  ExpressionHooks& hooks = context.expressions.hooks;
+  hooks.current_point = [] { return PointXY{1.5, 2.5}; };
+  hooks.text_end_point = [] { return PointXY{3, 4}; };
+  hooks.page_size = [] { return PointXY{10, 20}; };
+  std::string measured;
+  hooks.measure_text = [&](std::string_view text) {
+    measured = text;
+    return TextBox{-1, 5, -0.5, 2};
+  };
+  hooks.graph_xg = [](double x) { return x * 10; };
+  hooks.graph_yg = [](double y) { return y + 100; };
+  hooks.find_name = [](std::string_view name) {
+    return name == "BOX1" ? std::optional<NamedRect>(NamedRect{1, 2, 4, 8}) : std::nullopt;
+  };
+  std::string colour;
+  hooks.cvtcolor = [&](std::string_view name) {
+    colour = name;
+    return 0x01FF0000;
+  };
+  hooks.cvtmarker = [](std::string_view name) { return name == "DOT" ? -1 : 7; };
+  hooks.cvtfont = [](std::string_view name) { return name == "RM" ? 3 : 0; };
+
+  const ValueCase cases[] = {
+      {"XPOS()", "number 1.5"},         {"YPOS()", "number 2.5"},
+      {"XEND()", "number 3"},           {"YEND()", "number 4"},
+      {"PAGEWIDTH()", "number 10"},     {"PAGEHEIGHT()", "number 20"},
+      {"TWIDTH(\"ab\")", "number 6"},   {"THEIGHT(\"ab\")", "number 2"},
+      {"TDEPTH(\"ab\")", "number -0.5"}, {"XG(2)", "number 20"},
+      {"XGRAPH(3)", "number 30"},       {"YG(1)", "number 101"},
+      {"YGRAPH(2)", "number 102"},      {"WIDTH(box1)", "number 3"},
+      {"HEIGHT(box1)", "number 6"},     {"XMIN(box1)", "number 1"},
+      {"XMAX(box1)", "number 4"},       {"YMIN(box1)", "number 2"},
+      {"YMAX(box1)", "number 8"},       {"WIDTH(other)", "number 0"},
+  };
+  for (const ValueCase& c : cases) EXPECT_EQ(value(c.text), c.value) << c.text;
+  EXPECT_EQ(measured, "ab");
+
+  const PackedCase packed[] = {
+      {"CVTCOLOR(\"red\")", 0x01FF0000u},
+      {"CVTMARKER(\"dot\")", 0xFFFFFFFFu},
+      {"CVTMARKER(\"x\")", 7u},
+      {"CVTFONT(\"rm\")", 3u},
+  };
+  for (const PackedCase& c : packed) {
+    record.length = 0;
+    compile(c.text, kTypeNumber);
+    EXPECT_EQ(eval_record().bits, std::uint64_t{c.packed}) << c.text;
+  }
+  EXPECT_EQ(colour, "RED");
+  EXPECT_EQ(messages(), std::vector<std::string>{});
+}
+
+TEST_F(ExpressionTest, UserFunctionsCompileAndCallThroughTheSubroutineTable) {
+  ExpressionHooks& hooks = context.expressions.hooks;
+  hooks.find_subroutine = [](std::string_view name) {
+    SubroutineSignature s;
+    if (name == "TWICE") {
+      s.number = 3;
+      s.parameter_count = 1;
+      s.parameter_types[1] = kTypeNumber;
+    }
+    return s;
+  };
+  std::vector<int> calls;
+  hooks.sub_call = [&](int number, ValueStack& stack) {
+    calls.push_back(number);
+    double x = stack.number(stack.top()).number();
+    stack.pop();
+    stack.push_number(ExprValue::from_number(2 * x));
+  };
+  EXPECT_EQ(compiled("1+twice(4)", kTypeNumber), "1 { 4 } sub#3 +");
+  EXPECT_EQ(value("1+twice(4)"), "number 9");
+  EXPECT_EQ(calls, (std::vector<int>{3}));
+  EXPECT_EQ(compiled("twice(1,2)", kTypeNumber), "<aborted>");
+  EXPECT_EQ(compiled("twice 1", kTypeNumber), "<aborted>");
+  EXPECT_EQ(messages(), (std::vector<std::string>{
+                            "7: Too many U paramters got=2 want=1 ", kAbort,
+                            "7: Expecting left bracket after function nameAborting expression "
+                            "parsing. "}));
+}
+
+// ---------------------------------------------------------------------------------------
+// The evaluator's own checks on code it is given.
+
+TEST_F(ExpressionTest, EvaluatorRejectsCodeThatIsNotAnExpression) {
+  record.append(5);
+  int position = 0;
+  ExprValue value = ExprValue::from_number(3);
+  std::string text;
+  int type = 0;
+  context.expressions.evaluator.eval(std::span<const std::uint32_t>(words.data(), 1), position,
+                                     value, text, type);
+  EXPECT_EQ(position, 0);
+  EXPECT_EQ(value.number(), 3);
+  EXPECT_EQ(messages(), std::vector<std::string>{"7: PCODE, Expecting expression, v=5 cp=0 "});
+}
+
+TEST_F(ExpressionTest, EvaluatorStaysInsideACutShortRecord) {
+  compile("\"ABCDEFGH\"+\"IJ\"", kTypeString);
+  // Give the evaluator the record without its last words: the length word then points past it.
+  int position = 0;
+  ExprValue value;
+  std::string text;
+  int type = 0;
+  context.expressions.evaluator.eval(std::span<const std::uint32_t>(words.data(), 4), position,
+                                     value, text, type);
+  EXPECT_EQ(position, 4);
+  EXPECT_EQ(messages(),
+            std::vector<std::string>{"7: Expression runs past the end of its record 0 "});
+}
+
+TEST_F(ExpressionTest, EvaluatorReportsUnknownCodesAndMissingOperands) {
+  const std::vector<std::uint32_t> code = {1, 2, 150, 11};
+  int position = 0;
+  ExprValue value;
+  std::string text;
+  int type = 0;
+  int top = context.expressions.evaluator.stack().top();
+  context.expressions.evaluator.eval(code, position, value, text, type);
+  EXPECT_EQ(position, 4);
+  EXPECT_EQ(context.expressions.evaluator.stack().top(), top);
+  EXPECT_EQ(messages(), (std::vector<std::string>{
+                            "7: Unrecognezed pcode exp prim 150 at position=2 ",
+                            "7: Expression stack underflow at code 11 "}));
+}
+
+TEST_F(ExpressionTest, EvaluatorNeverTakesItsCallersValues) {
+  ValueStack& stack = context.expressions.evaluator.stack();
+  stack.push_number(ExprValue::from_number(5));  // a caller's item
+  const std::vector<std::uint32_t> empty_body = {1, 0};
+  int position = 0;
+  ExprValue value;
+  std::string text;
+  int type = 0;
+  context.expressions.evaluator.eval(empty_body, position, value, text, type);
+  EXPECT_EQ(stack.top(), 1);
+  EXPECT_EQ(stack.number(1).number(), 5);
+  EXPECT_EQ(messages(), std::vector<std::string>{"7: Stack stuffed up in EVAL -1 "});
+  stack.pop();
+}
+
+TEST_F(ExpressionTest, LongExpressionsAreReported) {
+  std::vector<std::uint32_t> code = {1, 1001};
+  for (int i = 0; i < 1001; ++i) code.push_back(61);  // prefix plus does nothing
+  code[2] = 2;
+  DoubleWords one = encode_double(1);
+  code[3] = one.low;
+  code[4] = one.high;
+  int position = 0;
+  ExprValue value;
+  std::string text;
+  int type = 0;
+  context.expressions.evaluator.eval(code, position, value, text, type);
+  EXPECT_EQ(value.number(), 1);
+  EXPECT_EQ(messages(), std::vector<std::string>{"7: Expession is suspiciously long 1001 "});
+}
+
+// ---------------------------------------------------------------------------------------
+// Limits: nothing is read or written past a buffer, whatever the text.
+
+TEST_F(ExpressionTest, ManyPendingOperatorsAreRefused) {
+  std::string text = "1";
+  for (int i = 0; i < 60; ++i) text += "+(1";
+  compile(text, kTypeNumber);
+  EXPECT_EQ(record.length, 0);
+  EXPECT_EQ(messages().front(), "7: Expression too complex, more than 49 operators pending ");
+}
+
+TEST_F(ExpressionTest, ManyPendingPrefixOperatorsAreRefused) {
+  compile(std::string(80, '-') + "1", kTypeNumber);
+  EXPECT_EQ(record.length, 0);
+  EXPECT_EQ(messages().front(), "7: Expression too complex, more than 49 operators pending ");
+}
+
+TEST_F(ExpressionTest, ExpressionLongerThanTheRecordIsRefused) {
+  std::string text = "1";
+  for (int i = 0; i < 200; ++i) text += "+1";  // 201 constants of 3 words
+  compile(text, kTypeNumber);
+  EXPECT_EQ(record.length, 0);
+  EXPECT_FALSE(record.overflowed);
+  EXPECT_EQ(messages().front(), "7: Too many tokens in line, the rest is ignored {1} ");
+  messages();
+
+  std::array<std::uint32_t, 40> small{};
+  RecordBuffer short_record{small};
+  int type = kTypeNumber;
+  polish(context, "1+2+3+4+5+6+7+8+9+10+11+12", short_record, type);
+  EXPECT_EQ(short_record.length, 0);
+  EXPECT_EQ(type, kTypeNothing);
+  EXPECT_EQ(messages().back(), kAbort);
+  EXPECT_EQ(messages()[messages().size() - 2],
+            "7: Expression too long, no room in its buffer of 40 words ");
+}
+
+TEST_F(ExpressionTest, LongFunctionArgumentIsRefused) {
+  std::string text = "SIN(1";
+  for (int i = 0; i < 40; ++i) text += "+1";  // more than 100 words in one argument
+  text += ")";
+  compile(text, kTypeNumber);
+  EXPECT_EQ(record.length, 0);
+  EXPECT_EQ(messages().front(), "7: Expression too long, no room in its buffer of 100 words ");
+}
+
+TEST_F(ExpressionTest, DeepNestingNeverCrashes) {
+  std::string text;
+  for (int i = 0; i < 120; ++i) text += "SIN(";
+  text += "0";
+  text += std::string(120, ')');
+  compile(text, kTypeNumber);  // too long for the token area, refused
+  EXPECT_EQ(record.length, 0);
+  messages();
+
+  text.clear();
+  for (int i = 0; i < 40; ++i) text += "SIN(";
+  text += "1";
+  text += std::string(40, ')');
+  EXPECT_EQ(value(text), "error");  // the nested arguments outgrow their buffers
+  text.clear();
+  for (int i = 0; i < 10; ++i) text += "ABS(SQRT(";
+  text += "1";
+  text += std::string(20, ')');
+  EXPECT_EQ(value(text), "number 1");
+}
+
+TEST_F(ExpressionTest, DeepBracketsEvaluate) {
+  std::string text = std::string(60, '(') + "2" + std::string(60, ')') + "*3";
+  EXPECT_EQ(value(text), "number 6");
+  EXPECT_EQ(messages(), std::vector<std::string>{});
+}
+
+TEST_F(ExpressionTest, ValueStackFullIsRefused) {
+  // More operands than the stack holds; the compiler cannot keep that many pending, so the
+  // code is built by hand.
+  std::vector<std::uint32_t> code = {1, 0};
+  DoubleWords one = encode_double(1);
+  for (int i = 0; i < 90; ++i) {
+    code.push_back(2);
+    code.push_back(one.low);
+    code.push_back(one.high);
+  }
+  code[1] = static_cast<std::uint32_t>(code.size() - 2);
+  int position = 0;
+  ExprValue value;
+  std::string out;
+  int type = 0;
+  context.expressions.evaluator.eval(code, position, value, out, type);
+  EXPECT_EQ(context.expressions.evaluator.stack().top(), 0);
+  EXPECT_EQ(position, static_cast<int>(code.size()));
+  EXPECT_EQ(messages(), std::vector<std::string>{"7: Expression stack full, more than 84 values "});
+}
+
+TEST_F(ExpressionTest, AnyTextCompilesWithinItsBuffers) {
+  // A mixture of awkward pieces; each must compile or be refused without touching memory
+  // outside the buffers (the sanitizers watch).
+  const char* pieces[] = {"(", ")", "+", "-", "E", "1E", "\"", ",", "SIN", "LEFT$", "<", ">",
+                          "=", "^", ".AND.", "@", "x$", "2", "TIME$", "ABS", " "};
+  std::string text;
+  unsigned seed = 12345;
+  for (int round = 0; round < 300; ++round) {
+    text.clear();
+    int count = 1 + static_cast<int>(seed % 40);
+    for (int i = 0; i < count; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      text += pieces[(seed >> 16) % (sizeof pieces / sizeof pieces[0])];
+    }
+    record.length = 0;
+    int type = static_cast<int>(seed % 3);
+    polish(context, text, record, type);
+    ASSERT_LE(record.length, static_cast<int>(words.size()));
+    if (record.length > 0) {
+      int position = 0;
+      ExprValue value;
+      std::string out;
+      int out_type = 0;
+      context.expressions.evaluator.eval(
+          std::span<const std::uint32_t>(words.data(), static_cast<std::size_t>(record.length)),
+          position, value, out, out_type);
+      EXPECT_EQ(position, record.length) << text;
+      EXPECT_EQ(context.expressions.evaluator.stack().top(), 0) << text;
+    }
+  }
+}
+
+TEST(FunctionTableTest, LooksUpEveryRowByItsName) {
+  for (const BuiltinFunction& row : builtin_functions())
+    EXPECT_EQ(&find_builtin(row.name), &row) << row.name;
+  EXPECT_EQ(find_builtin("SINE").id, Builtin::None);
+  EXPECT_EQ(find_builtin("sin").id, Builtin::None);  // names arrive upper-cased
+  EXPECT_EQ(find_builtin("XG").id, find_builtin("XGRAPH").id);
+  EXPECT_EQ(builtin_code(find_builtin("LEFT$").id_number()), 71u);
+  EXPECT_EQ(find_builtin("POS").parameter_types[1], kTypeString);
+}
+
+}  // namespace
+}  // namespace kvel::testing
