@@ -18,6 +18,8 @@ Context::Context(const PlatformServices& services)
       buffer(*this),
       editor(*this),
       driver(*this),
+      interpreter(*this),
+      graphics(*this),
       screen_device(*this) {}
 
 Context::~Context() = default;

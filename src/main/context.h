@@ -10,6 +10,8 @@
 #include "editor/text_buffer.h"
 #include "expr/expressions.h"
 #include "expr/variables.h"
+#include "graphics/graphics_state.h"
+#include "lang/interpreter.h"
 #include "lang/tokenizer.h"
 #include "main/abort.h"
 #include "main/console.h"
@@ -59,6 +61,8 @@ class Context {
   TextBuffer buffer;
   Editor editor;
   Driver driver;
+  Interpreter interpreter;
+  GraphicsState graphics;
   ScreenDevice screen_device;
 
   // The device drawings and messages go to; the screen device unless a test replaces it.
