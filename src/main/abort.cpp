@@ -69,7 +69,17 @@ int AbortControl::abort_requested() {
     m_context.console.print("Abort key\n");
   }
   if (abort_flag) return 1;
-  if (m_context.keyboard.key_waiting() && m_context.keyboard.peek_key().ch == 27) {
+  if (!m_context.keyboard.key_waiting()) return 0;
+  // The terminal is in raw mode, so Ctrl-C arrives as a key; while a script compiles or runs
+  // it acts as the break signal.
+  std::uint8_t ch = m_context.keyboard.peek_key().ch;
+  if (ch == 3) {
+    m_context.keyboard.read_key();
+    m_context.console.print("Abort key\n");
+    abort_flag = 1;
+    return 1;
+  }
+  if (ch == 27) {
     m_context.keyboard.read_key();
     abort_flag = 1;
     return 1;

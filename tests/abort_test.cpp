@@ -1,0 +1,68 @@
+// The user's abort: Esc and Ctrl-C waiting in the keyboard stop a run, other keys stay.
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "test_system.h"
+
+namespace kvel::testing {
+namespace {
+
+TEST(AbortTest, WaitingKeys) {
+  struct Case {
+    const char* name;
+    std::uint8_t key;
+    int requested;
+    std::size_t keys_left;
+    const char* console;
+  };
+  const Case cases[] = {
+      {"Esc is taken and stops", 27, 1, 0, ""},
+      {"Ctrl-C is the break key", 3, 1, 0, "Abort key\n"},
+      {"another key stays", 'a', 0, 1, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestSystem sys;
+    sys.keyboard.push(platform::key_for_char(c.key));
+    EXPECT_EQ(sys.context.abort.abort_requested(), c.requested);
+    EXPECT_EQ(sys.keyboard.pending(), c.keys_left);
+    EXPECT_EQ(sys.context.abort.abort_flag, c.requested);
+    EXPECT_EQ(sys.console, c.console);
+    // Once set, the flag answers without looking at the keyboard.
+    if (c.requested) {
+      EXPECT_EQ(sys.context.abort.abort_requested(), 1);
+    }
+  }
+}
+
+TEST(AbortTest, BreakSignalSetsTheFlagAndTheNextPollSaysSo) {
+  TestSystem sys;
+  install_signal_handlers(sys.context);
+  std::raise(SIGINT);
+  EXPECT_EQ(sys.context.abort.abort_flag, 1);
+  EXPECT_EQ(sys.context.abort.abort_requested(), 1);
+  EXPECT_EQ(sys.console, "Abort key\n");
+  std::signal(SIGINT, SIG_DFL);
+  std::signal(SIGSEGV, SIG_DFL);
+  std::signal(SIGTERM, SIG_DFL);
+  std::signal(SIGABRT, SIG_DFL);
+  std::signal(SIGILL, SIG_DFL);
+  std::signal(SIGFPE, SIG_DFL);
+}
+
+TEST(AbortDeathTest, FatalSignalRescuesTheScript) {
+  TestSystem sys;
+  sys.context.buffer.insert_line(1, "box 1 1");
+  sys.context.buffer.insert_line(2, "");
+  EXPECT_EXIT(
+      {
+        install_signal_handlers(sys.context);
+        std::raise(SIGTERM);
+      },
+      ::testing::ExitedWithCode(1), "Exit handler called 15 .*Vel is aborting");
+  EXPECT_EQ(sys.scratch.read("abort.vel"), "box 1 1\n\n");
+}
+
+}  // namespace
+}  // namespace kvel::testing
