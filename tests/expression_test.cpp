@@ -46,14 +46,7 @@ struct ExpressionTest : ::testing::Test {
     return context.expressions.evaluate_text(text).formatted();
   }
   // The message lines stored so far, without the echoes of the source line.
-  std::vector<std::string> messages() {
-    std::vector<std::string> lines;
-    for (int i = 1; i <= context.messages.stored_count(); ++i) {
-      std::string line(context.messages.stored_line(i));
-      if (!line.starts_with("=== ")) lines.push_back(line);
-    }
-    return lines;
-  }
+  std::vector<std::string> messages() const { return sys.messages(); }
   // Evaluates the expression at word 0 of the record.
   ExprValue eval_record(std::string* text = nullptr, int* type = nullptr) {
     int position = 0;

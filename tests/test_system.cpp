@@ -130,3 +130,17 @@ std::string TestSystem::row(int row) const {
 }
 
 }  // namespace kvel::testing
+
+namespace kvel::testing {
+
+std::vector<std::string> TestSystem::messages() const {
+  std::vector<std::string> lines;
+  const Messages& stored = context.messages;
+  for (int i = 1; i <= stored.stored_count(); ++i) {
+    std::string line(stored.stored_line(i));
+    if (!line.starts_with("=== ")) lines.push_back(line);
+  }
+  return lines;
+}
+
+}  // namespace kvel::testing

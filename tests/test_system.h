@@ -81,6 +81,8 @@ struct TestSystem {
   TestSystem();
   // The characters of screen row `row` (1-based), trailing blanks removed.
   std::string row(int row) const;
+  // The stored message lines of the last compile without the "=== " source echoes.
+  std::vector<std::string> messages() const;
 
   ScratchDirectory scratch;
   FakeSystem system;

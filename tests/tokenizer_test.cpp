@@ -23,14 +23,7 @@ struct TokenizerTest : ::testing::Test {
     for (int i = 1; i <= t.count(); ++i) out.emplace_back(t.token(i));
     return out;
   }
-  std::vector<std::string> messages() {
-    std::vector<std::string> lines;
-    for (int i = 1; i <= sys.context.messages.stored_count(); ++i) {
-      std::string line(sys.context.messages.stored_line(i));
-      if (!line.starts_with("=== ")) lines.push_back(line);
-    }
-    return lines;
-  }
+  std::vector<std::string> messages() const { return sys.messages(); }
 };
 
 struct TokenCase {

@@ -17,14 +17,7 @@ struct VariablesTest : ::testing::Test {
 
   void SetUp() override { sys.context.messages.message_line = 4; }
 
-  std::vector<std::string> messages() {
-    std::vector<std::string> lines;
-    for (int i = 1; i <= sys.context.messages.stored_count(); ++i) {
-      std::string line(sys.context.messages.stored_line(i));
-      if (!line.starts_with("=== ")) lines.push_back(line);
-    }
-    return lines;
-  }
+  std::vector<std::string> messages() const { return sys.messages(); }
 };
 
 struct NameCase {
