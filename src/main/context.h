@@ -11,7 +11,10 @@
 #include "expr/expressions.h"
 #include "expr/variables.h"
 #include "graphics/graphics_state.h"
+#include "graphics/markers.h"
 #include "lang/interpreter.h"
+#include "lang/parser.h"
+#include "lang/subroutines.h"
 #include "lang/tokenizer.h"
 #include "main/abort.h"
 #include "main/console.h"
@@ -58,6 +61,9 @@ class Context {
   Variables variables;
   Expressions expressions;
   FontTable fonts;
+  Subroutines subroutines;
+  Markers markers;
+  Parser parser;
   TextBuffer buffer;
   Editor editor;
   Driver driver;

@@ -1,15 +1,243 @@
 #include "main/driver.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
 #include "main/context.h"
 
 namespace kvel {
 
 Driver::Driver(Context& context) : m_context(context) {}
-Driver::~Driver() = default;
 
-void Driver::compile_and_run() {}
-void Driver::open_include(std::string_view) {}
-void Driver::run_bigfile(std::string_view) {}
+Driver::~Driver() {
+  close_includes();
+  release_records();
+  m_context.memory.mem_free(m_gpcode, "gpcode2");
+  m_context.memory.mem_free(m_gplen, "gplen");
+}
+
+std::span<const std::uint32_t> Driver::record(int index) const {
+  if (index < 1 || index > m_line_count || !m_gpcode[index]) return {};
+  return {m_gpcode[index], static_cast<std::size_t>(m_gplen[index])};
+}
+
+// Replaces both tables by new zero-filled ones of n + 10 entries, keeping the first
+// (old capacity + 4) entries, and records the capacity as n + 1.
+void Driver::grow_tables(int n) {
+  int size = n + 10;
+  auto** gpcode = static_cast<std::uint32_t**>(
+      m_context.memory.mem_zalloc(size, static_cast<std::int32_t>(sizeof(std::uint32_t*))));
+  auto* gplen = static_cast<std::int32_t*>(
+      m_context.memory.mem_zalloc(size, static_cast<std::int32_t>(sizeof(std::int32_t))));
+  if (m_gpcode) {
+    int keep = std::min({m_capacity + 4, m_table_size, size});
+    std::copy(m_gpcode, m_gpcode + keep, gpcode);
+    std::copy(m_gplen, m_gplen + keep, gplen);
+    m_context.memory.mem_free(m_gpcode, "gpcode2");
+    m_context.memory.mem_free(m_gplen, "gplen");
+  }
+  m_gpcode = gpcode;
+  m_gplen = gplen;
+  m_table_size = size;
+  m_capacity = n + 1;
+}
+
+void Driver::store_record(std::span<const std::uint32_t> words) {
+  if (m_line_count > m_capacity) grow_tables(2 * m_line_count);
+  ++m_line_count;
+  std::uint32_t* copy = nullptr;
+  if (!words.empty()) {
+    copy = static_cast<std::uint32_t*>(m_context.memory.mem_zalloc(
+        static_cast<std::int32_t>(words.size()), static_cast<std::int32_t>(sizeof(std::uint32_t))));
+    std::copy(words.begin(), words.end(), copy);
+  }
+  m_gpcode[m_line_count] = copy;
+  m_gplen[m_line_count] = static_cast<std::int32_t>(words.size());
+}
+
+void Driver::release_records() {
+  for (int i = 1; i <= m_line_count; ++i) {
+    m_context.memory.mem_free(m_gpcode[i], "gpcode");
+    m_gpcode[i] = nullptr;
+    m_gplen[i] = 0;
+  }
+  m_line_count = 0;
+}
+
+void Driver::close_includes() {
+  while (m_include_depth > 0) {
+    if (m_includes[m_include_depth]) std::fclose(m_includes[m_include_depth]);
+    m_includes[m_include_depth--] = nullptr;
+  }
+}
+
+namespace {
+
+// Reads one line of up to `limit` characters (the rest of a longer line comes as the next
+// line); false at the end of the file.
+bool read_line(std::FILE* file, int limit, std::string& line) {
+  line.clear();
+  int c = 0;
+  while (static_cast<int>(line.size()) < limit && (c = std::fgetc(file)) != EOF) {
+    line += static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  if (line.empty()) return false;
+  if (line.back() == '\n') line.pop_back();
+  return true;
+}
+
+}  // namespace
+
+bool Driver::next_source_line(int& line_number, std::string& line) {
+  while (m_include_depth > 0) {
+    std::FILE* file = m_includes[m_include_depth];
+    if (file && read_line(file, kIncludeLineLength, line)) return true;
+    if (file) std::fclose(file);
+    m_includes[m_include_depth--] = nullptr;
+  }
+  TextBuffer& buffer = m_context.buffer;
+  if (buffer.count() < m_next_editor_line) return false;
+  line_number = m_next_editor_line;
+  line = std::string(buffer.line_text(m_next_editor_line));
+  ++m_next_editor_line;
+  return true;
+}
+
+void Driver::open_include(std::string_view name) {
+  std::string file_name(name);
+  if (m_include_depth >= kIncludeSlots) {
+    m_context.messages.emit_message("Too many nested include files (at most %d) {%s} \n",
+                                    kIncludeSlots, file_name.c_str());
+    return;
+  }
+  int error = 0;
+  platform::File file = m_context.files.open_read(file_name, error);
+  if (!file.is_open()) {
+    m_context.messages.emit_message("Unable to open input file {%s} \n", file_name.c_str());
+    m_context.console.print_reason("Reason", error);
+    return;
+  }
+  m_includes[++m_include_depth] = file.release();
+}
+
+bool Driver::compile_pass() {
+  Messages& messages = m_context.messages;
+  m_capacity = 0;
+  grow_tables(m_context.buffer.count());
+  m_context.tokenizer.use_command_separators();
+  TokenTable tokens(kCommandTokenSlots, kCommandTokenText);
+
+  m_context.abort.abort_flag = 0;
+  messages.error_count = 0;
+  messages.clear_for_compile();
+  m_context.editor.show_status(kCompilingText);
+
+  m_context.parser.reset();
+  m_context.subroutines.reset_subroutines();
+  m_context.interpreter.reset();
+  m_next_editor_line = 1;
+  m_context.interpreter.size_seen = 0;
+
+  std::vector<std::uint32_t> words(kCommandRecordWords);
+  int line_number = 0;
+  std::string first, next;
+  while (next_source_line(line_number, first)) {
+    std::string joined = first;
+    int joined_number = line_number;
+    if (!joined.empty() && joined.back() == '&') {
+      joined.pop_back();
+      if (next_source_line(line_number, next)) {
+        joined += next;
+      } else {
+        messages.message_line = joined_number;
+        messages.emit_message("Continuation & on the last line, there is nothing to join \n");
+      }
+    }
+    messages.message_line = joined_number;
+    if (static_cast<int>(joined.size()) > kLineBufferSize - 1) {
+      messages.emit_message("Line too long (more than %d characters), the rest is ignored \n",
+                            kLineBufferSize - 1);
+      joined.resize(kLineBufferSize - 1);
+    }
+    // Messages of the line carry the number next_source_line set last (a continuation's).
+    messages.message_line = line_number;
+    if (m_context.startup.trace_flag) messages.emit_message("Source | %s \n", joined.c_str());
+
+    m_context.tokenizer.tokenize(joined, tokens);
+    RecordBuffer record{std::span<std::uint32_t>(words.data(), words.size())};
+    m_context.parser.pass(m_line_count + 1, first, tokens, record, line_number);
+    store_record(std::span<const std::uint32_t>(words.data(), static_cast<std::size_t>(record.length)));
+    if (m_context.abort.abort_requested()) {
+      close_includes();
+      return false;
+    }
+  }
+  m_context.parser.end_of_input();
+  return true;
+}
+
+void Driver::compile_and_run() {
+  Messages& messages = m_context.messages;
+  bool completed = compile_pass();
+  if (completed) {
+    m_context.editor.show_status(kRunningText);
+    if (messages.error_count > 0) {
+      messages.emit_message("Abort (Y/N)  [Y] \n");
+      int key = m_context.editor.read_key();
+      if (key != 'n' && key != 'N') {
+        release_records();
+        return;
+      }
+    }
+    for (int i = 1; i <= m_line_count; ++i) {
+      if (m_context.abort.abort_requested()) break;
+      messages.message_line = i;
+      if (m_context.startup.trace_flag) {
+        std::string text = "Trace |" + std::string(m_context.buffer.line_text(i)) + "\n";
+        m_context.console.print(text);
+      }
+      int stop_index = 0;
+      m_context.interpreter.do_pcode(i, record(i), stop_index);
+    }
+  }
+  m_context.graphics.close_page();
+  release_records();
+}
+
+void Driver::run_bigfile(std::string_view name) {
+  std::string file_name(name);
+  int error = 0;
+  platform::File file = m_context.files.open_read(file_name, error);
+  if (!file.is_open()) {
+    m_context.messages.emit_message("Unable to open bigfile {%s} \n", file_name.c_str());
+    m_context.console.print_reason("Reason", error);
+    return;
+  }
+  // Lines of the file report the number of the BIGFILE line, and moves to another line do
+  // not leave it: the file has no stored lines to move to.
+  int bigfile_line = m_context.messages.message_line;
+  TokenTable tokens(kBigfileTokenSlots, kBigfileTokenText);
+  std::vector<std::uint32_t> words(kBigfileRecordWords);
+  std::string line;
+  while (read_line(file.stream(), kIncludeLineLength, line)) {
+    m_context.messages.message_line = bigfile_line;
+    if (m_context.startup.trace_flag)
+      m_context.messages.emit_message("Source | %s \n", line.c_str());
+    m_context.tokenizer.tokenize(line, tokens);
+    RecordBuffer record{std::span<std::uint32_t>(words.data(), words.size())};
+    m_context.parser.pass(m_line_count + 1, line, tokens, record, bigfile_line);
+    int run_line = bigfile_line;
+    int stop_index = 0;
+    m_context.interpreter.do_pcode(
+        run_line, std::span<const std::uint32_t>(words.data(), static_cast<std::size_t>(record.length)),
+        stop_index);
+    if (m_context.abort.abort_requested()) break;
+  }
+  m_context.messages.message_line = bigfile_line;
+}
 
 std::string Driver::font_path(std::string_view name) const {
   return m_context.startup.program_dir + "font/" + std::string(name);

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -14,6 +16,12 @@ class Context;
 
 class Driver {
  public:
+  static constexpr int kLineBufferSize = 200;   // a source line, continuation included
+  static constexpr int kIncludeSlots = 9;       // include files open at once
+  static constexpr int kIncludeLineLength = 190;
+  static constexpr const char* kCompilingText = "KVEL V3.2d,  Compiling...";
+  static constexpr const char* kRunningText = "KVEL V3.2d,  Running...";
+
   explicit Driver(Context& context);
   Driver(const Driver&) = delete;
   Driver& operator=(const Driver&) = delete;
@@ -21,10 +29,20 @@ class Driver {
 
   // Compiles and runs the script buffer.
   void compile_and_run();
+
+  // The compile pass alone (steps up to the end-of-input check); false when it was stopped by
+  // the user. The records stay stored until release_records.
+  bool compile_pass();
+  void release_records();
+
   // Called by the parser for INCLUDE: the file's lines are compiled next.
   void open_include(std::string_view name);
   // Called by the interpreter for BIGFILE: compiles and runs the file line by line.
   void run_bigfile(std::string_view name);
+
+  // The next line to compile, or false at the end; `line_number` is set only for lines of the
+  // script buffer (lines of include files keep the number of their INCLUDE line).
+  bool next_source_line(int& line_number, std::string& line);
 
   // program_dir + "font/" + name, program_dir + "exe/" + name.
   std::string font_path(std::string_view name) const;
@@ -32,8 +50,25 @@ class Driver {
   // VEL_BGI when set, else the exe directory.
   std::string bgi_path() const;
 
+  // The stored records, 1 to line_count().
+  int line_count() const { return m_line_count; }
+  std::span<const std::uint32_t> record(int index) const;
+  int table_capacity() const { return m_capacity; }
+
  private:
+  void grow_tables(int n);
+  void store_record(std::span<const std::uint32_t> words);
+  void close_includes();
+
   Context& m_context;
+  std::uint32_t** m_gpcode = nullptr;  // table_size entries, index 0 unused
+  std::int32_t* m_gplen = nullptr;
+  int m_table_size = 0;  // entries allocated
+  int m_capacity = 0;    // the recorded capacity (entries - 9)
+  int m_line_count = 0;
+  int m_next_editor_line = 1;
+  std::FILE* m_includes[kIncludeSlots + 1] = {};  // slots 1 to 9
+  int m_include_depth = 0;
 };
 
 }  // namespace kvel

@@ -1,0 +1,105 @@
+#include "graphics/markers.h"
+
+#include <string>
+
+#include "main/context.h"
+
+namespace kvel {
+
+// Releases every marker's texts.
+Markers::~Markers() {
+  for (int i = 0; i < m_font_count; ++i) free_font_marker(m_font[static_cast<std::size_t>(i)]);
+  for (int i = 0; i < m_sub_count; ++i) free_sub_marker(m_sub[static_cast<std::size_t>(i)]);
+}
+
+// Frees the texts of a font marker and empties it.
+void Markers::free_font_marker(FontMarker& marker) {
+  m_context.memory.mem_free(marker.name, "marker name");
+  m_context.memory.mem_free(marker.font_name, "marker font");
+  marker = FontMarker{};
+}
+
+// Frees the texts of a subroutine marker and empties it.
+void Markers::free_sub_marker(SubMarker& marker) {
+  m_context.memory.mem_free(marker.name, "marker name");
+  m_context.memory.mem_free(marker.subroutine_name, "marker sub");
+  marker = SubMarker{};
+}
+
+// reset_markers: the standard markers on the first call; every call drops the script's own.
+void Markers::reset_markers() {
+  if (m_standard_count == 0) {
+    for (const StandardMarker& m : kStandardMarkers)
+      define_marker(m.name, m.font_name, m.character, m.dx, m.dy, m.scale,
+                    m.dx == 0 ? Centring::Automatic : Centring::AsGiven);
+    m_standard_count = m_font_count;
+  }
+  while (m_font_count > m_standard_count)
+    free_font_marker(m_font[static_cast<std::size_t>(--m_font_count)]);
+  while (m_sub_count > 0) free_sub_marker(m_sub[static_cast<std::size_t>(--m_sub_count)]);
+}
+
+// define_marker: a new font marker at the end of the table.
+bool Markers::define_marker(std::string_view name, std::string_view font_name, int character,
+                            double dx, double dy, double scale, Centring centring) {
+  if (m_font_count >= kFontMarkerSlots) {
+    m_context.messages.emit_message("Too many markers defined \n");
+    return false;
+  }
+  FontMarker& marker = m_font[static_cast<std::size_t>(m_font_count++)];
+  marker.name = m_context.memory.mem_strdup(name);
+  marker.font_name = m_context.memory.mem_strdup(font_name);
+  marker.font = centring == Centring::Automatic ? kFontUnresolvedCentred : kFontUnresolved;
+  marker.character = character;
+  marker.dx = dx;
+  marker.dy = dy;
+  marker.scale = scale;
+  return true;
+}
+
+// define_sub_marker: replaces the marker of that name, or adds one.
+bool Markers::define_sub_marker(std::string_view name, std::string_view subroutine_name) {
+  SubMarker* marker = nullptr;
+  for (int i = 0; i < m_sub_count && !marker; ++i) {
+    SubMarker& entry = m_sub[static_cast<std::size_t>(i)];
+    if (name == entry.name) marker = &entry;
+  }
+  if (marker) {
+    free_sub_marker(*marker);
+  } else {
+    if (m_sub_count >= kSubMarkerSlots) {
+      m_context.messages.emit_message("Too many markers defined \n");
+      return false;
+    }
+    marker = &m_sub[static_cast<std::size_t>(m_sub_count++)];
+  }
+  marker->name = m_context.memory.mem_strdup(name);
+  marker->subroutine_name = m_context.memory.mem_strdup(subroutine_name);
+  marker->subroutine = kSubroutineUnresolved;
+  return true;
+}
+
+// marker_number: subroutine markers in order, then font markers from the last back.
+std::int32_t Markers::marker_number(std::string_view name) {
+  for (int i = 0; i < m_sub_count; ++i)
+    if (name == m_sub[static_cast<std::size_t>(i)].name) return -(i + 1);
+  for (int i = m_font_count - 1; i >= 0; --i)
+    if (name == m_font[static_cast<std::size_t>(i)].name) return i + 1;
+  std::string shown(name);
+  m_context.messages.emit_message("Invalid marker name {%s} \n", shown.c_str());
+  return 0;
+}
+
+// font_marker: the entry of marker number 1..count.
+Markers::FontMarker* Markers::font_marker(int number) {
+  if (number < 1 || number > m_font_count) return nullptr;
+  return &m_font[static_cast<std::size_t>(number - 1)];
+}
+
+// sub_marker: the entry of marker number -1..-count.
+Markers::SubMarker* Markers::sub_marker(int number) {
+  if (number > -1 || number < -m_sub_count) return nullptr;
+  return &m_sub[static_cast<std::size_t>(-number - 1)];
+}
+
+}  // namespace kvel

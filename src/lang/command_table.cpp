@@ -1,0 +1,359 @@
+#include "lang/command_table.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "expr/expr_code.h"
+#include "expr/expr_dump.h"
+#include "lang/record.h"
+
+namespace kvel {
+
+namespace {
+
+constexpr std::string_view kNoName = "Keyword not found";
+
+// The qualifier tables by set, in the order of QualifierSet.
+struct QualifierTableEntry {
+  QualifierSet set;
+  std::string_view name;
+  std::span<const Qualifier> entries;
+};
+constexpr std::array<QualifierTableEntry, kQualifierSetCount> kQualifierTables = {{
+    {QualifierSet::Arrow, "arrow", kArrowQualifiers},
+    {QualifierSet::Box, "box", kBoxQualifiers},
+    {QualifierSet::Circle, "circle", kCircleQualifiers},
+    {QualifierSet::Pie, "pie", kPieQualifiers},
+    {QualifierSet::Step, "step", kStepQualifiers},
+    {QualifierSet::Size, "size", kSizeQualifiers},
+    {QualifierSet::Path, "path", kPathQualifiers},
+    {QualifierSet::BeginBox, "begin box", kBeginBoxQualifiers},
+    {QualifierSet::Text, "text", kTextQualifiers},
+    {QualifierSet::BeginTypes, "begin types", kBeginTypeQualifiers},
+}};
+
+constexpr bool qualifier_tables_in_order() {
+  for (std::size_t i = 0; i < kQualifierTables.size(); ++i)
+    if (static_cast<std::size_t>(kQualifierTables[i].set) != i) return false;
+  return true;
+}
+static_assert(qualifier_tables_in_order(), "qualifier table i must describe set i");
+
+// Every slot lies inside the area (one word per entry) and aliases agree on their kind.
+constexpr bool qualifier_slots_fit() {
+  for (const QualifierTableEntry& table : kQualifierTables)
+    for (const Qualifier& q : table.entries) {
+      if (q.slot < 1 || q.slot > static_cast<int>(table.entries.size())) return false;
+      for (const Qualifier& other : table.entries)
+        if (other.slot == q.slot && other.kind != q.kind) return false;
+    }
+  return true;
+}
+static_assert(qualifier_slots_fit(), "qualifier slots must fit their area");
+
+// The number of words of the expression operand at `at`, or 0 when none starts there or it
+// would run past the end of `words`.
+int expression_word_count(std::span<const std::uint32_t> words, int at) {
+  const int size = static_cast<int>(words.size());
+  if (at < 0 || at + 1 >= size) return 0;
+  std::uint32_t head = words[static_cast<std::size_t>(at)];
+  if (head == expr_code::kPreconverted) return 2;
+  if (head != expr_code::kCompiled) return 0;
+  std::uint32_t length = words[static_cast<std::size_t>(at) + 1];
+  if (length > static_cast<std::uint32_t>(size - at - 2)) return 0;
+  return static_cast<int>(length) + 2;
+}
+
+// The walk over one record for dump_record.
+class RecordDump {
+ public:
+  explicit RecordDump(std::span<const std::uint32_t> words) : m_words(words) {}
+
+  std::string text(RecordRole role);
+
+ private:
+  int size() const { return static_cast<int>(m_words.size()); }
+  bool more() const { return m_ok && m_at < size(); }
+  std::uint32_t word(int at) const {
+    return at >= 0 && at < size() ? m_words[static_cast<std::size_t>(at)] : 0u;
+  }
+  void emit(const std::string& piece) {
+    if (!m_out.empty()) m_out += ' ';
+    m_out += piece;
+  }
+  void operand(OperandKind kind, QualifierSet set);
+  void expression(const std::string& label = "");
+  void plain_word();
+  void text_operand();
+  void qualifier_area(QualifierSet set);
+  void begin_tail();
+  void curve_pairs();
+  void set_list();
+  void write_list();
+
+  std::span<const std::uint32_t> m_words;
+  std::string m_out;
+  int m_at = 1;
+  bool m_ok = true;
+};
+
+// One operand by its layout kind.
+void RecordDump::operand(OperandKind kind, QualifierSet set) {
+  if (!m_ok) return;
+  switch (kind) {
+    case OperandKind::Number:
+    case OperandKind::String:
+    case OperandKind::Any:
+    case OperandKind::Colour:
+    case OperandKind::Marker: expression(); break;
+    case OperandKind::Word: plain_word(); break;
+    case OperandKind::Text: text_operand(); break;
+    case OperandKind::Qualifiers: qualifier_area(set); break;
+    case OperandKind::BeginTail: begin_tail(); break;
+    case OperandKind::CurvePairs: curve_pairs(); break;
+    case OperandKind::SetList: set_list(); break;
+    case OperandKind::WriteList: write_list(); break;
+    case OperandKind::SizeFactor:
+      if (m_at < size() && word(m_at) == record_layout::kNoSizeFactor)
+        plain_word();
+      else
+        expression();
+      break;
+  }
+}
+
+// An expression operand as {code}.
+void RecordDump::expression(const std::string& label) {
+  int count = expression_word_count(m_words, m_at);
+  if (count == 0) {
+    m_ok = false;
+    return;
+  }
+  emit(label + "{" + dump_expression(m_words, m_at) + "}");
+  m_at += count;
+}
+
+// A plain word as its decimal value.
+void RecordDump::plain_word() {
+  if (m_at >= size()) {
+    m_ok = false;
+    return;
+  }
+  emit(std::to_string(word(m_at++)));
+}
+
+// A text operand in double quotes.
+void RecordDump::text_operand() {
+  if (m_at >= size()) {
+    m_ok = false;
+    return;
+  }
+  int count = 0;
+  std::string_view text = read_text(m_words, m_at, &count);
+  emit("\"" + std::string(text) + "\"");
+  m_at += count;
+}
+
+// Q[slot words] then every operand a slot points at, as slot:{code}. The operands end where
+// the furthest of them ends (an operand given twice leaves its first copy unreferenced).
+void RecordDump::qualifier_area(QualifierSet set) {
+  std::span<const Qualifier> table = qualifier_table(set);
+  const int area = m_at;
+  const int count = static_cast<int>(table.size());
+  if (area + count > size()) {
+    m_ok = false;
+    return;
+  }
+  std::string slots = "Q[";
+  for (int i = 0; i < count; ++i) {
+    if (i > 0) slots += ' ';
+    slots += std::to_string(word(area + i));
+  }
+  emit(slots + "]");
+  int end = area + count;
+  for (int slot = 1; slot <= count; ++slot) {
+    auto entry = std::find_if(table.begin(), table.end(),
+                              [slot](const Qualifier& q) { return q.slot == slot; });
+    if (entry == table.end()) continue;
+    bool points = entry->kind == QualifierKind::Number || entry->kind == QualifierKind::String ||
+                  entry->kind == QualifierKind::Colour;
+    int slot_index = record_layout::qualifier_slot_index(area, slot);
+    std::uint32_t value = word(slot_index);
+    if (!points || value == 0) continue;
+    m_at = record_layout::qualifier_operand_index(slot_index, value);
+    if (m_at < area + count) {
+      m_ok = false;
+      return;
+    }
+    expression(std::to_string(slot) + ":");
+    if (!m_ok) return;
+    end = std::max(end, m_at);
+  }
+  m_at = end;
+}
+
+// BEGIN: the type word and what its type takes.
+void RecordDump::begin_tail() {
+  if (m_at >= size()) {
+    m_ok = false;
+    return;
+  }
+  std::uint32_t type = word(m_at);
+  plain_word();
+  switch (begin_form(type)) {
+    case BeginForm::Nothing:
+    case BeginForm::Invalid: break;
+    case BeginForm::PathArea: qualifier_area(QualifierSet::Path); break;
+    case BeginForm::BoxArea: qualifier_area(QualifierSet::BeginBox); break;
+    case BeginForm::Pair:
+      expression();
+      expression();
+      break;
+    case BeginForm::Single: expression(); break;
+    case BeginForm::Name: expression(); break;
+    case BeginForm::TextBlock:
+      qualifier_area(QualifierSet::Text);
+      plain_word();
+      break;
+    case BeginForm::Block: plain_word(); break;
+  }
+}
+
+// CURVE: 111 {x} {y} ... 999.
+void RecordDump::curve_pairs() {
+  while (more()) {
+    std::uint32_t w = word(m_at);
+    plain_word();
+    if (w == record_layout::kCurveEnd) return;
+    if (w != record_layout::kCurvePoint) {
+      m_ok = false;
+      return;
+    }
+    expression();
+    expression();
+  }
+  m_ok = false;  // no 999
+}
+
+// SET: each subcommand by its keyword and its operand.
+void RecordDump::set_list() {
+  while (more()) {
+    std::uint32_t w = word(m_at++);
+    if (!record_layout::is_set_word(w)) {
+      m_ok = false;
+      return;
+    }
+    SetCommand command = record_layout::set_command_of_word(w);
+    if (command == SetCommand::Unknown) {
+      emit("?");
+      continue;
+    }
+    auto sub = std::find_if(kSetSubcommands.begin(), kSetSubcommands.end(),
+                            [command](const SetSubcommand& s) { return s.command == command; });
+    emit(std::string(sub->keyword));
+    switch (sub->operand) {
+      case SetOperand::Number:
+      case SetOperand::Font:
+      case SetOperand::Colour: expression(); break;
+      case SetOperand::Justify:
+      case SetOperand::JoinStyle:
+      case SetOperand::CapStyle: plain_word(); break;
+    }
+  }
+}
+
+// WRITE: 49 type {e} per argument.
+void RecordDump::write_list() {
+  while (more()) {
+    if (word(m_at) != record_layout::kWriteArgument) {
+      m_ok = false;
+      return;
+    }
+    plain_word();
+    plain_word();
+    expression();
+  }
+}
+
+// The whole record: command name and operands, or a block line.
+std::string RecordDump::text(RecordRole role) {
+  if (m_words.empty()) return "<no words>";
+  const std::uint32_t number = word(record_layout::kCommandWord);
+  if (role == RecordRole::BlockLine && number == command_word(Command::Begin)) {
+    m_out = "BLOCK";
+    if (size() > record_layout::kBeginTypeWord &&
+        word(record_layout::kBeginTypeWord) == record_layout::kBlockEnd) {
+      emit("END");
+      m_at = record_layout::kBlockTextWord;
+    } else {
+      plain_word();
+      text_operand();
+    }
+  } else if (const RecordLayout* layout = record_layout_of(number)) {
+    m_out = number == command_word(Command::Empty) ? "EMPTY" : std::string(command_name(number));
+    for (int i = 0; i < layout->count; ++i)
+      operand(layout->operands[static_cast<std::size_t>(i)], layout->qualifiers);
+  } else {
+    m_out = "?" + std::to_string(number);
+    m_at = size();
+  }
+  if (!m_ok) emit("<short>");
+  else if (m_at < size()) emit("<+" + std::to_string(size() - m_at) + " words>");
+  return m_out;
+}
+
+}  // namespace
+
+// find_verb: a search by halving over the sorted verb table.
+Command find_verb(std::string_view text) {
+  auto it = std::lower_bound(kVerbs.begin(), kVerbs.end(), text,
+                             [](const Verb& verb, std::string_view t) { return verb.text < t; });
+  if (it != kVerbs.end() && it->text == text) return it->command;
+  return Command::Empty;
+}
+
+// command_name: the first verb of that number.
+std::string_view command_name(std::uint32_t number) {
+  for (const Verb& verb : kVerbs)
+    if (command_word(verb.command) == number) return verb.text;
+  return kNoName;
+}
+
+// begin_form: what a BEGIN of this type takes.
+BeginForm begin_form(std::uint32_t type) {
+  if (type > static_cast<std::uint32_t>(kHighestBeginType)) return BeginForm::Nothing;
+  return kBeginForms[type];
+}
+
+// is_block_type: whether lines after a BEGIN of this type are stored raw.
+bool is_block_type(std::uint32_t type) { return is_block_form(begin_form(type)); }
+
+// find_begin_type: the type a begin-type keyword names.
+BeginType find_begin_type(std::string_view keyword) {
+  for (const KeywordValue& entry : kBeginKeywords)
+    if (entry.keyword == keyword) return static_cast<BeginType>(entry.value);
+  return BeginType::None;
+}
+
+// qualifier_table: the entries of one qualifier set.
+std::span<const Qualifier> qualifier_table(QualifierSet set) {
+  return kQualifierTables[static_cast<std::size_t>(set)].entries;
+}
+
+// qualifier_set_name: the name of one qualifier set.
+std::string_view qualifier_set_name(QualifierSet set) {
+  return kQualifierTables[static_cast<std::size_t>(set)].name;
+}
+
+// record_layout_of: the layout of a command number.
+const RecordLayout* record_layout_of(std::uint32_t number) {
+  if (number > static_cast<std::uint32_t>(kHighestCommand)) return nullptr;
+  return &kRecordLayouts[number];
+}
+
+// dump_record: the readable text of one record.
+std::string dump_record(std::span<const std::uint32_t> record, RecordRole role) {
+  return RecordDump(record).text(role);
+}
+
+}  // namespace kvel

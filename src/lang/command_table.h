@@ -1,0 +1,565 @@
+// The command table and the command p-code: the verbs and their command numbers, the operand
+// layout of every command record, the qualifier tables whose slots end up in records, and the
+// keyword tables of BEGIN/END, SET, justification, arrow ends, connectors, joins and caps.
+//
+// A command record is an array of 32-bit words: word 0 the command number, the operands from
+// word 1. Only the constexpr helpers in `record_layout` below know where words sit; the parser,
+// the interpreter and the block owners go through them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace kvel {
+
+// ---------------------------------------------------------------------------------------
+// Command numbers: word 0 of every record.
+enum class Command : std::uint32_t {
+  Empty = 0,        // a line without tokens: the one-word record 0
+  Aline = 1,        // x y Q(arrow)
+  Amove = 2,        // x y
+  Arc = 3,          // r a1 a2
+  Arcto = 4,        // x1 y1 x2 y2 r
+  Begin = 5,        // w(begin type), then per type; also every block line
+  Bezier = 6,       // x1 y1 x2 y2 x3 y3
+  Box = 7,          // x(width) y(height) Q(box)
+  Circle = 8,       // r Q(circle)
+  Closepath = 9,    // x (not used when run)
+  Curve = 10,       // { w(111) x y } w(999)
+  Define = 11,      // none: the marker is defined while parsing
+  Dfont = 12,       // T(the whole line)
+  Else = 13,        // none
+  End = 14,         // Q(begin types): slot 1 holds the begin type
+  Fclose = 15,      // none
+  Fill = 16,        // none
+  Fopen = 17,       // w(variable index) x(from) x(to) Q(step)
+  For = 18,         // w(variable index) x(from) x(to) Q(step)
+  Goto = 19,        // none
+  Gsave = 20,       // none
+  Icon = 21,        // x y
+  If = 22,          // x(condition)
+  Include = 23,     // none: the file is read while compiling
+  Input = 24,       // s w(connector) s
+  Join = 25,        // s w(connector) s
+  Marker = 26,      // marker operand, then w(0) or x(size factor)
+  Move = 27,        // s(name)
+  Narc = 28,        // r a1 a2
+  Newpath = 29,     // none
+  Next = 30,        // x(the loop variable as an expression)
+  Pie = 31,         // r a1 a2 Q(pie)
+  Print = 32,       // x1 y1 x2 y2 x3 y3
+  Rbezier = 33,     // x1 y1 x2 y2 x3 y3
+  Region = 34,      // none
+  Reverse = 35,     // none
+  Rline = 36,       // x y Q(arrow)
+  Rmove = 37,       // x y
+  Rotate = 38,      // a(angle)
+  Save = 39,        // s(name)
+  Scale = 40,       // x y
+  Set = 41,         // { w(500 + subcommand) operand }
+  Size = 42,        // x(width) y(height) Q(size)
+  Stroke = 43,      // none
+  Sub = 44,         // w(subroutine number)
+  Text = 45,        // T(the rest of the line after the verb)
+  Translate = 46,   // x y
+  Until = 47,       // none
+  While = 48,       // none
+  Write = 49,       // { w(49) w(type) e }
+  Return = 50,      // x
+  Assignment = 51,  // w(variable index) e(value)
+  Call = 52,        // e: the call name(arg,...)
+  Comment = 53,     // never compiled: the tokenizer ends a line at `!`
+  Grestore = 54,    // none
+  Postscript = 55,  // s(file name) x y
+  Draw = 56,        // s
+  Plotter = 57,     // none
+  Bigfile = 58,     // s(file name)
+  Textdef = 59,     // T(the rest of the line after the verb)
+  Defmarker = 60,   // none: the marker is defined while parsing
+};
+constexpr int kHighestCommand = 60;
+
+constexpr std::uint32_t command_word(Command command) {
+  return static_cast<std::uint32_t>(command);
+}
+
+// ---------------------------------------------------------------------------------------
+// The verb table, in byte order of the verbs (it is searched by halving).
+struct Verb {
+  std::string_view text;
+  Command command;
+};
+constexpr int kVerbCount = 62;
+inline constexpr std::array<Verb, kVerbCount> kVerbs = [] {
+  using C = Command;
+  return std::array<Verb, kVerbCount>{{
+      {"!", C::Comment},              {"ALINE", C::Aline},            {"AMOVE", C::Amove},
+      {"ARC", C::Arc},                {"ARCTO", C::Arcto},            {"Assignment", C::Assignment},
+      {"BEGIN", C::Begin},            {"BEZIER", C::Bezier},          {"BIGFILE", C::Bigfile},
+      {"BOX", C::Box},                {"CALL", C::Call},              {"CIRCLE", C::Circle},
+      {"CLOSEPATH", C::Closepath},    {"CURVE", C::Curve},            {"DEFINE", C::Define},
+      {"DEFMARKER", C::Defmarker},    {"DFONT", C::Dfont},            {"DRAW", C::Draw},
+      {"ELSE", C::Else},              {"END", C::End},                {"FCLOSE", C::Fclose},
+      {"FILL", C::Fill},              {"FOPEN", C::Fopen},            {"FOR", C::For},
+      {"GOTO", C::Goto},              {"GRESTORE", C::Grestore},      {"GSAVE", C::Gsave},
+      {"ICON", C::Icon},              {"IF", C::If},                  {"INCLUDE", C::Include},
+      {"INPUT", C::Input},            {"JOIN", C::Join},              {"MARKER", C::Marker},
+      {"MOVE", C::Move},              {"NARC", C::Narc},              {"NEWPATH", C::Newpath},
+      {"NEXT", C::Next},              {"PIE", C::Pie},                {"PLOTTER", C::Plotter},
+      {"POSTSCRIPT", C::Postscript},  {"PRINT", C::Print},            {"RBEZIER", C::Rbezier},
+      {"REGION", C::Region},          {"RETURN", C::Return},          {"REVERSE", C::Reverse},
+      {"RLINE", C::Rline},            {"RMOVE", C::Rmove},            {"ROT", C::Rotate},
+      {"ROTATE", C::Rotate},          {"SAVE", C::Save},              {"SCALE", C::Scale},
+      {"SET", C::Set},                {"SIZE", C::Size},              {"STROKE", C::Stroke},
+      {"SUB", C::Sub},                {"TEXT", C::Text},              {"TEXTDEF", C::Textdef},
+      {"TRAN", C::Translate},         {"TRANSLATE", C::Translate},    {"UNTIL", C::Until},
+      {"WHILE", C::While},            {"WRITE", C::Write},
+  }};
+}();
+
+// The search by halving needs the verbs in strictly increasing byte order, and every command
+// number needs a name.
+constexpr bool verbs_are_sorted() {
+  for (std::size_t i = 1; i < kVerbs.size(); ++i)
+    if (!(kVerbs[i - 1].text < kVerbs[i].text)) return false;
+  return true;
+}
+constexpr bool every_command_has_a_verb() {
+  for (int n = 1; n <= kHighestCommand; ++n) {
+    bool named = false;
+    for (const Verb& verb : kVerbs)
+      named = named || command_word(verb.command) == static_cast<std::uint32_t>(n);
+    if (!named) return false;
+  }
+  return true;
+}
+static_assert(verbs_are_sorted(), "the verb table must stay in byte order");
+static_assert(every_command_has_a_verb(), "every command number needs a verb");
+
+// The command of verb `text` (exact comparison), or Command::Empty when it is no verb.
+Command find_verb(std::string_view text);
+// The verb of command number `number` for traces (the first verb with that number), or
+// "Keyword not found".
+std::string_view command_name(std::uint32_t number);
+
+// ---------------------------------------------------------------------------------------
+// Begin types: word 1 of a BEGIN record and of every block line, and the slot-1 value of END.
+enum class BeginType : std::uint32_t {
+  None = 0,  // also the type word of the line that ends a block
+  Path = 1, Box = 2, Scale = 3, Rotate = 4, Translate = 5, If = 6, Sub = 7, Name = 8,
+  Text = 9, Graph = 10, XAxis = 11, YAxis = 12, X2Axis = 13, Y2Axis = 14, Curve = 15,
+  Key = 16, Origin = 17, Table = 18, Clip = 19,
+};
+constexpr int kHighestBeginType = 19;
+
+// A keyword and the value it stands for.
+struct KeywordValue {
+  std::string_view keyword;
+  std::uint32_t value;
+};
+
+// The begin-type keywords in the order in which they are searched and listed.
+constexpr std::uint32_t begin_word(BeginType type) { return static_cast<std::uint32_t>(type); }
+constexpr int kBeginKeywordCount = 21;
+inline constexpr std::array<KeywordValue, kBeginKeywordCount> kBeginKeywords = {{
+    {"PATH", begin_word(BeginType::Path)},         {"BOX", begin_word(BeginType::Box)},
+    {"SCALE", begin_word(BeginType::Scale)},       {"ROTATE", begin_word(BeginType::Rotate)},
+    {"TRANSLATE", begin_word(BeginType::Translate)}, {"ROT", begin_word(BeginType::Rotate)},
+    {"TRAN", begin_word(BeginType::Translate)},    {"IF", begin_word(BeginType::If)},
+    {"SUB", begin_word(BeginType::Sub)},           {"NAME", begin_word(BeginType::Name)},
+    {"TEXT", begin_word(BeginType::Text)},         {"GRAPH", begin_word(BeginType::Graph)},
+    {"XAXIS", begin_word(BeginType::XAxis)},       {"YAXIS", begin_word(BeginType::YAxis)},
+    {"X2AXIS", begin_word(BeginType::X2Axis)},     {"Y2AXIS", begin_word(BeginType::Y2Axis)},
+    {"CURVE", begin_word(BeginType::Curve)},       {"KEY", begin_word(BeginType::Key)},
+    {"ORIGIN", begin_word(BeginType::Origin)},     {"TABLE", begin_word(BeginType::Table)},
+    {"CLIP", begin_word(BeginType::Clip)},
+}};
+
+// What follows the type word of a BEGIN record, per begin type.
+enum class BeginForm : std::uint8_t {
+  Nothing,        // IF, CURVE, ORIGIN, CLIP (and an unknown type)
+  PathArea,       // Q(path)
+  BoxArea,        // Q(begin box)
+  Pair,           // x y, then nothing more on the line
+  Single,         // a, then nothing more on the line
+  Name,           // s
+  TextBlock,      // Q(text), w(0); block mode
+  Block,          // w(0); block mode
+  Invalid,        // SUB: "Not a valid begin option"
+};
+// Indexed by begin type 0..19.
+inline constexpr std::array<BeginForm, kHighestBeginType + 1> kBeginForms = {{
+    BeginForm::Nothing,    // 0 (an unknown keyword)
+    BeginForm::PathArea,   // 1 PATH
+    BeginForm::BoxArea,    // 2 BOX
+    BeginForm::Pair,       // 3 SCALE
+    BeginForm::Single,     // 4 ROTATE, ROT
+    BeginForm::Pair,       // 5 TRANSLATE, TRAN
+    BeginForm::Nothing,    // 6 IF
+    BeginForm::Invalid,    // 7 SUB
+    BeginForm::Name,       // 8 NAME
+    BeginForm::TextBlock,  // 9 TEXT
+    BeginForm::Block,      // 10 GRAPH
+    BeginForm::Block,      // 11 XAXIS
+    BeginForm::Block,      // 12 YAXIS
+    BeginForm::Block,      // 13 X2AXIS
+    BeginForm::Block,      // 14 Y2AXIS
+    BeginForm::Nothing,    // 15 CURVE
+    BeginForm::Block,      // 16 KEY
+    BeginForm::Nothing,    // 17 ORIGIN
+    BeginForm::Block,      // 18 TABLE
+    BeginForm::Nothing,    // 19 CLIP
+}};
+
+// The form of begin type `type` (Nothing for a number outside the table).
+BeginForm begin_form(std::uint32_t type);
+// Whether the lines after a BEGIN of this type are stored raw until its END.
+constexpr bool is_block_form(BeginForm form) {
+  return form == BeginForm::TextBlock || form == BeginForm::Block;
+}
+bool is_block_type(std::uint32_t type);
+// The begin type a keyword names, or BeginType::None.
+BeginType find_begin_type(std::string_view keyword);
+
+// ---------------------------------------------------------------------------------------
+// Qualifier tables. Each entry: the keyword, what it takes, its slot (aliases share a slot)
+// and, for flags, the value stored. The qualifier area has one word per entry; slot k is
+// word k of the area.
+enum class QualifierKind : std::uint8_t {
+  Number = 1,    // next token, a numeric expression; slot = distance to it
+  String = 3,    // next token, a string expression; slot = distance to it
+  Flag = 4,      // nothing; slot = the entry's value
+  Colour = 6,    // next token, a colour operand; slot = distance to it
+  Justify = 9,   // next token, a justification keyword; slot = its code
+  ArrowEnd = 10, // next token, START / END / BOTH; slot = 1 / 2 / 3
+};
+
+struct Qualifier {
+  std::string_view keyword;
+  QualifierKind kind;
+  int slot;
+  std::uint32_t value;
+};
+
+enum class QualifierSet : std::uint8_t {
+  Arrow,       // ALINE, RLINE
+  Box,         // BOX
+  Circle,      // CIRCLE
+  Pie,         // PIE
+  Step,        // FOR, FOPEN
+  Size,        // SIZE
+  Path,        // BEGIN PATH
+  BeginBox,    // BEGIN BOX
+  Text,        // BEGIN TEXT
+  BeginTypes,  // END
+};
+constexpr int kQualifierSetCount = 10;
+
+// The entries of a qualifier table; the area of its records has entries().size() words.
+std::span<const Qualifier> qualifier_table(QualifierSet set);
+// Name of a qualifier table (for dumps).
+std::string_view qualifier_set_name(QualifierSet set);
+
+// The slot of `keyword` in `table`, or 0 when it has none; for readers that name a slot:
+// `constexpr int kFill = qualifier_slot(kBoxQualifiers, "FILL");`.
+constexpr int qualifier_slot(std::span<const Qualifier> table, std::string_view keyword) {
+  for (const Qualifier& q : table)
+    if (q.keyword == keyword) return q.slot;
+  return 0;
+}
+
+
+// keyword, kind, slot, value (the value only matters for flags)
+inline constexpr std::array<Qualifier, 1> kArrowQualifiers = {{
+    {"ARROW", QualifierKind::ArrowEnd, 1, 0},
+}};
+inline constexpr std::array<Qualifier, 7> kBoxQualifiers = {{
+    {"JUSTIFY", QualifierKind::Justify, 1, 0},
+    {"JUST", QualifierKind::Justify, 1, 0},
+    {"NOSTROKE", QualifierKind::Flag, 2, 1},
+    {"NOBORDER", QualifierKind::Flag, 2, 1},
+    {"NOBOX", QualifierKind::Flag, 2, 1},
+    {"FILL", QualifierKind::Colour, 3, 0},
+    {"NAME", QualifierKind::String, 4, 0},
+}};
+inline constexpr std::array<Qualifier, 5> kCircleQualifiers = {{
+    {"JUSTIFY", QualifierKind::Justify, 1, 0},
+    {"JUST", QualifierKind::Justify, 1, 0},
+    {"NOSTROKE", QualifierKind::Flag, 2, 1},
+    {"FILL", QualifierKind::Colour, 3, 0},
+    {"NAME", QualifierKind::String, 4, 0},
+}};
+inline constexpr std::array<Qualifier, 1> kPieQualifiers = {{
+    {"FILL", QualifierKind::Colour, 1, 0},
+}};
+inline constexpr std::array<Qualifier, 1> kStepQualifiers = {{
+    {"STEP", QualifierKind::Number, 1, 0},
+}};
+inline constexpr std::array<Qualifier, 1> kSizeQualifiers = {{
+    {"BOX", QualifierKind::Flag, 1, 1},
+}};
+inline constexpr std::array<Qualifier, 3> kPathQualifiers = {{
+    {"STROKE", QualifierKind::Flag, 1, 1},
+    {"FILL", QualifierKind::Colour, 2, 0},
+    {"CLIP", QualifierKind::Flag, 3, 1},
+}};
+inline constexpr std::array<Qualifier, 6> kBeginBoxQualifiers = {{
+    {"ADD", QualifierKind::Number, 1, 0},
+    {"FILL", QualifierKind::Colour, 2, 0},
+    {"NOSTROKE", QualifierKind::Flag, 3, 1},
+    {"NOBORDER", QualifierKind::Flag, 3, 1},
+    {"NOBOX", QualifierKind::Flag, 3, 1},
+    {"NAME", QualifierKind::String, 4, 0},
+}};
+inline constexpr std::array<Qualifier, 2> kTextQualifiers = {{
+    {"WIDTH", QualifierKind::Number, 1, 0},
+    {"DEPTH", QualifierKind::Number, 2, 0},
+}};
+
+// END takes the begin-type keywords as flags of slot 1 whose value is the begin type.
+constexpr std::array<Qualifier, kBeginKeywordCount> make_begin_type_qualifiers() {
+  std::array<Qualifier, kBeginKeywordCount> table{};
+  for (std::size_t i = 0; i < kBeginKeywords.size(); ++i)
+    table[i] = {kBeginKeywords[i].keyword, QualifierKind::Flag, 1, kBeginKeywords[i].value};
+  return table;
+}
+inline constexpr std::array<Qualifier, kBeginKeywordCount> kBeginTypeQualifiers =
+    make_begin_type_qualifiers();
+
+// ---------------------------------------------------------------------------------------
+// SET subcommands.
+enum class SetCommand : std::uint32_t {
+  Unknown = 0,  // a keyword not in the table: word 500 without an operand
+  Height = 1, Font = 2, Justify = 3, Color = 4, DashLength = 5, Dash = 6, LineWidth = 7,
+  Join = 8, Cap = 9, FontLineWidth = 10,
+};
+
+// What follows the subcommand word.
+enum class SetOperand : std::uint8_t { Number, Font, Justify, Colour, JoinStyle, CapStyle };
+
+struct SetSubcommand {
+  std::string_view keyword;
+  SetCommand command;
+  SetOperand operand;
+};
+constexpr int kSetSubcommandCount = 13;
+inline constexpr std::array<SetSubcommand, kSetSubcommandCount> kSetSubcommands = {{
+    {"HEI", SetCommand::Height, SetOperand::Number},
+    {"FONT", SetCommand::Font, SetOperand::Font},
+    {"JUSTIFY", SetCommand::Justify, SetOperand::Justify},
+    {"JUST", SetCommand::Justify, SetOperand::Justify},
+    {"COLOR", SetCommand::Color, SetOperand::Colour},
+    {"DASHLEN", SetCommand::DashLength, SetOperand::Number},
+    {"LDIST", SetCommand::DashLength, SetOperand::Number},
+    {"DASH", SetCommand::Dash, SetOperand::Number},
+    {"LSTYLE", SetCommand::Dash, SetOperand::Number},
+    {"LWIDTH", SetCommand::LineWidth, SetOperand::Number},
+    {"JOIN", SetCommand::Join, SetOperand::JoinStyle},
+    {"CAP", SetCommand::Cap, SetOperand::CapStyle},
+    {"FONTLWIDTH", SetCommand::FontLineWidth, SetOperand::Number},
+}};
+
+// ---------------------------------------------------------------------------------------
+// Keyword tables whose values are stored as words.
+// Justification codes (qualifier kind 9 and SET JUSTIFY): bits 4-7 the horizontal step,
+// bits 0-3 the vertical step (0, 1 or 2 halves of the width or height); higher bits are flags
+// of the text commands.
+constexpr int kJustifyCount = 30;
+inline constexpr std::array<KeywordValue, kJustifyCount> kJustifyCodes = {{
+    {"LEFT", 0x100},  {"CENT", 0x110}, {"CENTER", 0x110}, {"CENTRE", 0x110}, {"RIGHT", 0x120},
+    {"LT", 0x02},     {"TL", 0x02},    {"CL", 0x01},      {"LC", 0x01},      {"BL", 0x00},
+    {"LB", 0x00},     {"CB", 0x10},    {"BC", 0x10},      {"RB", 0x20},      {"BR", 0x20},
+    {"CR", 0x21},     {"RC", 0x21},    {"TR", 0x22},      {"RT", 0x22},      {"TC", 0x12},
+    {"CT", 0x12},     {"CC", 0x11},    {"CI", 0x1011},    {"C", 0x1011},     {"VI", 0x2000},
+    {"V", 0x2000},    {"HO", 0x3000},  {"H", 0x3000},     {"BOX", 0x5011},   {"BO", 0x5011},
+}};
+// Arrow ends (qualifier kind 10).
+inline constexpr std::array<KeywordValue, 3> kArrowEnds = {{
+    {"START", 1}, {"END", 2}, {"BOTH", 3},
+}};
+// Connectors of JOIN and INPUT.
+inline constexpr std::array<KeywordValue, 4> kConnectors = {{
+    {"->", 1}, {"<-", 2}, {"<->", 3}, {"-", 4},
+}};
+// Line join and cap styles of SET JOIN and SET CAP.
+inline constexpr std::array<KeywordValue, 3> kJoinStyles = {{
+    {"MITRE", 0}, {"ROUND", 1}, {"BEVEL", 2},
+}};
+inline constexpr std::array<KeywordValue, 3> kCapStyles = {{
+    {"BUTT", 0}, {"ROUND", 1}, {"SQUARE", 2},
+}};
+
+// ---------------------------------------------------------------------------------------
+// Where the words of a record sit. Every reader and writer of command records goes through
+// these helpers.
+namespace record_layout {
+
+constexpr int kCommandWord = 0;       // the command number
+constexpr int kFirstOperand = 1;      // readers start here
+constexpr int kBeginTypeWord = 1;     // BEGIN records and block lines: the begin type
+constexpr int kBlockTextWord = 2;     // block lines: the text of the line
+constexpr int kBeginOperands = 2;     // BEGIN records: what follows the type word
+
+constexpr std::uint32_t kBlockEnd = 0;          // type word of the line that ends a block
+constexpr std::uint32_t kBeginTrailer = 0;      // the last word of a block's BEGIN record
+constexpr std::uint32_t kCurvePoint = 111;      // CURVE: a pair follows
+constexpr std::uint32_t kCurveEnd = 999;        // CURVE: no more pairs
+constexpr std::uint32_t kWriteArgument = 49;    // WRITE: type word and argument follow
+constexpr std::uint32_t kNoSizeFactor = 0;      // MARKER without its size factor
+constexpr std::uint32_t kSetBase = 500;         // SET: 500 + subcommand number
+
+// The word of slot `slot` (from 1) of the qualifier area that starts at `area_start`.
+constexpr int qualifier_slot_index(int area_start, int slot) { return area_start + slot - 1; }
+// The slot word that points from `slot_index` to an operand at `operand_index`.
+constexpr std::uint32_t qualifier_distance(int slot_index, int operand_index) {
+  return static_cast<std::uint32_t>(operand_index - slot_index);
+}
+// The index of the operand a distance slot points at; 0 means the qualifier was not given.
+constexpr int qualifier_operand_index(int slot_index, std::uint32_t slot_word) {
+  return slot_index + static_cast<int>(slot_word);
+}
+
+constexpr std::uint32_t set_word(SetCommand command) {
+  return kSetBase + static_cast<std::uint32_t>(command);
+}
+constexpr SetCommand set_command_of_word(std::uint32_t word) {
+  return static_cast<SetCommand>(word - kSetBase);
+}
+constexpr bool is_set_word(std::uint32_t word) {
+  return word >= kSetBase &&
+         word <= kSetBase + static_cast<std::uint32_t>(SetCommand::FontLineWidth);
+}
+
+}  // namespace record_layout
+
+// ---------------------------------------------------------------------------------------
+// Record layouts, as data: the operands after word 0 of each command.
+enum class OperandKind : std::uint8_t {
+  Number,      // a numeric expression
+  String,      // a string expression
+  Any,         // an expression of any type
+  Word,        // one plain word
+  Text,        // raw characters, a zero byte, padding to the word
+  Colour,      // `8` value or a numeric expression
+  Marker,      // `8` number or a numeric expression
+  Qualifiers,  // a qualifier area and its operands
+  BeginTail,   // BEGIN: the type word and what its type takes
+  CurvePairs,  // CURVE: { 111 x y } 999
+  SetList,     // SET: { 500+n operand }
+  WriteList,   // WRITE: { 49 type e }
+  SizeFactor,  // MARKER: w(0) or x
+};
+
+struct RecordLayout {
+  Command command;
+  int count;                           // operands used below
+  std::array<OperandKind, 6> operands;
+  QualifierSet qualifiers;             // the table of the Qualifiers operand, if any
+};
+namespace layout_terms {
+constexpr OperandKind N = OperandKind::Number;
+constexpr OperandKind S = OperandKind::String;
+constexpr OperandKind E = OperandKind::Any;
+constexpr OperandKind W = OperandKind::Word;
+constexpr OperandKind T = OperandKind::Text;
+constexpr OperandKind Q = OperandKind::Qualifiers;
+constexpr OperandKind M = OperandKind::Marker;
+constexpr QualifierSet none = QualifierSet::Arrow;  // unused when there is no area
+}  // namespace layout_terms
+
+// Indexed by command number 0..60.
+inline constexpr std::array<RecordLayout, kHighestCommand + 1> kRecordLayouts = [] {
+  using namespace layout_terms;
+  using C = Command;
+  using QS = QualifierSet;
+  return std::array<RecordLayout, kHighestCommand + 1>{{
+      {C::Empty, 0, {}, none},
+      {C::Aline, 3, {N, N, Q}, QS::Arrow},
+      {C::Amove, 2, {N, N}, none},
+      {C::Arc, 3, {N, N, N}, none},
+      {C::Arcto, 5, {N, N, N, N, N}, none},
+      {C::Begin, 1, {OperandKind::BeginTail}, none},
+      {C::Bezier, 6, {N, N, N, N, N, N}, none},
+      {C::Box, 3, {N, N, Q}, QS::Box},
+      {C::Circle, 2, {N, Q}, QS::Circle},
+      {C::Closepath, 1, {N}, none},
+      {C::Curve, 1, {OperandKind::CurvePairs}, none},
+      {C::Define, 0, {}, none},
+      {C::Dfont, 1, {T}, none},
+      {C::Else, 0, {}, none},
+      {C::End, 1, {Q}, QS::BeginTypes},
+      {C::Fclose, 0, {}, none},
+      {C::Fill, 0, {}, none},
+      {C::Fopen, 4, {W, N, N, Q}, QS::Step},
+      {C::For, 4, {W, N, N, Q}, QS::Step},
+      {C::Goto, 0, {}, none},
+      {C::Gsave, 0, {}, none},
+      {C::Icon, 2, {N, N}, none},
+      {C::If, 1, {N}, none},
+      {C::Include, 0, {}, none},
+      {C::Input, 3, {S, W, S}, none},
+      {C::Join, 3, {S, W, S}, none},
+      {C::Marker, 2, {M, OperandKind::SizeFactor}, none},
+      {C::Move, 1, {S}, none},
+      {C::Narc, 3, {N, N, N}, none},
+      {C::Newpath, 0, {}, none},
+      {C::Next, 1, {N}, none},
+      {C::Pie, 4, {N, N, N, Q}, QS::Pie},
+      {C::Print, 6, {N, N, N, N, N, N}, none},
+      {C::Rbezier, 6, {N, N, N, N, N, N}, none},
+      {C::Region, 0, {}, none},
+      {C::Reverse, 0, {}, none},
+      {C::Rline, 3, {N, N, Q}, QS::Arrow},
+      {C::Rmove, 2, {N, N}, none},
+      {C::Rotate, 1, {N}, none},
+      {C::Save, 1, {S}, none},
+      {C::Scale, 2, {N, N}, none},
+      {C::Set, 1, {OperandKind::SetList}, none},
+      {C::Size, 3, {N, N, Q}, QS::Size},
+      {C::Stroke, 0, {}, none},
+      {C::Sub, 1, {W}, none},
+      {C::Text, 1, {T}, none},
+      {C::Translate, 2, {N, N}, none},
+      {C::Until, 0, {}, none},
+      {C::While, 0, {}, none},
+      {C::Write, 1, {OperandKind::WriteList}, none},
+      {C::Return, 1, {N}, none},
+      {C::Assignment, 2, {W, E}, none},
+      {C::Call, 1, {E}, none},
+      {C::Comment, 0, {}, none},
+      {C::Grestore, 0, {}, none},
+      {C::Postscript, 3, {S, N, N}, none},
+      {C::Draw, 1, {S}, none},
+      {C::Plotter, 0, {}, none},
+      {C::Bigfile, 1, {S}, none},
+      {C::Textdef, 1, {T}, none},
+      {C::Defmarker, 0, {}, none},
+  }};
+}();
+
+constexpr bool layouts_are_in_command_order() {
+  for (std::size_t i = 0; i < kRecordLayouts.size(); ++i)
+    if (command_word(kRecordLayouts[i].command) != i) return false;
+  return true;
+}
+static_assert(layouts_are_in_command_order(), "record layout i must describe command i");
+
+// The layout of command number `number`; nullptr outside the table.
+const RecordLayout* record_layout_of(std::uint32_t number);
+
+// How a record is read: as a command line, or as a line inside a text, graph or similar block
+// (`5`, type, text, or `5`, `0` for the line that ends the block), which only the block's
+// owner can tell apart from a BEGIN record.
+enum class RecordRole { Line, BlockLine };
+
+// A readable text of one record, for traces and tests: the command name, then each operand by
+// its layout (expressions in braces as dump_expression shows them, words as numbers, text in
+// quotes, a qualifier area as Q[slot words] followed by slot:{operand} for each slot that
+// points at one). A record whose words do not follow its layout ends in "<short>", one with
+// words left over in "<+n words>".
+std::string dump_record(std::span<const std::uint32_t> record, RecordRole role = RecordRole::Line);
+
+}  // namespace kvel

@@ -1,0 +1,872 @@
+#include "lang/parser.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "expr/expr_code.h"
+#include "expr/polish.h"
+#include "graphics/colors.h"
+#include "graphics/markers.h"
+#include "lang/subroutines.h"
+#include "main/context.h"
+
+namespace kvel {
+
+namespace {
+
+constexpr int kVerbToken = 1;      // the verb is the first token
+constexpr int kFirstArgument = 2;  // its arguments start after it
+constexpr int kKeywordsPerLine = 3;  // "expecting one of" lists
+constexpr int kFontsPerLine = 4;
+
+// Upper-cases the ASCII letters of a copy of `text`, as the tokenizer does.
+std::string upper_copy(std::string_view text) {
+  std::string copy(text);
+  for (char& c : copy)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return copy;
+}
+
+// Whether an operand token is a value to be converted at run time: it starts with `(` or a
+// digit.
+bool starts_as_value(std::string_view token) {
+  return !token.empty() && (token[0] == '(' || (token[0] >= '0' && token[0] <= '9'));
+}
+
+bool contains(std::string_view text, char c) { return text.find(c) != std::string_view::npos; }
+
+// The text `function(argument)` that converts an operand at run time.
+std::string conversion(std::string_view function, std::string_view argument) {
+  std::string text(function);
+  text += '(';
+  text += argument;
+  text += ')';
+  return text;
+}
+
+// One line being compiled: the token walk, the record and the rules of the grammar.
+class LineCompiler {
+ public:
+  // A compile of line `line` (its text and tokens) into `record`, with the parser's state.
+  LineCompiler(Context& context, Parser::State& state, std::vector<std::uint32_t>& scratch,
+               int line, std::string_view text, const TokenTable& tokens, RecordBuffer& record)
+      : m_context(context),
+        m_state(state),
+        m_scratch(scratch),
+        m_line(line),
+        m_text(text),
+        m_tokens(tokens),
+        m_record(record) {}
+
+  void compile();
+
+ private:
+  // The token walk.
+  std::string_view token() const { return m_tokens.token(m_index); }
+  const char* token_text() const { return m_tokens.c_str(m_index); }
+  bool tokens_remain() const { return m_index <= m_tokens.count(); }
+  void step() { ++m_index; }
+
+  // Writing the record.
+  void report(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  bool append(std::uint32_t word);
+  bool append_preconverted(std::uint32_t value);
+  void append_text(std::string_view text);
+  void refuse();
+  int compile_expression(std::string_view text, int type);
+
+  // The grammar.
+  void dispatch(Command command);
+  void block_line();
+  void call(std::string_view name, int first_argument);
+  void assignment(std::string_view name, std::string_view value_text);
+  void number_operand();
+  void string_operand();
+  void pair();
+  void check();
+  void expect(std::string_view keyword);
+  template <class Entry>
+  const Entry* keyword(std::span<const Entry> table);
+  std::uint32_t keyword_value(std::span<const KeywordValue> table);
+  std::uint32_t qualifiers(QualifierSet set);
+  void colour_operand();
+  void marker_operand();
+  void font_operand();
+  void begin();
+  void end();
+  void loop();
+  void curve();
+  void define();
+  void defmarker();
+  void include();
+  void marker();
+  void set();
+  void text_after_verb();
+  void write();
+  void subroutine();
+  void end_subroutine();
+
+  Context& m_context;
+  Parser::State& m_state;
+  std::vector<std::uint32_t>& m_scratch;
+  const int m_line;
+  const std::string_view m_text;
+  const TokenTable& m_tokens;
+  RecordBuffer& m_record;
+  int m_index = kFirstArgument;
+  bool m_refused = false;  // the record is full or the line cannot go on: the rest is ignored
+};
+
+// ---------------------------------------------------------------------------------------
+// Writing the record.
+
+// Reports through the message routine, unless the rest of the line has been refused.
+void LineCompiler::report(const char* format, ...) {
+  if (m_refused) return;
+  char text[Messages::kFormatBufferSize];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  m_context.messages.emit_message("%s", text);
+}
+
+// Reports that the record is full and refuses the rest of the line.
+void LineCompiler::refuse() {
+  report("Line too long, its record is full at %d words, the rest is ignored \n",
+         static_cast<int>(m_record.words.size()));
+  m_refused = true;
+}
+
+// Appends one word; a full record refuses the rest of the line.
+bool LineCompiler::append(std::uint32_t word) {
+  if (m_refused) return false;
+  if (m_record.append(word)) return true;
+  refuse();
+  return false;
+}
+
+// Appends a pre-converted integer operand (`8`, value) whole or not at all.
+bool LineCompiler::append_preconverted(std::uint32_t value) {
+  if (m_refused) return false;
+  if (m_record.room() < 2) {
+    refuse();
+    return false;
+  }
+  m_record.append(expr_code::kPreconverted);
+  m_record.append(value);
+  return true;
+}
+
+// Appends a text operand whole or not at all.
+void LineCompiler::append_text(std::string_view text) {
+  if (m_refused) return;
+  if (!m_record.append_text(text)) refuse();
+}
+
+// Compiles `text` as an expression of `type` and appends it; returns the type the compiler
+// hands back. The expression is compiled apart first, so that one which does not fit refuses
+// the line instead of being cut. An expression the compiler rejected (it has said why) is kept
+// as a stand-in of its type, the number 0 or the empty string, so the record still has the
+// layout of its command.
+int LineCompiler::compile_expression(std::string_view text, int type) {
+  if (m_refused) return kTypeNothing;
+  RecordBuffer scratch{std::span<std::uint32_t>(m_scratch)};
+  int result = type;
+  polish(m_context, text, scratch, result);
+  if (scratch.length == 0) {
+    if (type == kTypeString) {
+      scratch.append(expr_code::kCompiled);
+      scratch.append(static_cast<std::uint32_t>(text_word_count(0) + 1));
+      scratch.append(expr_code::kStringConstant);
+      scratch.append_text("");
+    } else {
+      scratch.append(expr_code::kPreconverted);
+      scratch.append(0);
+    }
+  }
+  if (scratch.length > m_record.room()) {
+    refuse();
+    return kTypeNothing;
+  }
+  for (int i = 0; i < scratch.length; ++i) m_record.append(m_scratch[static_cast<std::size_t>(i)]);
+  return result;
+}
+
+// ---------------------------------------------------------------------------------------
+// Line dispatch.
+
+// line -> block-line | (empty) | @name args | name = expr | name=expr | verb arguments
+void LineCompiler::compile() {
+  if (m_state.block_mode != BeginType::None) {
+    block_line();
+    return;
+  }
+  if (m_tokens.count() == 0) {
+    append(command_word(Command::Empty));
+    return;
+  }
+  const std::string_view first = m_tokens.token(kVerbToken);
+  Command command = find_verb(first);
+  // Neither name can be typed: the tokenizer upper-cases words and ends a line at `!`.
+  if (command == Command::Assignment || command == Command::Comment) command = Command::Empty;
+  if (command == Command::Empty) {
+    if (first.starts_with('@')) {
+      append(command_word(Command::Call));
+      call(first.substr(1), kFirstArgument);
+      return;
+    }
+    if (m_tokens.token(kFirstArgument) == "=") {
+      m_index = kFirstArgument + 1;
+      assignment(first, token());
+      return;
+    }
+    std::size_t equals = first.find('=');
+    if (equals != std::string_view::npos && equals > 0) {
+      assignment(first.substr(0, equals), first.substr(equals + 1));
+      return;
+    }
+  }
+  append(command_word(command));
+  m_index = kFirstArgument;
+  dispatch(command);
+}
+
+// The arguments of each verb.
+void LineCompiler::dispatch(Command command) {
+  switch (command) {
+    case Command::Empty:
+    case Command::Assignment:
+    case Command::Comment:
+      report("Unrecognized command verb {%s}   %d \n", m_tokens.c_str(kVerbToken), 0);
+      break;
+    case Command::Aline:
+    case Command::Rline:
+      pair();
+      qualifiers(QualifierSet::Arrow);
+      break;
+    case Command::Amove: pair(); break;  // extra tokens are ignored
+    case Command::Arc:
+    case Command::Narc:
+      number_operand();
+      pair();
+      check();
+      break;
+    case Command::Arcto:
+      pair();
+      pair();
+      number_operand();
+      check();
+      break;
+    case Command::Begin: begin(); break;
+    case Command::Bezier:
+    case Command::Rbezier:
+    case Command::Print:
+      pair();
+      pair();
+      pair();
+      check();
+      break;
+    case Command::Box:
+      pair();
+      qualifiers(QualifierSet::Box);
+      break;
+    case Command::Circle:
+      number_operand();
+      qualifiers(QualifierSet::Circle);
+      break;
+    case Command::Closepath:
+      // The argument is not used when the line runs; a line without one is fine.
+      if (tokens_remain())
+        number_operand();
+      else
+        append_preconverted(0);
+      check();
+      break;
+    case Command::Fclose:
+    case Command::Fill:
+    case Command::Gsave:
+    case Command::Grestore:
+    case Command::Newpath:
+    case Command::Reverse:
+    case Command::Stroke:
+    case Command::Else: check(); break;
+    case Command::Curve: curve(); break;
+    case Command::Define: define(); break;
+    case Command::Defmarker: defmarker(); break;
+    case Command::Dfont: append_text(m_text); break;
+    case Command::End: end(); break;
+    case Command::For:
+    case Command::Fopen: loop(); break;
+    case Command::Goto: report("Goto IS NOT implemented \n"); break;
+    case Command::Icon:
+      pair();
+      check();
+      break;
+    case Command::If:
+      number_operand();
+      expect("THEN");
+      check();
+      break;
+    case Command::Include: include(); break;
+    case Command::Input:
+    case Command::Join:
+      string_operand();
+      append(keyword_value(kConnectors));
+      string_operand();
+      break;
+    case Command::Marker: marker(); break;
+    case Command::Move:
+    case Command::Save:
+    case Command::Draw:
+    case Command::Bigfile:
+      string_operand();
+      check();
+      break;
+    case Command::Next:
+      number_operand();
+      check();
+      break;
+    case Command::Pie:
+      number_operand();
+      pair();
+      qualifiers(QualifierSet::Pie);
+      break;
+    case Command::Plotter:
+      expect("FONTS");
+      check();
+      break;
+    case Command::Postscript:
+      string_operand();
+      pair();
+      check();
+      break;
+    case Command::Region:
+      report("Region IS NOT implemented, complain to your local MP   \n");
+      break;
+    case Command::Return: number_operand(); break;
+    case Command::Rmove:
+    case Command::Scale:
+    case Command::Translate:
+      pair();
+      check();
+      break;
+    case Command::Rotate:
+      number_operand();
+      check();
+      break;
+    case Command::Set: set(); break;
+    case Command::Size:
+      pair();
+      qualifiers(QualifierSet::Size);
+      break;
+    case Command::Sub: subroutine(); break;
+    case Command::Text:
+    case Command::Textdef: text_after_verb(); break;
+    case Command::Until: report("Until IS NOT implemented, complain to your local MP  \n"); break;
+    case Command::While: report("While IS NOT implemented, complain to your local MP   \n"); break;
+    case Command::Write: write(); break;
+    case Command::Call: call(token(), kFirstArgument + 1); break;
+  }
+}
+
+// block-line -> END type-of-the-block | any line: stored raw, `5`, type, text.
+void LineCompiler::block_line() {
+  append(command_word(Command::Begin));
+  if (m_tokens.count() >= 1 && m_tokens.token(kVerbToken) == "END" &&
+      find_begin_type(m_tokens.token(kFirstArgument)) == m_state.block_mode) {
+    append(record_layout::kBlockEnd);
+    m_state.block_mode = BeginType::None;
+    return;
+  }
+  append(begin_word(m_state.block_mode));
+  append_text(m_text);
+}
+
+// call -> name arg... : compiled as the expression name(arg,arg...)
+void LineCompiler::call(std::string_view name, int first_argument) {
+  std::string text(name);
+  text += '(';
+  for (int i = first_argument; i <= m_tokens.count(); ++i) {
+    text += m_tokens.token(i);
+    text += ',';
+  }
+  if (first_argument > m_tokens.count()) text += ',';
+  text.back() = ')';
+  compile_expression(text, kTypeNothing);
+  m_index = m_tokens.count() + 1;
+}
+
+// assignment -> name = expr | name=expr : the value compiled with the variable's type.
+void LineCompiler::assignment(std::string_view name, std::string_view value_text) {
+  append(command_word(Command::Assignment));
+  VariableRef variable = m_context.variables.find_or_create_variable(name);
+  if (!variable.found()) {
+    m_refused = true;  // the variable store has said why
+    return;
+  }
+  append(static_cast<std::uint32_t>(variable.index));
+  compile_expression(value_text, variable.type);
+}
+
+// ---------------------------------------------------------------------------------------
+// Operands.
+
+// x: the current token as a numeric expression.
+void LineCompiler::number_operand() {
+  compile_expression(token(), kTypeNumber);
+  step();
+}
+
+// s: the current token as a string expression.
+void LineCompiler::string_operand() {
+  compile_expression(token(), kTypeString);
+  step();
+}
+
+// xy: two numeric expressions, each announced when the line has ended before it.
+void LineCompiler::pair() {
+  if (!tokens_remain()) report("Expecting x expression on end of line\n");
+  number_operand();
+  if (!tokens_remain()) report("Expecting y expression on end of line\n");
+  number_operand();
+}
+
+// check: nothing may follow the command's arguments.
+void LineCompiler::check() {
+  if (tokens_remain()) report("Unexpected text on end of command {%s}\n", token_text());
+}
+
+// The current token must be `keyword`; the walk steps past it either way.
+void LineCompiler::expect(std::string_view keyword) {
+  if (token() != keyword) {
+    std::string wanted(keyword);
+    report("Expecting {%s} found {%s} %d \n", wanted.c_str(), token_text(), m_index);
+  }
+  step();
+}
+
+// keyword lookup: the entry of `table` the current token names, or none with the list of
+// keywords, three to a line. The walk steps past the token either way.
+template <class Entry>
+const Entry* LineCompiler::keyword(std::span<const Entry> table) {
+  std::string_view tok = token();
+  for (const Entry& entry : table)
+    if (entry.keyword == tok) {
+      step();
+      return &entry;
+    }
+  report("Found {%s} expecting one of: \n", token_text());
+  const int count = static_cast<int>(table.size());
+  for (int i = 0; i < count; ++i) {
+    if (i % kKeywordsPerLine == 0) report("\t\t");
+    std::string shown(table[static_cast<std::size_t>(i)].keyword);
+    report("%s, ", shown.c_str());
+    if (i % kKeywordsPerLine == kKeywordsPerLine - 1 || i == count - 1) report("\n");
+  }
+  step();
+  return nullptr;
+}
+
+// The value of the keyword the current token names, 0 when it names none.
+std::uint32_t LineCompiler::keyword_value(std::span<const KeywordValue> table) {
+  const KeywordValue* entry = keyword(table);
+  return entry ? entry->value : 0;
+}
+
+// Q(table) -> { keyword [operand] }: the area of one word per entry, then the operands in the
+// order the qualifiers appear. Returns the value of the last flag given.
+std::uint32_t LineCompiler::qualifiers(QualifierSet set) {
+  std::span<const Qualifier> table = qualifier_table(set);
+  const int area = m_record.length;
+  if (m_refused) return 0;
+  if (m_record.room() < static_cast<int>(table.size())) {
+    refuse();  // the area is reserved whole or not at all
+    return 0;
+  }
+  for (std::size_t i = 0; i < table.size(); ++i) m_record.append(0);
+  std::uint32_t result = 0;
+  while (tokens_remain() && !m_refused) {
+    std::string_view tok = token();
+    auto entry = std::find_if(table.begin(), table.end(),
+                              [tok](const Qualifier& q) { return q.keyword == tok; });
+    if (entry == table.end()) {
+      report("Found {%s} (%d) expecting one of: \n", token_text(), m_index);
+      for (const Qualifier& q : table) {
+        std::string shown(q.keyword);
+        report("\t\t%s \n", shown.c_str());
+      }
+      return result;  // the rest of the line is ignored
+    }
+    step();
+    const int slot_index = record_layout::qualifier_slot_index(area, entry->slot);
+    std::uint32_t& slot = m_record.words[static_cast<std::size_t>(slot_index)];
+    const bool given = slot != 0;
+    switch (entry->kind) {
+      case QualifierKind::String:
+        if (given)
+          report("Duplicate or illegal combination of qualifiers %ld %p \n",
+                 static_cast<long>(slot), static_cast<void*>(&slot));
+        slot = record_layout::qualifier_distance(slot_index, m_record.length);
+        string_operand();
+        if (m_refused) slot = 0;
+        break;
+      case QualifierKind::Number:
+        if (given) report("Duplicate or illegal combination of qualifiers \n");
+        slot = record_layout::qualifier_distance(slot_index, m_record.length);
+        number_operand();
+        if (m_refused) slot = 0;
+        break;
+      case QualifierKind::Flag:
+        if (given) report("Duplicate or illegal combination of qualifiers \n");
+        slot = entry->value;
+        result = entry->value;
+        break;
+      case QualifierKind::Colour:
+        if (given) report("Duplicate or illegal combination of qualifiers \n");
+        slot = record_layout::qualifier_distance(slot_index, m_record.length);
+        colour_operand();
+        if (m_refused) slot = 0;
+        break;
+      case QualifierKind::Justify:
+        if (given) report("Duplicate or illegal combination of qualifiers \n");
+        slot = keyword_value(kJustifyCodes);
+        break;
+      case QualifierKind::ArrowEnd: slot = keyword_value(kArrowEnds); break;
+    }
+  }
+  return result;
+}
+
+// colour -> (grey) | digits | name$... | colour-name
+void LineCompiler::colour_operand() {
+  std::string_view tok = token();
+  if (starts_as_value(tok)) {
+    compile_expression(conversion("cvtgrey", tok), kTypeNumber);
+    step();
+  } else if (contains(tok, '$')) {
+    compile_expression(conversion("cvtcolor", tok), kTypeNumber);
+    step();
+  } else {
+    const NamedColor* color = keyword(std::span<const NamedColor>(kColors));
+    append_preconverted(color ? color->value : 0);
+  }
+}
+
+// marker -> (number) | digits | name$... | marker-name
+void LineCompiler::marker_operand() {
+  std::string_view tok = token();
+  if (starts_as_value(tok))
+    compile_expression(conversion("cvtint", tok), kTypeNumber);
+  else if (contains(tok, '$'))
+    compile_expression(conversion("cvtmarker", tok), kTypeNumber);
+  else if (!m_refused)
+    append_preconverted(static_cast<std::uint32_t>(m_context.markers.marker_number(tok)));
+  step();
+}
+
+// font -> "text" | name$... | font-name: an unknown name is reported and font 1 is used.
+void LineCompiler::font_operand() {
+  std::string_view tok = token();
+  if (tok.starts_with('"') || contains(tok, '$')) {
+    compile_expression(conversion("cvtfont", tok), kTypeNumber);
+    step();
+    return;
+  }
+  int font = m_refused ? 1 : m_context.fonts.font_number(tok);
+  if (font == 0) {
+    FontTable& fonts = m_context.fonts;
+    report("Invalid font name {%s}, expecting one of: \n\t", token_text());
+    int listed = 0;
+    for (int n = 1; n <= fonts.font_count(); ++n) {
+      std::string name(fonts.font_name(n));
+      if (name.empty()) continue;
+      ++listed;
+      report(listed % kFontsPerLine == 0 ? "  {%s} \n" : "  {%s} ", name.c_str());
+    }
+    if (listed % kFontsPerLine != 0 || listed == 0) report("\n");
+    font = 1;
+  }
+  append_preconverted(static_cast<std::uint32_t>(font));
+  step();
+}
+
+// ---------------------------------------------------------------------------------------
+// Commands with a grammar of their own.
+
+// begin -> BEGIN type [operands]: the type word, then what the type takes.
+void LineCompiler::begin() {
+  const std::uint32_t type = keyword_value(kBeginKeywords);
+  append(type);
+  switch (begin_form(type)) {
+    case BeginForm::Nothing: break;
+    case BeginForm::PathArea: qualifiers(QualifierSet::Path); break;
+    case BeginForm::BoxArea: qualifiers(QualifierSet::BeginBox); break;
+    case BeginForm::Pair:
+      pair();
+      check();
+      break;
+    case BeginForm::Single:
+      number_operand();
+      check();
+      break;
+    case BeginForm::Name: string_operand(); break;
+    case BeginForm::TextBlock:
+      m_state.block_mode = static_cast<BeginType>(type);
+      qualifiers(QualifierSet::Text);
+      append(record_layout::kBeginTrailer);
+      break;
+    case BeginForm::Block:
+      m_state.block_mode = static_cast<BeginType>(type);
+      append(record_layout::kBeginTrailer);
+      break;
+    case BeginForm::Invalid: report("Not a valid begin option\n"); break;
+  }
+}
+
+// end -> END type: the type is the flag of slot 1; END SUB closes the definition.
+void LineCompiler::end() {
+  const std::uint32_t type = qualifiers(QualifierSet::BeginTypes);
+  if (type == begin_word(BeginType::None))
+    report("Type of END missing, e.g. end if, end sub\n");
+  else if (type == begin_word(BeginType::Sub))
+    end_subroutine();
+}
+
+// loop -> FOR var=from TO to [STEP step] | FOR var = from TO to [STEP step]
+void LineCompiler::loop() {
+  const std::string_view second = token();
+  const std::size_t equals = second.find('=');
+  VariableRef variable;
+  if (equals != std::string_view::npos) {
+    variable = m_context.variables.find_or_create_variable(second.substr(0, equals));
+    step();
+  } else {
+    variable = m_context.variables.find_or_create_variable(second);
+    step();
+    expect("=");
+  }
+  if (!variable.found()) {
+    m_refused = true;  // the variable store has said why
+    return;
+  }
+  append(static_cast<std::uint32_t>(variable.index));
+  if (equals != std::string_view::npos)
+    compile_expression(second.substr(equals + 1), kTypeNumber);
+  else
+    number_operand();
+  expect("TO");
+  number_operand();
+  qualifiers(QualifierSet::Step);
+}
+
+// curve -> CURVE { x y }: each pair after 111, then 999.
+void LineCompiler::curve() {
+  while (m_index < m_tokens.count() && !m_refused) {
+    const int pair_start = m_record.length;
+    append(record_layout::kCurvePoint);
+    pair();
+    if (m_refused) {
+      // The pair that did not fit goes, which leaves room for the end word.
+      m_record.length = pair_start;
+      m_record.append(record_layout::kCurveEnd);
+      return;
+    }
+  }
+  append(record_layout::kCurveEnd);
+}
+
+// define -> DEFINE MARKER name subroutine-name
+void LineCompiler::define() {
+  expect("MARKER");
+  std::string name(token());
+  step();
+  std::string subroutine(token());
+  step();
+  if (!m_refused) m_context.markers.define_sub_marker(name, subroutine);
+  check();
+}
+
+// defmarker -> DEFMARKER name font character scale dx dy: defined at once, centred.
+void LineCompiler::defmarker() {
+  auto text_at = [this](int i) { return std::string(m_tokens.token(i)); };
+  auto number_at = [this](int i) { return std::strtod(m_tokens.c_str(i), nullptr); };
+  const int at = kFirstArgument;
+  const int character = static_cast<int>(std::strtol(m_tokens.c_str(at + 2), nullptr, 10));
+  if (!m_refused)
+    m_context.markers.define_marker(text_at(at), text_at(at + 1), character, number_at(at + 4),
+                                    number_at(at + 5), number_at(at + 3), Centring::Automatic);
+  m_index = at + 6;
+}
+
+// include -> INCLUDE file: the file's lines are compiled next.
+void LineCompiler::include() {
+  std::string name(token());
+  step();
+  if (!m_refused) m_context.driver.open_include(name);
+  check();
+}
+
+// marker -> MARKER marker [size-factor]
+void LineCompiler::marker() {
+  marker_operand();
+  if (!tokens_remain())
+    append(record_layout::kNoSizeFactor);
+  else
+    number_operand();
+}
+
+// set -> SET { subcommand operand }
+void LineCompiler::set() {
+  while (tokens_remain() && !m_refused) {
+    const int subcommand_start = m_record.length;
+    const SetSubcommand* sub = keyword(std::span<const SetSubcommand>(kSetSubcommands));
+    if (!sub) {
+      append(record_layout::set_word(SetCommand::Unknown));
+      continue;
+    }
+    append(record_layout::set_word(sub->command));
+    switch (sub->operand) {
+      case SetOperand::Number: number_operand(); break;
+      case SetOperand::Font: font_operand(); break;
+      case SetOperand::Justify: append(keyword_value(kJustifyCodes)); break;
+      case SetOperand::Colour: colour_operand(); break;
+      case SetOperand::JoinStyle: append(keyword_value(kJoinStyles)); break;
+      case SetOperand::CapStyle: append(keyword_value(kCapStyles)); break;
+    }
+    if (m_refused) m_record.length = subcommand_start;  // no subcommand without its operand
+  }
+}
+
+// text -> TEXT rest-of-line | TEXTDEF rest-of-line: the line as written, from one character
+// after the verb.
+void LineCompiler::text_after_verb() {
+  const std::string_view verb = m_tokens.token(kVerbToken);
+  const std::size_t at = upper_copy(m_text).find(verb);
+  if (at == std::string::npos) {
+    report("what the shit \n");
+    return;
+  }
+  const std::size_t from = std::min(at + verb.size() + 1, m_text.size());
+  append_text(m_text.substr(from));
+  m_index = m_tokens.count() + 1;
+}
+
+// write -> WRITE { expr }: each argument after 49 and the type it compiled to.
+void LineCompiler::write() {
+  while (tokens_remain() && !m_refused) {
+    const int argument_start = m_record.length;
+    append(record_layout::kWriteArgument);
+    const int type_index = m_record.length;
+    append(0);
+    const int type = compile_expression(token(), kTypeNothing);
+    step();
+    if (m_refused) {
+      m_record.length = argument_start;  // no argument without its expression
+      return;
+    }
+    m_record.words[static_cast<std::size_t>(type_index)] = static_cast<std::uint32_t>(type);
+    if (tokens_remain() && token().starts_with(' ')) step();
+  }
+}
+
+// sub -> SUB name { parameter }: the subroutine is defined and its parameters become locals.
+void LineCompiler::subroutine() {
+  if (m_state.in_subroutine) {
+    report("Cannot define a subroutine within a sub \n");
+    return;
+  }
+  if (m_refused) return;
+  Subroutines& subroutines = m_context.subroutines;
+  Variables& variables = m_context.variables;
+  m_state.in_subroutine = true;
+  const int number = subroutines.define_subroutine(token());
+  step();
+  variables.begin_local_names();
+  for (; tokens_remain(); step())
+    if (number == 0 || !subroutines.add_parameter(number, token())) break;
+  m_index = m_tokens.count() + 1;
+  append(static_cast<std::uint32_t>(number));
+  m_state.subroutine = number;
+  m_state.subroutine_start = m_line;
+  variables.end_local_names();
+}
+
+// END SUB: the definition spans from its SUB line to this one.
+void LineCompiler::end_subroutine() {
+  if (m_state.in_subroutine && m_state.subroutine > 0)
+    m_context.subroutines.set_subroutine_lines(m_state.subroutine, m_state.subroutine_start,
+                                               m_line);
+  m_context.variables.clear_local_names();
+  m_state.in_subroutine = false;
+}
+
+}  // namespace
+
+// The evaluator converts colour and marker names through the parser from now on.
+Parser::Parser(Context& context) : m_context(context) {
+  ExpressionHooks& hooks = m_context.expressions.hooks;
+  hooks.cvtcolor = [this](std::string_view name) {
+    return static_cast<std::int32_t>(cvtcolor(name));
+  };
+  hooks.cvtmarker = [this](std::string_view name) { return cvtmarker(name); };
+}
+
+// pass: compiles one line into its record.
+void Parser::pass(int line_number, std::string_view line_text, const TokenTable& tokens,
+                  RecordBuffer& record, int message_line) {
+  m_context.messages.message_line = message_line > 0 ? message_line : line_number;
+  if (m_scratch.size() < record.words.size()) m_scratch.resize(record.words.size());
+  LineCompiler line(m_context, m_state, m_scratch, line_number, line_text, tokens, record);
+  line.compile();
+}
+
+// reset: each compile starts with the standard markers alone and nothing open, whatever the
+// previous compile (which may have been stopped half way) left behind.
+void Parser::reset() {
+  m_context.markers.reset_markers();
+  if (m_state.in_subroutine) m_context.variables.clear_local_names();
+  m_state = State{};
+}
+
+// end_of_input: a block that was never ended is reported.
+void Parser::end_of_input() {
+  if (m_state.block_mode != BeginType::None)
+    m_context.messages.emit_message("END OF FILE while in block type %d \n",
+                                    static_cast<int>(m_state.block_mode));
+  m_state.block_mode = BeginType::None;
+}
+
+// cvtcolor: a grey level or colour expression is evaluated, a colour name looked up.
+std::uint32_t Parser::cvtcolor(std::string_view name) {
+  auto evaluated = [this](const std::string& text) -> std::uint32_t {
+    ++m_conversion_depth;
+    EvalResult result = m_context.expressions.evaluate_text(text);
+    --m_conversion_depth;
+    return result.ok ? ExprValue::from_number(result.number).packed_word() : 0;
+  };
+  if (!name.empty() && (name[0] == '.' || starts_as_value(name)))
+    return evaluated(conversion("cvtgrey", name));
+  // A colour expression whose value is itself an expression is not evaluated again.
+  if (contains(name, '$') && m_conversion_depth == 0)
+    return evaluated(conversion("cvtcolor", name));
+  if (std::optional<std::uint32_t> value = find_color(name)) return *value;
+  std::string shown(name);
+  Messages& messages = m_context.messages;
+  messages.emit_message("Found {%s} expecting one of: \n", shown.c_str());
+  for (const NamedColor& color : kColors) {
+    std::string color_name(color.keyword);
+    messages.emit_message("\t\t%s \n", color_name.c_str());
+  }
+  return 0;
+}
+
+// cvtmarker: the marker table's lookup.
+std::int32_t Parser::cvtmarker(std::string_view name) {
+  return m_context.markers.marker_number(name);
+}
+
+}  // namespace kvel

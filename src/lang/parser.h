@@ -1,0 +1,67 @@
+// The command parser `pass`: compiles one tokenized script line into one command record. It
+// recognises the verb, compiles each expression argument with the expression compiler, stores
+// keyword qualifiers in the record's qualifier area, stores the lines of text, graph and similar
+// blocks raw, records subroutine definitions and reports every problem through the message
+// routine; the line's record is kept as far as it was built and the compile goes on.
+//
+// It also gives the colour and marker name lookups that expressions use when they run.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "lang/command_table.h"
+#include "lang/record.h"
+#include "lang/tokenizer.h"
+
+namespace kvel {
+
+class Context;
+
+class Parser {
+ public:
+  // The state kept from one line to the next within a compile.
+  struct State {
+    BeginType block_mode = BeginType::None;  // the block whose lines are stored raw
+    bool in_subroutine = false;              // between SUB and END SUB
+    int subroutine = 0;                      // the subroutine being defined
+    int subroutine_start = 0;                // and the line of its SUB
+  };
+
+  // Installs the colour and marker lookups of the evaluator.
+  explicit Parser(Context& context);
+  Parser(const Parser&) = delete;
+  Parser& operator=(const Parser&) = delete;
+
+  // Compiles line `line_number` (the index its record gets) into `record`, from its current
+  // length on. `line_text` is the first physical line as read; `tokens` are the tokens of the
+  // whole (joined) line. Nothing is written past the end of the record's words: a line whose
+  // record does not fit is reported and the rest of it refused. Messages carry
+  // `message_line` when it is given (the script line an include file's line came from, so
+  // the echo quotes the right text), else `line_number`.
+  void pass(int line_number, std::string_view line_text, const TokenTable& tokens,
+            RecordBuffer& record, int message_line = 0);
+
+  // The start of every compile: the standard markers alone, no block or definition open.
+  void reset();
+  // After the last line: reports a block that was never ended.
+  void end_of_input();
+
+  // Colour value of a colour name or expression (upper case); 0 (reported) for an unknown
+  // name. Used by the evaluator's CVTCOLOR.
+  std::uint32_t cvtcolor(std::string_view name);
+  // Marker number of a marker name (upper case); 0 (reported) for an unknown name. Used for
+  // the MARKER operand and by the evaluator's CVTMARKER.
+  std::int32_t cvtmarker(std::string_view name);
+
+  const State& state() const { return m_state; }
+
+ private:
+  Context& m_context;
+  State m_state;
+  std::vector<std::uint32_t> m_scratch;  // where one expression is compiled before it is kept
+  int m_conversion_depth = 0;            // cvtcolor evaluating a text that calls it again
+};
+
+}  // namespace kvel

@@ -1,0 +1,111 @@
+#include "lang/subroutines.h"
+
+#include <string>
+
+#include "main/context.h"
+
+namespace kvel {
+
+// The table starts empty; the expression compiler looks names up through it from now on.
+Subroutines::Subroutines(Context& context) : m_context(context) {
+  m_context.expressions.hooks.find_subroutine = [this](std::string_view name) {
+    return find_subroutine(name);
+  };
+}
+
+// Releases every record's texts.
+Subroutines::~Subroutines() { reset_subroutines(); }
+
+// Frees a record's name and parameter names and empties it.
+void Subroutines::release(Record& record) {
+  Memory& memory = m_context.memory;
+  memory.mem_free(record.name, "sub name");
+  for (char*& parameter : record.parameter_names) memory.mem_free(parameter, "sub parameter");
+  record = Record{};
+}
+
+// define_subroutine: hides an earlier definition of the name and adds a new record.
+int Subroutines::define_subroutine(std::string_view name) {
+  for (int i = 1; i <= m_count; ++i) {
+    Record& earlier = m_records[static_cast<std::size_t>(i)];
+    if (name == earlier.name) {
+      m_context.memory.mem_free(earlier.name, "sub name");
+      earlier.name = m_context.memory.mem_strdup(kHiddenName);
+    }
+  }
+  if (m_count >= kMaxSubroutines) {
+    std::string shown(name);
+    m_context.messages.emit_message("Too many subroutines defined, {%.40s} not added \n",
+                                    shown.c_str());
+    return 0;
+  }
+  Record& record = m_records[static_cast<std::size_t>(++m_count)];
+  record.name = m_context.memory.mem_strdup(name);
+  return m_count;
+}
+
+// add_parameter: the next parameter, created as a local variable.
+bool Subroutines::add_parameter(int number, std::string_view name) {
+  if (number < 1 || number > m_count) return false;
+  Record& record = m_records[static_cast<std::size_t>(number)];
+  if (record.parameter_count >= kMaxParameters) {
+    std::string shown(name);
+    m_context.messages.emit_message("Too many parameters in sub, {%.40s} not added \n",
+                                    shown.c_str());
+    return false;
+  }
+  auto index = static_cast<std::size_t>(++record.parameter_count);
+  m_context.memory.mem_free(record.parameter_names[index], "sub parameter");
+  record.parameter_names[index] = m_context.memory.mem_strdup(name);
+  record.parameter_types[index] = m_context.variables.create_variable(name).type;
+  return true;
+}
+
+// set_subroutine_lines: the SUB and END SUB lines of a definition.
+void Subroutines::set_subroutine_lines(int number, int start, int end) {
+  if (number < 1 || number > m_count) {
+    m_context.messages.emit_message("idx is out of range \n");
+    return;
+  }
+  Record& record = m_records[static_cast<std::size_t>(number)];
+  record.start_line = start;
+  record.end_line = end;
+}
+
+// subroutine_lines: the lines recorded for a definition.
+Subroutines::Lines Subroutines::subroutine_lines(int number) const {
+  if (number < 1 || number > m_count) return {};
+  const Record& record = m_records[static_cast<std::size_t>(number)];
+  return {record.start_line, record.end_line};
+}
+
+// find_subroutine: the first slot whose name matches, with its signature.
+SubroutineSignature Subroutines::find_subroutine(std::string_view name) const {
+  SubroutineSignature signature;
+  for (int i = 1; i <= m_count; ++i) {
+    const Record& record = m_records[static_cast<std::size_t>(i)];
+    if (name != record.name) continue;
+    signature.number = i;
+    signature.result_type = record.result_type;
+    signature.parameter_count = record.parameter_count;
+    for (int k = 1; k <= record.parameter_count; ++k)
+      signature.parameter_types[static_cast<std::size_t>(k)] =
+          record.parameter_types[static_cast<std::size_t>(k)];
+    break;
+  }
+  return signature;
+}
+
+// reset_subroutines: every record released, the count 0.
+void Subroutines::reset_subroutines() {
+  for (int i = 1; i <= m_count; ++i) release(m_records[static_cast<std::size_t>(i)]);
+  m_count = 0;
+}
+
+// record: the record of a defined subroutine.
+const Subroutines::Record* Subroutines::record(int number) const {
+  if (number < 1 || number > m_count) return nullptr;
+  return &m_records[static_cast<std::size_t>(number)];
+}
+
+}  // namespace kvel

@@ -1,0 +1,72 @@
+// The subroutine table, as the compiler fills it: every SUB line defines a subroutine by name
+// with its parameters (local variables 200, 201, ...) and its END SUB closes it with the lines
+// it spans. The expression compiler finds subroutines here by name; subroutine numbers are
+// slot numbers and appear in p-code (expression code 200 + number, the SUB record).
+#pragma once
+
+#include <array>
+#include <string_view>
+
+#include "expr/expression_hooks.h"
+
+namespace kvel {
+
+class Context;
+
+class Subroutines {
+ public:
+  static constexpr int kMaxSubroutines = 99;  // slots 1..99
+  static constexpr int kMaxParameters = SubroutineSignature::kMaxParameters;  // 19
+  // The name an earlier definition gets when its name is defined again: no token matches it.
+  static constexpr std::string_view kHiddenName = "^";
+
+  struct Record {
+    char* name = nullptr;  // as upper-cased by the tokenizer; owned
+    int result_type = 0;   // 0 for every subroutine
+    int parameter_count = 0;
+    std::array<int, kMaxParameters + 1> parameter_types{};        // index 1..count
+    std::array<char*, kMaxParameters + 1> parameter_names{};      // index 1..count; owned
+    int start_line = 0;  // record index of the SUB line
+    int end_line = 0;    // record index of the END SUB line; 0 while the definition is open
+  };
+
+  struct Lines {
+    int start = 0;
+    int end = 0;
+  };
+
+  // Installs the subroutine lookup of the expression compiler.
+  explicit Subroutines(Context& context);
+  Subroutines(const Subroutines&) = delete;
+  Subroutines& operator=(const Subroutines&) = delete;
+  ~Subroutines();
+
+  // A new subroutine at count + 1; an earlier one of the same name is renamed "^". Returns
+  // its number, or 0 (reported) when the table is full.
+  int define_subroutine(std::string_view name);
+  // The next parameter of subroutine `number`: a local variable of that name (local naming is
+  // on) whose type becomes the parameter's type. False (reported) beyond 19 parameters or for
+  // a number that is not defined.
+  bool add_parameter(int number, std::string_view name);
+  // Records the lines a definition spans; "idx is out of range " for an undefined number.
+  void set_subroutine_lines(int number, int start, int end);
+  // The lines of subroutine `number` (both 0 for an undefined number).
+  Lines subroutine_lines(int number) const;
+  // The subroutine of that name (exact), searched from slot 1 upward; number 0 when absent.
+  SubroutineSignature find_subroutine(std::string_view name) const;
+  // Empties the table (the start of every compile).
+  void reset_subroutines();
+
+  int count() const { return m_count; }
+  // The record of subroutine `number` (1..count()), or none.
+  const Record* record(int number) const;
+
+ private:
+  void release(Record& record);
+
+  Context& m_context;
+  std::array<Record, kMaxSubroutines + 1> m_records{};  // slot 0 unused
+  int m_count = 0;
+};
+
+}  // namespace kvel

@@ -1,0 +1,117 @@
+// velrun: KVEL without the editor, for batch use and tests. Loads a script, compiles and runs
+// it with a scripted keyboard, and prints every message line on standard output.
+//
+//   velrun [--records] [--answer y|n] FILE
+//   velrun --eval TEXT
+//
+// Exit status: 0 when no message was reported, 1 when some were, 2 when it cannot start.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "main/context.h"
+#include "main/startup.h"
+
+namespace {
+
+struct Options {
+  bool records = false;
+  bool eval = false;
+  std::string eval_text;
+  char answer = 'n';
+  std::string file;
+};
+
+int usage(const char* why) {
+  std::fprintf(stderr, "velrun: %s\nusage: velrun [--records] [--eval TEXT] [--answer y|n] FILE\n", why);
+  return 2;
+}
+
+// Prints each stored record: its index, a colon, then each word as an unsigned number.
+void print_records(const kvel::Driver& driver) {
+  for (int i = 1; i <= driver.line_count(); ++i) {
+    std::string line = std::to_string(i) + ":";
+    for (std::uint32_t word : driver.record(i)) line += " " + std::to_string(word);
+    std::printf("%s\n", line.c_str());
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    if (arg == "--records") {
+      options.records = true;
+    } else if (arg == "--eval") {
+      if (++i >= argc) return usage("--eval needs a text");
+      options.eval = true;
+      options.eval_text = argv[i];
+    } else if (arg == "--answer") {
+      if (++i >= argc) return usage("--answer needs y or n");
+      std::string_view a = argv[i];
+      if (a != "y" && a != "n" && a != "Y" && a != "N") return usage("--answer takes y or n");
+      options.answer = a[0];
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return usage(("unknown option " + std::string(arg)).c_str());
+    } else if (options.file.empty()) {
+      options.file = arg;
+    } else {
+      return usage("only one FILE");
+    }
+  }
+  if (options.file.empty() && !options.eval) return usage("no FILE given");
+
+  kvel::platform::System system;
+  kvel::platform::FileSystem files;
+  kvel::platform::TextScreen screen;
+  kvel::platform::ScriptedKeyboard keyboard(kvel::platform::ScriptedKeyboard::WhenEmpty::Enter);
+  screen.set_console_echo([](std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+  });
+  kvel::Context context({system, files, screen, keyboard});
+  context.memory.allocate_reserve();
+  context.startup.program_dir = kvel::directory_of(system.program_path(argv[0]));
+  kvel::install_signal_handlers(context);
+  context.buffer.size_line_table(kvel::TextBuffer::kInitialCapacity);
+
+  if (options.eval) {
+    // The result comes first, then the messages the compile and evaluation reported.
+    screen.set_console_echo(nullptr);
+    kvel::EvalResult result = context.expressions.evaluate_text(options.eval_text);
+    std::printf("%s\n", result.formatted().c_str());
+    for (int i = 1; i <= context.messages.stored_count(); ++i) {
+      std::string_view line = context.messages.stored_line(i);
+      std::printf("%.*s\n", static_cast<int>(line.size()), line.data());
+    }
+    return context.messages.error_count > 0 ? 1 : 0;
+  }
+
+  if (!files.exists(options.file)) {
+    std::fprintf(stderr, "velrun: cannot open %s: %s\n", options.file.c_str(), std::strerror(ENOENT));
+    return 2;
+  }
+  int error = 0;
+  {
+    kvel::platform::File probe = files.open_read(options.file, error);
+    if (!probe.is_open()) {
+      std::fprintf(stderr, "velrun: cannot open %s: %s\n", options.file.c_str(), std::strerror(error));
+      return 2;
+    }
+  }
+  context.buffer.load_script(options.file);
+
+  if (options.records) {
+    context.driver.compile_pass();
+    print_records(context.driver);
+    context.driver.release_records();
+  } else {
+    keyboard.push(kvel::platform::key_for_char(static_cast<std::uint8_t>(options.answer)));
+    context.driver.compile_and_run();
+  }
+  return context.messages.error_count > 0 ? 1 : 0;
+}

@@ -1,0 +1,141 @@
+// The compile-and-run driver: the compile pass, the question after messages, the run pass,
+// continuation lines, include files and the record tables.
+#include <gtest/gtest.h>
+
+#include "test_system.h"
+
+namespace kvel::testing {
+namespace {
+
+struct DriverTest : ::testing::Test {
+  TestSystem sys;
+  Driver& driver = sys.context.driver;
+
+  void script(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) sys.context.buffer.append_line(line);
+  }
+  // The words of every stored record after a compile pass.
+  std::vector<std::vector<std::uint32_t>> compile() {
+    driver.compile_pass();
+    std::vector<std::vector<std::uint32_t>> records;
+    for (int i = 1; i <= driver.line_count(); ++i) {
+      auto words = driver.record(i);
+      records.emplace_back(words.begin(), words.end());
+    }
+    driver.release_records();
+    return records;
+  }
+};
+
+TEST_F(DriverTest, EmptyBufferCompilesNothingAndStillEndsThePage) {
+  driver.compile_and_run();
+  EXPECT_EQ(sys.context.messages.error_count, 0);
+  EXPECT_EQ(sys.context.interpreter.records_run, 0);
+  EXPECT_EQ(sys.context.graphics.pages_closed, 1);
+  EXPECT_EQ(sys.row(25), " KVEL V3.2d,  Running...");
+}
+
+TEST_F(DriverTest, MessagesLeadToTheQuestion) {
+  struct Case {
+    const char* name;
+    char answer;
+    bool runs;
+  };
+  const Case cases[] = {{"n runs", 'n', true}, {"N runs", 'N', true}, {"y stops", 'y', false},
+                        {"Enter stops", '\r', false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestSystem fresh;
+    fresh.context.buffer.append_line("size 10 10");
+    fresh.context.buffer.append_line("amove 2 2");
+    fresh.context.startup.trace_flag = 1;  // every source line is a message
+    fresh.keyboard.push(platform::key_for_char(static_cast<std::uint8_t>(c.answer)));
+    fresh.context.driver.compile_and_run();
+    std::vector<std::string> messages = fresh.messages();
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[0], "1: Source | size 10 10 ");
+    EXPECT_EQ(messages[1], "2: Source | amove 2 2 ");
+    EXPECT_EQ(messages[2], "2: Abort (Y/N)  [Y] ");
+    EXPECT_EQ(fresh.context.interpreter.records_run, c.runs ? 2 : 0);
+    EXPECT_EQ(fresh.context.graphics.pages_closed, c.runs ? 1 : 0);
+    EXPECT_EQ(fresh.context.driver.line_count(), 0);  // records released either way
+    if (c.runs) {
+      EXPECT_NE(fresh.console.find("Trace |amove 2 2\n"), std::string::npos);
+    }
+  }
+}
+
+TEST_F(DriverTest, ContinuationLineJoinsTheNextLine) {
+  script({"amove 1 &", "2", "amove 1 2"});
+  auto records = compile();
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0], records[1]);
+  EXPECT_EQ(sys.context.messages.error_count, 0);
+}
+
+TEST_F(DriverTest, LimitsOfTheLineAreReported) {
+  script({"amove 1 1 !" + std::string(250, 'x'), "amove 1 1 &"});
+  compile();
+  EXPECT_EQ(sys.messages(), (std::vector<std::string>{
+                                "1: Line too long (more than 199 characters), the rest is ignored ",
+                                "2: Continuation & on the last line, there is nothing to join "}));
+}
+
+TEST_F(DriverTest, IncludeFilesAreCompiledInPlaceUpToNineDeep) {
+  // inc1 includes inc2 ... inc10; only nine can be open at once.
+  for (int i = 1; i <= 10; ++i)
+    sys.scratch.write("inc" + std::to_string(i) + ".vel",
+                      "amove " + std::to_string(i) + " 0\ninclude inc" + std::to_string(i + 1) +
+                          ".vel\n");
+  script({"include inc1.vel", "amove 0 0"});
+  auto records = compile();
+  // The INCLUDE line, then two records per open file (nine files), then the last line.
+  EXPECT_EQ(records.size(), 1u + 2u * 9u + 1u);
+  EXPECT_EQ(sys.messages(), (std::vector<std::string>{
+                                "1: Too many nested include files (at most 9) {INC10.VEL} "}));
+}
+
+TEST_F(DriverTest, MissingIncludeFileIsReportedWithTheReason) {
+  script({"include nothere.vel"});
+  compile();
+  EXPECT_EQ(sys.messages(), (std::vector<std::string>{"1: Unable to open input file {NOTHERE.VEL} "}));
+  EXPECT_NE(sys.console.find("Reason: No such file or directory\n"), std::string::npos);
+}
+
+TEST_F(DriverTest, TablesGrowForLongScripts) {
+  for (int i = 0; i < 3000; ++i) sys.context.buffer.append_line("amove 1 1");
+  auto records = compile();
+  EXPECT_EQ(records.size(), 3000u);
+  EXPECT_GE(driver.table_capacity(), 3000);
+}
+
+TEST_F(DriverTest, EscDuringTheCompileSkipsTheRun) {
+  script({"amove 1 1", "amove 2 2"});
+  sys.keyboard.push(platform::key_for_char(27));
+  driver.compile_and_run();
+  EXPECT_EQ(sys.context.interpreter.records_run, 0);
+  EXPECT_EQ(sys.context.graphics.pages_closed, 1);
+  EXPECT_EQ(sys.context.abort.abort_flag, 1);
+}
+
+TEST_F(DriverTest, BigfileRunsEachLineAtOnce) {
+  sys.scratch.write("big.vel", "amove 1 1\namove 2 2\namove 3 3\n");
+  sys.context.messages.message_line = 7;
+  driver.run_bigfile("BIG.VEL");
+  EXPECT_EQ(sys.context.interpreter.records_run, 3);
+  EXPECT_EQ(driver.line_count(), 0);
+  driver.run_bigfile("NONE.VEL");
+  EXPECT_EQ(sys.messages(), (std::vector<std::string>{"7: Unable to open bigfile {NONE.VEL} "}));
+}
+
+TEST_F(DriverTest, InstallationPaths) {
+  sys.context.startup.program_dir = "/opt/kvel/";
+  EXPECT_EQ(driver.font_path("font.dat"), "/opt/kvel/font/font.dat");
+  EXPECT_EQ(driver.exe_path("graph.hlp"), "/opt/kvel/exe/graph.hlp");
+  EXPECT_EQ(driver.bgi_path(), "/opt/kvel/exe/");
+  sys.system.environment["VEL_BGI"] = "/usr/share/bgi/";
+  EXPECT_EQ(driver.bgi_path(), "/usr/share/bgi/");
+}
+
+}  // namespace
+}  // namespace kvel::testing
