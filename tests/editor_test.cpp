@@ -892,8 +892,29 @@ INSTANTIATE_TEST_SUITE_P(
         ShellCase{"Neither", {}, "/bin/sh"}),
     case_name<ShellCase>);
 
+TEST_F(EditorTest, DrawCompilesAndShowsTheMessagesOfTheCompile) {
+  // A clean script runs without a question and without the error list.
+  set_lines({"size 10 10", "amove 1 1"});
+  keys({special_key(scan::kF10)});
+  EXPECT_FALSE(run());
+  EXPECT_EQ(sys.context.graphics.pages_closed, 1);
+  EXPECT_EQ(sys.row(3), " size 10 10");
+
+  // A bad line: the question, declined with y, then the error list until a key.
+  set_lines({"size 10 10", "amove 1 +"});
+  keys({special_key(scan::kF10), key_for_char('y')});
+  EXPECT_FALSE(run());
+  EXPECT_EQ(sys.context.graphics.pages_closed, 1);  // no run, so no page either
+  EXPECT_EQ(sys.row(3).substr(1), "  === amove 1 +");
+  EXPECT_EQ(sys.row(4).substr(1), "  2: Expression ends where an operand is expected");
+  // F5 shows the same list again.
+  keys({key_for_char(' '), special_key(scan::kF5)});
+  EXPECT_FALSE(run());
+  EXPECT_EQ(sys.row(4).substr(1), "  2: Expression ends where an operand is expected");
+}
+
 TEST_F(EditorTest, ToolsStillToComeSayUnimplemented) {
-  for (BiosKey key : {special_key(scan::kF10), special_key(scan::kF9), special_key(scan::kF1),
+  for (BiosKey key : {special_key(scan::kF9), special_key(scan::kF1),
                       BiosKey{35, 8, platform::kControl}}) {
     set_lines({"a", "b"});
     sys.keyboard.push(key);

@@ -525,8 +525,13 @@ void Editor::cmd_shell() {
   if (m_context.reclaim_terminal) m_context.reclaim_terminal();
 }
 
-// Compiling and running the script comes with the compile-and-run driver.
-void Editor::draw_script() { show_status(texts::kUnimplemented); }
+// F10: the whole screen for the compile's messages, the compile and the run; then the error
+// list when the compile left messages. The main loop redraws the editor afterwards.
+void Editor::draw_script() {
+  whole_screen_cleared();
+  m_context.driver.compile_and_run();
+  if (m_context.messages.stored_count() > 0) show_error_list();
+}
 
 // The forms for graph blocks come with the graph forms.
 void Editor::graph_forms() { show_status(texts::kUnimplemented); }
