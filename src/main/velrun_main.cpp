@@ -25,7 +25,10 @@ struct Options {
 };
 
 int usage(const char* why) {
-  std::fprintf(stderr, "velrun: %s\nusage: velrun [--records] [--eval TEXT] [--answer y|n] FILE\n", why);
+  std::fprintf(stderr,
+               "velrun: %s\nusage: velrun [--records] [--answer y|n] FILE\n"
+               "       velrun --eval TEXT\n",
+               why);
   return 2;
 }
 

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# velrun from the command line: record dumps, expression values, messages and exit statuses.
+set -uo pipefail
+velrun="$1"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+# check NAME EXPECTED_STATUS EXPECTED_OUTPUT -- COMMAND...
+check() {
+  local name="$1" status="$2" expected="$3"
+  shift 4
+  local output actual_status
+  output=$("$@" 2>&1)
+  actual_status=$?
+  if [ "$actual_status" != "$status" ] || [ "$output" != "$expected" ]; then
+    echo "FAIL: $name (status $actual_status, wanted $status)"
+    diff <(printf '%s\n' "$expected") <(printf '%s\n' "$output")
+    failures=$((failures + 1))
+  fi
+}
+
+printf 'box 2 3\nbox 2 3 fill red\n' > "$work/boxes.vel"
+check "records of two boxes" 0 \
+"1: 7 1 3 2 0 1073741824 1 3 2 0 1074266112 0 0 0 0 0 0 0
+2: 7 1 3 2 0 1073741824 1 3 2 0 1074266112 0 0 5 0 0 0 0 8 33488896" -- "$velrun" --records "$work/boxes.vel"
+
+check "left-associative power" 0 "number 64" -- "$velrun" --eval '2^3^2'
+check "string function" 0 'string "he"' -- "$velrun" --eval 'left$("hello",2)'
+check "operand missing" 1 "error
+0: Expression ends where an operand is expected 
+0: Aborting expression parsing. " -- "$velrun" --eval '1+'
+
+printf 'amove 1 +\nbox 1 1\n' > "$work/bad.vel"
+check "messages printed, run declined" 1 "=== amove 1 +
+1: Expression ends where an operand is expected 
+1: Aborting expression parsing. 
+=== box 1 1
+2: Abort (Y/N)  [Y] " -- "$velrun" --answer y "$work/bad.vel"
+
+check "missing file" 2 "velrun: cannot open $work/none.vel: No such file or directory" -- \
+  "$velrun" "$work/none.vel"
+check "bad option" 2 "velrun: unknown option --frobnicate
+usage: velrun [--records] [--answer y|n] FILE
+       velrun --eval TEXT" -- "$velrun" --frobnicate x.vel
+
+if [ "$failures" -ne 0 ]; then exit 1; fi
+echo "velrun: ok"
