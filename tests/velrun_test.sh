@@ -41,7 +41,7 @@ check "messages printed, run declined" 1 "=== amove 1 +
 check "missing file" 2 "velrun: cannot open $work/none.vel: No such file or directory" -- \
   "$velrun" "$work/none.vel"
 check "bad option" 2 "velrun: unknown option --frobnicate
-usage: velrun [--records] [--answer y|n] FILE
+usage: velrun [--records | --calls] [--answer y|n] FILE
        velrun --eval TEXT" -- "$velrun" --frobnicate x.vel
 
 if [ "$failures" -ne 0 ]; then exit 1; fi

@@ -7,6 +7,7 @@
 // `message "0: text"`, `close`.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -31,6 +32,10 @@ class RecordingDevice : public Device {
   bool draws_rounded_corners = false;
   // What device_name reports.
   std::string name = "RECORDING";
+  // When set, each line is also handed here as it is recorded, and each message text (plain,
+  // before it is recorded as a `message` line) to on_message.
+  std::function<void(std::string_view)> on_line;
+  std::function<void(std::string_view)> on_message;
 
   bool device_draws(DeviceShape shape) const override;
   void device_open(double width, double height) override;
@@ -92,7 +97,10 @@ class RecordingDevice : public Device {
     std::string m_text;
   };
 
-  void record(Line line) { m_lines.push_back(line.take()); }
+  void record(Line line) {
+    m_lines.push_back(line.take());
+    if (on_line) on_line(m_lines.back());
+  }
 
   std::vector<std::string> m_lines;
 };

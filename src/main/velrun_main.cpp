@@ -1,7 +1,7 @@
 // velrun: KVEL without the editor, for batch use and tests. Loads a script, compiles and runs
 // it with a scripted keyboard, and prints every message line on standard output.
 //
-//   velrun [--records] [--answer y|n] FILE
+//   velrun [--records | --calls] [--answer y|n] FILE
 //   velrun --eval TEXT
 //
 // Exit status: 0 when no message was reported, 1 when some were, 2 when it cannot start.
@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "device/recording_device.h"
 #include "main/context.h"
 #include "main/startup.h"
 
@@ -18,6 +19,7 @@ namespace {
 
 struct Options {
   bool records = false;
+  bool calls = false;
   bool eval = false;
   std::string eval_text;
   char answer = 'n';
@@ -26,7 +28,7 @@ struct Options {
 
 int usage(const char* why) {
   std::fprintf(stderr,
-               "velrun: %s\nusage: velrun [--records] [--answer y|n] FILE\n"
+               "velrun: %s\nusage: velrun [--records | --calls] [--answer y|n] FILE\n"
                "       velrun --eval TEXT\n",
                why);
   return 2;
@@ -49,6 +51,8 @@ int main(int argc, char** argv) {
     std::string_view arg = argv[i];
     if (arg == "--records") {
       options.records = true;
+    } else if (arg == "--calls") {
+      options.calls = true;
     } else if (arg == "--eval") {
       if (++i >= argc) return usage("--eval needs a text");
       options.eval = true;
@@ -107,6 +111,24 @@ int main(int argc, char** argv) {
     }
   }
   context.buffer.load_script(options.file);
+
+  // --calls: the drawing goes to the recording device, whose calls are printed as they happen,
+  // each message as its plain line.
+  kvel::RecordingDevice recorder;
+  if (options.calls) {
+    recorder.on_line = [](std::string_view line) {
+      if (line.starts_with("message ")) return;
+      std::printf("%.*s\n", static_cast<int>(line.size()), line.data());
+    };
+    recorder.on_message = [](std::string_view text) {
+      std::printf("%.*s\n", static_cast<int>(text.size()), text.data());
+    };
+    screen.set_console_echo([](std::string_view text) {
+      // Message lines come through the device; other console text is printed as it is.
+      std::fwrite(text.data(), 1, text.size(), stdout);
+    });
+    context.device = &recorder;
+  }
 
   if (options.records) {
     context.driver.compile_pass();
