@@ -6,6 +6,7 @@
 #include <ncursesw/curses.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cuchar>
@@ -108,6 +109,10 @@ void Terminal::present(const TextScreen& screen) {
   if (!m_active || m_suspended) return;
   int rows = 0, columns = 0;
   getmaxyx(stdscr, rows, columns);
+  if (m_picture_source) {
+    draw_picture(m_picture_source(columns, rows));
+    return;
+  }
   erase();
   if (rows < TextScreen::kRows || columns < TextScreen::kColumns) {
     mvaddnstr(0, 0, kTooSmall, columns > 0 ? columns : 0);
@@ -127,6 +132,58 @@ void Terminal::present(const TextScreen& screen) {
     }
   }
   move(screen.cursor_row() - 1, screen.cursor_column() - 1);
+  refresh();
+}
+
+// Shows the picture when there is one, else the attached text screen.
+void Terminal::redraw() {
+  if (!m_active || m_suspended) return;
+  if (m_picture_source) {
+    int rows = 0, columns = 0;
+    getmaxyx(stdscr, rows, columns);
+    draw_picture(m_picture_source(columns, rows));
+  } else if (m_screen) {
+    present(*m_screen);
+  }
+}
+
+// Each cell an upper half block in the top pixel's colour on the bottom pixel's colour (or,
+// without colours, a block character for the pixels that are not black), then the status
+// lines in light grey on black.
+void Terminal::draw_picture(const TerminalPicture& picture) {
+  constexpr wchar_t kUpperHalf = 0x2580, kLowerHalf = 0x2584, kFullBlock = 0x2588;
+  erase();
+  int rows = 0, columns = 0;
+  getmaxyx(stdscr, rows, columns);
+  for (int row = 0; row < picture.rows && row < rows; ++row) {
+    for (int column = 0; column < picture.columns && column < columns; ++column) {
+      const HalfBlockCell& cell = picture.cell(column, row);
+      wchar_t text[2] = {kUpperHalf, 0};
+      attr_t attrs = A_NORMAL;
+      short pair = pair_for(make_attribute(cell.top, cell.bottom));
+      if (m_color_mode == 8 && cell.top >= 8) attrs |= A_BOLD;
+      if (m_color_mode == 0) {
+        bool top = cell.top != 0, bottom = cell.bottom != 0;
+        text[0] = top && bottom ? kFullBlock : top ? kUpperHalf : bottom ? kLowerHalf : L' ';
+      }
+      cchar_t cch;
+      setcchar(&cch, text, attrs, pair, nullptr);
+      mvadd_wch(row, column, &cch);
+    }
+  }
+  for (int line = 0; line < 2; ++line) {
+    int row = picture.rows + line;
+    if (row >= rows) break;
+    const std::string& status = picture.status_lines[static_cast<std::size_t>(line)];
+    for (int column = 0; column < static_cast<int>(status.size()) && column < columns; ++column) {
+      wchar_t text[2] = {
+          static_cast<wchar_t>(cp437_to_unicode(static_cast<std::uint8_t>(status[column]))), 0};
+      cchar_t cch;
+      setcchar(&cch, text, A_NORMAL, pair_for(make_attribute(kLightGray, kBlack)), nullptr);
+      mvadd_wch(row, column, &cch);
+    }
+  }
+  move(std::min(picture.rows + 1, rows - 1), 0);
   refresh();
 }
 
@@ -152,7 +209,7 @@ bool Terminal::fetch(bool wait) {
       case KEY_BACKSPACE: key = BiosKey{scan::kBackspace, 8, 0}; break;
       case KEY_ENTER: key = BiosKey{scan::kEnter, 13, 0}; break;
       case KEY_RESIZE:
-        if (m_screen) present(*m_screen);
+        redraw();
         return false;
       default:
         if (wch >= static_cast<wint_t>(KEY_F(1)) && wch <= static_cast<wint_t>(KEY_F(10)))

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 
 #include "platform/keyboard.h"
+#include "platform/terminal_picture.h"
 #include "platform/text_screen.h"
 
 namespace kvel::platform {
@@ -36,16 +38,26 @@ class Terminal : public ScreenPresenter, public Keyboard {
   // The screen shown when a key is awaited.
   void attach(const TextScreen* screen) { m_screen = screen; }
 
+  // While a drawing is shown in the terminal, the source paints it for the terminal's size
+  // (columns, rows) and the terminal shows that picture wherever it would show the text
+  // screen; an empty source brings the text screen back.
+  using PictureSource = std::function<const TerminalPicture&(int columns, int rows)>;
+  void set_picture_source(PictureSource source) { m_picture_source = std::move(source); }
+  // Shows what is current now: the picture, or the attached text screen.
+  void redraw();
+
  private:
   // Reads and decodes one terminal key; `wait` false returns false at once when none is there.
   bool fetch(bool wait);
   void init_colors();
   short pair_for(std::uint8_t attribute);
+  void draw_picture(const TerminalPicture& picture);
 
   bool m_active = false;
   bool m_suspended = false;
   int m_color_mode = 0;  // 0 none, 8 colours with bold for bright, 16 colours
   const TextScreen* m_screen = nullptr;
+  PictureSource m_picture_source;
   std::deque<BiosKey> m_pending;
   std::uint8_t m_shift = 0;
 };
