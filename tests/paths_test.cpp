@@ -13,39 +13,13 @@
 #include "graphics/graphics_state.h"
 #include "graphics/paths.h"
 #include "lang/record.h"
+#include "drawing_fixture.h"
 #include "test_system.h"
 
 namespace kvel::testing {
 namespace {
 
-// A system drawing on a recording device, with a 10 x 10 page open, the current point at
-// (0, 0), an empty bounding box and the log cleared.
-struct PathsTest : ::testing::Test {
-  RecordingDevice rec;  // declared first so that it outlives the system
-  TestSystem sys;
-  Context& ctx = sys.context;
-  GraphicsState& g = sys.context.graphics;
-
-  void SetUp() override {
-    ctx.device = &rec;
-    g.G_OPEN(10, 10);
-    g.reset_bounds();
-    rec.clear();
-  }
-  std::string log() const { return rec.text(); }
-};
-
-void expect_point(Point actual, double x, double y) {
-  EXPECT_NEAR(actual.x, x, 1e-7);
-  EXPECT_NEAR(actual.y, y, 1e-7);
-}
-
-void expect_bounds(Bounds b, double xmin, double ymin, double xmax, double ymax) {
-  EXPECT_NEAR(b.xmin, xmin, 1e-7);
-  EXPECT_NEAR(b.ymin, ymin, 1e-7);
-  EXPECT_NEAR(b.xmax, xmax, 1e-7);
-  EXPECT_NEAR(b.ymax, ymax, 1e-7);
-}
+using PathsTest = DrawingTest;
 
 // --- Polar coordinates ---
 
