@@ -50,6 +50,8 @@ TEST_F(DriverTest, MessagesLeadToTheQuestion) {
     fresh.context.buffer.append_line("amove 2 2");
     fresh.context.startup.trace_flag = 1;  // every source line is a message
     fresh.keyboard.push(platform::key_for_char(static_cast<std::uint8_t>(c.answer)));
+    // The end of the drawing waits for RETURN.
+    fresh.keyboard.set_when_empty(platform::ScriptedKeyboard::WhenEmpty::Enter);
     fresh.context.driver.compile_and_run();
     std::vector<std::string> messages = fresh.messages();
     ASSERT_EQ(messages.size(), 3u);
@@ -121,6 +123,7 @@ TEST_F(DriverTest, EscDuringTheCompileSkipsTheRun) {
 TEST_F(DriverTest, BigfileRunsEachLineAtOnce) {
   sys.scratch.write("big.vel", "amove 1 1\namove 2 2\namove 3 3\n");
   sys.context.messages.message_line = 7;
+  sys.context.interpreter.size_seen = 1;  // as after SIZE: the lines run without a default page
   driver.run_bigfile("BIG.VEL");
   EXPECT_EQ(sys.context.interpreter.records_run, 3);
   EXPECT_EQ(driver.line_count(), 0);

@@ -1,17 +1,1100 @@
 #include "lang/interpreter.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "graphics/paths.h"
+#include "lang/arrows.h"
+#include "lang/record.h"
 #include "main/context.h"
 
 namespace kvel {
 
+namespace {
+
+using C = Command;
+using B = BeginType;
+namespace layout = record_layout;
+
+constexpr std::uint32_t kSizeWord = command_word(Command::Size);
+constexpr std::uint32_t kCommentWord = command_word(Command::Comment);
+
+// Slots of the qualifier areas the commands read, by keyword.
+constexpr int kArrowSlot = qualifier_slot(kArrowQualifiers, "ARROW");
+constexpr int kBoxJustify = qualifier_slot(kBoxQualifiers, "JUSTIFY");
+constexpr int kBoxNoStroke = qualifier_slot(kBoxQualifiers, "NOSTROKE");
+constexpr int kBoxFill = qualifier_slot(kBoxQualifiers, "FILL");
+constexpr int kBoxName = qualifier_slot(kBoxQualifiers, "NAME");
+constexpr int kCircleJustify = qualifier_slot(kCircleQualifiers, "JUSTIFY");
+constexpr int kCircleNoStroke = qualifier_slot(kCircleQualifiers, "NOSTROKE");
+constexpr int kCircleFill = qualifier_slot(kCircleQualifiers, "FILL");
+constexpr int kStepSlot = qualifier_slot(kStepQualifiers, "STEP");
+constexpr int kSizeBox = qualifier_slot(kSizeQualifiers, "BOX");
+constexpr int kPathStroke = qualifier_slot(kPathQualifiers, "STROKE");
+constexpr int kPathFill = qualifier_slot(kPathQualifiers, "FILL");
+constexpr int kPathClip = qualifier_slot(kPathQualifiers, "CLIP");
+constexpr int kBeginBoxAdd = qualifier_slot(kBeginBoxQualifiers, "ADD");
+constexpr int kBeginBoxFill = qualifier_slot(kBeginBoxQualifiers, "FILL");
+constexpr int kBeginBoxNoStroke = qualifier_slot(kBeginBoxQualifiers, "NOSTROKE");
+constexpr int kBeginBoxName = qualifier_slot(kBeginBoxQualifiers, "NAME");
+constexpr int kTextWidth = qualifier_slot(kTextQualifiers, "WIDTH");
+constexpr int kEndTypeSlot = 1;  // END: slot 1 of its area holds the begin type
+
+// The number of words of a qualifier area: one per entry of its table.
+constexpr int area_words(std::span<const Qualifier> table) {
+  return static_cast<int>(table.size());
+}
+
+// What a SET subcommand's operand gives its setter.
+struct SetValue {
+  double number = 0;
+  std::uint32_t word = 0;  // a packed value (font, colour) or a plain word (codes, styles)
+};
+
+// The setter of each SET subcommand, in the order of the subcommand numbers.
+struct SetAction {
+  SetCommand command;
+  void (*apply)(GraphicsState& graphics, const SetValue& value);
+};
+constexpr std::array<SetAction, 10> kSetActions = {{
+    {SetCommand::Height, [](GraphicsState& g, const SetValue& v) { g.set_text_height(v.number); }},
+    {SetCommand::Font,
+     [](GraphicsState& g, const SetValue& v) { g.set_font(static_cast<std::int32_t>(v.word)); }},
+    {SetCommand::Justify,
+     [](GraphicsState& g, const SetValue& v) { g.set_justify(static_cast<int>(v.word)); }},
+    {SetCommand::Color, [](GraphicsState& g, const SetValue& v) { g.set_color(v.word); }},
+    {SetCommand::DashLength,
+     [](GraphicsState& g, const SetValue& v) { g.set_dash_length(v.number); }},
+    {SetCommand::Dash,
+     [](GraphicsState& g, const SetValue& v) {
+       // The style's digits: the value truncated to an integer, written in decimal.
+       double whole = std::trunc(v.number);
+       if (!(std::fabs(whole) < 1e15)) whole = 0;
+       char digits[32];
+       std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(whole));
+       g.set_line_style(digits);
+     }},
+    {SetCommand::LineWidth, [](GraphicsState& g, const SetValue& v) { g.set_line_width(v.number); }},
+    {SetCommand::Join,
+     [](GraphicsState& g, const SetValue& v) { g.set_line_join(static_cast<int>(v.word)); }},
+    {SetCommand::Cap,
+     [](GraphicsState& g, const SetValue& v) { g.set_line_cap(static_cast<int>(v.word)); }},
+    {SetCommand::FontLineWidth,
+     [](GraphicsState& g, const SetValue& v) { g.set_font_line_width(v.number); }},
+}};
+constexpr bool set_actions_in_order() {
+  for (std::size_t i = 0; i < kSetActions.size(); ++i)
+    if (static_cast<std::size_t>(kSetActions[i].command) != i + 1) return false;
+  return kSetActions.size() == static_cast<std::size_t>(SetCommand::FontLineWidth);
+}
+static_assert(set_actions_in_order(), "SET action i must set subcommand i + 1");
+
+// The operand kind of a SET subcommand, from the subcommand table.
+SetOperand set_operand_of(SetCommand command) {
+  for (const SetSubcommand& sub : kSetSubcommands)
+    if (sub.command == command) return sub.operand;
+  return SetOperand::Number;
+}
+
+// Whether `record` is a line stored inside a block (not the block's end line).
+bool is_block_line(std::span<const std::uint32_t> record) {
+  return record.size() > static_cast<std::size_t>(layout::kBeginTypeWord) &&
+         record[layout::kCommandWord] == command_word(Command::Begin) &&
+         record[layout::kBeginTypeWord] != layout::kBlockEnd;
+}
+
+// Whether `record` is the line that ends a block.
+bool is_block_end(std::span<const std::uint32_t> record) {
+  return record.size() > static_cast<std::size_t>(layout::kBeginTypeWord) &&
+         record[layout::kCommandWord] == command_word(Command::Begin) &&
+         record[layout::kBeginTypeWord] == layout::kBlockEnd;
+}
+
+// Whether `record` is a FOR (or FOPEN) line.
+bool is_for_record(std::span<const std::uint32_t> record) {
+  return !record.empty() && (record[layout::kCommandWord] == command_word(Command::For) ||
+                             record[layout::kCommandWord] == command_word(Command::Fopen));
+}
+
+}  // namespace
+
+// The run-time action of every command number, in order.
+constexpr std::array<Interpreter::Operation, kHighestCommand + 1> Interpreter::kOperations = {{
+    {C::Empty, &Interpreter::nothing},
+    {C::Aline, &Interpreter::aline},
+    {C::Amove, &Interpreter::amove},
+    {C::Arc, &Interpreter::arc_command},
+    {C::Arcto, &Interpreter::arcto_command},
+    {C::Begin, &Interpreter::begin},
+    {C::Bezier, &Interpreter::bezier_command},
+    {C::Box, &Interpreter::box_command},
+    {C::Circle, &Interpreter::circle_command},
+    {C::Closepath, &Interpreter::closepath},
+    {C::Curve, &Interpreter::curve},
+    {C::Define, &Interpreter::nothing},
+    {C::Dfont, &Interpreter::dfont},
+    {C::Else, &Interpreter::else_command},
+    {C::End, &Interpreter::end},
+    {C::Fclose, &Interpreter::nothing},
+    {C::Fill, &Interpreter::fill},
+    {C::Fopen, &Interpreter::fopen},
+    {C::For, &Interpreter::for_command},
+    {C::Goto, &Interpreter::gsave},
+    {C::Gsave, &Interpreter::gsave},
+    {C::Icon, &Interpreter::nothing},
+    {C::If, &Interpreter::if_command},
+    {C::Include, &Interpreter::nothing},
+    {C::Input, &Interpreter::join},
+    {C::Join, &Interpreter::join},
+    {C::Marker, &Interpreter::marker},
+    {C::Move, &Interpreter::move},
+    {C::Narc, &Interpreter::narc_command},
+    {C::Newpath, &Interpreter::newpath},
+    {C::Next, &Interpreter::next},
+    {C::Pie, &Interpreter::nothing},
+    {C::Print, &Interpreter::nothing},
+    {C::Rbezier, &Interpreter::rbezier},
+    {C::Region, &Interpreter::nothing},
+    {C::Reverse, &Interpreter::reverse},
+    {C::Rline, &Interpreter::rline},
+    {C::Rmove, &Interpreter::rmove},
+    {C::Rotate, &Interpreter::rotate},
+    {C::Save, &Interpreter::save},
+    {C::Scale, &Interpreter::scale},
+    {C::Set, &Interpreter::set},
+    {C::Size, &Interpreter::size},
+    {C::Stroke, &Interpreter::stroke},
+    {C::Sub, &Interpreter::sub},
+    {C::Text, &Interpreter::text},
+    {C::Translate, &Interpreter::translate},
+    {C::Until, &Interpreter::nothing},
+    {C::While, &Interpreter::nothing},
+    {C::Write, &Interpreter::write},
+    {C::Return, &Interpreter::return_command},
+    {C::Assignment, &Interpreter::assignment},
+    {C::Call, &Interpreter::call},
+    {C::Comment, &Interpreter::nothing},
+    {C::Grestore, &Interpreter::grestore},
+    {C::Postscript, &Interpreter::postscript},
+    {C::Draw, &Interpreter::draw},
+    {C::Plotter, &Interpreter::plotter},
+    {C::Bigfile, &Interpreter::bigfile},
+    {C::Textdef, &Interpreter::textdef},
+    {C::Defmarker, &Interpreter::nothing},
+}};
+
+// BEGIN, per begin type.
+constexpr std::array<Interpreter::BeginOperation, kHighestBeginType + 1>
+    Interpreter::kBeginOperations = {{
+        {B::None, &Interpreter::begin_illegal},
+        {B::Path, &Interpreter::begin_path},
+        {B::Box, &Interpreter::begin_box},
+        {B::Scale, &Interpreter::begin_scale},
+        {B::Rotate, &Interpreter::begin_rotate},
+        {B::Translate, &Interpreter::begin_translate},
+        {B::If, &Interpreter::begin_odd},
+        {B::Sub, &Interpreter::begin_odd},
+        {B::Name, &Interpreter::begin_name},
+        {B::Text, &Interpreter::begin_text},
+        {B::Graph, &Interpreter::begin_graph},
+        {B::XAxis, &Interpreter::begin_axis},
+        {B::YAxis, &Interpreter::begin_axis},
+        {B::X2Axis, &Interpreter::begin_axis},
+        {B::Y2Axis, &Interpreter::begin_axis},
+        {B::Curve, &Interpreter::begin_illegal},
+        {B::Key, &Interpreter::begin_key},
+        {B::Origin, &Interpreter::begin_origin},
+        {B::Table, &Interpreter::begin_table},
+        {B::Clip, &Interpreter::begin_clip},
+    }};
+
+// END, per begin type.
+constexpr std::array<Interpreter::BeginOperation, kHighestBeginType + 1>
+    Interpreter::kEndOperations = {{
+        {B::None, &Interpreter::end_invalid},
+        {B::Path, &Interpreter::end_path},
+        {B::Box, &Interpreter::end_box},
+        {B::Scale, &Interpreter::end_transform},
+        {B::Rotate, &Interpreter::end_transform},
+        {B::Translate, &Interpreter::end_transform},
+        {B::If, &Interpreter::end_nothing},
+        {B::Sub, &Interpreter::end_invalid},
+        {B::Name, &Interpreter::end_box},
+        {B::Text, &Interpreter::end_nothing},
+        {B::Graph, &Interpreter::end_invalid},
+        {B::XAxis, &Interpreter::end_invalid},
+        {B::YAxis, &Interpreter::end_invalid},
+        {B::X2Axis, &Interpreter::end_invalid},
+        {B::Y2Axis, &Interpreter::end_invalid},
+        {B::Curve, &Interpreter::end_invalid},
+        {B::Key, &Interpreter::end_invalid},
+        {B::Origin, &Interpreter::end_transform},
+        {B::Table, &Interpreter::end_nothing},
+        {B::Clip, &Interpreter::end_clip},
+    }};
+
+// The tables are indexed by number: entry i must be the one for i.
+constexpr bool Interpreter::tables_in_order() {
+  for (std::size_t i = 0; i < kOperations.size(); ++i)
+    if (command_word(kOperations[i].command) != i) return false;
+  for (std::size_t i = 0; i < kBeginOperations.size(); ++i)
+    if (begin_word(kBeginOperations[i].type) != i || begin_word(kEndOperations[i].type) != i)
+      return false;
+  return true;
+}
+static_assert(Interpreter::tables_in_order(), "the interpreter's tables follow the numbers");
+
+// The block readers start as stand-ins that pass over the block.
+Interpreter::Interpreter(Context& context) : m_context(context) {
+  hooks.text_block = [this](int& line, std::span<const std::uint32_t>, int&, double width) {
+    default_text_block(line, width);
+  };
+  BlockReader skip = [this](int& line, std::span<const std::uint32_t>, int&) {
+    skip_block(line);
+  };
+  hooks.table_block = skip;
+  hooks.graph_block = skip;
+  hooks.key_block = skip;
+}
+
+// reset: the skip modes, their nesting counts and next-returned; the stacks keep their depth.
+void Interpreter::reset() {
+  m_skip_to_else = false;
+  m_skip_to_endif = false;
+  m_skip_to_next = false;
+  m_if_nesting = 0;
+  m_for_nesting = 0;
+  m_next_returned = false;
+  m_refused_paths = 0;
+  m_refused_transforms = 0;
+  records_run = 0;
+}
+
+// do_pcode: the entry, the skip modes, the default page, then the command's action.
 void Interpreter::do_pcode(int& line, std::span<const std::uint32_t> record, int& stop_index) {
   m_context.messages.message_line = line;
   ++records_run;
   stop_index = 0;
-  if (record.empty() || record[0] == 0) return;
-  stop_index = 1;
+  if (record.empty() || record[layout::kCommandWord] == 0) return;
+  const std::uint32_t number = record[layout::kCommandWord];
+  Step step{line, record};
+
+  char comment[80];
+  std::string name(command_name(number));
+  std::snprintf(comment, sizeof comment, "Command %d {%s} \n", static_cast<int>(number),
+                name.c_str());
+  m_context.graphics.pass_comment(comment);
+
+  if (skip_record(step, number)) {
+    stop_index = step.index;
+    return;
+  }
+  if (!size_seen && number != kSizeWord && number != kCommentWord) {
+    m_context.messages.emit_message("No SIZE command at top of graph, assuming 10cm by 10cm\n");
+    m_context.graphics.G_OPEN(kDefaultPageSize, kDefaultPageSize);
+    size_seen = 1;
+    stop_index = step.index;
+    return;
+  }
+  if (number > static_cast<std::uint32_t>(kHighestCommand)) {
+    m_context.messages.emit_message("Not a recognized command \n");
+    stop_index = step.index;
+    return;
+  }
+  (this->*kOperations[number].run)(step);
+  stop_index = step.index;
 }
 
-void Interpreter::reset() { records_run = 0; }
+// The begin type of an END record (slot 1 of its area).
+std::uint32_t Interpreter::end_type(const Step& step) const {
+  return slot(step, layout::kFirstOperand, kEndTypeSlot);
+}
+
+// The skip modes, in order: true when the record is passed over (it may end the skip).
+bool Interpreter::skip_record(Step& step, std::uint32_t number) {
+  const bool is_if = number == command_word(C::If);
+  const bool is_end = number == command_word(C::End);
+  const std::uint32_t if_type = begin_word(B::If);
+  if (m_skip_to_else) {
+    if (is_if) {
+      ++m_if_nesting;
+    } else if (number == command_word(C::Else)) {
+      if (m_if_nesting == 0) m_skip_to_else = false;
+    } else if (is_end && end_type(step) == if_type) {
+      if (m_if_nesting == 0)
+        m_skip_to_else = false;
+      else
+        --m_if_nesting;
+    }
+    return true;
+  }
+  if (m_skip_to_endif) {
+    if (is_if) {
+      ++m_if_nesting;
+    } else if (is_end) {
+      std::uint32_t type = end_type(step);
+      if (type == if_type) {
+        if (m_if_nesting == 0)
+          m_skip_to_endif = false;
+        else
+          --m_if_nesting;
+      } else {
+        m_context.messages.emit_message("Wrong end %d \n", static_cast<int>(type));
+      }
+    }
+    return true;
+  }
+  if (m_skip_to_next) {
+    // FOPEN runs as a FOR and has its own NEXT, so it nests like one.
+    if (is_for_record(step.record)) {
+      ++m_for_nesting;
+    } else if (number == command_word(C::Next)) {
+      if (m_for_nesting == 0)
+        m_skip_to_next = false;
+      else
+        --m_for_nesting;
+    }
+    return true;
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------------------
+// Operands.
+
+// evaluate: the expression operand at the read index; the index moves past it.
+Interpreter::Value Interpreter::evaluate(Step& step) {
+  Value value;
+  m_context.expressions.evaluator.eval(step.record, step.index, value.bits, value.text,
+                                       value.type);
+  return value;
+}
+
+// evaluate_at: the expression operand at `position`, the read index left alone.
+Interpreter::Value Interpreter::evaluate_at(const Step& step, int position) {
+  Value value;
+  m_context.expressions.evaluator.eval(step.record, position, value.bits, value.text,
+                                       value.type);
+  return value;
+}
+
+// number: a numeric operand.
+double Interpreter::number(Step& step) { return evaluate(step).bits.number(); }
+
+// packed: a colour, font or marker operand (a packed integer).
+std::uint32_t Interpreter::packed(Step& step) { return evaluate(step).bits.packed_word(); }
+
+// string: a string operand.
+std::string Interpreter::string(Step& step) { return evaluate(step).text; }
+
+// word: the plain word at the read index (0 past the end of the record); the index moves on.
+std::uint32_t Interpreter::word(Step& step) {
+  std::uint32_t value = word_at(step, step.index);
+  ++step.index;
+  return value;
+}
+
+// word_at: the word at `index`, 0 outside the record.
+std::uint32_t Interpreter::word_at(const Step& step, int index) const {
+  if (index < 0 || index >= static_cast<int>(step.record.size())) return 0;
+  return step.record[static_cast<std::size_t>(index)];
+}
+
+// slot: the word of slot `slot_number` of the area at `area` (0: not given).
+std::uint32_t Interpreter::slot(const Step& step, int area, int slot_number) const {
+  return word_at(step, layout::qualifier_slot_index(area, slot_number));
+}
+
+// slot_operand: the value of the operand a distance slot points at, none when not given.
+std::optional<Interpreter::Value> Interpreter::slot_operand(const Step& step, int area,
+                                                            int slot_number) {
+  const int slot_index = layout::qualifier_slot_index(area, slot_number);
+  const std::uint32_t distance = word_at(step, slot_index);
+  if (distance == 0) return std::nullopt;
+  return evaluate_at(step, layout::qualifier_operand_index(slot_index, distance));
+}
+
+// ---------------------------------------------------------------------------------------
+// Commands.
+
+// Commands with no run-time action (DEFINE, DEFMARKER, FCLOSE, ICON, INCLUDE, PIE, PRINT,
+// REGION, UNTIL, WHILE and the empty line).
+void Interpreter::nothing(Step&) {}
+
+// ALINE x y [ARROW ends]: a line to (x, y) with arrowheads.
+void Interpreter::aline(Step& step) {
+  double x = number(step);
+  double y = number(step);
+  int flags = static_cast<int>(slot(step, step.index, kArrowSlot));
+  step.index += area_words(kArrowQualifiers);
+  arrow_line(m_context, x, y, flags);
+}
+
+// AMOVE x y.
+void Interpreter::amove(Step& step) {
+  double x = number(step);
+  double y = number(step);
+  m_context.graphics.move_to(x, y);
+}
+
+// ARC r a1 a2: about the current point, counter-clockwise.
+void Interpreter::arc_command(Step& step) {
+  double r = number(step);
+  double a1 = number(step);
+  double a2 = number(step);
+  Point c = m_context.graphics.get_current_point();
+  arc(m_context, r, a1, a2, c.x, c.y);
+}
+
+// ARCTO x1 y1 x2 y2 r: the corner x1, y1 from the current point, the end x2, y2 from the
+// corner.
+void Interpreter::arcto_command(Step& step) {
+  double x1 = number(step);
+  double y1 = number(step);
+  double x2 = number(step);
+  double y2 = number(step);
+  double r = number(step);
+  Point c = m_context.graphics.get_current_point();
+  arcto(m_context, c.x + x1, c.y + y1, c.x + x1 + x2, c.y + y1 + y2, r);
+}
+
+// BEGIN type ...: the line in progress ends, then the block of that type opens.
+void Interpreter::begin(Step& step) {
+  m_context.graphics.end_line();
+  std::uint32_t type = word(step);
+  if (type > static_cast<std::uint32_t>(kHighestBeginType)) {
+    m_context.messages.emit_message("Error, illegal begin option %d \n", static_cast<int>(type));
+    return;
+  }
+  (this->*kBeginOperations[type].run)(step);
+}
+
+// BEZIER x1 y1 x2 y2 x3 y3: from the current point.
+void Interpreter::bezier_command(Step& step) {
+  double v[6];
+  for (double& value : v) value = number(step);
+  bezier(m_context, v[0], v[1], v[2], v[3], v[4], v[5]);
+}
+
+// BOX w h [JUSTIFY code] [NOSTROKE] [FILL colour] [NAME s]: the box from the current point,
+// shifted by the justification; the current point stays.
+void Interpreter::box_command(Step& step) {
+  GraphicsState& g = m_context.graphics;
+  double w = number(step);
+  double h = number(step);
+  const int area = step.index;
+  step.index += area_words(kBoxQualifiers);
+  Point c = g.get_current_point();
+  double x1 = c.x, y1 = c.y, x2 = c.x + w, y2 = c.y + h;
+  GraphicsState::justify_box(x1, y1, x2, y2, static_cast<int>(slot(step, area, kBoxJustify)));
+  if (std::optional<Value> fill_colour = slot_operand(step, area, kBoxFill)) {
+    g.set_fill(fill_colour->bits.packed_word());
+    fill_box(m_context, x1, y1, x2, y2);
+  }
+  if (slot(step, area, kBoxNoStroke) == 0) kvel::box(m_context, x1, y1, x2, y2);
+  if (std::optional<Value> name = slot_operand(step, area, kBoxName))
+    m_context.names.define_name(name->text, x1, y1, x2, y2);
+}
+
+// CIRCLE r [JUSTIFY code] [NOSTROKE] [FILL colour]: the centre is shifted by the
+// justification's steps in halves of the radius; the current point stays.
+void Interpreter::circle_command(Step& step) {
+  GraphicsState& g = m_context.graphics;
+  double r = number(step);
+  const int area = step.index;
+  step.index += area_words(kCircleQualifiers);
+  const int code = static_cast<int>(slot(step, area, kCircleJustify));
+  Point c = g.get_current_point();
+  g.move_to(c.x - r * justify_bits::horizontal(code) / 2.0,
+            c.y - r * justify_bits::vertical(code) / 2.0);
+  if (std::optional<Value> fill_colour = slot_operand(step, area, kCircleFill)) {
+    g.set_fill(fill_colour->bits.packed_word());
+    fill_circle(m_context, r);
+  }
+  if (slot(step, area, kCircleNoStroke) == 0) kvel::circle(m_context, r);
+  g.move_to(c.x, c.y);
+}
+
+// CLOSEPATH: back to the sub-path's start (its operand is not used).
+void Interpreter::closepath(Step&) { m_context.graphics.close_path(); }
+
+// CURVE: the smooth curve through the point stream.
+void Interpreter::curve(Step& step) { draw_curve(m_context, step.record, step.index); }
+
+// DFONT: the line's text goes to the device.
+void Interpreter::dfont(Step& step) {
+  int words = 0;
+  std::string_view line = read_text(step.record, step.index, &words);
+  step.index += words;
+  m_context.graphics.pass_device_font(line);
+}
+
+// ELSE reached while running: the ELSE part is skipped up to END IF.
+void Interpreter::else_command(Step&) { m_skip_to_endif = true; }
+
+// END type: closes the block of that type.
+void Interpreter::end(Step& step) {
+  std::uint32_t type = end_type(step);
+  step.index += area_words(kBeginTypeQualifiers);
+  if (type > static_cast<std::uint32_t>(kHighestBeginType)) {
+    m_context.messages.emit_message("Not a valid end %d \n", static_cast<int>(type));
+    return;
+  }
+  (this->*kEndOperations[type].run)(step);
+}
+
+// FILL: fills the path.
+void Interpreter::fill(Step&) { m_context.graphics.fill_path(); }
+
+// FOPEN: a measuring test of the typesetter, then a FOR loop.
+void Interpreter::fopen(Step& step) {
+  Messages& messages = m_context.messages;
+  messages.emit_message("FOPEN TEST MEASURE \n");
+  read_console_line();
+  read_console_line();
+  for (int i = 0; i < kFopenMeasures && !m_context.abort.abort_requested(); ++i)
+    m_context.expressions.hooks.measure_text("test string");
+  messages.emit_message("Fopen test completed **********\n");
+  read_console_line();
+  for_command(step);
+}
+
+// FOR v = from TO to [STEP s]: the first pass sets v and keeps the step; each pass after a
+// NEXT adds the step and ends the loop when v has passed the (re-evaluated) bound.
+void Interpreter::for_command(Step& step) {
+  Variables& variables = m_context.variables;
+  const int variable = static_cast<int>(word(step));
+  // A pass after NEXT needs the level NEXT came back for; without one the line starts a loop.
+  if (!m_next_returned || m_for_depth == 0) {
+    m_next_returned = false;
+    if (m_for_depth >= kForLevels) {
+      m_context.messages.emit_message(
+          "Too many nested FOR loops (more than %d), this loop is skipped \n", kForLevels);
+      m_skip_to_next = true;
+      m_for_nesting = 0;
+      return;
+    }
+    ForLevel& level = m_for[static_cast<std::size_t>(++m_for_depth)];
+    level.line = step.line;
+    double from = number(step);
+    number(step);  // the bound is looked at from the second pass on
+    variables.set_number(variable, ExprValue::from_number(from));
+    const int area = step.index;
+    step.index += area_words(kStepQualifiers);
+    std::optional<Value> given = slot_operand(step, area, kStepSlot);
+    level.step = given ? given->bits.number() : 1.0;
+    return;
+  }
+  m_next_returned = false;
+  number(step);  // the start value is evaluated and not used
+  double to = number(step);
+  step.index += area_words(kStepQualifiers);
+  const double increment = m_for[static_cast<std::size_t>(m_for_depth)].step;
+  double v = variables.get_number(variable).number() + increment;
+  variables.set_number(variable, ExprValue::from_number(v));
+  if ((v > to && increment >= 0) || (v < to && increment <= 0)) {
+    m_skip_to_next = true;
+    m_for_nesting = 0;
+    --m_for_depth;
+  }
+}
+
+// GSAVE (and GOTO): saves the graphics state.
+void Interpreter::gsave(Step&) { m_context.graphics.gsave(); }
+
+// IF condition: a condition of exactly 0 skips to ELSE or END IF.
+void Interpreter::if_command(Step& step) {
+  if (number(step) == 0) {
+    m_skip_to_else = true;
+    m_if_nesting = 0;
+  }
+}
+
+// JOIN (and INPUT) first connector second: a line between two named objects.
+void Interpreter::join(Step& step) {
+  std::string first = string(step);
+  int connector = static_cast<int>(word(step));
+  std::string second = string(step);
+  join_objects(m_context, first, second, connector);
+}
+
+// MARKER name [size factor]: the marker, the text height (times the factor) high.
+void Interpreter::marker(Step& step) {
+  int marker_number = static_cast<std::int32_t>(packed(step));
+  double factor = 1;
+  if (word_at(step, step.index) == layout::kNoSizeFactor)
+    ++step.index;
+  else
+    factor = number(step);
+  hooks.draw_marker(marker_number, m_context.graphics.get_text_height() * factor);
+}
+
+// MOVE name: to the lower left corner of a named object; an undefined name (reported by the
+// lookup) leaves the current point where it is.
+void Interpreter::move(Step& step) {
+  m_context.names.move_to_name(string(step));
+}
+
+// NARC r a1 a2: about the current point, clockwise.
+void Interpreter::narc_command(Step& step) {
+  double r = number(step);
+  double a1 = number(step);
+  double a2 = number(step);
+  Point c = m_context.graphics.get_current_point();
+  narc(m_context, r, a1, a2, c.x, c.y);
+}
+
+// NEWPATH: forgets the path so far.
+void Interpreter::newpath(Step&) { m_context.graphics.new_path(); }
+
+// NEXT: back to the innermost open FOR line (its operand is not looked at).
+void Interpreter::next(Step& step) {
+  if (m_for_depth == 0) {
+    m_context.messages.emit_message("Next without for\n");
+    return;
+  }
+  const int for_line = m_for[static_cast<std::size_t>(m_for_depth)].line;
+  // A level left open by an earlier run names a line of that run's script: a NEXT that
+  // would send the run back to anything but a FOR line drops that stale level instead of
+  // looping through the lines in between for ever.
+  if (!is_for_record(m_context.driver.record(for_line))) {
+    m_context.messages.emit_message("Next without for\n");
+    --m_for_depth;
+    return;
+  }
+  step.line = for_line - 1;
+  m_next_returned = true;
+}
+
+// RBEZIER: BEZIER with each point relative to the current point.
+void Interpreter::rbezier(Step& step) {
+  double v[6];
+  for (double& value : v) value = number(step);
+  Point c = m_context.graphics.get_current_point();
+  bezier(m_context, c.x + v[0], c.y + v[1], c.x + v[2], c.y + v[3], c.x + v[4], c.y + v[5]);
+}
+
+// REVERSE: asks the device to reverse the path.
+void Interpreter::reverse(Step&) { m_context.graphics.reverse_path(); }
+
+// RLINE dx dy [ARROW ends]: ALINE relative to the current point.
+void Interpreter::rline(Step& step) {
+  double dx = number(step);
+  double dy = number(step);
+  int flags = static_cast<int>(slot(step, step.index, kArrowSlot));
+  step.index += area_words(kArrowQualifiers);
+  Point c = m_context.graphics.get_current_point();
+  arrow_line(m_context, c.x + dx, c.y + dy, flags);
+}
+
+// RMOVE dx dy.
+void Interpreter::rmove(Step& step) {
+  double dx = number(step);
+  double dy = number(step);
+  Point c = m_context.graphics.get_current_point();
+  m_context.graphics.move_to(c.x + dx, c.y + dy);
+}
+
+// ROTATE angle.
+void Interpreter::rotate(Step& step) { m_context.graphics.rotate(number(step)); }
+
+// SAVE name: a named object of no size at the current point.
+void Interpreter::save(Step& step) {
+  m_context.names.save_name(string(step));
+}
+
+// SCALE sx sy.
+void Interpreter::scale(Step& step) {
+  double sx = number(step);
+  double sy = number(step);
+  m_context.graphics.scale(sx, sy);
+}
+
+// SET { subcommand operand }: each subcommand's setter with its operand.
+void Interpreter::set(Step& step) {
+  const int size = static_cast<int>(step.record.size());
+  while (step.index < size) {
+    const int at = step.index;
+    const std::uint32_t subcommand = word(step);
+    const SetCommand command = layout::set_command_of_word(subcommand);
+    if (!layout::is_set_word(subcommand) || command == SetCommand::Unknown) {
+      m_context.messages.emit_message("Not a valid set sub command {%d} i=%d \n",
+                                      static_cast<int>(subcommand), at);
+      continue;
+    }
+    SetValue value;
+    switch (set_operand_of(command)) {
+      case SetOperand::Number: value.number = number(step); break;
+      case SetOperand::Font:
+      case SetOperand::Colour: value.word = packed(step); break;
+      case SetOperand::Justify:
+      case SetOperand::JoinStyle:
+      case SetOperand::CapStyle: value.word = word(step); break;
+    }
+    kSetActions[static_cast<std::size_t>(command) - 1].apply(m_context.graphics, value);
+  }
+}
+
+// SIZE w h [BOX]: opens the page; BOX outlines it.
+void Interpreter::size(Step& step) {
+  double w = number(step);
+  double h = number(step);
+  const int area = step.index;
+  step.index += area_words(kSizeQualifiers);
+  GraphicsState& g = m_context.graphics;
+  g.G_OPEN(w, h);
+  size_seen = 1;
+  if (slot(step, area, kSizeBox) != 0) {
+    Point c = g.get_current_point();
+    kvel::box(m_context, c.x, c.y, w, h);
+  }
+}
+
+// STROKE: strokes the path.
+void Interpreter::stroke(Step&) { m_context.graphics.stroke_path(); }
+
+// SUB n: the run passes over the definition to its END SUB line. A definition never closed
+// by END SUB takes the rest of the script: that is reported and skipped.
+void Interpreter::sub(Step& step) {
+  const int number = static_cast<int>(word(step));
+  const Subroutines::Record* record = m_context.subroutines.record(number);
+  if (!record) return;  // the definition was refused while compiling (reported there)
+  if (record->end_line == 0) {
+    m_context.messages.emit_message(
+        "SUB {%.40s} has no END SUB, the rest of the script is skipped \n", record->name);
+    step.line = std::max(step.line, m_context.driver.line_count());
+    return;
+  }
+  if (record->end_line > step.line) step.line = record->end_line;
+}
+
+// TEXT the rest of the line: typeset at the current point.
+void Interpreter::text(Step& step) {
+  int words = 0;
+  std::string_view line = read_text(step.record, step.index, &words);
+  step.index += words;
+  m_context.graphics.show_text(line);
+}
+
+// TRANSLATE dx dy.
+void Interpreter::translate(Step& step) {
+  double dx = number(step);
+  double dy = number(step);
+  m_context.graphics.translate(dx, dy);
+}
+
+// WRITE { argument }: the arguments as one text (numbers as "%g "), typeset at the current
+// point, which stays.
+void Interpreter::write(Step& step) {
+  GraphicsState& g = m_context.graphics;
+  const Point start = g.get_current_point();
+  const int size = static_cast<int>(step.record.size());
+  std::string line;
+  while (step.index < size) {
+    const int at = step.index;
+    const std::uint32_t mark = word(step);
+    if (mark != layout::kWriteArgument)
+      m_context.messages.emit_message("WRITE, PCODE ERROR, %d  cp %d plen %d\n",
+                                      static_cast<int>(mark), at, size);
+    const std::uint32_t type = word(step);
+    const int before = step.index;
+    Value value = evaluate(step);
+    if (type == static_cast<std::uint32_t>(kTypeString)) {
+      line += value.text;
+    } else {
+      char number_text[64];
+      std::snprintf(number_text, sizeof number_text, "%g ", value.bits.number());
+      line += number_text;
+    }
+    if (step.index <= before) break;  // no expression there: the rest cannot be read
+  }
+  g.show_text(line);
+  g.move_to(start.x, start.y);
+}
+
+// RETURN x: the subroutine's result; the run goes on with the next line.
+void Interpreter::return_command(Step& step) {
+  m_context.subroutines.set_return_value(number(step));
+}
+
+// v = e: a number result goes to the numeric variable, a string to the string variable.
+void Interpreter::assignment(Step& step) {
+  const int variable = static_cast<int>(word(step));
+  Value value = evaluate(step);
+  if (value.type == kTypeString)
+    m_context.variables.set_string(variable, value.text);
+  else
+    m_context.variables.set_number(variable, value.bits);
+}
+
+// CALL name(args) and @name args: the call runs inside the evaluation; its value is dropped.
+void Interpreter::call(Step& step) { evaluate(step); }
+
+// GRESTORE: brings back the saved graphics state.
+void Interpreter::grestore(Step&) { m_context.graphics.grestore(); }
+
+// POSTSCRIPT file x y: includes an EPS file.
+void Interpreter::postscript(Step& step) {
+  std::string file = string(step);
+  double x = number(step);
+  double y = number(step);
+  hooks.include_eps(file, x, y);
+}
+
+// DRAW: not a command of the screen.
+void Interpreter::draw(Step&) { m_context.messages.emit_message("Not a recognized command \n"); }
+
+// PLOTTER: the plotter fonts from now on.
+void Interpreter::plotter(Step&) { hooks.use_plotter_fonts(); }
+
+// BIGFILE file: the file's lines are compiled and run one by one. A file that (through
+// others) runs itself again is stopped at kBigfileLevels.
+void Interpreter::bigfile(Step& step) {
+  std::string file = string(step);
+  if (m_bigfile_depth >= kBigfileLevels) {
+    m_context.messages.emit_message("Too many nested BIGFILE files (at most %d) {%s} \n",
+                                    kBigfileLevels, file.c_str());
+    return;
+  }
+  ++m_bigfile_depth;
+  m_context.driver.run_bigfile(file);
+  --m_bigfile_depth;
+}
+
+// TEXTDEF the rest of the line: a typesetter definition.
+void Interpreter::textdef(Step& step) {
+  int words = 0;
+  std::string_view line = read_text(step.record, step.index, &words);
+  step.index += words;
+  hooks.compile_textdef(line);
+}
+
+// ---------------------------------------------------------------------------------------
+// BEGIN and END.
+
+// BEGIN PATH [STROKE] [FILL colour] [CLIP]: a path level keeps the current point and what to
+// do at END PATH.
+void Interpreter::begin_path(Step& step) {
+  const int area = step.index;
+  step.index += area_words(kPathQualifiers);
+  if (m_path_depth >= kPathLevels) {
+    m_context.messages.emit_message(
+        "Too many nested begin path's (more than %d), this one is ignored \n", kPathLevels);
+    ++m_refused_paths;
+    return;
+  }
+  GraphicsState& g = m_context.graphics;
+  PathLevel& level = m_paths[static_cast<std::size_t>(++m_path_depth)];
+  Point c = g.get_current_point();
+  level.x = c.x;
+  level.y = c.y;
+  level.stroke = slot(step, area, kPathStroke) == 1;
+  std::optional<Value> fill_colour = slot_operand(step, area, kPathFill);
+  level.fill = fill_colour ? fill_colour->bits.packed_word() : 0;
+  level.clip = slot(step, area, kPathClip) == 1;
+  g.set_path_mode(true);
+  g.new_path();
+}
+
+// BEGIN BOX [ADD margin] [FILL colour] [NOSTROKE] [NAME s]: a box block.
+void Interpreter::begin_box(Step& step) {
+  const int area = step.index;
+  step.index += area_words(kBeginBoxQualifiers);
+  std::optional<Value> margin = slot_operand(step, area, kBeginBoxAdd);
+  std::optional<Value> fill_colour = slot_operand(step, area, kBeginBoxFill);
+  std::optional<Value> name = slot_operand(step, area, kBeginBoxName);
+  open_box_block(m_context, margin ? margin->bits.number() : 0.0,
+                 fill_colour ? fill_colour->bits.packed_word() : 0,
+                 slot(step, area, kBeginBoxNoStroke) != 0 ? BoxStroke::NoStroke : BoxStroke::Stroke,
+                 name ? std::optional<std::string_view>(name->text) : std::nullopt);
+}
+
+// BEGIN SCALE sx sy: a saved state, then the scaling.
+void Interpreter::begin_scale(Step& step) {
+  double sx = number(step);
+  double sy = number(step);
+  if (open_transform_block()) m_context.graphics.scale(sx, sy);
+}
+
+// BEGIN ROTATE angle: a saved state, then the rotation.
+void Interpreter::begin_rotate(Step& step) {
+  double angle = number(step);
+  if (open_transform_block()) m_context.graphics.rotate(angle);
+}
+
+// BEGIN TRANSLATE dx dy: a saved state, then the shift; the current point is sent again.
+void Interpreter::begin_translate(Step& step) {
+  double dx = number(step);
+  double dy = number(step);
+  if (!open_transform_block()) return;
+  m_context.graphics.translate(dx, dy);
+  m_context.graphics.rmove(0, 0);
+}
+
+// BEGIN IF and BEGIN SUB are not blocks.
+void Interpreter::begin_odd(Step& step) {
+  m_context.messages.emit_message("odd begin %d\n",
+                                  static_cast<int>(word_at(step, layout::kBeginTypeWord)));
+}
+
+// BEGIN NAME s: a box block that only names what is drawn inside it.
+void Interpreter::begin_name(Step& step) {
+  std::string name = string(step);
+  open_box_block(m_context, 0, 0, BoxStroke::NoStroke, std::string_view(name));
+}
+
+// BEGIN TEXT [WIDTH w]: the text block reads its lines.
+void Interpreter::begin_text(Step& step) {
+  const int area = step.index;
+  std::optional<Value> width = slot_operand(step, area, kTextWidth);
+  int read_index = layout::kBeginOperands;
+  hooks.text_block(step.line, step.record, read_index, width ? width->bits.number() : 0.0);
+  step.index = area + area_words(kTextQualifiers) + 1;
+}
+
+// BEGIN GRAPH: the graph block reads its lines.
+void Interpreter::begin_graph(Step& step) {
+  int read_index = layout::kBeginOperands;
+  hooks.graph_block(step.line, step.record, read_index);
+  ++step.index;
+}
+
+// BEGIN XAXIS (and the other axes) outside a graph does nothing: its lines are passed over.
+void Interpreter::begin_axis(Step& step) {
+  skip_block(step.line);
+  ++step.index;
+}
+
+// BEGIN KEY: the key block reads its lines.
+void Interpreter::begin_key(Step& step) {
+  int read_index = layout::kBeginOperands;
+  hooks.key_block(step.line, step.record, read_index);
+  ++step.index;
+}
+
+// BEGIN ORIGIN: a saved state whose origin is the current point.
+void Interpreter::begin_origin(Step&) {
+  GraphicsState& g = m_context.graphics;
+  Point c = g.get_current_point();
+  if (!open_transform_block()) return;
+  g.translate(c.x, c.y);
+  g.move_to(0, 0);
+}
+
+// BEGIN TABLE: the table block reads its lines.
+void Interpreter::begin_table(Step& step) {
+  int read_index = layout::kBeginOperands;
+  hooks.table_block(step.line, step.record, read_index);
+  ++step.index;
+}
+
+// BEGIN CLIP.
+void Interpreter::begin_clip(Step&) { m_context.graphics.begin_clip(); }
+
+// BEGIN CURVE, an unknown type or a block's end line met on its own.
+void Interpreter::begin_illegal(Step& step) {
+  m_context.messages.emit_message("Error, illegal begin option %d \n",
+                                  static_cast<int>(word_at(step, layout::kBeginTypeWord)));
+}
+
+// END PATH: fill, stroke and clip as asked at its BEGIN, then back to the point it kept.
+void Interpreter::end_path(Step&) {
+  if (m_refused_paths > 0) {
+    --m_refused_paths;  // its BEGIN was refused and did nothing
+    return;
+  }
+  if (m_path_depth == 0) {
+    m_context.messages.emit_message("Too many end path's \n");
+    return;
+  }
+  GraphicsState& g = m_context.graphics;
+  const PathLevel& level = m_paths[static_cast<std::size_t>(m_path_depth)];
+  if (level.fill != 0) {
+    g.set_fill(level.fill);
+    g.fill_path();
+  }
+  if (level.stroke) g.stroke_path();
+  if (level.clip) g.clip_path();
+  g.move_to(level.x, level.y);
+  --m_path_depth;
+  g.set_path_mode(false);
+}
+
+// END BOX and END NAME: the box block closes.
+void Interpreter::end_box(Step&) { close_box_block(m_context); }
+
+// END SCALE, ROTATE, TRANSLATE and ORIGIN: the saved state comes back.
+void Interpreter::end_transform(Step&) {
+  if (m_refused_transforms > 0) {
+    --m_refused_transforms;  // its BEGIN was refused and changed nothing
+    return;
+  }
+  m_context.graphics.grestore();
+}
+
+// END IF, END TEXT and END TABLE have nothing to close.
+void Interpreter::end_nothing(Step&) {}
+
+// END CLIP.
+void Interpreter::end_clip(Step&) { m_context.graphics.end_clip(); }
+
+// END of a type that is not closed here.
+void Interpreter::end_invalid(Step& step) {
+  m_context.messages.emit_message("Not a valid end %d \n", static_cast<int>(end_type(step)));
+}
+
+// open_transform_block: gsave, noting a refusal so that the block's END restores nothing.
+bool Interpreter::open_transform_block() {
+  GraphicsState& g = m_context.graphics;
+  const int depth = g.gsave_depth();
+  g.gsave();
+  if (g.gsave_depth() > depth) return true;
+  ++m_refused_transforms;
+  return false;
+}
+
+// ---------------------------------------------------------------------------------------
+// Blocks and the console.
+
+// skip_block: the block's lines are those after `line` up to its end line.
+void Interpreter::skip_block(int& line) {
+  const Driver& driver = m_context.driver;
+  int n = line + 1;
+  while (n <= driver.line_count() && is_block_line(driver.record(n))) ++n;
+  if (n <= driver.line_count() && is_block_end(driver.record(n)))
+    line = n;
+  else
+    line = n - 1;
+}
+
+// default_text_block: the block's lines as one text, each ended by a newline.
+void Interpreter::default_text_block(int& line, double width) {
+  const Driver& driver = m_context.driver;
+  std::string block;
+  for (int n = line + 1; n <= driver.line_count() && is_block_line(driver.record(n)); ++n) {
+    block += read_text(driver.record(n), layout::kBlockTextWord);
+    block += '\n';
+  }
+  skip_block(line);
+  GraphicsState& g = m_context.graphics;
+  g.text_hooks.draw_text(block, width, g.get_justify());
+}
+
+// read_console_line: keys up to Enter, echoed on the console; Esc or Ctrl-C ends the line
+// and the run.
+void Interpreter::read_console_line() {
+  constexpr std::uint8_t kEsc = 27, kCtrlC = 3;
+  for (;;) {
+    platform::BiosKey key = m_context.keyboard.read_key();
+    if (key.ch == '\r' || key.ch == '\n') break;
+    if (key.ch == kEsc || key.ch == kCtrlC) {
+      m_context.abort.abort_flag = 1;
+      break;
+    }
+    if (key.ch >= ' ') m_context.console.print(std::string(1, static_cast<char>(key.ch)));
+  }
+  m_context.console.print("\n");
+}
 
 }  // namespace kvel

@@ -1,10 +1,25 @@
 // The p-code interpreter: runs one command record per call and keeps the run state of the
-// language's control flow. The commands' actions come with the graphics core; until then a
-// record is visited and its line number set, and nothing is drawn.
+// language's control flow.
+//
+// Control flow needs no jumps in the records. A false IF, an ELSE that is reached and a FOR
+// loop that has ended switch the interpreter into a skip mode in which it passes over records
+// until the matching ELSE, END IF or NEXT; NEXT moves the caller's line number back to its FOR
+// line. The commands' drawing goes through the graphics core; blocks that belong to other
+// modules (text, table, graph, key) and the marker, EPS, plotter and text-definition commands
+// go through the hooks below, which those modules fill in.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <span>
+#include <string>
+#include <string_view>
+
+#include "expr/expr_code.h"
+#include "expr/expression_hooks.h"
+#include "lang/command_table.h"
 
 namespace kvel {
 
@@ -12,20 +27,226 @@ class Context;
 
 class Interpreter {
  public:
-  explicit Interpreter(Context& context) : m_context(context) {}
+  static constexpr int kForLevels = 29;     // nested FOR loops
+  static constexpr int kPathLevels = 3;     // nested BEGIN PATH blocks
+  static constexpr int kBigfileLevels = 9;  // BIGFILE files running inside one another
+  static constexpr double kDefaultPageSize = 10;  // cm, the page of a script without SIZE
+  static constexpr int kFopenMeasures = 5000;     // FOPEN's measuring loop
+
+  // A block's owner reads the block's lines itself. It is handed the number of the BEGIN
+  // line, the BEGIN record and the read index just after its type word, and leaves the line
+  // number at the block's end line, so that the run goes on after the block.
+  using BlockReader =
+      std::function<void(int& line, std::span<const std::uint32_t> record, int& read_index)>;
+  using TextBlockReader = std::function<void(int& line, std::span<const std::uint32_t> record,
+                                             int& read_index, double width)>;
+
+  // Where the interpreter hands work to modules that connect themselves later. Until they do,
+  // the blocks are passed over (the text block hands its lines to the typesetter as one text)
+  // and the other hooks do nothing.
+  struct Hooks {
+    TextBlockReader text_block;  // BEGIN TEXT, with the WIDTH (0 when not given)
+    BlockReader table_block;     // BEGIN TABLE
+    BlockReader graph_block;     // BEGIN GRAPH
+    BlockReader key_block;       // BEGIN KEY
+    // MARKER: draws marker `number` at the current point, `size` cm high.
+    std::function<void(int number, double size)> draw_marker = [](int, double) {};
+    // POSTSCRIPT: includes the EPS file with its lower left corner at (x, y).
+    std::function<void(std::string_view file, double x, double y)> include_eps =
+        [](std::string_view, double, double) {};
+    // TEXTDEF: compiles a typesetter definition.
+    std::function<void(std::string_view text)> compile_textdef = [](std::string_view) {};
+    // PLOTTER: the fonts switch to the plotter metric and vector files.
+    std::function<void()> use_plotter_fonts = [] {};
+  };
+
+  explicit Interpreter(Context& context);
+  Interpreter(const Interpreter&) = delete;
+  Interpreter& operator=(const Interpreter&) = delete;
 
   // Runs `record`; may change `line` to move the run to another line (the caller continues
   // with the line after it). `stop_index` receives the read index at which the command ended.
   void do_pcode(int& line, std::span<const std::uint32_t> record, int& stop_index);
 
-  // Clears the per-compile run state (not size_seen, which the driver clears).
+  // Clears the per-compile run state (not size_seen, which the driver clears). The FOR and
+  // path depths carry over from one run to the next.
   void reset();
 
   int size_seen = 0;
   int records_run = 0;  // records handed to do_pcode since the last reset
+  Hooks hooks;
+
+  // The run state, for tests and traces.
+  int for_depth() const { return m_for_depth; }
+  int path_depth() const { return m_path_depth; }
+  bool skipping() const { return m_skip_to_else || m_skip_to_endif || m_skip_to_next; }
+
+  // Whether the dispatch tables are in the order of the numbers they are indexed by.
+  static constexpr bool tables_in_order();
 
  private:
+  // One command being run: the caller's line number, the record and the read index.
+  struct Step {
+    int& line;
+    std::span<const std::uint32_t> record;
+    int index = record_layout::kFirstOperand;
+  };
+  // The value of one expression operand.
+  struct Value {
+    ExprValue bits;
+    std::string text;
+    int type = kTypeNothing;
+  };
+  using Handler = void (Interpreter::*)(Step&);
+  struct Operation {
+    Command command;
+    Handler run;
+  };
+  struct BeginOperation {
+    BeginType type;
+    Handler run;
+  };
+  struct ForLevel {
+    int line = 0;     // the FOR line
+    double step = 1;  // evaluated once, at the loop's first pass
+  };
+  struct PathLevel {
+    double x = 0;  // the current point at BEGIN PATH
+    double y = 0;
+    std::uint32_t fill = 0;  // 0 = no fill
+    bool stroke = false;
+    bool clip = false;
+  };
+
+  static const std::array<Operation, kHighestCommand + 1> kOperations;
+  static const std::array<BeginOperation, kHighestBeginType + 1> kBeginOperations;
+  static const std::array<BeginOperation, kHighestBeginType + 1> kEndOperations;
+
+  // Entry steps.
+  bool skip_record(Step& step, std::uint32_t number);
+  std::uint32_t end_type(const Step& step) const;
+
+  // Operand readers; none reads past the record.
+  Value evaluate(Step& step);
+  Value evaluate_at(const Step& step, int position);
+  double number(Step& step);
+  std::uint32_t packed(Step& step);
+  std::string string(Step& step);
+  std::uint32_t word(Step& step);
+  std::uint32_t word_at(const Step& step, int index) const;
+  // Qualifier slots of the area that starts at `area`: the slot word, and the operand a
+  // distance slot points at.
+  std::uint32_t slot(const Step& step, int area, int slot_number) const;
+  std::optional<Value> slot_operand(const Step& step, int area, int slot_number);
+
+  // Commands (one per verb, in the order of the command numbers).
+  void nothing(Step& step);
+  void aline(Step& step);
+  void amove(Step& step);
+  void arc_command(Step& step);
+  void arcto_command(Step& step);
+  void begin(Step& step);
+  void bezier_command(Step& step);
+  void box_command(Step& step);
+  void circle_command(Step& step);
+  void closepath(Step& step);
+  void curve(Step& step);
+  void dfont(Step& step);
+  void else_command(Step& step);
+  void end(Step& step);
+  void fill(Step& step);
+  void fopen(Step& step);
+  void for_command(Step& step);
+  void gsave(Step& step);
+  void if_command(Step& step);
+  void join(Step& step);
+  void marker(Step& step);
+  void move(Step& step);
+  void narc_command(Step& step);
+  void newpath(Step& step);
+  void next(Step& step);
+  void rbezier(Step& step);
+  void reverse(Step& step);
+  void rline(Step& step);
+  void rmove(Step& step);
+  void rotate(Step& step);
+  void save(Step& step);
+  void scale(Step& step);
+  void set(Step& step);
+  void size(Step& step);
+  void stroke(Step& step);
+  void sub(Step& step);
+  void text(Step& step);
+  void translate(Step& step);
+  void write(Step& step);
+  void return_command(Step& step);
+  void assignment(Step& step);
+  void call(Step& step);
+  void grestore(Step& step);
+  void postscript(Step& step);
+  void draw(Step& step);
+  void plotter(Step& step);
+  void bigfile(Step& step);
+  void textdef(Step& step);
+
+  // BEGIN and END, per begin type.
+  void begin_path(Step& step);
+  void begin_box(Step& step);
+  void begin_scale(Step& step);
+  void begin_rotate(Step& step);
+  void begin_translate(Step& step);
+  void begin_odd(Step& step);
+  void begin_name(Step& step);
+  void begin_text(Step& step);
+  void begin_graph(Step& step);
+  void begin_axis(Step& step);
+  void begin_key(Step& step);
+  void begin_origin(Step& step);
+  void begin_table(Step& step);
+  void begin_clip(Step& step);
+  void begin_illegal(Step& step);
+  void end_path(Step& step);
+  void end_box(Step& step);
+  void end_transform(Step& step);
+  void end_nothing(Step& step);
+  void end_clip(Step& step);
+  void end_invalid(Step& step);
+
+  // A saved state for a BEGIN SCALE, ROTATE, TRANSLATE or ORIGIN block; false (reported by
+  // the graphics core) when the stack of saved states is full, and the block is then refused.
+  bool open_transform_block();
+
+  // Passes over the lines of the block whose BEGIN is line `line`: `line` is left at the
+  // block's end line (the last line when the block was never ended). The stand-in of the
+  // block readers until their modules connect.
+  void skip_block(int& line);
+  // The stand-in of the text block: the block's lines, each ended by a newline, are handed to
+  // the typesetter as one text.
+  void default_text_block(int& line, double width);
+
+  // Reads one line typed on the keyboard (up to Enter; Esc or Ctrl-C also stop the run).
+  void read_console_line();
+
   Context& m_context;
+
+  // Skip modes and the counts of blocks met while skipping (reset at every compile).
+  bool m_skip_to_else = false;
+  bool m_skip_to_endif = false;
+  bool m_skip_to_next = false;
+  int m_if_nesting = 0;
+  int m_for_nesting = 0;
+  bool m_next_returned = false;
+
+  // Stacks whose depths carry over from one run to the next.
+  std::array<ForLevel, kForLevels + 1> m_for{};  // levels 1..kForLevels
+  int m_for_depth = 0;
+  std::array<PathLevel, kPathLevels + 1> m_paths{};  // levels 1..kPathLevels
+  int m_path_depth = 0;
+
+  // Blocks refused at their BEGIN because their stack was full: their END does nothing.
+  int m_refused_paths = 0;
+  int m_refused_transforms = 0;
+  int m_bigfile_depth = 0;
 };
 
 }  // namespace kvel

@@ -2,15 +2,18 @@
 
 #include <string>
 
+#include "expr/value_stack.h"
+
 #include "main/context.h"
 
 namespace kvel {
 
-// The table starts empty; the expression compiler looks names up through it from now on.
+// The table starts empty; the expression compiler looks names up through it, and the
+// evaluator calls user functions through it, from now on.
 Subroutines::Subroutines(Context& context) : m_context(context) {
-  m_context.expressions.hooks.find_subroutine = [this](std::string_view name) {
-    return find_subroutine(name);
-  };
+  ExpressionHooks& hooks = m_context.expressions.hooks;
+  hooks.find_subroutine = [this](std::string_view name) { return find_subroutine(name); };
+  hooks.sub_call = [this](int number, ValueStack& stack) { sub_call(number, stack); };
 }
 
 // Releases every record's texts.
@@ -106,6 +109,60 @@ void Subroutines::reset_subroutines() {
 const Subroutines::Record* Subroutines::record(int number) const {
   if (number < 1 || number > m_count) return nullptr;
   return &m_records[static_cast<std::size_t>(number)];
+}
+
+// sub_call: binds the arguments, runs the body's lines, pushes the result.
+void Subroutines::sub_call(int number, ValueStack& stack) {
+  Messages& messages = m_context.messages;
+  Variables& variables = m_context.variables;
+  const double caller_value = m_return_value;
+  auto give_result = [&](double value) {
+    if (!stack.push_number(ExprValue::from_number(value)))
+      messages.emit_message("Expression stack full, more than %d values \n",
+                            ValueStack::kCapacity);
+  };
+  const Record* called = record(number);
+  if (!called) {
+    messages.emit_message("Subroutine %d is not defined \n", number);
+    give_result(caller_value);
+    return;
+  }
+  // The frames bound the depth of calls within calls (a recursion without end stops here).
+  if (!variables.push_local_frame()) {
+    give_result(caller_value);
+    return;
+  }
+  if (stack.top() < called->parameter_count)
+    messages.emit_message("parameters in sub_call, not enough **\n");
+  // The last argument is on top and goes to the last parameter. A parameter the stack has no
+  // value for gets 0 or the empty string.
+  for (int k = called->parameter_count; k >= 1; --k) {
+    const int local = Variables::kLocalBase - 1 + k;
+    if (called->parameter_types[static_cast<std::size_t>(k)] == kTypeNumber)
+      variables.set_number(local, stack.number(stack.top()));
+    else
+      variables.set_string(local, stack.string(stack.top()));
+    stack.pop();
+  }
+
+  if (called->end_line == 0) {
+    messages.emit_message("SUB {%.40s} has no END SUB, it cannot be called \n", called->name);
+  } else {
+    // The body's lines run as in the main run loop; a command may move the line (NEXT, a
+    // block's end). A loop without end in the body stops at Esc like the main run.
+    const int caller_line = messages.message_line;
+    const int end_line = called->end_line;
+    for (int line = called->start_line + 1; line < end_line; ++line) {
+      if (m_context.abort.abort_requested()) break;
+      int stop_index = 0;
+      m_context.interpreter.do_pcode(line, m_context.driver.record(line), stop_index);
+    }
+    messages.message_line = caller_line;
+  }
+
+  give_result(m_return_value);
+  m_return_value = caller_value;
+  variables.pop_local_frame();
 }
 
 }  // namespace kvel

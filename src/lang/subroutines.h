@@ -2,6 +2,11 @@
 // with its parameters (local variables 200, 201, ...) and its END SUB closes it with the lines
 // it spans. The expression compiler finds subroutines here by name; subroutine numbers are
 // slot numbers and appear in p-code (expression code 200 + number, the SUB record).
+//
+// At run time `sub_call` runs a subroutine as a function: the arguments are bound to the
+// parameters in a fresh local frame, the body's stored lines run through the interpreter, and
+// the value of the return cell (which RETURN writes and every call gives back to its caller
+// afterwards) is the call's result.
 #pragma once
 
 #include <array>
@@ -54,8 +59,17 @@ class Subroutines {
   Lines subroutine_lines(int number) const;
   // The subroutine of that name (exact), searched from slot 1 upward; number 0 when absent.
   SubroutineSignature find_subroutine(std::string_view name) const;
-  // Empties the table (the start of every compile).
+  // Empties the table (the start of every compile). The return cell keeps its value.
   void reset_subroutines();
+
+  // Runs subroutine `number` as a function: pops its arguments from `stack` (the last one on
+  // top) into its parameters and pushes the return cell's value after the body has run.
+  // RETURN does not leave the body; a body that runs no RETURN gives the value the cell held
+  // when the call began. The caller's return cell is put back afterwards.
+  void sub_call(int number, ValueStack& stack);
+  // The return cell: RETURN writes it; 0 when the program starts, never reset.
+  void set_return_value(double value) { m_return_value = value; }
+  double return_value() const { return m_return_value; }
 
   int count() const { return m_count; }
   // The record of subroutine `number` (1..count()), or none.
@@ -67,6 +81,7 @@ class Subroutines {
   Context& m_context;
   std::array<Record, kMaxSubroutines + 1> m_records{};  // slot 0 unused
   int m_count = 0;
+  double m_return_value = 0;
 };
 
 }  // namespace kvel

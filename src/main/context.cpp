@@ -17,11 +17,13 @@ Context::Context(const PlatformServices& services)
       fonts(*this),
       subroutines(*this),
       markers(*this),
+      names(*this),
       parser(*this),
       buffer(*this),
       editor(*this),
       driver(*this),
       interpreter(*this),
+      boxes(*this),
       graphics(*this),
       screen_device(*this) {}
 

@@ -12,6 +12,8 @@
 #include "expr/variables.h"
 #include "graphics/graphics_state.h"
 #include "graphics/markers.h"
+#include "graphics/names.h"
+#include "lang/arrows.h"
 #include "lang/interpreter.h"
 #include "lang/parser.h"
 #include "lang/subroutines.h"
@@ -63,11 +65,13 @@ class Context {
   FontTable fonts;
   Subroutines subroutines;
   Markers markers;
+  Names names;
   Parser parser;
   TextBuffer buffer;
   Editor editor;
   Driver driver;
   Interpreter interpreter;
+  BoxBlocks boxes;
   GraphicsState graphics;
   ScreenDevice screen_device;
 

@@ -1,0 +1,86 @@
+#include "graphics/names.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+#include <utility>
+
+#include "main/context.h"
+
+namespace kvel {
+
+// The table starts empty; the evaluator's WIDTH, HEIGHT, XMIN, ... look names up through it.
+Names::Names(Context& context) : m_context(context) {
+  m_context.expressions.hooks.find_name = [this](std::string_view name) {
+    return find_name(name);
+  };
+}
+
+// Releases every entry's name.
+Names::~Names() {
+  for (int i = 0; i < m_count; ++i)
+    m_context.memory.mem_free(m_entries[static_cast<std::size_t>(i)].name, "object name");
+}
+
+// define_name: the upper-cased name's slot, or a new one, takes the corners in page
+// coordinates, smaller x and y first.
+bool Names::define_name(std::string_view name, double x1, double y1, double x2, double y2) {
+  std::string upper(name);
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  Entry* entry = nullptr;
+  for (int i = 0; i < m_count && !entry; ++i) {
+    Entry& candidate = m_entries[static_cast<std::size_t>(i)];
+    if (upper == candidate.name) entry = &candidate;
+  }
+  if (!entry) {
+    if (m_count >= kMaxNames) {
+      m_context.messages.emit_message("Too many names in vel file, reuse them\n");
+      return false;
+    }
+    entry = &m_entries[static_cast<std::size_t>(m_count++)];
+    entry->name = m_context.memory.mem_strdup(upper);
+  }
+  GraphicsState& g = m_context.graphics;
+  Point a = g.transform_point(x1, y1);
+  Point b = g.transform_point(x2, y2);
+  entry->x1 = std::min(a.x, b.x);
+  entry->y1 = std::min(a.y, b.y);
+  entry->x2 = std::max(a.x, b.x);
+  entry->y2 = std::max(a.y, b.y);
+  return true;
+}
+
+// find_name: the stored corners brought back to current user coordinates, ordered again.
+std::optional<NamedRect> Names::find_name(std::string_view name) {
+  for (int i = 0; i < m_count; ++i) {
+    const Entry& entry = m_entries[static_cast<std::size_t>(i)];
+    if (name != entry.name) continue;
+    GraphicsState& g = m_context.graphics;
+    Point a, b;
+    // A flat matrix has no user coordinates to give (the transform reports it).
+    if (!g.inverse_transform_point(entry.x1, entry.y1, a) ||
+        !g.inverse_transform_point(entry.x2, entry.y2, b))
+      return std::nullopt;
+    return NamedRect{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x),
+                     std::max(a.y, b.y)};
+  }
+  std::string shown(name);
+  m_context.messages.emit_message("Name not defined {%s} \n", shown.c_str());
+  return std::nullopt;
+}
+
+// SAVE name: a rectangle of zero size at the current point.
+bool Names::save_name(std::string_view name) {
+  Point here = m_context.graphics.get_current_point();
+  return define_name(name, here.x, here.y, here.x, here.y);
+}
+
+// MOVE name: to the lower-left corner, or nowhere when the name is not defined.
+bool Names::move_to_name(std::string_view name) {
+  std::optional<NamedRect> rect = find_name(name);
+  if (!rect) return false;
+  m_context.graphics.move_to(rect->x1, rect->y1);
+  return true;
+}
+
+}  // namespace kvel

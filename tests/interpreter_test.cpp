@@ -1,0 +1,678 @@
+// The p-code interpreter, through whole scripts run by the driver onto a recording device:
+// control flow, the default page, the drawing commands with their qualifiers, transforms and
+// saved states, blocks, the messages of every guarded limit, and stopping a loop without end.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "device/recording_device.h"
+#include "graphics/colors.h"
+#include "test_system.h"
+
+namespace kvel::testing {
+namespace {
+
+// A system whose drawing goes to a recording device; scripts are compiled and run by the
+// driver, as F10 does.
+struct ScriptRun {
+  RecordingDevice rec;  // declared first so that it outlives the system
+  TestSystem sys;
+  Context& ctx = sys.context;
+  std::vector<std::string> texts;  // what was handed to the typesetter
+
+  ScriptRun() {
+    ctx.device = &rec;
+    ctx.graphics.text_hooks.draw_text = [this](std::string_view text, double width, int) {
+      texts.push_back(std::string(text) + (width != 0 ? " @" + std::to_string(width) : ""));
+    };
+  }
+
+  // Replaces the script buffer by `lines` and compiles and runs it. When the compile reports
+  // something, the question is answered with `answer`.
+  void run(const std::vector<std::string>& lines, char answer = 'n') {
+    while (ctx.buffer.count() > 0) ctx.buffer.delete_line(1);
+    for (const std::string& line : lines) ctx.buffer.append_line(line);
+    sys.keyboard.push(platform::key_for_char(static_cast<std::uint8_t>(answer)));
+    rec.clear();
+    texts.clear();
+    ctx.driver.compile_and_run();
+    // The question's key is left over when nothing was asked.
+    while (sys.keyboard.pending() > 0) sys.keyboard.read_key();
+  }
+
+  // The device calls, without the per-command comments and the message lines.
+  std::vector<std::string> calls() const {
+    std::vector<std::string> out;
+    for (const std::string& line : rec.lines())
+      if (!line.starts_with("comment ") && !line.starts_with("message ")) out.push_back(line);
+    return out;
+  }
+  // The drawing calls after the page has opened (open, clear_page, move 0 0) and before it
+  // closes, without end_line calls.
+  std::vector<std::string> drawing() const {
+    std::vector<std::string> all = calls();
+    std::vector<std::string> out;
+    std::size_t i = 0;
+    while (i < all.size() && !all[i].starts_with("open ")) ++i;
+    i += 3;
+    for (; i < all.size(); ++i)
+      if (all[i] != "end_line" && all[i] != "close") out.push_back(all[i]);
+    return out;
+  }
+  // The value of a variable (or any expression) after the run.
+  std::string value(std::string_view expression) {
+    EvalResult result = ctx.expressions.evaluate_text(expression);
+    return result.type == kTypeString ? result.text : std::to_string(result.number);
+  }
+  std::vector<std::string> messages() const { return sys.messages(); }
+};
+
+// The lines of a script that opens its page and starts the trace text T$.
+std::vector<std::string> traced(std::vector<std::string> body) {
+  body.insert(body.begin(), {"size 10 10", "t$ = \"\""});
+  return body;
+}
+// The line that appends the text `what` to the trace.
+std::string trace(std::string_view what) { return "t$ = t$+" + std::string(what) + "+\" \""; }
+
+// --- Control flow ---
+
+TEST(InterpreterControlFlow, LoopsAndConditions) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> body;
+    const char* trace;
+  };
+  const std::string i = trace("num1$(i)");
+  const Case cases[] = {
+      {"for counts up", {"for i = 1 to 3", i, "next i"}, "1 2 3 "},
+      {"for runs its body once when the bound is passed", {"for i = 1 to 0", i, "next i"}, "1 "},
+      {"negative step", {"for i = 3 to 1 step -1", i, "next i"}, "3 2 1 "},
+      {"step of 2 stops before passing the bound", {"for i = 1 to 6 step 2", i, "next i"},
+       "1 3 5 "},
+      {"zero step below the bound ends after one pass", {"for i = 1 to 5 step 0", i, "next i"},
+       "1 "},
+      {"fractional step", {"for i = 0 to 1 step 0.5", i, "next i"}, "0 0.5 1 "},
+      {"the bound moves with its variable",
+       {"n = 2", "for i = 1 to n", i, "if i=1 then", "n = 4", "end if", "next i"}, "1 2 3 4 "},
+      {"the step is taken once", {"s = 1", "for i = 1 to 4 step s", i, "s = 3", "next i"},
+       "1 2 3 4 "},
+      {"nested loops",
+       {"for i = 1 to 2", "for j = 1 to 2", trace("num1$(i*10+j)"), "next j", "next i"},
+       "11 12 21 22 "},
+      {"a NEXT inside a false IF is skipped with the IF's body",
+       {"for i = 1 to 3", i, "if 0 then", "next i", "end if", trace("\"end\"")}, "1 end "},
+      {"true IF runs up to ELSE", {"if 1 then", trace("\"a\""), "else", trace("\"b\""), "end if"},
+       "a "},
+      {"false IF runs the ELSE part", {"if 0 then", trace("\"a\""), "else", trace("\"b\""),
+                                        "end if", trace("\"c\"")},
+       "b c "},
+      {"IF without ELSE", {"if 0 then", trace("\"a\""), "end if", trace("\"c\"")}, "c "},
+      {"nested IFs inside a skipped part are counted",
+       {"if 0 then", "if 1 then", trace("\"a\""), "else", trace("\"b\""), "end if",
+        trace("\"c\""), "else", trace("\"d\""), "end if"},
+       "d "},
+      {"nested IFs inside an ELSE that is skipped",
+       {"if 1 then", trace("\"a\""), "else", "if 1 then", trace("\"b\""), "end if",
+        trace("\"c\""), "end if", trace("\"e\"")},
+       "a e "},
+      {"IF inside a running ELSE part",
+       {"if 0 then", trace("\"a\""), "else", "if 0 then", trace("\"b\""), "else", trace("\"c\""),
+        "end if", trace("\"d\""), "end if"},
+       "c d "},
+      {"a loop inside an IF", {"if 1 then", "for i = 1 to 2", i, "next i", "end if"}, "1 2 "},
+      {"an IF skipped inside a loop pass",
+       {"for i = 1 to 3", "if i=2 then", i, "end if", "next i"}, "2 "},
+      {"a loop in a false IF does not run", {"if 0 then", "for i = 1 to 2", i, "next i",
+                                             "end if", trace("\"x\"")},
+       "x "},
+      {"string assignment and comparison",
+       {"a$ = \"x\"", "if a$=\"x\" then", trace("a$+\"y\""), "end if"}, "xy "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptRun s;
+    s.run(traced(c.body));
+    EXPECT_EQ(s.messages(), std::vector<std::string>{});
+    EXPECT_EQ(s.value("t$"), c.trace);
+    EXPECT_FALSE(s.ctx.interpreter.skipping());
+  }
+}
+
+TEST(InterpreterControlFlow, LoopVariableKeepsTheValueThatEndedTheLoop) {
+  ScriptRun s;
+  s.run(traced({"for i = 3 to 1 step -1", "next i"}));
+  EXPECT_EQ(s.value("i"), "0.000000");
+  EXPECT_EQ(s.ctx.interpreter.for_depth(), 0);
+}
+
+TEST(InterpreterControlFlow, ALoopLeftOpenKeepsItsLevelForTheNextRun) {
+  ScriptRun s;
+  s.run(traced({"for i = 1 to 3", "if 0 then", "next i", "end if"}));
+  EXPECT_EQ(s.ctx.interpreter.for_depth(), 1);
+  s.run(traced({"for i = 1 to 2", trace("num1$(i)"), "next i"}));
+  EXPECT_EQ(s.value("t$"), "1 2 ");
+  EXPECT_EQ(s.ctx.interpreter.for_depth(), 1);
+}
+
+TEST(InterpreterControlFlow, SkippedEndsOfOtherBlocks) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> body;
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {"END PATH while skipping to END IF is wrong",
+       {"if 1 then", "else", "end path", "end if"}, {"5: Wrong end 1 "}},
+      {"END PATH while skipping to ELSE is ignored", {"if 0 then", "end path", "end if"}, {}},
+      {"ELSE inside a nested IF does not end the skip",
+       {"if 0 then", "if 1 then", "else", trace("\"a\""), "end if", "end if"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptRun s;
+    s.run(traced(c.body));
+    EXPECT_EQ(s.messages(), c.messages);
+    EXPECT_EQ(s.value("t$"), "");
+  }
+}
+
+// --- The default page ---
+
+TEST(InterpreterPage, AScriptWithoutSizeGetsTheDefaultPage) {
+  ScriptRun s;
+  s.run({"amove 1 1", "amove 2 2"});
+  EXPECT_EQ(s.messages(), (std::vector<std::string>{
+                              "1: No SIZE command at top of graph, assuming 10cm by 10cm"}));
+  // The command that opened the page is not run; the next one is.
+  EXPECT_EQ(s.calls(), (std::vector<std::string>{"open 10 10", "clear_page", "move 0 0",
+                                                 "move 2 2", "end_line", "close"}));
+  EXPECT_EQ(s.ctx.interpreter.size_seen, 1);
+}
+
+TEST(InterpreterPage, EmptyLinesAndCommentsDoNotOpenThePage) {
+  ScriptRun s;
+  s.run({"", "! a comment", "size 4 3 box"});
+  EXPECT_EQ(s.messages(), std::vector<std::string>{});
+  EXPECT_EQ(s.calls(), (std::vector<std::string>{"open 4 3", "clear_page", "move 0 0",
+                                                 "box 0 0 4 3", "move 0 0", "end_line",
+                                                 "close"}));
+}
+
+TEST(InterpreterPage, EveryCommandPassesItsComment) {
+  ScriptRun s;
+  s.run({"size 10 10", "amove 1 1", "if 0 then", "amove 2 2", "end if"});
+  std::vector<std::string> comments;
+  for (const std::string& line : s.rec.lines())
+    if (line.starts_with("comment ")) comments.push_back(line);
+  // Skipped commands pass theirs too.
+  EXPECT_EQ(comments, (std::vector<std::string>{
+                          "comment \"Command 42 {SIZE} \\n\"", "comment \"Command 2 {AMOVE} \\n\"",
+                          "comment \"Command 22 {IF} \\n\"", "comment \"Command 2 {AMOVE} \\n\"",
+                          "comment \"Command 14 {END} \\n\""}));
+}
+
+// --- Drawing commands ---
+
+TEST(InterpreterDrawing, Commands) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> body;
+    std::vector<std::string> drawing;
+  };
+  const std::string red = std::to_string(0x01FF0000u);
+  const Case cases[] = {
+      {"amove and rmove", {"amove 1 2", "rmove 1 1"}, {"move 1 2", "move 2 3"}},
+      {"aline and rline", {"amove 1 1", "aline 2 1", "rline 0 1"},
+       {"move 1 1", "line_to 2 1", "line_to 2 2"}},
+      {"box from the current point, which stays", {"amove 1 1", "box 2 3", "rline 1 0"},
+       {"move 1 1", "box 1 1 3 4", "move 1 1", "line_to 2 1"}},
+      {"box justified at its centre", {"amove 5 5", "box 2 2 justify cc"},
+       {"move 5 5", "box 4 4 6 6", "move 5 5"}},
+      {"box justified at its top right", {"amove 5 5", "box 2 1 just tr"},
+       {"move 5 5", "box 3 4 5 5", "move 5 5"}},
+      {"box justified at its bottom centre", {"amove 5 5", "box 2 1 justify bc"},
+       {"move 5 5", "box 4 5 6 6", "move 5 5"}},
+      {"filled box", {"amove 1 1", "box 1 1 fill red"},
+       {"move 1 1", "set_fill " + red, "fill_box 1 1 2 2", "move 1 1", "box 1 1 2 2",
+        "move 1 1"}},
+      {"filled box without outline", {"amove 1 1", "box 1 1 fill red nostroke"},
+       {"move 1 1", "set_fill " + red, "fill_box 1 1 2 2", "move 1 1"}},
+      {"circle about the current point", {"amove 5 5", "circle 1"},
+       {"move 5 5", "move 5 5", "circle 1", "move 5 5"}},
+      {"circle justified cc: half a radius left and down", {"amove 5 5", "circle 1 justify cc"},
+       {"move 5 5", "move 4.5 4.5", "circle 1", "move 5 5"}},
+      {"circle justified tr", {"amove 5 5", "circle 2 justify tr"},
+       {"move 5 5", "move 3 3", "circle 2", "move 5 5"}},
+      {"filled circle without outline", {"amove 5 5", "circle 1 fill red nostroke"},
+       {"move 5 5", "move 5 5", "set_fill " + red, "fill_circle 1", "move 5 5"}},
+      {"arc and narc about the current point", {"amove 2 2", "arc 1 0 90", "narc 1 90 0"},
+       {"move 2 2", "arc 1 0 90 2 2", "narc 1 90 0 2 2"}},
+      {"bezier from the current point", {"amove 1 1", "bezier 1 2 3 2 4 1"},
+       {"move 1 1", "curve 1 2 3 2 4 1"}},
+      {"rbezier relative to the current point", {"amove 1 1", "rbezier 0 1 2 1 3 0"},
+       {"move 1 1", "curve 1 2 3 2 4 1"}},
+      {"arcto: the corner from the current point, the end from the corner",
+       {"amove 0 0", "arcto 2 0 0 2 0.5"},
+       {"move 0 0", "line_to 1.5 0", "curve 1.78284 0 2 0.217157 2 0.5", "line_to 2 2"}},
+      {"closepath, newpath, stroke, fill", {"amove 1 1", "rline 1 0", "closepath", "newpath",
+                                            "stroke", "fill", "reverse"},
+       {"move 1 1", "line_to 2 1", "line_to 1 1", "new_path", "stroke_path", "fill_path",
+        "reverse_path"}},
+      {"write keeps the current point", {"amove 1 1", "write 1 \"a\"", "rline 1 0"},
+       {"move 1 1", "move 1 1", "line_to 2 1"}},
+      {"set", {"set color red lwidth 0.1 dash 12 dashlen 0.2 cap round join bevel"},
+       {"set_color " + red, "set_line_width 0.1", "set_line_style \"12\"",
+        "set_dash_length 0.2", "set_cap 1", "set_join 2"}},
+      {"dfont hands its line to the device", {"dfont abc"}, {"dfont \"dfont abc\""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptRun s;
+    std::vector<std::string> lines = c.body;
+    lines.insert(lines.begin(), "size 10 10");
+    s.run(lines);
+    EXPECT_EQ(s.messages(), std::vector<std::string>{});
+    EXPECT_EQ(s.drawing(), c.drawing);
+  }
+}
+
+TEST(InterpreterDrawing, SetChangesTheTextSettings) {
+  ScriptRun s;
+  s.run({"size 10 10", "set hei 0.4 just tr fontlwidth 0.02"});
+  GraphicsState& g = s.ctx.graphics;
+  EXPECT_EQ(g.get_text_height(), 0.4);
+  EXPECT_EQ(g.get_justify(), 0x22);
+  EXPECT_EQ(g.get_font_line_width(), 0.02);
+}
+
+TEST(InterpreterDrawing, TextAndWriteGoToTheTypesetter) {
+  ScriptRun s;
+  s.run({"size 10 10", "text Hello world", "x = 1", "write x \"a\" \"b\"", "begin text",
+         "first line", "second", "end text", "begin text width 3", "one", "end text",
+         "amove 1 1"});
+  EXPECT_EQ(s.messages(), std::vector<std::string>{});
+  EXPECT_EQ(s.texts, (std::vector<std::string>{"Hello world", "1 ab", "first line\nsecond\n",
+                                               "one\n @3.000000"}));
+  // The run goes on after the text block's end line.
+  EXPECT_EQ(s.drawing().back(), "move 1 1");
+}
+
+TEST(InterpreterDrawing, BlocksWithoutTheirModuleArePassedOver) {
+  ScriptRun s;
+  s.run({"size 10 10", "begin graph", "size 3 3", "end graph", "begin key", "end key",
+         "begin table", "a b", "end table", "begin xaxis", "end xaxis", "amove 1 1"});
+  EXPECT_EQ(s.messages(), std::vector<std::string>{});
+  EXPECT_EQ(s.drawing(), std::vector<std::string>{"move 1 1"});
+}
+
+TEST(InterpreterDrawing, BlockReadersGetTheBlock) {
+  ScriptRun s;
+  int begin_line = 0, read_index = 0;
+  s.ctx.interpreter.hooks.graph_block = [&](int& line, std::span<const std::uint32_t> record,
+                                            int& index) {
+    begin_line = line;
+    read_index = index;
+    EXPECT_EQ(record[1], 10u);
+    line += 2;  // the block's end line
+  };
+  s.run({"size 10 10", "begin graph", "xaxis min 0", "end graph", "amove 1 1"});
+  EXPECT_EQ(begin_line, 2);
+  EXPECT_EQ(read_index, 2);
+  EXPECT_EQ(s.drawing(), std::vector<std::string>{"move 1 1"});
+}
+
+TEST(InterpreterDrawing, MarkerGoesToItsHookWithTheSize) {
+  ScriptRun s;
+  std::vector<std::pair<int, double>> drawn;
+  s.ctx.interpreter.hooks.draw_marker = [&](int number, double size) {
+    drawn.emplace_back(number, size);
+  };
+  s.run({"size 10 10", "set hei 0.5", "marker fcircle", "marker square 2"});
+  EXPECT_EQ(drawn, (std::vector<std::pair<int, double>>{{3, 0.5}, {8, 1.0}}));
+}
+
+TEST(InterpreterDrawing, NamedBoxesSaveAndMove) {
+  ScriptRun s;
+  s.run({"size 10 10", "amove 1 1", "box 2 2 name a", "amove 5 5", "save p", "move a",
+         "rline 1 0", "move p", "rline 1 0", "move nothere", "rline 1 0"});
+  EXPECT_EQ(s.messages(), (std::vector<std::string>{"10: Name not defined {NOTHERE} "}));
+  EXPECT_EQ(s.drawing(), (std::vector<std::string>{"move 1 1", "box 1 1 3 3", "move 1 1",
+                                                   "move 5 5", "move 1 1", "line_to 2 1",
+                                                   "move 5 5", "line_to 6 5", "line_to 7 5"}));
+  EXPECT_EQ(s.value("xmax(\"A\")"), "3.000000");
+}
+
+TEST(InterpreterDrawing, PathBlocks) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> body;
+    std::vector<std::string> drawing;
+  };
+  const std::string red = std::to_string(0x01FF0000u);
+  const Case cases[] = {
+      {"stroke and back to the start", {"amove 1 1", "begin path stroke", "rline 1 0",
+                                        "end path", "rline 0 1"},
+       {"move 1 1", "path_mode 1", "new_path", "line_to 2 1", "stroke_path", "move 1 1",
+        "path_mode 0", "line_to 1 2"}},
+      {"fill and clip", {"begin path fill red clip", "end path"},
+       {"path_mode 1", "new_path", "set_fill " + red, "fill_path", "clip_path", "move 0 0",
+        "path_mode 0"}},
+      {"begin clip", {"begin clip", "end clip"}, {"begin_clip", "end_clip"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptRun s;
+    std::vector<std::string> lines = c.body;
+    lines.insert(lines.begin(), "size 10 10");
+    s.run(lines);
+    EXPECT_EQ(s.messages(), std::vector<std::string>{});
+    EXPECT_EQ(s.drawing(), c.drawing);
+    EXPECT_EQ(s.ctx.interpreter.path_depth(), 0);
+  }
+}
+
+// --- Transforms and saved states ---
+
+TEST(InterpreterTransforms, BlocksAndCommands) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> body;
+    std::vector<std::string> moves;  // only the move and line_to calls
+  };
+  const Case cases[] = {
+      {"begin translate shifts the origin until its end",
+       {"begin translate 1 2", "amove 0 0", "end translate", "amove 0 0"},
+       {"move 1 2", "move 1 2", "move 0 0"}},
+      {"begin scale about the current point",
+       {"amove 1 1", "begin scale 2 2", "aline 2 1", "end scale", "aline 2 1"},
+       {"move 1 1", "line_to 3 1", "line_to 2 1"}},
+      {"begin rotate about the current point",
+       {"amove 1 1", "begin rotate 90", "aline 2 1", "end rotate", "aline 2 1"},
+       {"move 1 1", "line_to 1 2", "line_to 2 1"}},
+      {"begin origin at the current point",
+       {"amove 2 3", "begin origin", "aline 1 0", "end origin", "amove 0 0"},
+       {"move 2 3", "move 2 3", "line_to 3 3", "move 0 0"}},
+      {"translate and gsave / grestore",
+       {"gsave", "translate 1 1", "amove 0 0", "grestore", "amove 0 0"},
+       {"move 1 1", "move 0 0"}},
+      {"nested blocks", {"begin translate 1 0", "begin translate 0 1", "amove 0 0",
+                         "end translate", "amove 0 0", "end translate", "amove 0 0"},
+       {"move 1 0", "move 1 1", "move 1 1", "move 1 0", "move 0 0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptRun s;
+    std::vector<std::string> lines = c.body;
+    lines.insert(lines.begin(), "size 10 10");
+    s.run(lines);
+    EXPECT_EQ(s.messages(), std::vector<std::string>{});
+    std::vector<std::string> moves;
+    for (const std::string& call : s.drawing())
+      if (call.starts_with("move ") || call.starts_with("line_to ")) moves.push_back(call);
+    EXPECT_EQ(moves, c.moves);
+    EXPECT_EQ(s.ctx.graphics.gsave_depth(), 0);
+    EXPECT_TRUE(s.ctx.graphics.is_identity());
+  }
+}
+
+// --- Messages ---
+
+TEST(InterpreterMessages, RunTimeMessages) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> body;
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {"next without for", {"next i"}, {"2: Next without for"}},
+      {"too many end paths", {"end path"}, {"2: Too many end path's "}},
+      {"begin if", {"begin if"}, {"2: odd begin 6"}},
+      {"begin curve", {"begin curve"}, {"2: Error, illegal begin option 15 "}},
+      {"end of a block not closed here", {"end graph"}, {"2: Not a valid end 10 "}},
+      {"end sub outside a definition", {"end sub"}, {"2: Not a valid end 7 "}},
+      {"draw", {"draw \"x\""}, {"2: Not a recognized command "}},
+      {"grestore at the top", {"grestore"}, {"2: Attempt to GRESTORE at top of stack"}},
+      {"end box without a block", {"end box"}, {"2: Too many end boxes "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptRun s;
+    std::vector<std::string> lines = c.body;
+    lines.insert(lines.begin(), "size 10 10");
+    s.run(lines);
+    EXPECT_EQ(s.messages(), c.messages);
+  }
+}
+
+TEST(InterpreterMessages, SetWithoutAValidSubcommand) {
+  ScriptRun s;
+  s.run({"size 10 10", "set foo hei 0.5"}, 'n');
+  std::vector<std::string> messages = s.messages();
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.back(), "2: Not a valid set sub command {500} i=1 ");
+}
+
+TEST(InterpreterMessages, BadRecordsAreReadWithoutRunningPastThem) {
+  ScriptRun s;
+  s.run({"size 10 10"});
+  Interpreter& interpreter = s.ctx.interpreter;
+  int line = 5, stop = 0;
+  // WRITE with a wrong marker word: reported, the argument is read anyway.
+  const std::vector<std::uint32_t> write = {49, 48, 1, 8, 0};
+  interpreter.do_pcode(line, write, stop);
+  // WRITE whose argument is no expression: the loop ends there.
+  const std::vector<std::uint32_t> broken = {49, 49, 1, 77, 77};
+  interpreter.do_pcode(line, broken, stop);
+  // Records cut short and command numbers beyond the table.
+  const std::vector<std::uint32_t> box = {7};
+  interpreter.do_pcode(line, box, stop);
+  const std::vector<std::uint32_t> beyond = {61};
+  interpreter.do_pcode(line, beyond, stop);
+  const std::vector<std::uint32_t> begin = {5, 99};
+  interpreter.do_pcode(line, begin, stop);
+  const std::vector<std::uint32_t> end = {14, 99};
+  interpreter.do_pcode(line, end, stop);
+  const std::vector<std::uint32_t> set = {41, 503};
+  interpreter.do_pcode(line, set, stop);
+  std::vector<std::string> messages = s.messages();
+  EXPECT_EQ(messages, (std::vector<std::string>{
+                          "5: WRITE, PCODE ERROR, 48  cp 1 plen 5",
+                          "5: PCODE, Expecting expression, v=77 cp=3 ",
+                          "5: PCODE, Expecting expression, v=0 cp=1 ",
+                          "5: PCODE, Expecting expression, v=0 cp=1 ",
+                          "5: Not a recognized command ",
+                          "5: Error, illegal begin option 99 ",
+                          "5: Not a valid end 99 ",
+                      }));
+  EXPECT_EQ(line, 5);
+}
+
+TEST(InterpreterMessages, FopenMeasuresThenLoopsLikeFor) {
+  ScriptRun s;
+  int measured = 0;
+  s.ctx.expressions.hooks.measure_text = [&](std::string_view text) {
+    EXPECT_EQ(text, "test string");
+    ++measured;
+    return TextBox{};
+  };
+  for (const std::string& line : traced({"fopen i = 1 to 2", trace("num1$(i)"), "next i"}))
+    s.ctx.buffer.append_line(line);
+  // Each pass over the FOPEN line reads three lines from the console: the first, then one
+  // after each NEXT (the last of them ends the loop).
+  s.sys.keyboard.type("a\r\rb\r\r\r\r\r\r\r");
+  s.ctx.driver.compile_and_run();
+  const std::vector<std::string> pass = {"3: FOPEN TEST MEASURE ",
+                                         "3: Fopen test completed **********"};
+  std::vector<std::string> three;
+  for (int i = 0; i < 3; ++i) three.insert(three.end(), pass.begin(), pass.end());
+  EXPECT_EQ(s.messages(), three);
+  EXPECT_EQ(measured, 3 * Interpreter::kFopenMeasures);
+  EXPECT_EQ(s.sys.keyboard.pending(), 0u);
+  // The NEXT comes back to the FOPEN line, which then runs as a FOR.
+  EXPECT_EQ(s.value("t$"), "1 2 ");
+}
+
+// --- Guarded limits ---
+
+TEST(InterpreterLimits, ForLoopsNestUpTo29) {
+  ScriptRun s;
+  std::vector<std::string> body;
+  for (int level = 1; level <= Interpreter::kForLevels + 1; ++level)
+    body.push_back("for i" + std::to_string(level) + " = 1 to 1");
+  body.push_back(trace("\"in\""));
+  for (int level = Interpreter::kForLevels + 1; level >= 1; --level)
+    body.push_back("next i" + std::to_string(level));
+  s.run(traced(body));
+  // The 30th loop is refused: the run skips to its NEXT, so its body does not run.
+  std::vector<std::string> messages = s.messages();
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages[0], "32: Too many nested FOR loops (more than 29), this loop is skipped ");
+  EXPECT_EQ(s.value("t$"), "");
+  EXPECT_EQ(s.ctx.interpreter.for_depth(), 0);
+}
+
+TEST(InterpreterLimits, ForLevelsLeftOpenAcrossRunsAreRefusedAtTheLimit) {
+  ScriptRun s;
+  const std::vector<std::string> leaves_open =
+      traced({"for i = 1 to 3", "if 0 then", "next i", "end if"});
+  for (int run = 1; run <= Interpreter::kForLevels; ++run) s.run(leaves_open);
+  EXPECT_EQ(s.ctx.interpreter.for_depth(), Interpreter::kForLevels);
+  EXPECT_EQ(s.messages(), std::vector<std::string>{});
+  s.run(traced({"for i = 1 to 2", trace("num1$(i)"), "next i", trace("\"after\"")}));
+  EXPECT_EQ(s.messages(), (std::vector<std::string>{
+                              "3: Too many nested FOR loops (more than 29), this loop is skipped "}));
+  EXPECT_EQ(s.value("t$"), "after ");
+  EXPECT_EQ(s.ctx.interpreter.for_depth(), Interpreter::kForLevels);
+}
+
+TEST(InterpreterLimits, ANextBackToAStaleLevelDropsIt) {
+  ScriptRun s;
+  s.run(traced({"for i = 1 to 3", "if 0 then", "next i", "end if"}));
+  ASSERT_EQ(s.ctx.interpreter.for_depth(), 1);
+  // Line 3 of this script is no FOR line: the NEXT reports and the run goes on.
+  s.run(traced({"amove 1 1", trace("\"a\""), "next i", trace("\"b\"")}));
+  EXPECT_EQ(s.messages(), (std::vector<std::string>{"5: Next without for"}));
+  EXPECT_EQ(s.value("t$"), "a b ");
+  EXPECT_EQ(s.ctx.interpreter.for_depth(), 0);
+}
+
+TEST(InterpreterLimits, PathBlocksNestUpTo3) {
+  ScriptRun s;
+  s.run({"size 10 10", "begin path", "begin path", "begin path", "begin path stroke",
+         "end path", "end path", "end path", "end path"});
+  EXPECT_EQ(s.messages(), (std::vector<std::string>{
+                              "5: Too many nested begin path's (more than 3), this one is ignored "}));
+  EXPECT_EQ(s.ctx.interpreter.path_depth(), 0);
+  // The refused level's END PATH did nothing: no stroke.
+  for (const std::string& call : s.calls()) EXPECT_NE(call, "stroke_path");
+}
+
+TEST(InterpreterLimits, PathLevelsLeftOpenAcrossRuns) {
+  ScriptRun s;
+  for (int run = 1; run <= Interpreter::kPathLevels; ++run)
+    s.run({"size 10 10", "begin path"});
+  EXPECT_EQ(s.ctx.interpreter.path_depth(), Interpreter::kPathLevels);
+  s.run({"size 10 10", "begin path"});
+  EXPECT_EQ(s.messages(), (std::vector<std::string>{
+                              "2: Too many nested begin path's (more than 3), this one is ignored "}));
+  EXPECT_EQ(s.ctx.interpreter.path_depth(), Interpreter::kPathLevels);
+}
+
+TEST(InterpreterLimits, SavedStatesStopAt98AndRefusedBlocksRestoreNothing) {
+  ScriptRun s;
+  std::vector<std::string> lines = {"size 10 10"};
+  for (int i = 0; i < GraphicsState::kSavedStates; ++i) lines.push_back("gsave");
+  lines.push_back("gsave");
+  lines.push_back("begin translate 1 1");
+  lines.push_back("amove 0 0");
+  lines.push_back("end translate");
+  s.run(lines);
+  const std::string over = "Over 99 GSAVE's, probably a loop in you're code";
+  EXPECT_EQ(s.messages(), (std::vector<std::string>{"100: " + over, "101: " + over}));
+  EXPECT_EQ(s.ctx.graphics.gsave_depth(), GraphicsState::kSavedStates);
+  EXPECT_EQ(s.drawing(), std::vector<std::string>{"move 0 0"});  // not translated
+}
+
+TEST(InterpreterLimits, BoxBlocksNestUpTo9) {
+  ScriptRun s;
+  std::vector<std::string> lines = {"size 10 10"};
+  for (int i = 0; i < 10; ++i) lines.push_back("begin box");
+  lines.push_back("box 1 1");
+  for (int i = 0; i < 10; ++i) lines.push_back("end box");
+  s.run(lines);
+  EXPECT_EQ(s.messages(),
+            (std::vector<std::string>{"11: Too many nested begin box's, at most 9 "}));
+  EXPECT_EQ(s.ctx.boxes.depth(), 0);
+}
+
+TEST(InterpreterLimits, BigfileThatRunsItselfStops) {
+  ScriptRun s;
+  s.sys.scratch.write("self.vel", "bigfile \"self.vel\"\n");
+  s.run({"size 10 10", "bigfile \"self.vel\""});
+  EXPECT_EQ(s.messages(), (std::vector<std::string>{
+                              "2: Too many nested BIGFILE files (at most 9) {self.vel} "}));
+}
+
+TEST(InterpreterLimits, BigfileLinesRun) {
+  ScriptRun s;
+  s.sys.scratch.write("big.vel", "amove 1 1\nrline 1 0\n");
+  s.run({"size 10 10", "bigfile \"big.vel\"", "rline 0 1"});
+  EXPECT_EQ(s.messages(), std::vector<std::string>{});
+  EXPECT_EQ(s.drawing(), (std::vector<std::string>{"move 1 1", "line_to 2 1", "line_to 2 2"}));
+}
+
+// --- Stopping ---
+
+// A run whose loop never ends by itself. The user presses Esc once `commands` commands have
+// been run (each passes its comment to the device); the device throws far later, so a missing
+// poll fails the test instead of hanging it.
+struct RunawayLoop {
+  struct Runaway {};
+  explicit RunawayLoop(long commands) {
+    ctx.device = &rec;
+    rec.on_line = [this, commands](std::string_view line) {
+      if (!line.starts_with("comment ")) return;
+      if (++comments == commands) sys.keyboard.push(platform::key_for_char(27));
+      if (comments > commands + 100000) throw Runaway{};
+    };
+  }
+  void run(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) ctx.buffer.append_line(line);
+    EXPECT_NO_THROW(ctx.driver.compile_and_run());
+  }
+
+  RecordingDevice rec;
+  TestSystem sys;
+  Context& ctx = sys.context;
+  long comments = 0;
+};
+
+TEST(InterpreterStopping, EscStopsALoopWithoutEnd) {
+  constexpr int kCommands = 500;
+  RunawayLoop loop(kCommands);
+  // A zero step that sits on its bound never ends.
+  loop.run({"size 10 10", "for i = 1 to 1 step 0", "next i"});
+  EXPECT_EQ(loop.ctx.abort.abort_flag, 1);
+  // The driver polls before each line: the run stops right after the command that saw Esc.
+  EXPECT_EQ(loop.ctx.interpreter.records_run, kCommands);
+  EXPECT_EQ(loop.sys.keyboard.pending(), 0u);
+  EXPECT_EQ(loop.ctx.graphics.pages_closed, 1);
+}
+
+TEST(InterpreterStopping, EscStopsALoopWithoutEndInsideASubroutine) {
+  constexpr int kCommands = 500;
+  RunawayLoop loop(kCommands);
+  loop.run({"size 10 10", "sub forever", "for i = 1 to 1 step 0", "next i", "end sub",
+            "call forever()", "amove 1 1"});
+  EXPECT_EQ(loop.ctx.abort.abort_flag, 1);
+  // The call polls before each line of the body, and the run does not go on after it.
+  EXPECT_EQ(loop.ctx.interpreter.records_run, kCommands);
+  EXPECT_EQ(loop.ctx.graphics.pages_closed, 1);
+  EXPECT_EQ(loop.ctx.variables.frame_depth(), 0);
+  EXPECT_FALSE(loop.ctx.variables.frame_active());
+}
+
+}  // namespace
+}  // namespace kvel::testing
