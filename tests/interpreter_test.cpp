@@ -3,6 +3,8 @@
 // saved states, blocks, the messages of every guarded limit, and stopping a loop without end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -593,6 +595,17 @@ TEST(InterpreterLimits, SavedStatesStopAt98AndRefusedBlocksRestoreNothing) {
   EXPECT_EQ(s.messages(), (std::vector<std::string>{"100: " + over, "101: " + over}));
   EXPECT_EQ(s.ctx.graphics.gsave_depth(), GraphicsState::kSavedStates);
   EXPECT_EQ(s.drawing(), std::vector<std::string>{"move 0 0"});  // not translated
+}
+
+TEST(InterpreterDrawing, BoxBlockFramesTheBoxesInside) {
+  ScriptRun s;
+  s.run({"size 10 10", "begin box add 0.1", "box 1 1", "end box", "begin name a", "amove 2 2",
+         "box 1 2", "end name"});
+  std::vector<std::string> drawing = s.drawing();
+  EXPECT_NE(std::find(drawing.begin(), drawing.end(), "box -0.1 -0.1 1.1 1.1"), drawing.end());
+  EXPECT_EQ(s.value("xmin(\"A\")"), std::to_string(2.0));
+  EXPECT_EQ(s.value("ymax(\"A\")"), std::to_string(4.0));
+  EXPECT_EQ(s.messages(), std::vector<std::string>{});
 }
 
 TEST(InterpreterLimits, BoxBlocksNestUpTo9) {

@@ -156,7 +156,7 @@ TEST_F(PathsTest, BoxesEndTheLineAndKeepTheCurrentPoint) {
             "move 1 2\n");
   expect_point(g.get_current_point(), 1, 2);
   EXPECT_FALSE(g.line_in_progress());
-  EXPECT_TRUE(g.get_bounds().empty());  // boxes are not recorded
+  expect_bounds(g.get_bounds(), 0, 0, 2, 1);  // a box counts as drawn
 }
 
 TEST_F(PathsTest, ARotatedBoxArrivesAsItsTwoTransformedCorners) {

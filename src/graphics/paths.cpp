@@ -162,6 +162,9 @@ void box(Context& context, double x1, double y1, double x2, double y2) {
   Point a = g.transform_point(x1, y1);
   Point b = g.transform_point(x2, y2);
   g.device().device_box(a.x, a.y, b.x, b.y);
+  // A box counts as drawn, so a box block or a name around it frames it.
+  g.extend_bounds(x1, y1);
+  g.extend_bounds(x2, y2);
   g.move_to(here.x, here.y);
 }
 
@@ -172,6 +175,8 @@ void fill_box(Context& context, double x1, double y1, double x2, double y2) {
   Point a = g.transform_point(x1, y1);
   Point b = g.transform_point(x2, y2);
   g.device().device_fill_box(a.x, a.y, b.x, b.y);
+  g.extend_bounds(x1, y1);
+  g.extend_bounds(x2, y2);
   g.move_to(here.x, here.y);
 }
 
