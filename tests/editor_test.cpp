@@ -895,9 +895,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(EditorTest, DrawCompilesAndShowsTheMessagesOfTheCompile) {
   // A clean script runs without a question and without the error list.
   set_lines({"size 10 10", "amove 1 1"});
-  keys({special_key(scan::kF10)});
+  // The drawing drops a key typed ahead of its end, then RETURN ends it.
+  keys({special_key(scan::kF10), key_for_char('x'), key_for_char(13)});
   EXPECT_FALSE(run());
   EXPECT_EQ(sys.context.graphics.pages_closed, 1);
+  EXPECT_FALSE(sys.context.screen_device.graphics_active());
   EXPECT_EQ(sys.row(3), " size 10 10");
 
   // A bad line: the question, declined with y, then the error list until a key.

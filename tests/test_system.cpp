@@ -119,7 +119,7 @@ bool ScratchDirectory::exists(const std::string& name) const {
   return std::filesystem::exists(file(name));
 }
 
-TestSystem::TestSystem() : context({system, files, screen, keyboard}) {
+TestSystem::TestSystem() : context({system, files, screen, keyboard, presenter}) {
   screen.set_console_echo([this](std::string_view text) { console += text; });
 }
 

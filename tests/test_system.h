@@ -9,6 +9,7 @@
 
 #include "main/context.h"
 #include "platform/files.h"
+#include "platform/graphics_presenter.h"
 #include "platform/keyboard.h"
 #include "platform/system.h"
 #include "platform/text_screen.h"
@@ -89,6 +90,8 @@ struct TestSystem {
   FaultyFileSystem files{scratch.path()};
   platform::ScriptedKeyboard keyboard;
   platform::TextScreen screen;
+  // The graphics screen stays off screen.
+  platform::NullPresenter presenter;
   Context context;
   // The console output printed so far.
   std::string console;

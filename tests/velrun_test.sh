@@ -41,8 +41,27 @@ check "messages printed, run declined" 1 "=== amove 1 +
 check "missing file" 2 "velrun: cannot open $work/none.vel: No such file or directory" -- \
   "$velrun" "$work/none.vel"
 check "bad option" 2 "velrun: unknown option --frobnicate
-usage: velrun [--records | --calls] [--answer y|n] FILE
+usage: velrun [--records | --calls | --png PNGFILE] [--answer y|n] FILE
        velrun --eval TEXT" -- "$velrun" --frobnicate x.vel
+
+# The drawing goes to the screen with no display: messages of the run are printed from its
+# status area, and --png writes the screen.
+printf 'size 10 10\namove 2 2\nbox 3 2 fill grey20\ngrestore\n' > "$work/draw.vel"
+check "messages while drawing" 1 "=== grestore
+4: Attempt to GRESTORE at top of stack" -- "$velrun" "$work/draw.vel"
+check "png of the drawing" 1 "=== grestore
+4: Attempt to GRESTORE at top of stack" -- "$velrun" --png "$work/draw.png" "$work/draw.vel"
+if [ "$(head -c 4 "$work/draw.png" 2>/dev/null | tail -c 3)" != "PNG" ]; then
+  echo "FAIL: --png wrote no PNG file"
+  failures=$((failures + 1))
+fi
+check "png goes with no other mode" 2 "velrun: --png draws on the screen; it goes with neither --records, --calls nor --eval
+usage: velrun [--records | --calls | --png PNGFILE] [--answer y|n] FILE
+       velrun --eval TEXT" -- "$velrun" --records --png "$work/x.png" "$work/draw.vel"
+check "png that cannot be written" 2 "=== grestore
+4: Attempt to GRESTORE at top of stack
+velrun: cannot write $work/none/x.png: No such file or directory" -- \
+  "$velrun" --png "$work/none/x.png" "$work/draw.vel"
 
 if [ "$failures" -ne 0 ]; then exit 1; fi
 echo "velrun: ok"

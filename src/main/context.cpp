@@ -7,6 +7,7 @@ Context::Context(const PlatformServices& services)
       files(services.files),
       screen(services.screen),
       keyboard(services.keyboard),
+      presenter(services.presenter),
       memory(*this),
       messages(*this),
       abort(*this),

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "device/device.h"
+#include "device/screen_device.h"
 #include "editor/editor.h"
 #include "editor/text_buffer.h"
 #include "expr/expressions.h"
@@ -25,6 +26,7 @@
 #include "main/messages.h"
 #include "main/startup.h"
 #include "platform/files.h"
+#include "platform/graphics_presenter.h"
 #include "platform/keyboard.h"
 #include "platform/system.h"
 #include "platform/text_screen.h"
@@ -38,6 +40,8 @@ struct PlatformServices {
   platform::FileSystem& files;
   platform::TextScreen& screen;
   platform::Keyboard& keyboard;
+  // Where the graphics screen is shown (a window, the terminal, or nothing).
+  platform::GraphicsPresenter& presenter;
 };
 
 class Context {
@@ -51,6 +55,7 @@ class Context {
   platform::FileSystem& files;
   platform::TextScreen& screen;
   platform::Keyboard& keyboard;
+  platform::GraphicsPresenter& presenter;
 
   // Declared in the order they are built; the allocator comes first and goes last because
   // every other subsystem holds blocks from it.

@@ -1,8 +1,13 @@
-// kvel: the full-screen editor of VEL scripts, on the real terminal and disk.
+// kvel: the full-screen editor of VEL scripts, on the real terminal and disk. Drawings are
+// shown in a window when there is a display (and VEL_HEADLESS is not set), else in the
+// terminal itself.
 #include <cstdio>
+#include <memory>
 
 #include "main/context.h"
 #include "main/startup.h"
+#include "platform/graphics_keyboard.h"
+#include "platform/presenter_choice.h"
 #include "platform/terminal.h"
 
 int main(int argc, char** argv) {
@@ -17,7 +22,15 @@ int main(int argc, char** argv) {
   screen.set_presenter(&terminal);
   terminal.attach(&screen);
 
-  kvel::Context context({system, files, screen, terminal});
+  // The presenter and the keyboard that takes keys from its window and from the terminal.
+  kvel::platform::PresenterEnvironment environment{system.getenv("VEL_HEADLESS"),
+                                                   system.getenv("DISPLAY"),
+                                                   system.getenv("WAYLAND_DISPLAY")};
+  std::unique_ptr<kvel::platform::GraphicsPresenter> presenter =
+      kvel::platform::open_graphics_presenter(environment, &terminal);
+  kvel::platform::GraphicsKeyboard keyboard(terminal, *presenter);
+
+  kvel::Context context({system, files, screen, keyboard, *presenter});
   context.release_terminal = [&terminal] { terminal.suspend(); };
   context.reclaim_terminal = [&terminal] { terminal.resume(); };
 

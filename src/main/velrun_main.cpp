@@ -1,10 +1,13 @@
 // velrun: KVEL without the editor, for batch use and tests. Loads a script, compiles and runs
-// it with a scripted keyboard, and prints every message line on standard output.
+// it with a scripted keyboard, and prints every message line on standard output. The drawing
+// goes to the screen device with no display; `--png` writes the screen as a PNG file at the
+// end.
 //
-//   velrun [--records | --calls] [--answer y|n] FILE
+//   velrun [--records | --calls | --png PNGFILE] [--answer y|n] FILE
 //   velrun --eval TEXT
 //
-// Exit status: 0 when no message was reported, 1 when some were, 2 when it cannot start.
+// Exit status: 0 when no message was reported, 1 when some were, 2 when it cannot start (or
+// the PNG file cannot be written).
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +17,7 @@
 #include "device/recording_device.h"
 #include "main/context.h"
 #include "main/startup.h"
+#include "platform/graphics_presenter.h"
 
 namespace {
 
@@ -21,6 +25,7 @@ struct Options {
   bool records = false;
   bool calls = false;
   bool eval = false;
+  std::string png;  // --png: where the screen is written
   std::string eval_text;
   char answer = 'n';
   std::string file;
@@ -28,7 +33,7 @@ struct Options {
 
 int usage(const char* why) {
   std::fprintf(stderr,
-               "velrun: %s\nusage: velrun [--records | --calls] [--answer y|n] FILE\n"
+               "velrun: %s\nusage: velrun [--records | --calls | --png PNGFILE] [--answer y|n] FILE\n"
                "       velrun --eval TEXT\n",
                why);
   return 2;
@@ -53,6 +58,9 @@ int main(int argc, char** argv) {
       options.records = true;
     } else if (arg == "--calls") {
       options.calls = true;
+    } else if (arg == "--png") {
+      if (++i >= argc || argv[i][0] == '\0') return usage("--png needs a file name");
+      options.png = argv[i];
     } else if (arg == "--eval") {
       if (++i >= argc) return usage("--eval needs a text");
       options.eval = true;
@@ -71,6 +79,8 @@ int main(int argc, char** argv) {
     }
   }
   if (options.file.empty() && !options.eval) return usage("no FILE given");
+  if (!options.png.empty() && (options.records || options.calls || options.eval))
+    return usage("--png draws on the screen; it goes with neither --records, --calls nor --eval");
 
   kvel::platform::System system;
   kvel::platform::FileSystem files;
@@ -80,7 +90,13 @@ int main(int argc, char** argv) {
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
   });
-  kvel::Context context({system, files, screen, keyboard});
+  kvel::platform::NullPresenter presenter;  // no display: the screen stays off screen
+  kvel::Context context({system, files, screen, keyboard, presenter});
+  // Messages shown in the status area of the screen are printed as well.
+  context.screen_device.on_status_message = [](std::string_view text) {
+    std::printf("%.*s\n", static_cast<int>(text.size()), text.data());
+    std::fflush(stdout);
+  };
   context.memory.allocate_reserve();
   context.startup.program_dir = kvel::directory_of(system.program_path(argv[0]));
   kvel::install_signal_handlers(context);
@@ -137,6 +153,14 @@ int main(int argc, char** argv) {
   } else {
     keyboard.push(kvel::platform::key_for_char(static_cast<std::uint8_t>(options.answer)));
     context.driver.compile_and_run();
+  }
+  if (!options.png.empty()) {
+    kvel::platform::PngResult written = context.screen_device.write_screen(options.png);
+    if (!written.ok) {
+      std::fprintf(stderr, "velrun: cannot write %s: %s\n", options.png.c_str(),
+                   written.message.c_str());
+      return 2;
+    }
   }
   return context.messages.error_count > 0 ? 1 : 0;
 }
