@@ -63,5 +63,10 @@ check "png that cannot be written" 2 "=== grestore
 velrun: cannot write $work/none/x.png: No such file or directory" -- \
   "$velrun" --png "$work/none/x.png" "$work/draw.vel"
 
+# The demo script runs without a single message.
+demo="$(dirname "$0")/../examples/demo.vel"
+check "the demo runs clean" 0 "" -- "$velrun" --png "$work/demo.png" "$demo"
+[ -s "$work/demo.png" ] || { echo "FAIL: the demo's picture was not written"; failures=$((failures + 1)); }
+
 if [ "$failures" -ne 0 ]; then exit 1; fi
 echo "velrun: ok"
