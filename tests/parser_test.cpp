@@ -397,9 +397,10 @@ TEST_F(ParserTest, MarkerNamesResolveWhenCompiled) {
 }
 
 TEST_F(ParserTest, UnknownFontIsReportedAndFontOneUsed) {
-  // No font list has been read, so every font name is unknown for now.
+  // The scratch directory has no font list, so every font name is unknown.
   EXPECT_EQ(compile("set font rm hei 1"), joined({{41, 502, 8, 1, 501}, num(1)}));
-  EXPECT_EQ(messages(), (Lines{"1: Invalid font name {RM}, expecting one of: ", "\t1: "}));
+  EXPECT_EQ(messages(), (Lines{"1: Unable to open font.dat file {font/font.dat} ",
+                               "1: Invalid font name {RM}, expecting one of: ", "\t1: "}));
 }
 
 // ---------------------------------------------------------------------------------------

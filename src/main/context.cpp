@@ -16,6 +16,7 @@ Context::Context(const PlatformServices& services)
       variables(*this),
       expressions(*this),
       fonts(*this),
+      myfont(*this),
       subroutines(*this),
       markers(*this),
       names(*this),
@@ -26,7 +27,11 @@ Context::Context(const PlatformServices& services)
       interpreter(*this),
       boxes(*this),
       graphics(*this),
-      screen_device(*this) {}
+      screen_device(*this) {
+  // The font table is built before the graphics state and the interpreter it serves.
+  graphics.text_hooks.ensure_font_metrics = [this](int font) { fonts.ensure_font_metrics(font); };
+  interpreter.hooks.use_plotter_fonts = [this] { fonts.set_plotter_fonts(); };
+}
 
 Context::~Context() = default;
 

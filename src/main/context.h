@@ -31,6 +31,7 @@
 #include "platform/system.h"
 #include "platform/text_screen.h"
 #include "text/font_table.h"
+#include "text/myfont.h"
 
 namespace kvel {
 
@@ -68,6 +69,7 @@ class Context {
   Variables variables;
   Expressions expressions;
   FontTable fonts;
+  MyFont myfont;
   Subroutines subroutines;
   Markers markers;
   Names names;

@@ -1,0 +1,285 @@
+#include "text/myfont.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "graphics/paths.h"
+#include "main/abort.h"
+#include "main/context.h"
+
+namespace kvel {
+
+// Gives the cache's copies and MY_BUFF back.
+MyFont::~MyFont() {
+  Memory& memory = m_context.memory;
+  for (Slot& slot : m_slots) memory.mem_free(slot.program, "glyph copy");
+  memory.mem_free(m_buffer, "MY_BUFF");
+}
+
+// slot: an empty state outside 1 to kCacheSlots.
+MyFont::SlotState MyFont::slot(int index) const {
+  if (index < 1 || index > kCacheSlots) return {};
+  const Slot& s = m_slots[static_cast<std::size_t>(index)];
+  return {s.font, s.character, s.count, s.program != nullptr};
+}
+
+// draw_glyph: the cached program, run at the current point.
+void MyFont::draw_glyph(int font, int code) {
+  std::span<const std::uint8_t> program = get_glyph(font, code);
+  if (!program.empty()) mychar(program);
+}
+
+// slot_to_reuse: scans from slot 1; slot 1 when every count is at the ceiling.
+int MyFont::slot_to_reuse() const {
+  int chosen = 1;
+  int lowest = kCountCeiling;
+  for (int i = 1; i <= kCacheSlots; ++i) {
+    int count = m_slots[static_cast<std::size_t>(i)].count;
+    if (count < lowest) {
+      lowest = count;
+      chosen = i;
+    }
+  }
+  return chosen;
+}
+
+// get_glyph: a hit counts one more use; a miss copies the program out of the font's vector
+// file into the slot with the fewest uses.
+std::span<const std::uint8_t> MyFont::get_glyph(int font, int code) {
+  if (code < 0 || code >= vector_file::kIndexWords) return {};
+  for (int i = 1; i <= kCacheSlots; ++i) {
+    Slot& s = m_slots[static_cast<std::size_t>(i)];
+    if (s.program && s.font == font && s.character == code) {
+      if (s.count < kCountLimit) ++s.count;
+      return {s.program, static_cast<std::size_t>(s.size)};
+    }
+  }
+  if (current_vector_font() != font) load_vector_file(font);
+  if (current_vector_font() != font) return {};
+
+  Slot& s = m_slots[static_cast<std::size_t>(slot_to_reuse())];
+  std::uint16_t offset = m_index[static_cast<std::size_t>(code)];
+  std::span<const std::uint8_t> rest(m_buffer + offset, static_cast<std::size_t>(m_buffer_size - offset));
+  int length = glyph_length(rest);
+  // A program that runs on past the glyph data into the pad lost its end.
+  if (offset < m_data_length && offset + length > m_data_length) {
+    std::string name = m_context.fonts.font_vector_file(font);
+    m_context.messages.emit_message("Glyph %d of vector file {%s} has no end \n", code, name.c_str());
+  }
+  Memory& memory = m_context.memory;
+  memory.mem_free(s.program, "glyph copy");
+  s.program = nullptr;
+  s.count = 0;
+  // The copy is the program and the byte after it (an op 15 that ended it, or the next
+  // program's first byte), or a 0 when the buffer ends there.
+  m_copying = true;
+  auto* copy = static_cast<std::uint8_t*>(memory.mem_zalloc(length + 1));
+  m_copying = false;
+  std::memcpy(copy, rest.data(), static_cast<std::size_t>(length));
+  copy[length] = static_cast<std::size_t>(length) < rest.size() ? rest[static_cast<std::size_t>(length)] : 0;
+  s.program = copy;
+  s.size = length + 1;
+  s.font = static_cast<std::int16_t>(font);
+  s.character = static_cast<std::uint8_t>(code);
+  s.count = 1;
+  return {s.program, static_cast<std::size_t>(s.size)};
+}
+
+// glyph_length: the walk that the renderer's reading follows, with the operand counts of
+// the op table.
+int MyFont::glyph_length(std::span<const std::uint8_t> program) {
+  std::size_t at = 0;
+  while (at < program.size()) {
+    int op = program[at];
+    if (op == static_cast<int>(GlyphOp::Stop)) break;
+    int operands = glyph_op_operands(op);
+    if (operands < 0) {
+      m_context.messages.emit_message("Error in mychar pcode %d \n", op);
+      break;
+    }
+    std::size_t next = at + 1;
+    std::int16_t value = 0;
+    bool whole = true;
+    for (int i = 0; i < operands && whole; ++i) whole = decode_glyph_coord(program, next, value);
+    if (!whole) break;  // the op's operands are cut off: the program ends before it
+    at = next;
+    if (op == static_cast<int>(GlyphOp::End)) break;
+  }
+  return static_cast<int>(at);
+}
+
+// use_empty_glyphs: a damaged vector file leaves a font whose glyphs are all empty, so that
+// it is not read again for every character.
+void MyFont::use_empty_glyphs(int font) {
+  Memory& memory = m_context.memory;
+  memory.mem_free(m_buffer, "MY_BUFF");
+  m_buffer = nullptr;
+  m_buffer = static_cast<std::uint8_t*>(memory.mem_zalloc(vector_file::kGlyphDataPad));
+  m_buffer_size = vector_file::kGlyphDataPad;
+  m_data_length = 0;
+  m_index.fill(0);
+  m_current_font = font;
+}
+
+// load_vector_file: a missing file gives way to font 1's for good; a damaged one is
+// reported and read no further than it is sound.
+void MyFont::load_vector_file(int font) {
+  std::string name = m_context.fonts.font_vector_file(font);
+  if (font < 1 || font > FontTable::kMaxFont) return;  // reported by the font table
+  std::string path = m_context.driver.font_path(name);
+  int error = 0;
+  platform::File file = m_context.files.open_read(path, error);
+  if (!file.is_open()) {
+    m_context.messages.emit_message("(Warning) can't find vector file {%s} replacing it.\n", path.c_str());
+    m_context.fonts.replace_vector_file(font);
+    path = m_context.driver.font_path(m_context.fonts.font_vector_file(font));
+    file = m_context.files.open_read(path, error);
+    if (!file.is_open()) fatal_abort(m_context, "Font vector texcmr.fve not found\n");
+  }
+  ++m_loads;
+  Messages& messages = m_context.messages;
+  std::array<std::uint8_t, vector_file::kIndexBytes> raw{};
+  if (std::fread(raw.data(), 1, raw.size(), file.stream()) != raw.size()) {
+    messages.emit_message("Vector file {%s} is too short for its glyph index \n", path.c_str());
+    m_context.files.close(file);
+    use_empty_glyphs(font);
+    return;
+  }
+  std::array<std::uint16_t, vector_file::kIndexWords> index{};
+  for (std::size_t c = 0; c < index.size(); ++c) index[c] = font_bytes::load_u16(raw, 2 * c);
+  const int length = index[0];
+  if (length >= vector_file::kMaxGlyphData) {
+    messages.emit_message("Vector file {%s} holds %d bytes of glyphs, more than %d \n", path.c_str(),
+                          length, vector_file::kMaxGlyphData - 1);
+    m_context.files.close(file);
+    use_empty_glyphs(font);
+    return;
+  }
+  Memory& memory = m_context.memory;
+  memory.mem_free(m_buffer, "MY_BUFF");
+  m_buffer = nullptr;
+  m_current_font = 0;
+  const std::int32_t size = length + vector_file::kGlyphDataPad;
+  auto* buffer = static_cast<std::uint8_t*>(memory.mem_zalloc(size));
+  std::size_t got = std::fread(buffer, 1, static_cast<std::size_t>(length), file.stream());
+  m_context.files.close(file);
+  if (got != static_cast<std::size_t>(length))
+    messages.emit_message("Vector file {%s} ends inside its glyph data \n", path.c_str());
+  // Index words that point past the data are damage: those glyphs become empty.
+  int outside = 0;
+  for (std::size_t c = 1; c < index.size(); ++c) {
+    if (index[c] > length) {
+      index[c] = static_cast<std::uint16_t>(length);
+      ++outside;
+    }
+  }
+  if (outside > 0)
+    messages.emit_message("Vector file {%s}: %d glyphs lie past its glyph data \n", path.c_str(), outside);
+  index[0] = static_cast<std::uint16_t>(length);  // character 0 is the empty program in the pad
+  m_index = index;
+  m_buffer = buffer;
+  m_buffer_size = size;
+  m_data_length = length;
+  m_current_font = font;
+}
+
+// free_vector_data: nothing while a glyph is being copied out of MY_BUFF.
+void MyFont::free_vector_data() {
+  if (m_copying) return;
+  m_context.memory.mem_free(m_buffer, "MY_BUFF");
+  m_buffer = nullptr;
+  m_buffer_size = 0;
+  m_data_length = 0;
+  m_current_font = 0;
+}
+
+// read_glyph_coord: one operand, unscaled.
+std::int16_t MyFont::read_glyph_coord(std::span<const std::uint8_t> program, std::size_t& position) {
+  std::int16_t value = 0;
+  if (!decode_glyph_coord(program, position, value)) {
+    position = program.size();
+    return 0;
+  }
+  return value;
+}
+
+// mychar: the program draws in the text colour with the font line width and round joins,
+// as one path; the pen is given back as it was, except that the fill colour stays the text
+// colour.
+int MyFont::mychar(std::span<const std::uint8_t> program) {
+  GraphicsState& g = m_context.graphics;
+  Messages& messages = m_context.messages;
+  const bool was_path = g.get_path_mode();
+  const std::uint32_t color = g.get_color();
+  const double line_width = g.get_line_width();
+  const int join = g.get_line_join();
+  g.set_fill(color);
+  g.set_line_width(g.get_font_line_width());
+  g.set_line_join(kRoundJoin);
+  const Point origin = g.get_current_point();
+  if (!was_path) g.set_path_mode(true);
+  g.new_path();
+
+  std::size_t at = 0;
+  // The next operand in page units; false when the program ends inside it.
+  auto operand = [&](double& value) {
+    if (g.get_text_height() == 0) {
+      messages.emit_message("Font size is zero ***\n");
+      g.set_text_height(1);
+    }
+    std::int16_t raw = 0;
+    if (!decode_glyph_coord(program, at, raw)) return false;
+    value = raw * g.get_text_height() / 1000.0;
+    return true;
+  };
+  bool running = true;
+  while (running && at < program.size()) {
+    const int op = program[at];
+    if (op == static_cast<int>(GlyphOp::Stop)) break;
+    ++at;
+    const int count = glyph_op_operands(op);
+    if (count < 0) {
+      messages.emit_message("Error in mychar pcode %d \n", op);
+      break;
+    }
+    std::array<double, 6> v{};
+    bool whole = true;
+    for (int i = 0; i < count && whole; ++i) whole = operand(v[static_cast<std::size_t>(i)]);
+    if (!whole) {
+      at = program.size();
+      break;
+    }
+    const Point p = g.get_current_point();
+    switch (static_cast<GlyphOp>(op)) {
+      case GlyphOp::End: running = false; break;
+      case GlyphOp::Move: g.move_to(origin.x + v[0], origin.y + v[1]); break;
+      case GlyphOp::Line: g.line_to(p.x + v[0], p.y + v[1]); break;
+      case GlyphOp::Curve: {
+        const double x1 = p.x + v[0], y1 = p.y + v[1];
+        const double x2 = x1 + v[2], y2 = y1 + v[3];
+        bezier(m_context, x1, y1, x2, y2, x2 + v[4], y2 + v[5]);
+        break;
+      }
+      case GlyphOp::Close: g.close_path(); break;
+      case GlyphOp::Fill: g.fill_path(); break;
+      case GlyphOp::Stroke: g.stroke_path(); break;
+      case GlyphOp::WhiteFill:
+        g.gsave();
+        g.set_fill(kWhite);
+        g.fill_path();
+        g.grestore();
+        break;
+      case GlyphOp::LineWidth: g.set_line_width(v[0]); break;
+      case GlyphOp::Stop: break;
+    }
+  }
+
+  if (!was_path) g.set_path_mode(false);
+  g.set_line_join(join);
+  g.set_line_width(line_width);
+  g.set_color(color);
+  return static_cast<int>(at);
+}
+
+}  // namespace kvel

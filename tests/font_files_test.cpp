@@ -1,0 +1,231 @@
+// The font directory the build writes (tools/fontbuild): font.dat names the fonts scripts and
+// markers use, every metric and vector file reads back field by field in its format, and the
+// loader measures and draws from them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "device/recording_device.h"
+#include "graphics/markers.h"
+#include "test_system.h"
+#include "text/font_bytes.h"
+#include "text/myfont.h"
+#include "text/vector_glyphs.h"
+
+#ifndef KVEL_FONT_DIR
+#error "KVEL_FONT_DIR names the build's font directory"
+#endif
+
+namespace kvel::testing {
+namespace {
+
+const std::string kFontDir = KVEL_FONT_DIR;
+
+struct ListedFont {
+  std::string name;
+  std::string metric_file;
+  std::string vector_file;
+};
+
+// font.dat as a reader that knows the format would read it: comments cut at '!', columns
+// split on blanks, tabs and commas.
+std::map<int, ListedFont> read_font_dat() {
+  std::map<int, ListedFont> fonts;
+  std::ifstream in(kFontDir + "/font.dat");
+  std::string line;
+  while (std::getline(in, line)) {
+    line = line.substr(0, line.find('!'));
+    for (char& c : line)
+      if (c == ',' || c == '\t') c = ' ';
+    std::stringstream words(line);
+    ListedFont f;
+    int number = 0;
+    if (words >> f.name >> number >> f.metric_file >> f.vector_file) fonts[number] = f;
+  }
+  return fonts;
+}
+
+std::vector<std::uint8_t> read_bytes(const std::string& name) {
+  std::ifstream in(kFontDir + "/" + name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The fonts that cover printable ASCII: the text faces, the PostScript families and the
+// plotter fonts but the Greek one (whose Latin letters give the 24 Greek ones).
+bool is_text_font(int number) {
+  return number <= 8 || (number >= 21 && number <= 32) || (number >= 82 && number <= 87);
+}
+
+// The build's font directory, read directly and through the loader.
+struct FontFilesTest : ::testing::Test {
+  RecordingDevice rec;
+  TestSystem sys;
+  FontTable& fonts = sys.context.fonts;
+
+  void SetUp() override {
+    sys.context.startup.program_dir = std::filesystem::path(kFontDir).parent_path().string() + "/";
+    sys.context.device = &rec;
+  }
+};
+
+TEST_F(FontFilesTest, FontDatNamesTheFontsScriptsAndMarkersUse) {
+  std::map<int, ListedFont> listed = read_font_dat();
+  ASSERT_TRUE(listed.count(1));
+  EXPECT_EQ(listed[1].name, "RM");
+  EXPECT_EQ(listed[1].metric_file, "texcmr.fmt");
+  EXPECT_EQ(listed[1].vector_file, "texcmr.fve");
+  for (int n = 1; n <= 7; ++n) EXPECT_TRUE(listed.count(n)) << n;
+  for (int n = 82; n <= 85; ++n) EXPECT_TRUE(listed.count(n)) << n;
+  std::map<std::string, int> numbers;
+  for (const auto& [n, f] : listed) numbers[f.name] = n;
+  for (const char* name : {"RM", "TEXSY", "TEXMI", "VELMARK", "PSZD", "PLSR"})
+    EXPECT_TRUE(numbers.count(name)) << name;
+  EXPECT_EQ(listed[numbers["PLSR"]].metric_file, "PLSR.FMT");
+  EXPECT_EQ(listed[numbers["PLSR"]].vector_file, "PLSR.FVE");
+  EXPECT_TRUE(std::filesystem::exists(kFontDir + "/PSTR.FMT"));
+  for (const auto& [n, f] : listed) {
+    EXPECT_TRUE(std::filesystem::exists(kFontDir + "/" + f.metric_file)) << f.metric_file;
+    EXPECT_TRUE(std::filesystem::exists(kFontDir + "/" + f.vector_file)) << f.vector_file;
+  }
+}
+
+TEST_F(FontFilesTest, EveryMetricFileReadsBackInItsFormat) {
+  for (const auto& [number, font] : read_font_dat()) {
+    SCOPED_TRACE(font.metric_file);
+    std::vector<std::uint8_t> bytes = read_bytes(font.metric_file);
+    ASSERT_GE(bytes.size(), 64u + 6144u + 1u);
+    float space = font_bytes::load_f32(bytes, 2);
+    float stretch = font_bytes::load_f32(bytes, 6);
+    float shrink = font_bytes::load_f32(bytes, 10);
+    EXPECT_GE(space, 0);
+    EXPECT_LT(space, 1);
+    EXPECT_GE(stretch, 0);
+    EXPECT_GE(shrink, 0);
+    auto width = [&](int c) { return font_bytes::load_f32(bytes, 64 + 24 * static_cast<std::size_t>(c)); };
+    if (is_text_font(number)) {
+      EXPECT_GT(space, 0);
+      EXPECT_GT(width(' '), 0);
+      for (int c = 33; c <= 126; ++c) EXPECT_GT(width(c), 0) << c;
+    }
+    // The ligature and kern blocks run to the final 0, which is the file's last byte.
+    std::size_t at = 64 + 6144;
+    while (at < bytes.size() && bytes[at] != 0) {
+      ASSERT_LT(at + 1, bytes.size());
+      std::size_t ligatures = bytes[at + 1];
+      at += 2;
+      ASSERT_LE(at + 2 * ligatures, bytes.size());
+      for (std::size_t i = 0; i < 2 * ligatures; ++i) EXPECT_NE(bytes[at + i], 0);
+      at += 2 * ligatures;
+      ASSERT_LT(at, bytes.size());
+      std::size_t kerns = bytes[at++];
+      ASSERT_LE(at + 9 * kerns, bytes.size());
+      for (std::size_t i = 0; i < kerns; ++i) EXPECT_NE(bytes[at + i], 0);
+      at += 9 * kerns;
+    }
+    EXPECT_EQ(at + 1, bytes.size());
+  }
+}
+
+TEST_F(FontFilesTest, EveryVectorFileReadsBackInItsFormat) {
+  for (const auto& [number, font] : read_font_dat()) {
+    SCOPED_TRACE(font.vector_file);
+    std::vector<std::uint8_t> bytes = read_bytes(font.vector_file);
+    ASSERT_GE(bytes.size(), 512u);
+    const unsigned length = font_bytes::load_u16(bytes, 0);
+    EXPECT_LT(length, static_cast<unsigned>(vector_file::kMaxGlyphData));
+    ASSERT_EQ(bytes.size(), 512u + length);
+    std::span<const std::uint8_t> data(bytes.data() + 512, length);
+    for (int c = 1; c < 256; ++c) {
+      const unsigned offset = font_bytes::load_u16(bytes, 2 * static_cast<std::size_t>(c));
+      ASSERT_LE(offset, length) << c;
+      if (offset == length) {
+        if (is_text_font(number) && c >= 33 && c <= 126) ADD_FAILURE() << "no glyph for " << c;
+        continue;
+      }
+      // Each program is whole ops with their operands up to an op 0 inside the data.
+      std::size_t at = offset;
+      bool ended = false;
+      while (at < data.size() && !ended) {
+        int op = data[at++];
+        int operands = glyph_op_operands(op);
+        ASSERT_GE(operands, 0) << "op " << op << " in glyph " << c;
+        ASSERT_NE(op, static_cast<int>(GlyphOp::Stop)) << c;
+        std::int16_t value = 0;
+        for (int i = 0; i < operands; ++i) ASSERT_TRUE(decode_glyph_coord(data, at, value)) << c;
+        ended = op == static_cast<int>(GlyphOp::End);
+      }
+      EXPECT_TRUE(ended) << "glyph " << c << " has no end";
+    }
+  }
+}
+
+TEST_F(FontFilesTest, NamesAndMetricsReadThroughTheLoader) {
+  EXPECT_EQ(fonts.cvtfont("rm"), 1);
+  const int velmark = fonts.font_number("VELMARK");
+  ASSERT_GT(velmark, 0);
+  CharBox circle = fonts.char_bbox(velmark, 4);
+  EXPECT_NEAR(circle.x1, 0, 1e-6);
+  EXPECT_NEAR(circle.x2, 1, 1e-6);
+  EXPECT_NEAR(circle.y2, 1, 1e-6);
+  CharBox triangle = fonts.char_bbox(velmark, 5);
+  EXPECT_NEAR(triangle.y2, 0.866, 1e-3);
+  CharBox diamond = fonts.char_bbox(velmark, 7);
+  EXPECT_NEAR((diamond.x1 + diamond.x2) / 2, 0.5, 1e-6);
+  EXPECT_NEAR((diamond.y1 + diamond.y2) / 2, 0.7, 1e-6);
+  // TEXMI 43 is the plus of the roman font (the PLUS marker), not TeX's harpoon.
+  const int texmi = fonts.font_number("TEXMI");
+  ASSERT_GT(texmi, 0);
+  fonts.ensure_font_metrics(texmi);
+  fonts.ensure_font_metrics(1);
+  EXPECT_FLOAT_EQ(fonts.font_entry(texmi)->metrics['+'].width, fonts.font_entry(1)->metrics['+'].width);
+  EXPECT_NEAR(fonts.font_entry(1)->header.space, 0.3333, 1e-4);
+  EXPECT_TRUE(sys.messages().empty());
+}
+
+TEST_F(FontFilesTest, LigaturesAndKernsOfTheRomanFont) {
+  int c = 'f';
+  EXPECT_EQ(fonts.find_ligature(1, c, 'i'), 12);  // fi
+  c = '-';
+  EXPECT_EQ(fonts.find_ligature(1, c, '-'), 150);  // the en dash
+  EXPECT_EQ(fonts.find_ligature(1, c, '-'), 151);  // and the em dash
+  EXPECT_LT(fonts.find_kern(1, 'A', 'V'), 0);
+  EXPECT_EQ(fonts.find_kern(1, 'x', 'x'), 0);
+}
+
+TEST_F(FontFilesTest, EveryStandardMarkerHasItsGlyph) {
+  for (const StandardMarker& marker : kStandardMarkers) {
+    const int font = fonts.font_number(marker.font_name);
+    ASSERT_GT(font, 0) << marker.name;
+    std::span<const std::uint8_t> program = sys.context.myfont.get_glyph(font, marker.character);
+    ASSERT_FALSE(program.empty()) << marker.name;
+    EXPECT_EQ(program[0], static_cast<int>(GlyphOp::Move)) << marker.name;
+  }
+  EXPECT_TRUE(sys.messages().empty());
+}
+
+TEST_F(FontFilesTest, GlyphsDrawThroughTheGraphicsCore) {
+  GraphicsState& g = sys.context.graphics;
+  g.move_to(1, 1);
+  rec.clear();
+  sys.context.myfont.draw_glyph(1, 'A');
+  std::string roman = rec.text();
+  EXPECT_NE(roman.find("fill_path"), std::string::npos);
+  EXPECT_NE(roman.find("curve"), std::string::npos);
+  rec.clear();
+  sys.context.myfont.draw_glyph(fonts.font_number("VELMARK"), 8);  // white inside, outlined
+  std::string marker = rec.text();
+  EXPECT_NE(marker.find("set_fill 33554431\nfill_path"), std::string::npos);
+  EXPECT_NE(marker.find("stroke_path"), std::string::npos);
+  rec.clear();
+  sys.context.myfont.draw_glyph(fonts.font_number("PLSR"), 'A');
+  EXPECT_NE(rec.text().find("stroke_path"), std::string::npos);
+  EXPECT_TRUE(sys.messages().empty());
+}
+
+}  // namespace
+}  // namespace kvel::testing
