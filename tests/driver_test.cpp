@@ -97,6 +97,20 @@ TEST_F(DriverTest, IncludeFilesAreCompiledInPlaceUpToNineDeep) {
                                 "1: Too many nested include files (at most 9) {INC10.VEL} "}));
 }
 
+TEST_F(DriverTest, ScriptsWithDosLineEndsCompileCleanly) {
+  sys.scratch.write("dos.vel", "size 10 10\r\nbox 2 2 fill red\r\nbegin box add 0.1\r\nend box\r\n"
+                               "include part.vel\r\n");
+  sys.scratch.write("part.vel", "amove 1 1\r\nbegin box\r\nend box\r\n");
+  sys.context.buffer.load_script("dos.vel");
+  auto records = compile();
+  EXPECT_EQ(records.size(), 8u);
+  EXPECT_EQ(sys.messages(), std::vector<std::string>{});
+  // The buffer keeps the carriage returns, so the file saves back as it was.
+  ASSERT_TRUE(sys.context.buffer.save_script());
+  EXPECT_EQ(sys.scratch.read("dos.vel"),
+            "size 10 10\r\nbox 2 2 fill red\r\nbegin box add 0.1\r\nend box\r\ninclude part.vel\r\n");
+}
+
 TEST_F(DriverTest, MissingIncludeFileIsReportedWithTheReason) {
   script({"include nothere.vel"});
   compile();

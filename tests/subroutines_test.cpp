@@ -176,8 +176,8 @@ TEST(SubroutineLimits, RecursionWithoutEndStopsAtTheFrameLimit) {
   SubroutineRun s;
   s.run({"sub f x", "d = x", "return f(x+1)", "end sub", "y = f(1)", "after = 1"});
   std::vector<std::string> messages = s.messages();
-  ASSERT_FALSE(messages.empty());
-  EXPECT_EQ(messages[0], "4: Too many nested local frames (99) ");
+  // One message: the refused call leaves the stack as the expression expects it.
+  EXPECT_EQ(messages, std::vector<std::string>{"4: Too many nested local frames (99) "});
   EXPECT_EQ(s.value("d"), "99");  // the 99th call in a row was the last one made
   EXPECT_EQ(s.value("after"), "1");  // the run went on
   EXPECT_EQ(s.ctx.variables.frame_depth(), 0);

@@ -49,6 +49,8 @@ TEST_P(TokenizeCaseTest, Tokens) {
 using S = SeparatorSet;
 const TokenCase kTokenCases[] = {
     {"CommandWords", S::Command, "amove 2 3", {"AMOVE", "2", "3"}},
+    {"DosLineEndIsABlank", S::Command, "box 2 2 fill red\r", {"BOX", "2", "2", "FILL", "RED"}},
+    {"DosLineEndInAnExpression", S::Expression, "x+1\r", {"X", "+", "1"}},
     {"QuotedTextKeepsCaseAndBlanks", S::Command, "text \"Hello World\" !comment",
      {"TEXT", "\"Hello World\""}},
     {"CommandKeepsExpressionWhole", S::Command, "x=y+1", {"X=Y+1"}},

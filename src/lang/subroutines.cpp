@@ -128,7 +128,10 @@ void Subroutines::sub_call(int number, ValueStack& stack) {
     return;
   }
   // The frames bound the depth of calls within calls (a recursion without end stops here).
+  // A refused call still takes its arguments off the stack, so the expression around it
+  // sees only the call's result.
   if (!variables.push_local_frame()) {
+    for (int k = 0; k < called->parameter_count && stack.top() > 0; ++k) stack.pop();
     give_result(caller_value);
     return;
   }

@@ -8,17 +8,19 @@ namespace kvel {
 
 namespace {
 
-// The characters of the two separator sets (the end of the text separates as well).
-constexpr std::string_view kCommandSeparators = " \t!";
-constexpr std::string_view kExpressionSeparators = " \t,-+*)(<>=/!^@";
+// The characters of the two separator sets (the end of the text separates as well). A
+// carriage return counts as a blank, so scripts with DOS line ends (kept as they are in the
+// script buffer) compile like any other.
+constexpr std::string_view kCommandSeparators = " \t\r!";
+constexpr std::string_view kExpressionSeparators = " \t\r,-+*)(<>=/!^@";
 // Where the graph splitter cuts words, and the first characters at which it stops.
-constexpr std::string_view kWordSeparators = " ,=\t\n";
+constexpr std::string_view kWordSeparators = " ,=\t\n\r";
 constexpr std::string_view kWordStoppers = "\"!;";
 
 // Upper-cases an ASCII letter; every other byte stays as it is.
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
 // The text up to its first zero byte: the end of the text for the tokenizer.
 std::string_view until_zero(std::string_view text) {
