@@ -155,29 +155,37 @@ void fill_circle(Context& context, double r) {
   g.extend_bounds(c.x + r, c.y + r);
 }
 
-// box: the device draws the corners' page images; then back to the old current point.
-void box(Context& context, double x1, double y1, double x2, double y2) {
+namespace {
+
+enum class BoxPaint { Outline, Fill };
+
+// A box with these corners: the device draws the corners' page images, the box counts in the
+// bounding box (so a box block or a name around it frames it), and the current point goes
+// back to where it was, ending a line in progress.
+void draw_box(Context& context, double x1, double y1, double x2, double y2, BoxPaint paint) {
   GraphicsState& g = context.graphics;
   Point here = g.get_current_point();
   Point a = g.transform_point(x1, y1);
   Point b = g.transform_point(x2, y2);
-  g.device().device_box(a.x, a.y, b.x, b.y);
-  // A box counts as drawn, so a box block or a name around it frames it.
+  if (paint == BoxPaint::Fill)
+    g.device().device_fill_box(a.x, a.y, b.x, b.y);
+  else
+    g.device().device_box(a.x, a.y, b.x, b.y);
   g.extend_bounds(x1, y1);
   g.extend_bounds(x2, y2);
   g.move_to(here.x, here.y);
 }
 
-// fill_box: as box, filled.
+}  // namespace
+
+// box: the outline of the box with these corners.
+void box(Context& context, double x1, double y1, double x2, double y2) {
+  draw_box(context, x1, y1, x2, y2, BoxPaint::Outline);
+}
+
+// fill_box: the box with these corners, filled.
 void fill_box(Context& context, double x1, double y1, double x2, double y2) {
-  GraphicsState& g = context.graphics;
-  Point here = g.get_current_point();
-  Point a = g.transform_point(x1, y1);
-  Point b = g.transform_point(x2, y2);
-  g.device().device_fill_box(a.x, a.y, b.x, b.y);
-  g.extend_bounds(x1, y1);
-  g.extend_bounds(x2, y2);
-  g.move_to(here.x, here.y);
+  draw_box(context, x1, y1, x2, y2, BoxPaint::Fill);
 }
 
 // bezier: the device's curve, or the curve in straight segments; start and end are recorded.
