@@ -4,40 +4,17 @@
 # it), RETURN ends it, and the editor comes back whole. VEL_SNAPSHOT keeps the drawing.
 set -euo pipefail
 kvel="$1"
-work=$(mktemp -d)
-session="kvel-draw-$$"
-socket="kvel-draw-$$"
-cleanup() { tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work"; }
-trap cleanup EXIT
+name=kvel-draw
+source "$(dirname "$0")/tmux_lib.sh"
 
 # The fourth line reports a message while the drawing is on the screen.
 printf 'size 10 10\namove 2 2\nbox 3 2 fill grey20\ngrestore\naline 9 9\n' > "$work/draw.vel"
 mkdir "$work/snapshots"
 
-screen() { tmux -L "$socket" capture-pane -p -t "$session"; }
-# Waits until the screen shows the text (a pattern for grep -F), up to 15 seconds.
-wait_for() {
-  for _ in $(seq 1 150); do
-    if screen | grep -qF -- "$1"; then return 0; fi
-    sleep 0.1
-  done
-  echo "FAIL: the screen never showed: $1"; screen; exit 1
-}
-# Waits until the screen no longer shows the text.
-wait_gone() {
-  for _ in $(seq 1 150); do
-    if ! screen | grep -qF -- "$1"; then return 0; fi
-    sleep 0.1
-  done
-  echo "FAIL: the screen still shows: $1"; screen; exit 1
-}
-keys() { tmux -L "$socket" send-keys -t "$session" "$@"; }
 
 # No display and no VEL_HEADLESS: the terminal is the screen.
-tmux -L "$socket" -f /dev/null new-session -d -s "$session" -x 100 -y 30 -c "$work" \
-  "env -u DISPLAY -u WAYLAND_DISPLAY -u VEL_HEADLESS TERM=screen-256color \
-     VEL_SNAPSHOT=$work/snapshots LSAN_OPTIONS=${LSAN_OPTIONS:-} $kvel draw; \
-   echo \$? > $work/exit-status; sleep 30"
+start_session "env -u DISPLAY -u WAYLAND_DISPLAY -u VEL_HEADLESS TERM=screen-256color \
+  VEL_SNAPSHOT=$work/snapshots LSAN_OPTIONS=${LSAN_OPTIONS:-} $kvel draw"
 
 wait_for "KVEL V3.2d  Current file={DRAW.vel}"
 wait_for "F10-Drawit"
@@ -95,20 +72,14 @@ wait_for "F10-Drawit"
 
 # Alt-X leaves at once: the buffer is unchanged, so there is no question.
 keys Escape x
-for _ in $(seq 1 100); do
-  [ -s "$work/exit-status" ] && break
-  sleep 0.1
-done
-[ -s "$work/exit-status" ] || { echo "FAIL: kvel did not leave"; screen; exit 1; }
-[ "$(cat "$work/exit-status")" = 0 ] || { echo "FAIL: kvel ended with $(cat "$work/exit-status")"; exit 1; }
+wait_for_exit
 
 # A run stopped by Esc: the drawing still ends with its prompt, and the editor comes back.
 tmux -L "$socket" kill-session -t "$session"
 printf 'size 10 10\nfor i = 1 to 1 step 0\namove 1 1\naline 2 2\nnext i\n' > "$work/loop.vel"
 rm -f "$work/exit-status"
-tmux -L "$socket" -f /dev/null new-session -d -s "$session" -x 100 -y 30 -c "$work" \
-  "env -u DISPLAY -u WAYLAND_DISPLAY -u VEL_HEADLESS TERM=screen-256color \
-     LSAN_OPTIONS=${LSAN_OPTIONS:-} $kvel loop; echo \$? > $work/exit-status; sleep 30"
+start_session "env -u DISPLAY -u WAYLAND_DISPLAY -u VEL_HEADLESS TERM=screen-256color \
+  LSAN_OPTIONS=${LSAN_OPTIONS:-} $kvel loop"
 wait_for "KVEL V3.2d  Current file={LOOP.vel}"
 keys F10
 wait_for "▀"
@@ -120,9 +91,5 @@ wait_for "next i"
 wait_for "[EOF]"
 if screen | grep -qF "▀"; then echo "FAIL: the picture is still on the screen"; screen; exit 1; fi
 keys Escape x
-for _ in $(seq 1 100); do
-  [ -s "$work/exit-status" ] && break
-  sleep 0.1
-done
-[ "$(cat "$work/exit-status" 2>/dev/null)" = 0 ] || { echo "FAIL: kvel did not leave after the stopped run"; screen; exit 1; }
+wait_for_exit
 echo "drawing in tmux: ok"

@@ -3,26 +3,12 @@
 # screen, takes typed text, saves with F2 (keeping a backup) and leaves with Alt-X.
 set -euo pipefail
 kvel="$1"
-work=$(mktemp -d)
-session="kvel-test-$$"
-socket="kvel-test-$$"
-cleanup() { tmux -L "$socket" kill-server 2>/dev/null || true; rm -rf "$work"; }
-trap cleanup EXIT
+name=kvel-test
+source "$(dirname "$0")/tmux_lib.sh"
 
 printf 'size 10 10\namove 2 2\nbox 3 2 fill grey20\n' > "$work/MyPlot.vel"
 
-screen() { tmux -L "$socket" capture-pane -p -t "$session"; }
-# Waits until the screen shows the text (a pattern for grep -F), up to 15 seconds.
-wait_for() {
-  for _ in $(seq 1 150); do
-    if screen | grep -qF -- "$1"; then return 0; fi
-    sleep 0.1
-  done
-  echo "FAIL: the screen never showed: $1"; screen; exit 1
-}
-
-tmux -L "$socket" -f /dev/null new-session -d -s "$session" -x 100 -y 30 \
-  -c "$work" "env TERM=screen-256color LSAN_OPTIONS=${LSAN_OPTIONS:-} $kvel myplot; echo \$? > $work/exit-status; sleep 30"
+start_session "env TERM=screen-256color LSAN_OPTIONS=${LSAN_OPTIONS:-} $kvel myplot"
 
 wait_for "KVEL V3.2d  Current file={MYPLOT.vel}"
 wait_for "F1-Help  F2-Save  F3-Load  F4-Saveas  F5-Errs  F9-Graph  F10-Drawit ^Z Quit"
@@ -32,9 +18,9 @@ screen | grep -qF "Memory Used=" || { echo "FAIL: no title line"; screen; exit 1
 screen | grep -qF "═══════" || { echo "FAIL: no double line"; screen; exit 1; }
 
 # Type a new first line, save, and leave.
-tmux -L "$socket" send-keys -t "$session" "! drawn by tmux" Enter
+keys "! drawn by tmux" Enter
 wait_for "! drawn by tmux"
-tmux -L "$socket" send-keys -t "$session" F2
+keys F2
 for _ in $(seq 1 100); do
   [ -f "$work/velvel.bak" ] && break
   sleep 0.1
@@ -48,11 +34,6 @@ fi
   { echo "FAIL: velvel.bak does not hold the old file"; exit 1; }
 
 # Alt-X leaves at once: the buffer is saved, so there is no question.
-tmux -L "$socket" send-keys -t "$session" Escape x
-for _ in $(seq 1 100); do
-  [ -s "$work/exit-status" ] && break
-  sleep 0.1
-done
-[ -s "$work/exit-status" ] || { echo "FAIL: kvel did not leave"; screen; exit 1; }
-[ "$(cat "$work/exit-status")" = 0 ] || { echo "FAIL: kvel ended with $(cat "$work/exit-status")"; exit 1; }
+keys Escape x
+wait_for_exit
 echo "kvel in tmux: ok"
