@@ -68,5 +68,13 @@ demo="$(dirname "$0")/../examples/demo.vel"
 check "the demo runs clean" 0 "" -- "$velrun" --png "$work/demo.png" "$demo"
 [ -s "$work/demo.png" ] || { echo "FAIL: the demo's picture was not written"; failures=$((failures + 1)); }
 
+# The sheets of every marker and of every font's glyphs run without a message. (Their names
+# and the font glyphs are typeset; until the typesetter is connected those parts stay empty.)
+for sheet in markers fonts; do
+  check "the $sheet sheet runs clean" 0 "" -- \
+    "$velrun" --png "$work/$sheet.png" "$(dirname "$0")/../examples/$sheet.vel"
+  [ -s "$work/$sheet.png" ] || { echo "FAIL: the $sheet sheet was not written"; failures=$((failures + 1)); }
+done
+
 if [ "$failures" -ne 0 ]; then exit 1; fi
 echo "velrun: ok"

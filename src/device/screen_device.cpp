@@ -1,11 +1,14 @@
 #include "device/screen_device.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 
 #include "graphics/paths.h"
+#include "text/myfont.h"
+#include "text/vector_glyphs.h"
 #include "main/context.h"
 
 namespace kvel {
@@ -479,9 +482,110 @@ void ScreenDevice::report_graph_error() {
                            std::string(platform::graph_error_message(result)).c_str());
 }
 
-// device_char: the characters of the stroke fonts come with the font renderers; until then
-// nothing is drawn.
-void ScreenDevice::device_char(int font, int code) {}
+// device_char: the everyday fonts (1 to 7) and the plotter font 82 are drawn in the simple
+// stroke font PLSR, straight into pixels when no transform is active; every other font, and
+// PLSR under a transform, goes through the glyph renderer and the core.
+void ScreenDevice::device_char(int font, int code) {
+  if (!m_quick_font_known) {
+    m_quick_font = m_context.fonts.font_number(kQuickFontName);
+    m_quick_font_known = true;
+  }
+  const bool everyday = (font >= 1 && font <= kLastEverydayFont) || font == kQuickPlotterFont;
+  // Without PLSR in the font table a character keeps its own font.
+  if (!everyday || m_quick_font == 0) {
+    m_context.myfont.draw_glyph(font, code);
+    return;
+  }
+  if (m_context.graphics.is_identity())
+    draw_quick_glyph(code);
+  else
+    m_context.myfont.draw_glyph(m_quick_font, code);
+}
+
+// draw_quick_glyph: glyph point (gx, gy) is pixel (px + kx·gx/1000, py - ky·gy/1000) from the
+// current point's pixel (px, py), kx and ky being the text height in whole pixels across and
+// up. Moves, lines, curves and closes draw; fills, strokes and widths are passed over.
+void ScreenDevice::draw_quick_glyph(int code) {
+  std::optional<PixelPoint> origin = current_pixel();
+  if (!origin) return;
+  const double height = m_context.graphics.get_text_height();
+  auto pixels_per_height = [height](double pixels_per_cm) -> std::int64_t {
+    const double pixels = std::floor(height * pixels_per_cm);
+    if (std::isnan(pixels)) return 0;
+    return static_cast<std::int64_t>(std::clamp(pixels, static_cast<double>(-kMaxGlyphPixels),
+                                                static_cast<double>(kMaxGlyphPixels)));
+  };
+  const std::int64_t kx = pixels_per_height(m_mapping.x_pixels_per_cm);
+  const std::int64_t ky = pixels_per_height(m_mapping.y_pixels_per_cm);
+  const auto px = static_cast<std::int64_t>(origin->x);
+  const auto py = static_cast<std::int64_t>(origin->y);
+  auto to_pixel = [&](std::int64_t gx, std::int64_t gy) {
+    return limit_pixel(static_cast<double>(px + kx * gx / kGlyphUnits),
+                       static_cast<double>(py - ky * gy / kGlyphUnits));
+  };
+
+  std::span<const std::uint8_t> program = m_context.myfont.get_glyph(m_quick_font, code);
+  platform::Raster& screen = raster();
+  std::int64_t gx = 0, gy = 0;        // the last glyph point
+  std::int64_t start_x = 0, start_y = 0;  // the contour start
+  auto line_to = [&](std::int64_t x, std::int64_t y) {
+    PixelPoint from = to_pixel(gx, gy), to = to_pixel(x, y);
+    screen.line(from.x, from.y, to.x, to.y);
+    gx = x;
+    gy = y;
+  };
+  std::size_t at = 0;
+  while (at < program.size()) {
+    const int op = program[at++];
+    const int count = glyph_op_operands(op);
+    if (count < 0) {
+      m_context.messages.emit_message("Error in mychar pcode %d \n", op);
+      return;
+    }
+    std::array<std::int64_t, 6> v{};
+    for (int i = 0; i < count; ++i) {
+      if (at >= program.size()) return;  // the program ends inside its operands
+      v[static_cast<std::size_t>(i)] = MyFont::read_glyph_coord(program, at);
+    }
+    switch (static_cast<GlyphOp>(op)) {
+      case GlyphOp::End:
+      case GlyphOp::Stop: return;
+      case GlyphOp::Move:
+        gx = start_x = v[0];
+        gy = start_y = v[1];
+        break;
+      case GlyphOp::Line: line_to(gx + v[0], gy + v[1]); break;
+      case GlyphOp::Curve: {
+        const PixelPoint p0 = to_pixel(gx, gy);
+        const std::int64_t x1 = gx + v[0], y1 = gy + v[1];
+        const std::int64_t x2 = x1 + v[2], y2 = y1 + v[3];
+        const std::int64_t x3 = x2 + v[4], y3 = y2 + v[5];
+        const PixelPoint p1 = to_pixel(x1, y1), p2 = to_pixel(x2, y2), p3 = to_pixel(x3, y3);
+        const double chord = std::fabs(p3.x - p0.x) + std::fabs(p3.y - p0.y);
+        const int segments = static_cast<int>(std::clamp(
+            std::ceil(chord / kGlyphCurvePixelsPerSegment), 1.0,
+            static_cast<double>(kMaxGlyphCurveSegments)));
+        PixelPoint last = p0;
+        for (int i = 1; i <= segments; ++i) {
+          const double t = static_cast<double>(i) / segments, u = 1 - t;
+          const double a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, d = t * t * t;
+          const PixelPoint next{std::trunc(a * p0.x + b * p1.x + c * p2.x + d * p3.x),
+                                std::trunc(a * p0.y + b * p1.y + c * p2.y + d * p3.y)};
+          screen.line(last.x, last.y, next.x, next.y);
+          last = next;
+        }
+        gx = x3;
+        gy = y3;
+        break;
+      }
+      case GlyphOp::Close: line_to(start_x, start_y); break;
+      case GlyphOp::Fill:
+      case GlyphOp::Stroke:
+      case GlyphOp::WhiteFill:
+      case GlyphOp::LineWidth: break;
+    }
+  }
+}
 
 // device_end_line: the next line starts afresh at the current point (device_line_to reads the
 // core's line-in-progress flag), so there is nothing to do.

@@ -71,6 +71,20 @@ class ScreenDevice : public Device {
   // Pixel coordinates farther than this from the origin are brought in along the line to the
   // origin (the raster cuts everything to the screen anyway).
   static constexpr double kPixelLimit = 1e15;
+  // The simple stroke font the screen draws the everyday fonts with: fonts 1 to
+  // kLastEverydayFont and the plotter font of the same name.
+  static constexpr std::string_view kQuickFontName = "PLSR";
+  static constexpr int kLastEverydayFont = 7;
+  static constexpr int kQuickPlotterFont = 82;
+  // Glyph units per text height.
+  static constexpr int kGlyphUnits = 1000;
+  // The quick renderer's pixels per text height stay within this, whatever the height, so
+  // its integer arithmetic cannot overflow.
+  static constexpr std::int64_t kMaxGlyphPixels = 1000000;
+  // A glyph curve is flattened into one segment per this many pixels of its chord, within
+  // 1 to kMaxGlyphCurveSegments segments.
+  static constexpr double kGlyphCurvePixelsPerSegment = 3.0;
+  static constexpr int kMaxGlyphCurveSegments = 12;
   // The first number of a VEL_SNAPSHOT file.
   static constexpr int kFirstSnapshot = 1;
 
@@ -163,6 +177,9 @@ class ScreenDevice : public Device {
   void apply_line_style();
   // The current point's pixel; nothing for a NaN.
   std::optional<PixelPoint> current_pixel() const;
+  // Draws character `code` of the quick font straight into pixels at the current point (the
+  // matrix is the identity): outlines only, lines as they come.
+  void draw_quick_glyph(int code);
   // An arc counter-clockwise from `from` to `to` degrees about page point (cx, cy).
   void draw_arc(double r, double from, double to, double cx, double cy);
 
@@ -183,6 +200,8 @@ class ScreenDevice : public Device {
   PixelPoint m_segment_start;
   PixelPoint m_segment_end;
   int m_next_snapshot = kFirstSnapshot;
+  bool m_quick_font_known = false;
+  int m_quick_font = 0;  // the number of kQuickFontName, 0 when the font table has none
 };
 
 }  // namespace kvel

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "expr/value_stack.h"
 #include "main/context.h"
 
 namespace kvel {
@@ -88,6 +89,67 @@ std::int32_t Markers::marker_number(std::string_view name) {
   std::string shown(name);
   m_context.messages.emit_message("Invalid marker name {%s} \n", shown.c_str());
   return 0;
+}
+
+// draw_marker: a marker drawn for no particular data value.
+void Markers::draw_marker(int number, double size) { draw_marker_value(number, size, 1); }
+
+// draw_marker_value: negative numbers are subroutine markers, the others font markers.
+void Markers::draw_marker_value(int number, double size, double value) {
+  if (number < 0)
+    draw_sub_marker(number, size, value);
+  else
+    draw_font_marker(number, size);
+}
+
+// A font marker: its character at scale x size, offset by (dx, dy) in that height. The font
+// name is resolved at the first drawing; a marker to be centred then takes its character's
+// box centre off its offsets for good.
+void Markers::draw_font_marker(int number, double size) {
+  FontMarker* marker = font_marker(number);
+  if (!marker) {
+    m_context.messages.emit_message("Invalid marker number %d \n", number);
+    return;
+  }
+  GraphicsState& g = m_context.graphics;
+  const Point here = g.get_current_point();
+  const double old_height = g.get_text_height();
+  const double height = marker->scale * size;
+  g.set_text_height(height);
+  if (marker->font == kFontUnresolved) marker->font = m_context.fonts.cvtfont(marker->font_name);
+  if (marker->font == kFontUnresolvedCentred) {
+    marker->font = m_context.fonts.cvtfont(marker->font_name);
+    CharBox box = m_context.fonts.char_bbox(marker->font, marker->character);
+    marker->dx = marker->dx - box.x1 - (box.x2 - box.x1) / 2.0;
+    marker->dy = marker->dy - box.y1 - (box.y2 - box.y1) / 2.0;
+  }
+  g.move_to(here.x + marker->dx * height, here.y + marker->dy * height);
+  g.draw_char(marker->font, marker->character);
+  g.move_to(here.x, here.y);
+  g.set_text_height(old_height);
+}
+
+// A subroutine marker: the subroutine, found by name at the first drawing, is called with
+// the size and the value; its result is dropped and the current point put back.
+void Markers::draw_sub_marker(int number, double size, double value) {
+  SubMarker* marker = sub_marker(number);
+  if (!marker) {
+    m_context.messages.emit_message("Invalid marker number %d \n", number);
+    return;
+  }
+  if (marker->subroutine == kSubroutineUnresolved)
+    marker->subroutine = m_context.subroutines.find_subroutine(marker->subroutine_name).number;
+  if (marker->subroutine == 0) {
+    m_context.messages.emit_message("You MUST define the sub before defineing the marker\n");
+    return;
+  }
+  GraphicsState& g = m_context.graphics;
+  const Point here = g.get_current_point();
+  ValueStack arguments;
+  arguments.push_number(ExprValue::from_number(size));
+  arguments.push_number(ExprValue::from_number(value));
+  m_context.subroutines.sub_call(marker->subroutine, arguments);
+  g.move_to(here.x, here.y);
 }
 
 // font_marker: the entry of marker number 1..count.

@@ -116,6 +116,13 @@ class Markers {
   // the most recent back to the first; 0 with "Invalid marker name {%s} " when absent.
   std::int32_t marker_number(std::string_view name);
 
+  // Draws marker `number` at the current point, `size` cm high, as a data value of 1.
+  void draw_marker(int number, double size);
+  // Draws marker `number` at the current point, `size` cm high, and leaves the current point
+  // where it was. A font marker's character is `scale` x size high, offset from the point by
+  // (dx, dy) x that height; a subroutine marker's subroutine is called with (size, value).
+  void draw_marker_value(int number, double size, double value);
+
   int font_marker_count() const { return m_font_count; }
   int sub_marker_count() const { return m_sub_count; }
   // Font marker `number` (1..font_marker_count()), or none.
@@ -124,6 +131,8 @@ class Markers {
   SubMarker* sub_marker(int number);
 
  private:
+  void draw_font_marker(int number, double size);
+  void draw_sub_marker(int number, double size, double value);
   void free_font_marker(FontMarker& marker);
   void free_sub_marker(SubMarker& marker);
 

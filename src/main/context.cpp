@@ -31,6 +31,9 @@ Context::Context(const PlatformServices& services)
   // The font table is built before the graphics state and the interpreter it serves.
   graphics.text_hooks.ensure_font_metrics = [this](int font) { fonts.ensure_font_metrics(font); };
   interpreter.hooks.use_plotter_fonts = [this] { fonts.set_plotter_fonts(); };
+  interpreter.hooks.draw_marker = [this](int number, double size) {
+    markers.draw_marker(number, size);
+  };
 }
 
 Context::~Context() = default;
