@@ -145,6 +145,17 @@ TEST_F(DriverTest, BigfileRunsEachLineAtOnce) {
   EXPECT_EQ(sys.messages(), (std::vector<std::string>{"7: Unable to open bigfile {NONE.VEL} "}));
 }
 
+TEST_F(DriverTest, BigfileSkipsTheLinesOfBlocks) {
+  sys.scratch.write("blk.vel", "amove 1 1\nbegin text\n\xff\xff\xff\x7f\xff\xff\xff\x7f\nhello\n"
+                               "end text\namove 2 2\n");
+  sys.context.messages.message_line = 3;
+  sys.context.interpreter.size_seen = 1;
+  driver.run_bigfile("BLK.VEL");
+  EXPECT_EQ(sys.context.interpreter.records_run, 2);  // the two AMOVE lines
+  EXPECT_EQ(sys.messages(), (std::vector<std::string>{
+                                "3: Blocks cannot run from a BIGFILE file, their lines are skipped "}));
+}
+
 TEST_F(DriverTest, InstallationPaths) {
   sys.context.startup.program_dir = "/opt/kvel/";
   EXPECT_EQ(driver.font_path("font.dat"), "/opt/kvel/font/font.dat");

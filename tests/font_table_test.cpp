@@ -125,13 +125,15 @@ TEST_F(FontTableTest, LongNamesKeepThirtyCharacters) {
   EXPECT_EQ(fonts.font_name(9), std::string(30, 'N'));
 }
 
-TEST_F(FontTableTest, LinesLongerThanTheBufferAreReadInPieces) {
-  // The second piece of the long line starts with "x 8 ..." and defines font 8 too.
+TEST_F(FontTableTest, TheRestOfALineLongerThanTheBufferIsDropped) {
+  // What follows the first 199 bytes ("x 8 ...") is not read as a line that defines font 8;
+  // the next line is read as usual.
   std::string line = "a 7 a.fmt a.fve " + std::string(199 - 16, 'z') + "x 8 x.fmt x.fve\n";
-  write_font_file(sys, "font.dat", line);
+  write_font_file(sys, "font.dat", line + "b 9 b.fmt b.fve\n");
   fonts.load_font_table();
   EXPECT_EQ(fonts.font_name(7), "A");
-  EXPECT_EQ(fonts.font_name(8), "X");
+  EXPECT_EQ(fonts.font_name(8), "");
+  EXPECT_EQ(fonts.font_name(9), "B");
 }
 
 TEST_F(FontTableTest, MissingFontDatIsReportedAtEveryUse) {

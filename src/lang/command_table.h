@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -418,8 +419,11 @@ constexpr std::uint32_t qualifier_distance(int slot_index, int operand_index) {
   return static_cast<std::uint32_t>(operand_index - slot_index);
 }
 // The index of the operand a distance slot points at; 0 means the qualifier was not given.
+// A distance that points beyond any record (a damaged word) gives an index past every record,
+// which the evaluator refuses, instead of overflowing.
 constexpr int qualifier_operand_index(int slot_index, std::uint32_t slot_word) {
-  return slot_index + static_cast<int>(slot_word);
+  const long long index = static_cast<long long>(slot_index) + static_cast<int>(slot_word);
+  return index > INT32_MAX || index < 0 ? INT32_MAX : static_cast<int>(index);
 }
 
 constexpr std::uint32_t set_word(SetCommand command) {

@@ -1,5 +1,7 @@
 #include "main/context.h"
 
+#include "text/plain_text.h"
+
 namespace kvel {
 
 Context::Context(const PlatformServices& services)
@@ -30,6 +32,10 @@ Context::Context(const PlatformServices& services)
       screen_device(*this) {
   // The font table is built before the graphics state and the interpreter it serves.
   graphics.text_hooks.ensure_font_metrics = [this](int font) { fonts.ensure_font_metrics(font); };
+  // Until the typesetter is connected, texts are set as plain characters.
+  graphics.text_hooks.draw_text = [this](std::string_view text, double, int justify) {
+    draw_plain_text(*this, text, justify);
+  };
   interpreter.hooks.use_plotter_fonts = [this] { fonts.set_plotter_fonts(); };
   interpreter.hooks.draw_marker = [this](int number, double size) {
     markers.draw_marker(number, size);

@@ -222,13 +222,25 @@ void Driver::run_bigfile(std::string_view name) {
   TokenTable tokens(kBigfileTokenSlots, kBigfileTokenText);
   std::vector<std::uint32_t> words(kBigfileRecordWords);
   std::string line;
+  bool block_reported = false;
   while (read_line(file.stream(), kIncludeLineLength, line)) {
     m_context.messages.message_line = bigfile_line;
     if (m_context.startup.trace_flag)
       m_context.messages.emit_message("Source | %s \n", line.c_str());
     m_context.tokenizer.tokenize(line, tokens);
     RecordBuffer record{std::span<std::uint32_t>(words.data(), words.size())};
+    const bool in_block = m_context.parser.state().block_mode != BeginType::None;
     m_context.parser.pass(m_line_count + 1, line, tokens, record, bigfile_line);
+    // A block (text, graph, key, table) reads its lines from the stored records, which a
+    // BIGFILE file does not have: its lines are skipped rather than run one by one as
+    // commands they are not.
+    if (in_block || m_context.parser.state().block_mode != BeginType::None) {
+      if (!block_reported)
+        m_context.messages.emit_message(
+            "Blocks cannot run from a BIGFILE file, their lines are skipped \n");
+      block_reported = true;
+      continue;
+    }
     int run_line = bigfile_line;
     int stop_index = 0;
     m_context.interpreter.do_pcode(

@@ -117,6 +117,13 @@ void FontTable::load_font_table() {
   }
   char line[kLineBuffer];
   while (std::fgets(line, sizeof line, file.stream())) {
+    // The rest of a line longer than the buffer is dropped, so that it is not read as a line
+    // of its own (a long description could otherwise define a font).
+    if (!std::strchr(line, '\n')) {
+      int c = 0;
+      while ((c = std::fgetc(file.stream())) != EOF && c != '\n') {
+      }
+    }
     std::string_view text(line);
     std::size_t comment = text.find('!');
     if (comment != std::string_view::npos) text = text.substr(0, comment);
