@@ -53,8 +53,10 @@ TEST_F(NamesTest, NamesAreStoredUpperCaseAndOrdered) {
   ASSERT_TRUE(names.define_name("box1", 3, 4, 1, 2));
   expect_rect(names.find_name("BOX1"), 1, 2, 3, 4);
   EXPECT_TRUE(sys.messages().empty());
-  EXPECT_FALSE(names.find_name("box1"));
-  EXPECT_EQ(sys.messages(), std::vector<std::string>{"0: Name not defined {box1} "});
+  // Looked up upper-cased as well, so a quoted lower-case name finds its box.
+  expect_rect(names.find_name("box1"), 1, 2, 3, 4);
+  EXPECT_FALSE(names.find_name("box2"));
+  EXPECT_EQ(sys.messages(), std::vector<std::string>{"0: Name not defined {box2} "});
 }
 
 TEST_F(NamesTest, DefiningANameAgainReplacesItsRectangle) {

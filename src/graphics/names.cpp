@@ -51,10 +51,14 @@ bool Names::define_name(std::string_view name, double x1, double y1, double x2, 
 }
 
 // find_name: the stored corners brought back to current user coordinates, ordered again.
+// Names are stored upper-cased, so the name is looked up upper-cased too: a name given as a
+// quoted string ("abc") finds the box it named.
 std::optional<NamedRect> Names::find_name(std::string_view name) {
+  std::string upper(name);
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   for (int i = 0; i < m_count; ++i) {
     const Entry& entry = m_entries[static_cast<std::size_t>(i)];
-    if (name != entry.name) continue;
+    if (upper != entry.name) continue;
     GraphicsState& g = m_context.graphics;
     Point a, b;
     // A flat matrix has no user coordinates to give (the transform reports it).
