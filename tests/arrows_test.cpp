@@ -12,28 +12,21 @@
 #include "graphics/names.h"
 #include "lang/arrows.h"
 #include "lang/command_table.h"
+#include "drawing_fixture.h"
 #include "test_system.h"
 
 namespace kvel::testing {
 namespace {
 
-// A system drawing on a recording device: a 10 x 10 page, text height 0.4, the current point
-// at (0, 0), an empty bounding box and the log cleared.
-struct ArrowsTest : ::testing::Test {
-  RecordingDevice rec;  // declared first so that it outlives the system
-  TestSystem sys;
-  Context& ctx = sys.context;
-  GraphicsState& g = sys.context.graphics;
-
+// The drawing fixture with text height 0.4 and the current point at (0, 0).
+struct ArrowsTest : DrawingTest {
   void SetUp() override {
-    ctx.device = &rec;
-    g.G_OPEN(10, 10);
+    DrawingTest::SetUp();
     g.set_text_height(0.4);
     g.move_to(0, 0);
     g.reset_bounds();
     rec.clear();
   }
-  std::string log() const { return rec.text(); }
   // The unit square from (x, y), drawn with lines so that it counts in the bounding box.
   void draw_square(double x, double y) {
     g.move_to(x, y);

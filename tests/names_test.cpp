@@ -9,24 +9,14 @@
 #include "device/recording_device.h"
 #include "graphics/graphics_state.h"
 #include "graphics/names.h"
+#include "drawing_fixture.h"
 #include "test_system.h"
 
 namespace kvel::testing {
 namespace {
 
-// A system drawing on a recording device with a 10 x 10 page open and the log cleared.
-struct NamesTest : ::testing::Test {
-  RecordingDevice rec;  // declared first so that it outlives the system
-  TestSystem sys;
-  Context& ctx = sys.context;
-  GraphicsState& g = sys.context.graphics;
+struct NamesTest : DrawingTest {
   Names& names = sys.context.names;
-
-  void SetUp() override {
-    ctx.device = &rec;
-    g.G_OPEN(10, 10);
-    rec.clear();
-  }
 };
 
 void expect_rect(const std::optional<NamedRect>& rect, double x1, double y1, double x2,
