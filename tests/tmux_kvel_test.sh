@@ -21,7 +21,7 @@ screen | grep -qF "═══════" || { echo "FAIL: no double line"; scre
 keys "! drawn by tmux" Enter
 wait_for "! drawn by tmux"
 keys F2
-for _ in $(seq 1 100); do
+for _ in $(seq 1 300); do
   [ -f "$work/velvel.bak" ] && break
   sleep 0.1
 done

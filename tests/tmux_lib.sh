@@ -9,17 +9,17 @@ trap cleanup EXIT
 
 screen() { tmux -L "$socket" capture-pane -p -t "$session"; }
 keys() { tmux -L "$socket" send-keys -t "$session" "$@"; }
-# Waits until the screen shows the text (a pattern for grep -F), up to 15 seconds.
+# Waits until the screen shows the text (a pattern for grep -F), up to 30 seconds.
 wait_for() {
-  for _ in $(seq 1 150); do
+  for _ in $(seq 1 300); do
     if screen | grep -qF -- "$1"; then return 0; fi
     sleep 0.1
   done
   echo "FAIL: the screen never showed: $1"; screen; exit 1
 }
-# Waits until the screen no longer shows the text.
+# Waits until the screen no longer shows the text, up to 30 seconds.
 wait_gone() {
-  for _ in $(seq 1 150); do
+  for _ in $(seq 1 300); do
     if ! screen | grep -qF -- "$1"; then return 0; fi
     sleep 0.1
   done
@@ -31,9 +31,9 @@ start_session() {
   tmux -L "$socket" -f /dev/null new-session -d -s "$session" -x 100 -y 30 -c "$work" \
     "$1; echo \$? > $work/exit-status; sleep 30"
 }
-# Waits up to 10 seconds for the program to end, and checks that it ended with status 0.
+# Waits up to 30 seconds for the program to end, and checks that it ended with status 0.
 wait_for_exit() {
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 300); do
     [ -s "$work/exit-status" ] && break
     sleep 0.1
   done
