@@ -49,17 +49,27 @@ int count_x_error(Display*, XErrorEvent*) {
 
 class RealWindow : public ::testing::Test {
  protected:
+  // One presenter for all the tests, as a program has: SDL's video is started once, and each
+  // test opens and closes windows on it.
+  static void SetUpTestSuite() {
+    const char* display_name = std::getenv("DISPLAY");
+    if (!display_name) return;
+    PresenterEnvironment environment;
+    environment.display = display_name;
+    s_presenter = open_graphics_presenter(environment, nullptr);
+  }
+  static void TearDownTestSuite() { s_presenter.reset(); }
+
   void SetUp() override {
     const char* display_name = std::getenv("DISPLAY");
     ASSERT_NE(display_name, nullptr) << "run me through sdl_window_test.sh";
-    PresenterEnvironment environment;
-    environment.display = display_name;
-    presenter = open_graphics_presenter(environment, nullptr);
+    ASSERT_TRUE(s_presenter);
+    presenter = s_presenter.get();
     ASSERT_EQ(presenter->kind(), PresenterKind::Window) << SDL_GetError();
-    window = static_cast<SdlPresenter*>(presenter.get());
+    window = static_cast<SdlPresenter*>(presenter);
     x = XOpenDisplay(display_name);
     ASSERT_NE(x, nullptr);
-    raster.set_presenter(presenter.get());
+    raster.set_presenter(presenter);
     ASSERT_EQ(raster.init_graph(kDetectDriver, 0), GraphResult::Ok);
     ASSERT_NE(window->window(), nullptr);
     SDL_SysWMinfo info;
@@ -116,7 +126,8 @@ class RealWindow : public ::testing::Test {
     return same;
   }
 
-  std::unique_ptr<GraphicsPresenter> presenter;
+  static inline std::unique_ptr<GraphicsPresenter> s_presenter;
+  GraphicsPresenter* presenter = nullptr;
   SdlPresenter* window = nullptr;
   Display* x = nullptr;
   Window x_window = 0;
