@@ -8,6 +8,7 @@
 #include "device/device.h"
 #include "device/screen_device.h"
 #include "editor/editor.h"
+#include "editor/graph_tools.h"
 #include "editor/text_buffer.h"
 #include "expr/expressions.h"
 #include "expr/variables.h"
@@ -22,6 +23,7 @@
 #include "main/abort.h"
 #include "main/console.h"
 #include "main/driver.h"
+#include "main/editor_form_host.h"
 #include "main/memory.h"
 #include "main/messages.h"
 #include "main/startup.h"
@@ -81,6 +83,10 @@ class Context {
   BoxBlocks boxes;
   GraphicsState graphics;
   ScreenDevice screen_device;
+  // The graph forms, the wizard, the file chooser and the help viewer, and what they use of
+  // the editor and the driver.
+  EditorFormHost form_host;
+  GraphTools graph_tools;
 
   // The device drawings and messages go to; the screen device unless a test replaces it.
   Device* device = &screen_device;
