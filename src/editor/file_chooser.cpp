@@ -65,7 +65,8 @@ int FileChooser::choose_file(std::string& result, const std::string& pattern) {
     list();
     FormEntry form = build_form();
     int names = static_cast<int>(m_names.size());
-    int start = m_last_index > names ? 0 : m_last_index;
+    // The label after the names is no place to start on.
+    int start = m_last_index >= names ? 0 : m_last_index;
     if (names == 0) start = 1;
     form.current = start;
     int outcome = m_runner.run_form(form, *this);
@@ -107,8 +108,7 @@ void FileChooser::change_to_chosen_directory() {
   std::string text = texts::kCannotChangeDir;
   text += ": ";
   text += std::strerror(changed.error);
-  text += '\n';
-  m_screen.console_write(text);
+  m_screen.write_at(1, FormRunner::kFormBottom, text, m_screen.attribute());
   m_screen.present();
   m_system.delay_ms(kChangeDirFailureDelayMs);
 }
