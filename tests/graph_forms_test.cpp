@@ -171,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
         BlockCase{"SecondAxisReadIntoItsForm",
                   {"begin graph", "x2axis off", "end graph"},
                   {"begin graph ", "\tsize 24 18 ", "\tx2axis off ", "end graph"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(FormsTest, OnlyTheChosenOfSeveralBlocksChanges) {
   set_lines({"begin graph", "xaxis min 1", "end graph", "text between", "amove 1 1",

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "editor/editor.h"
+#include "base/key_reader.h"
 #include "editor/form_host.h"
 #include "editor/forms_texts.h"
 #include "platform/text_screen.h"

@@ -9,7 +9,7 @@
 #include "editor/forms_texts.h"
 #include "editor/graph_help.h"
 #include "editor/graph_wizard.h"
-#include "editor/text_buffer.h"
+#include "base/text_buffer.h"
 #include "platform/text_screen.h"
 
 namespace kvel {

@@ -8,7 +8,7 @@
 
 #include "editor/form_tables.h"
 #include "editor/forms.h"
-#include "lang/tokenizer.h"
+#include "base/tokenizer.h"
 
 namespace kvel {
 

@@ -7,7 +7,7 @@
 #include "editor/file_chooser.h"
 #include "editor/form_host.h"
 #include "editor/forms_texts.h"
-#include "editor/text_buffer.h"
+#include "base/text_buffer.h"
 #include "platform/text_screen.h"
 
 namespace kvel {

@@ -11,9 +11,12 @@ Context::Context(const PlatformServices& services)
       keyboard(services.keyboard),
       presenter(services.presenter),
       memory(*this),
+      paths(startup.program_dir, services.system),
       messages(*this),
       abort(*this),
       console(*this),
+      status_line(services.screen),
+      keys(services.keyboard, status_line),
       tokenizer(*this),
       variables(*this),
       expressions(*this),
@@ -30,7 +33,7 @@ Context::Context(const PlatformServices& services)
       boxes(*this),
       graphics(*this),
       screen_device(*this),
-      form_host(editor, driver, console),
+      form_host(editor, driver, console, paths),
       graph_tools(buffer, tokenizer, screen, files, system, form_host) {
   // The font table is built before the graphics state and the interpreter it serves.
   graphics.text_hooks.ensure_font_metrics = [this](int font) { fonts.ensure_font_metrics(font); };

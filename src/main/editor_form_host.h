@@ -1,12 +1,14 @@
 // The graph tools' view of the program: keys, status line, prompts and the error list from
-// the editor, the compile and the help file's path from the driver, colours from the console.
+// the editor, the compile from the driver, colours from the console, the help file's path
+// from the installation paths.
 #pragma once
 
 #include <string>
 
 #include "editor/editor.h"
 #include "editor/form_host.h"
-#include "main/console.h"
+#include "base/console.h"
+#include "base/install_paths.h"
 #include "main/driver.h"
 
 namespace kvel {
@@ -15,8 +17,8 @@ class EditorFormHost : public FormHost {
  public:
   static constexpr const char* kHelpFileName = "graph.hlp";
 
-  EditorFormHost(Editor& editor, Driver& driver, Console& console)
-      : m_editor(editor), m_driver(driver), m_console(console) {}
+  EditorFormHost(Editor& editor, Driver& driver, Console& console, InstallPaths& paths)
+      : m_editor(editor), m_driver(driver), m_console(console), m_paths(paths) {}
 
   int read_key() override { return m_editor.read_key(); }
   void show_status(const std::string& text) override { m_editor.show_status(text); }
@@ -29,12 +31,13 @@ class EditorFormHost : public FormHost {
   void show_error_list() override { m_editor.show_error_list(); }
   void compile_and_run() override { m_driver.compile_and_run(); }
   void normal_colors() override { m_console.normal_colors(); }
-  std::string help_file() override { return m_driver.exe_path(kHelpFileName); }
+  std::string help_file() override { return m_paths.exe_path(kHelpFileName); }
 
  private:
   Editor& m_editor;
   Driver& m_driver;
   Console& m_console;
+  InstallPaths& m_paths;
 };
 
 }  // namespace kvel
