@@ -275,8 +275,8 @@ TEST_F(FormsTest, ValuesStopAtTheirLimitAndKeysWithoutUseSaySo) {
   set_lines({"begin graph", "end graph"});
   keys({kEnter});
   repeat(kDown, 1);  // Title
-  type(std::string(300, 'x'));
   keys({key_for_char('"')});
+  type(std::string(300, 'x'));
   keys({kRight});    // editing: stays in the field
   keys({key_for_char(1)});
   keys({kEsc});
