@@ -298,6 +298,27 @@ TEST_F(FormsTest, EscOnTheSelectionChangesNothingAndEarlierBlocksAreSafe) {
   EXPECT_EQ(lines(), expected);
 }
 
+TEST_F(FormsTest, ManyGraphsGoInColumnsAndTogglesTakeNoTyping) {
+  std::vector<std::string> script;
+  for (int i = 0; i < 30; ++i) {
+    script.push_back("begin graph");
+    script.push_back("end graph");
+  }
+  set_lines(script);
+  EXPECT_FALSE(drive([&] { forms.graph_forms(); }));
+  EXPECT_EQ(sys.row(25).substr(1), "Only the first 23 graphs can be chosen here");
+  EXPECT_EQ(sys.row(6).substr(34, 7), "Graph 9");
+  EXPECT_EQ(sys.row(20).substr(59, 20), "Add/Create new Graph");
+
+  set_lines({"begin graph", "end graph"});
+  keys({kEnter});
+  repeat(kDown, 4);  // the Xaxis toggle
+  type("x");
+  EXPECT_FALSE(drive([&] { forms.graph_forms(); }));
+  EXPECT_EQ(sys.row(25).substr(1), "Key has no affect");
+  EXPECT_EQ(sys.row(5).substr(0, 9), "Xaxis ON ");
+}
+
 // ---- The wizard -----------------------------------------------------------------------
 
 TEST_F(FormsTest, WizardWithEveryDefaultAndTheChoosersFile) {
