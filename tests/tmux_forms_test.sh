@@ -44,7 +44,10 @@ fi
 # F1: the editor's help.
 keys F1
 wait_for "Graph help on topic {edt},  sub topic {}"
-wait_for "F10 (^K D)"
+wait_for "compile and draw the script"
+wait_for "Press any key for next screen of help"
+keys Enter
+wait_for "Press any key to continue"
 keys Enter
 wait_for "[EOF]"
 
