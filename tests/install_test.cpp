@@ -611,5 +611,147 @@ TEST(InstallerTest, EdgeCases) {
   }
 }
 
+// A quit at each step leaves nothing half-done: nothing at all before the directories, and
+// after unpacking no archive program and an untouched start-up file.
+TEST(InstallerTest, QuitAtEveryStep) {
+  struct Case {
+    const char* name;
+    std::string keys;  // after the banner key
+    bool installed;    // option 1's files are there
+  };
+  const Case cases[] = {
+      {"paths", "\r\rQ", false},
+      {"paths, after N", "\r\rN\r\rQ", false},
+      {"options", "\r\rYQQ", false},
+      {"options, after continuing", "\r\rYQCQQ", false},
+      {"options confirmation", "\r\rYCQ", false},
+      {"nothing selected", "\r\rY1CQ", false},
+      {"disk prompt", "\r\rY5CYQ", true},
+      {"start-up file", "\r\rYCYNx", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InstallRun r;
+    write_all(r.home() + "/.profile", "PATH=/bin\n");
+    r.keys("x");
+    r.keys(c.keys);
+    ASSERT_TRUE(r.run()) << r.last_screen();
+    EXPECT_EQ(r.keyboard.pending(), 0u);
+    EXPECT_EQ(fs::exists(r.dest()), c.installed);
+    EXPECT_EQ(fs::exists(r.dest("kvel")), c.installed);
+    EXPECT_FALSE(fs::exists(r.dest("PKUNZIP.EXE")));
+    EXPECT_EQ(read_all(r.home() + "/.profile"), "PATH=/bin\n");
+    EXPECT_FALSE(fs::exists(r.home() + "/.profile.vel"));
+    EXPECT_EQ(r.screen.row_text(1), std::string(80, ' '));
+    EXPECT_TRUE(r.screen.cursor_visible());
+  }
+}
+
+// A start-up file that cannot be written keeps its old contents; the installation completes.
+TEST(InstallerTest, FailedStartupFileWriteKeepsTheOldFile) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"the new file", "/.profile"}, {"the backup", "/.profile.vel"}, {"newpath.sh", "/newpath.sh"}};
+  for (const auto& [name, failing] : cases) {
+    SCOPED_TRACE(name);
+    InstallRun r;
+    write_all(r.home() + "/.profile", "# mine\nPATH=/usr/bin:/bin\n");
+    r.disk.fail_replace = failing;
+    r.disk.fail_error = ENOSPC;
+    r.accept_paths();
+    r.keys("CYYxx");
+    ASSERT_TRUE(r.run()) << r.last_screen();
+    EXPECT_TRUE(r.showed({"Fatal Error!", "Error modifying ~/.profile file", "Path not added",
+                          "Reason: No space left on device", "This does not affect the KVEL installtion"}));
+    EXPECT_TRUE(r.showed({"Installation is now complete"}));
+    EXPECT_FALSE(r.showed({"Success!"}));
+    EXPECT_EQ(read_all(r.home() + "/.profile"), "# mine\nPATH=/usr/bin:/bin\n");
+    EXPECT_FALSE(fs::exists(r.dest("newpath.sh")));
+    for (const auto& entry : fs::directory_iterator(r.home()))  // no temporary file left
+      EXPECT_FALSE(entry.path().filename().string().starts_with(".profile.")
+                   && entry.path().filename() != ".profile.vel") << entry.path();
+  }
+}
+
+// The start-up file through a link is written where the link points; a missing one is made.
+TEST(InstallerTest, StartupFileThroughLinkOrMissing) {
+  {
+    InstallRun r;
+    write_all(r.scratch.file("dotfiles/profile"), "export PATH=/bin\n");
+    fs::create_symlink(r.scratch.file("dotfiles/profile"), r.home() + "/.profile");
+    r.accept_paths();
+    r.keys("CYYxx");
+    ASSERT_TRUE(r.run()) << r.last_screen();
+    EXPECT_TRUE(fs::is_symlink(r.home() + "/.profile"));
+    EXPECT_EQ(read_all(r.scratch.file("dotfiles/profile")), "export PATH=/bin:'" + r.dest() + "'\n");
+    EXPECT_EQ(read_all(r.home() + "/.profile.vel"), "export PATH=/bin\n");
+  }
+  {
+    InstallRun r;
+    r.system.environment["VEL_STARTUP_FILE"] = r.scratch.file("elsewhere/.profile");
+    fs::create_directories(r.scratch.file("elsewhere"));
+    r.accept_paths();
+    r.keys("CYYxx");
+    ASSERT_TRUE(r.run()) << r.last_screen();
+    EXPECT_EQ(read_all(r.scratch.file("elsewhere/.profile")), "export PATH=\"$PATH\":'" + r.dest() + "'\n");
+    EXPECT_FALSE(fs::exists(r.scratch.file("elsewhere/.profile.vel")));
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// The PATH rule
+
+TEST(StartupFileTest, PathRuleKeepsEveryOtherByte) {
+  const std::string dir = "/home/u/VEL";
+  struct Case {
+    const char* name;
+    std::string before, after;
+    bool changed;
+  };
+  const Case cases[] = {
+      {"plain line", "PATH=/usr/bin:/bin\nX=1\n", "PATH=/usr/bin:/bin:'/home/u/VEL'\nX=1\n", true},
+      {"export, quoted", "export PATH=\"$HOME/bin:$PATH\"  \n", "export PATH=\"$HOME/bin:$PATH\":'/home/u/VEL'  \n", true},
+      {"crlf kept", "PATH=/bin\r\n", "PATH=/bin:'/home/u/VEL'\r\n", true},
+      {"every plain line", "PATH=/a\nPATH=$PATH:/b\n", "PATH=/a:'/home/u/VEL'\nPATH=$PATH:/b:'/home/u/VEL'\n", true},
+      {"already there", "PATH=$PATH:/home/u/VEL\n", "PATH=$PATH:/home/u/VEL\n", false},
+      {"already there, quoted", "export PATH=\"$PATH\":'/home/u/VEL'\n", "export PATH=\"$PATH\":'/home/u/VEL'\n", false},
+      {"already there, indented", "if x; then\n  PATH=/home/u/VEL:$PATH\nfi\n", "if x; then\n  PATH=/home/u/VEL:$PATH\nfi\n", false},
+      {"a longer name is not it", "PATH=/home/u/VELX\n", "PATH=/home/u/VELX:'/home/u/VEL'\n", true},
+      {"indented lines are left alone",
+       "if [ -d \"$HOME/bin\" ] ; then\n    PATH=\"$HOME/bin:$PATH\"\nfi",
+       "if [ -d \"$HOME/bin\" ] ; then\n    PATH=\"$HOME/bin:$PATH\"\nfi\nexport PATH=\"$PATH\":'/home/u/VEL'\n", true},
+      {"more than one word", "PATH=/bin; export PATH\n", "PATH=/bin; export PATH\nexport PATH=\"$PATH\":'/home/u/VEL'\n", true},
+      {"command substitution", "PATH=$(getconf PATH)\n", "PATH=$(getconf PATH)\nexport PATH=\"$PATH\":'/home/u/VEL'\n", true},
+      {"comment after", "PATH=/bin # system\n", "PATH=/bin # system\nexport PATH=\"$PATH\":'/home/u/VEL'\n", true},
+      {"empty value", "PATH=\n", "PATH=\nexport PATH=\"$PATH\":'/home/u/VEL'\n", true},
+      {"empty file", "", "export PATH=\"$PATH\":'/home/u/VEL'\n", true},
+      {"other names", "MANPATH=/x\nXPATH=/y\n", "MANPATH=/x\nXPATH=/y\nexport PATH=\"$PATH\":'/home/u/VEL'\n", true},
+  };
+  for (const Case& c : cases) {
+    StartupEdit edit = add_to_path(c.before, dir);
+    EXPECT_EQ(edit.text, c.after) << c.name;
+    EXPECT_EQ(edit.changed, c.changed) << c.name;
+  }
+  EXPECT_EQ(add_to_path("PATH=/a\nPATH=/b\n", dir).changed_line, "PATH=/b:'/home/u/VEL'");
+}
+
+// Whatever the directory's name, the shell reads it back as that name and runs nothing else.
+TEST(StartupFileTest, QuotedDirectoryIsReadBackByTheShell) {
+  testing::ScratchDirectory scratch;
+  const std::string names[] = {"/tmp/with blank", "/tmp/it's", "/tmp/$(touch " + scratch.file("ran") + ")",
+                               "/tmp/`id`;x&y|z", "/tmp/back\\slash\"q\""};
+  for (const std::string& dir : names) {
+    write_all(scratch.file("profile"), add_to_path("PATH=/usr/bin:/bin\n", dir).text);
+    platform::System system;
+    std::string output;
+    ASSERT_TRUE(system.run_program({"sh", "-c", ". \"$1\"; printf %s \"$PATH\"", "sh", scratch.file("profile")},
+                                   "", &output).succeeded()) << dir;
+    EXPECT_EQ(output, "/usr/bin:/bin:" + dir) << dir;
+    EXPECT_FALSE(fs::exists(scratch.file("ran"))) << dir;
+  }
+  EXPECT_FALSE(fits_on_path("/a:b"));
+  EXPECT_FALSE(fits_on_path("/a\nb"));
+  EXPECT_TRUE(fits_on_path("/a b"));
+}
+
 }  // namespace
 }  // namespace kvel::install

@@ -524,8 +524,13 @@ bool Installer::edit_startup_file(const std::string& path, std::string& reason) 
   }
   StartupEdit edit = add_to_path(old_text.value_or(""), destination);
   if (!edit.changed) return true;
-  if ((error = m_disk.replace_file(join(destination, "newpath.sh"), edit.changed_line + "\n", 0755)) != 0 ||
-      (error = m_disk.replace_file(target, edit.text, mode)) != 0) {
+  std::string newpath = join(destination, "newpath.sh");
+  if ((error = m_disk.replace_file(newpath, edit.changed_line + "\n", 0755)) != 0) {
+    reason = platform::Disk::reason(error);
+    return false;
+  }
+  if ((error = m_disk.replace_file(target, edit.text, mode)) != 0) {
+    m_disk.remove_file(newpath);
     reason = platform::Disk::reason(error);
     return false;
   }
