@@ -288,25 +288,26 @@ bool Installer::confirm_options() {
 }
 
 bool Installer::none_selected() {
-  m_screen.save(1);
-  m_screen.open_box(kNoneSelectedBox, BoxKind::Alert);
-  m_screen.centred_line(2, texts::kNoneSelected);
-  m_screen.buttons(5, {texts::kSelect, texts::kQuit});
-  m_screen.status_line(texts::kNoneSelectedHint);
-  m_last_key = wait_for("SQ");
-  m_screen.restore(1);
-  return m_last_key == 'Q';
+  return ask(kNoneSelectedBox, texts::kNoneSelected, {texts::kSelect, texts::kQuit},
+             texts::kNoneSelectedHint, "SQ") == 'Q';
 }
 
 bool Installer::really_quit() {
+  return ask(kQuitBox, texts::kQuitQuestion, {texts::kQuit, texts::kContinue}, texts::kQuitHint,
+             "QC") == 'Q';
+}
+
+int Installer::ask(const ScreenRect& rect, const char* question,
+                   std::initializer_list<std::string_view> buttons, const char* hint,
+                   std::string_view keys) {
   m_screen.save(1);
-  m_screen.open_box(kQuitBox, BoxKind::Alert);
-  m_screen.centred_line(2, texts::kQuitQuestion);
-  m_screen.buttons(5, {texts::kQuit, texts::kContinue});
-  m_screen.status_line(texts::kQuitHint);
-  m_last_key = wait_for("QC");
+  m_screen.open_box(rect, BoxKind::Alert);
+  m_screen.centred_line(2, question);
+  m_screen.buttons(5, buttons);
+  m_screen.status_line(hint);
+  m_last_key = wait_for(keys);
   m_screen.restore(1);
-  return m_last_key == 'Q';
+  return m_last_key;
 }
 
 // 5. The destination, its `font` and its `exe` directory: each made when it is not there.
@@ -331,11 +332,7 @@ void Installer::directories() {
 
 // 6. Unpacking.
 void Installer::unpacking() {
-  m_screen.restore(0);
-  m_screen.text().set_attribute(m_screen.colors().status);
-  m_screen.text().clear_window();
-  m_screen.text().write_at(1, 1, texts::kUnarchiving, m_screen.colors().status);
-  m_screen.text().present();
+  show_unarchiving();
   if (!prepare_archive_program()) return;
 
   if (m_options[0].selected) {
@@ -358,6 +355,15 @@ void Installer::unpacking() {
   std::string program = destination_linux("") + "/" + kArchiveProgram;
   m_disk.remove_file(program);
   m_copied_archive_program = false;
+}
+
+// The screen cleared but for the line that says what is going on.
+void Installer::show_unarchiving() {
+  m_screen.restore(0);
+  m_screen.text().set_attribute(m_screen.colors().status);
+  m_screen.text().clear_window();
+  m_screen.text().write_at(1, 1, texts::kUnarchiving, m_screen.colors().status);
+  m_screen.text().present();
 }
 
 // The archive program: copied from the source when it is there, else the destination's own.
@@ -403,11 +409,7 @@ bool Installer::unpack(const ArchiveStep& step) {
                           : step.place == Place::Exe ? destination_linux("\\exe")
                                                      : destination_linux("");
   if (step.clear_first && !clear_directory(directory)) return false;
-  m_screen.restore(0);
-  m_screen.text().set_attribute(m_screen.colors().status);
-  m_screen.text().clear_window();
-  m_screen.text().write_at(1, 1, texts::kUnarchiving, m_screen.colors().status);
-  m_screen.text().present();
+  show_unarchiving();
 
   std::string program = destination_linux("") + "/" + kArchiveProgram;
   std::string output;

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -71,8 +73,13 @@ class Installer {
   bool confirm_options();   // true when the step ends
   bool none_selected();     // true when the step ends
   bool really_quit();       // true when the user quits
+  // A box with one question over the screen it covers; waits for one of `keys`.
+  int ask(const platform::ScreenRect& rect, const char* question,
+          std::initializer_list<std::string_view> buttons, const char* hint,
+          std::string_view keys);
 
   // Unpacking.
+  void show_unarchiving();
   bool prepare_archive_program();
   bool applies(const ArchiveStep& step) const;
   const ArchiveStep* first_archive(const OptionRecord& option) const;
