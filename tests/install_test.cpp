@@ -541,6 +541,11 @@ TEST(InstallerTest, EdgeCases) {
          EXPECT_TRUE(r.showed({"That path is longer than 40 characters; please shorten it"}));
          EXPECT_TRUE(r.showed({"Source path is C:\\SRC\\"}));
        }},
+      {"a missing disk", nullptr, "\x19" "C:\\NODISK\r\rYx\x19" "C:\\DISK1\r\rYQQ",
+       [](InstallRun& r) {
+         EXPECT_TRUE(r.showed({"The source path does not exist: insert the disk or correct the path"}));
+         EXPECT_TRUE(r.showed({"Select Installation Options"}));
+       }},
       {"a destination that is a file",
        [](InstallRun& r) { write_all(r.dest(), "a file"); }, "\r\rYCYx",
        [](InstallRun& r) {

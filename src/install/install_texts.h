@@ -29,6 +29,8 @@ inline constexpr const char* kDestinationLabel = "Destination Path";
 inline constexpr const char* kSourceHint = "Enter the full path where installation files will be found";
 inline constexpr const char* kDestinationHint = "Enter the full path where KVEL will be kept";
 inline constexpr const char* kPathTooLong = "That path is longer than 40 characters; please shorten it";
+inline constexpr const char* kNoSourceDirectory =
+    "The source path does not exist: insert the disk or correct the path";
 inline constexpr const char* kPathsQuestion = "Are these paths correct?";
 inline constexpr const char* kSourceIs = "Source path is ";
 inline constexpr const char* kDestinationIs = "Destination path is ";

@@ -28,7 +28,7 @@ constexpr ScreenRect kFatalBox{5, 6, 75, 19};
 constexpr ScreenRect kDiskBox{8, 4, 72, 22};
 constexpr ScreenRect kPathQuestionBox{8, 8, 72, 15};
 constexpr ScreenRect kSuccessBox{12, 9, 68, 14};
-constexpr ScreenRect kCompleteBox{3, 3, 77, 22};
+constexpr ScreenRect kCompleteBox{3, 4, 77, 18};
 
 // Rows and columns inside the boxes (window-relative).
 constexpr int kFieldColumn = 22;
@@ -136,6 +136,13 @@ void Installer::paths() {
     } else {
       bool accepted = confirm_paths();
       read_free_space();
+      if (accepted && m_last_key == 'Y' && !m_disk.is_directory(m_paths.to_linux(m_source))) {
+        // No disk in the drive, or a path typed wrong: say so and edit the paths again.
+        m_screen.beep();
+        m_screen.status_line(texts::kNoSourceDirectory);
+        m_screen.read_key();
+        accepted = false;
+      }
       if (accepted) break;
       state = 1;
     }
