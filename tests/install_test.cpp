@@ -578,6 +578,22 @@ TEST(InstallerTest, EdgeCases) {
          EXPECT_FALSE(fs::exists(r.home() + "/evil"));
          EXPECT_FALSE(fs::exists(r.dest("kvel")));
        }},
+      {"an archive with a symbolic link",
+       [](InstallRun& r) {
+         testing::ScratchDirectory stage;
+         fs::create_symlink(r.home(), stage.file("link"));
+         platform::System system;
+         std::string out;
+         fs::remove(r.disk_dir() + "/vel4.zip");
+         ASSERT_TRUE(system.run_program({"zip", "-q", "-y", r.disk_dir() + "/vel4.zip", "link"}, stage.path(), &out)
+                         .succeeded()) << out;
+       },
+       "\r\rYCYx",
+       [](InstallRun& r) {
+         EXPECT_TRUE(r.showed({"Could not unpack VEL4.ZIP", "Reason: PKUNZIP: refused link in archive"}));
+         EXPECT_FALSE(fs::exists(r.dest("link")));
+         EXPECT_FALSE(fs::is_symlink(r.dest("link")));
+       }},
       {"an archive missing from the disk",
        [](InstallRun& r) { fs::remove(r.disk_dir() + "/vel2.zip"); }, "\r\rYCYx",
        [](InstallRun& r) {
