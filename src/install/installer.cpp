@@ -138,9 +138,7 @@ void Installer::paths() {
       read_free_space();
       if (accepted && m_last_key == 'Y' && !m_disk.is_directory(m_paths.to_linux(m_source))) {
         // No disk in the drive, or a path typed wrong: say so and edit the paths again.
-        m_screen.beep();
-        m_screen.status_line(texts::kNoSourceDirectory);
-        m_screen.read_key();
+        complain(texts::kNoSourceDirectory);
         accepted = false;
       }
       if (accepted) break;
@@ -175,26 +173,25 @@ bool Installer::finish_source_edit() {
     expanded += ":\\";
   else if (expanded.back() != '\\')
     expanded += '\\';
+  return take_path(m_source, expanded);
+}
+
+bool Installer::finish_destination_edit() { return take_path(m_destination, m_paths.expand(m_destination)); }
+
+// A full path replaces the field's text when it fits the field.
+bool Installer::take_path(std::string& field, const std::string& expanded) {
   if (static_cast<int>(expanded.size()) > kPathFieldWidth) {
-    m_screen.beep();
-    m_screen.status_line(texts::kPathTooLong);
-    m_screen.read_key();
+    complain(texts::kPathTooLong);
     return false;
   }
-  m_source = expanded;
+  field = expanded;
   return true;
 }
 
-bool Installer::finish_destination_edit() {
-  std::string expanded = m_paths.expand(m_destination);
-  if (static_cast<int>(expanded.size()) > kPathFieldWidth) {
-    m_screen.beep();
-    m_screen.status_line(texts::kPathTooLong);
-    m_screen.read_key();
-    return false;
-  }
-  m_destination = expanded;
-  return true;
+void Installer::complain(const char* text) {
+  m_screen.beep();
+  m_screen.status_line(text);
+  m_screen.read_key();
 }
 
 bool Installer::confirm_paths() {

@@ -62,6 +62,9 @@ class Installer {
   void draw_paths_box();
   bool finish_source_edit();
   bool finish_destination_edit();
+  bool take_path(std::string& field, const std::string& expanded);
+  // Beeps and shows `text` on the status line until a key is pressed.
+  void complain(const char* text);
   bool confirm_paths();
   void read_free_space();
   std::string destination_linux(const std::string& suffix) const;
