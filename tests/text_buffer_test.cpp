@@ -157,7 +157,7 @@ TEST_F(TextBufferTest, FailedSavesNeverLoseTheScript) {
          f.fail_renames = 1;
          f.renames_before_failure = 1;
        },
-       "Unable to rename VELVEL.TMP to output file: No space left on device", false},
+       "Unable to rename VELVEL.TMP to output file: No space left on device", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -76,5 +76,17 @@ for sheet in markers fonts; do
   [ -s "$work/$sheet.png" ] || { echo "FAIL: the $sheet sheet was not written"; failures=$((failures + 1)); }
 done
 
+# A file longer than the script buffer holds runs as far as it was loaded and says where it was
+# cut, with status 1.
+awk 'BEGIN { print "size 5 5"; for (i = 0; i < 4194400; i++) print "" }' > "$work/long.vel"
+cut_report=$("$velrun" "$work/long.vel" 2>&1 >/dev/null)
+cut_status=$?
+if [ "$cut_status" != 1 ] || [ "$cut_report" != \
+  "velrun: $work/long.vel has too many lines; lines from 4194296 on were not loaded" ]; then
+  echo "FAIL: a cut load is reported (status $cut_status): $cut_report"
+  failures=$((failures + 1))
+fi
+rm -f "$work/long.vel"
+
 if [ "$failures" -ne 0 ]; then exit 1; fi
 echo "velrun: ok"

@@ -2,16 +2,23 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
+#include <exception>
+#include <new>
 
 #include "main/context.h"
+#include "platform/rescue_file.h"
 
 namespace kvel {
 
 namespace {
+
+constexpr std::size_t kTranscriptSize = 2048;  // what the fatal abort printed, for stderr
+constexpr std::size_t kMessageSize = 400;      // the fatal abort's first lines
+constexpr const char* kRescueName = "abort.vel";
 
 // The context the signal handlers act on (signal handlers cannot carry one).
 Context* g_signal_context = nullptr;
@@ -40,16 +47,53 @@ void on_floating_point_error(int signal_number, siginfo_t* info, void*) {
   }
 }
 
+// The fatal abort under way: a repeated termination signal during the rescue is ignored, so
+// the rescue is never skipped.
+volatile std::sig_atomic_t g_aborting = 0;
+
 void on_fatal_signal(int signal_number, siginfo_t* info, void*) {
-  // A second fatal signal while rescuing the script ends the program at once.
   static volatile std::sig_atomic_t handling = 0;
-  if (handling) ::_exit(1);
-  handling = 1;
   Context& context = *g_signal_context;
+  if (handling || g_aborting) {
+    // A fault inside the rescue itself cannot be recovered from; anything else (a second
+    // SIGTERM, an abort) is left to the rescue that is already running.
+    if (signal_number == SIGSEGV || signal_number == SIGILL) {
+      if (context.release_terminal) context.release_terminal();
+      ::_exit(1);
+    }
+    return;
+  }
+  handling = 1;
   context.device->device_dying_notice();
   char text[80];
   std::snprintf(text, sizeof text, "Exit handler called %d %d \n", signal_number,
                 info ? info->si_code : 0);
+  fatal_abort(context, text);
+}
+
+// Operator new that finds no memory: the reserve goes back to the heap and the program ends
+// through the fatal abort, which saves the script.
+void on_out_of_memory() {
+  std::set_new_handler(nullptr);
+  Context& context = *g_signal_context;
+  context.memory.release_reserve();
+  fatal_abort(context, "\n Memory allocation failure (operator new)  \n");
+}
+
+// An exception nobody caught: a std::bad_alloc is the memory running out; anything else is
+// reported as a fatal error. Either way the script is saved first.
+void on_terminate() {
+  Context& context = *g_signal_context;
+  const char* text = "\n Unexpected fatal error  \n";
+  if (std::exception_ptr current = std::current_exception()) {
+    try {
+      std::rethrow_exception(current);
+    } catch (const std::bad_alloc&) {
+      context.memory.release_reserve();
+      text = "\n Memory allocation failure (operator new)  \n";
+    } catch (...) {
+    }
+  }
   fatal_abort(context, text);
 }
 
@@ -95,29 +139,46 @@ void install_signal_handlers(Context& context) {
   install(SIGILL, on_fatal_signal);
   install(SIGSEGV, on_fatal_signal);
   install(SIGTERM, on_fatal_signal);
+  std::set_new_handler(on_out_of_memory);
+  std::set_terminate(on_terminate);
 }
 
+// Nothing here allocates: the memory may be gone. The texts go through fixed buffers, the
+// script is written with RescueFile, and the transcript reaches standard error by write(2).
 void fatal_abort(Context& context, std::string_view message) {
+  if (g_aborting) {
+    // Called again from inside the rescue: the first call still ends the program, this one
+    // only makes sure the terminal is given back.
+    if (context.release_terminal) context.release_terminal();
+    ::_exit(1);
+  }
+  g_aborting = 1;
+  context.memory.release_reserve();
   context.device->device_dying_notice();
   context.system.delay_ms(1000);
   context.status_line.set_aborting();
 
   // Without a terminal (a test, a batch run) what is printed here goes to standard error, so
   // it is still seen after the program has ended.
-  std::string transcript;
+  char transcript[kTranscriptSize];
+  std::size_t used = 0;
   auto print = [&](std::string_view text) {
     context.console.print(text);
-    transcript += text;
+    std::size_t n = std::min(text.size(), sizeof transcript - used);
+    std::memcpy(transcript + used, text.data(), n);
+    used += n;
   };
   context.screen.set_window(1, 1, platform::TextScreen::kColumns, platform::TextScreen::kRows);
   context.console.normal_colors();
   context.screen.clear_window();
-  std::string text = "\n\n\n\n ";
-  text += message;
-  text += " \nVel is aborting, Attempting to save file in abort.vel\n";
+  char text[kMessageSize];
+  std::snprintf(text, sizeof text,
+                "\n\n\n\n %.*s \nVel is aborting, Attempting to save file in abort.vel\n",
+                static_cast<int>(std::min<std::size_t>(message.size(), kMessageSize / 2)),
+                message.data());
   print(text);
-  context.buffer.current_file = "abort.vel";
-  context.buffer.save_script();
+  context.buffer.current_file = kRescueName;
+  context.buffer.rescue_save(kRescueName);
   print("File is now saved (hopefully)\n");
   if (message.find("alloc") != std::string_view::npos ||
       message.find("Init") != std::string_view::npos) {
@@ -131,9 +192,10 @@ void fatal_abort(Context& context, std::string_view message) {
   context.screen.present();
   if (context.release_terminal) {
     context.release_terminal();  // prints what the screen shows
-    std::fputs("\n", stdout);
+    platform::write_all(STDOUT_FILENO, "\n");
   } else {
-    std::fwrite(transcript.data(), 1, transcript.size(), stderr);
+    std::fflush(stdout);
+    platform::write_all(STDERR_FILENO, {transcript, used});
   }
   std::fflush(nullptr);
   context.system.exit_program(1);

@@ -1,5 +1,6 @@
 #include "base/memory.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -9,6 +10,10 @@
 namespace kvel {
 
 Memory::~Memory() { release_reserve(); }
+
+std::int32_t Memory::mem_in_use_shown() const {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(m_in_use, 0, INT32_MAX));
+}
 
 void* Memory::finish(void* raw, std::int32_t size) {
   std::int32_t total = size + kHeaderSize;

@@ -35,8 +35,11 @@ class Memory {
   // A copy of `text` with a terminating zero (the text may hold zero bytes of its own).
   char* mem_strdup(std::string_view text);
 
-  std::int32_t mem_in_use() const { return m_in_use; }
-  std::int32_t high_water_mark() const { return m_high_water; }
+  // Counted in 64 bits: a script may hold more than 2 GiB of blocks.
+  std::int64_t mem_in_use() const { return m_in_use; }
+  std::int64_t high_water_mark() const { return m_high_water; }
+  // The figure the title line shows: mem_in_use, capped to what 32 bits hold.
+  std::int32_t mem_in_use_shown() const;
 
   void allocate_reserve();
   void release_reserve();
@@ -50,8 +53,8 @@ class Memory {
   void* finish(void* raw, std::int32_t size);
 
   Context& m_context;
-  std::int32_t m_in_use = 0;
-  std::int32_t m_high_water = 0;
+  std::int64_t m_in_use = 0;
+  std::int64_t m_high_water = 0;
   void* m_reserve = nullptr;
 };
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "main/context.h"
+#include "platform/rescue_file.h"
 
 namespace kvel {
 
@@ -94,6 +95,9 @@ void TextBuffer::load_script(std::string_view name) {
   changed = false;
   current_file = std::string(name);
   if (current_file.find('.') == std::string::npos) current_file += ".vel";
+  m_cut_file.clear();
+  m_cut_at_line = 0;
+  int file_lines = 0;  // lines of the file read so far
 
   int error = 0;
   platform::File file = m_context.files.open_read(current_file, error);
@@ -104,12 +108,20 @@ void TextBuffer::load_script(std::string_view name) {
     std::string piece;
     bool after_full_piece = false;
     auto append = [&] {
-      if (m_count + 1 > m_capacity - 300) grow((m_count + 501) * 2);
-      insert_line(m_count + 1, piece);
+      ++file_lines;
+      if (m_cut_at_line == 0) {
+        if (m_count + 1 > m_capacity - 300) grow((m_count + 501) * 2);
+        int before = m_count;
+        insert_line(m_count + 1, piece);
+        // A full table refuses the line; the rest of the file is not read, and the buffer
+        // remembers that it does not hold the whole file.
+        if (m_count == before) m_cut_at_line = file_lines;
+      }
       piece.clear();
     };
     std::size_t got = 0;
-    while ((got = std::fread(chunk.data(), 1, chunk.size(), file.stream())) > 0) {
+    while (m_cut_at_line == 0 &&
+           (got = std::fread(chunk.data(), 1, chunk.size(), file.stream())) > 0) {
       for (std::size_t i = 0; i < got; ++i) {
         char c = chunk[i];
         if (c == '\n') {
@@ -127,6 +139,7 @@ void TextBuffer::load_script(std::string_view name) {
     }
     if (!piece.empty()) append();
     m_context.files.close(file);
+    if (m_cut_at_line) m_cut_file = m_context.files.resolve(current_file);
   } else if (error == ENOENT || error == ENOTDIR) {
     char text[300];
     std::snprintf(text, sizeof text, "Input file does not exist (%s) ", current_file.c_str());
@@ -183,6 +196,11 @@ bool TextBuffer::write_temp_file() {
 
 bool TextBuffer::save_script() {
   platform::FileSystem& files = m_context.files;
+  if (load_was_cut() && files.resolve(current_file) == m_cut_file) {
+    m_context.status_line.show(
+        "File was cut when loaded, not saved over it: save it under another name (F4)");
+    return false;
+  }
   m_context.status_line.show("Saving file");
   files.remove(kBackupName);
   files.remove(kTempName);
@@ -190,9 +208,12 @@ bool TextBuffer::save_script() {
 
   // The name the file has on disk, found before the file is moved away to the backup.
   std::string target = files.resolve(current_file);
-  files.rename(target, files.resolve(kBackupName));
+  std::string backup = files.resolve(kBackupName);
+  bool backed_up = files.rename(target, backup).ok();
   platform::FileResult renamed = files.rename(files.resolve(kTempName), target);
   if (!renamed.ok()) {
+    // The old file goes back under its own name, so the user's file is never only a backup.
+    if (backed_up) files.rename(backup, target);
     m_context.console.print_reason("Unable to rename VELVEL.TMP to output file", renamed.error);
     m_context.status_line.show("Unable to rename VELVEL.TMP to output file, file not saved");
     return false;
@@ -200,6 +221,16 @@ bool TextBuffer::save_script() {
   changed = false;
   m_context.status_line.restore_help_line();
   return true;
+}
+
+bool TextBuffer::rescue_save(const char* name) {
+  platform::RescueFile file(m_context.files, name);
+  if (!file.is_open()) return false;
+  for (int i = 1; i <= m_count; ++i) {
+    file.write({m_lines[i].text, static_cast<std::size_t>(m_lines[i].length)});
+    file.write("\n");
+  }
+  return file.close();
 }
 
 }  // namespace kvel

@@ -42,8 +42,17 @@ class TextBuffer {
 
   // Appends the lines of a file (the caller releases the old lines first).
   void load_script(std::string_view name);
-  // Writes the buffer to the current file; true when the file was replaced.
+  // Writes the buffer to the current file; true when the file was replaced. A buffer whose
+  // load was cut is not written over the file it came from (another name is fine).
   bool save_script();
+  // Writes every line to `name` without allocating (the fatal abort, when memory may be
+  // gone); true when the whole file was written.
+  bool rescue_save(const char* name);
+
+  // True when the last load could not hold the whole file; `cut_at_line` is the first line
+  // of the file that is not in the buffer.
+  bool load_was_cut() const { return !m_cut_file.empty(); }
+  int cut_at_line() const { return m_cut_at_line; }
 
   std::string current_file = "test.vel";
   bool changed = false;
@@ -59,6 +68,9 @@ class TextBuffer {
 
   Context& m_context;
   Line* m_lines = nullptr;  // m_capacity entries; index 0 unused
+  // The file a cut load came from (its name on disk), empty when the last load was whole.
+  std::string m_cut_file;
+  int m_cut_at_line = 0;
   int m_count = 0;
   int m_capacity = 0;
 };

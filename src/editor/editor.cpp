@@ -686,7 +686,7 @@ void Editor::draw_title() {
   std::uint8_t normal = normal_attribute();
   char title[TextScreen::kColumns + 1];
   std::snprintf(title, sizeof title, texts::kTitleFormat,
-                static_cast<long>(m_context.memory.mem_in_use()),
+                static_cast<long>(m_context.memory.mem_in_use_shown()),
                 static_cast<long>(m_context.system.free_memory()),
                 m_context.buffer.current_file.c_str());
   m_context.screen.fill_row(kTitleRow, ' ', normal);

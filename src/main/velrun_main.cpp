@@ -6,8 +6,8 @@
 //   velrun [--records | --calls | --png PNGFILE] [--answer y|n] FILE
 //   velrun --eval TEXT
 //
-// Exit status: 0 when no message was reported, 1 when some were, 2 when it cannot start (or
-// the PNG file cannot be written).
+// Exit status: 0 when no message was reported, 1 when some were (or the file was too long to be
+// loaded whole), 2 when it cannot start (or the PNG file cannot be written).
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -127,6 +127,11 @@ int main(int argc, char** argv) {
     }
   }
   context.buffer.load_script(options.file);
+  // A file longer than the buffer holds is run as far as it was loaded, and says so.
+  bool cut = context.buffer.load_was_cut();
+  if (cut)
+    std::fprintf(stderr, "velrun: %s has too many lines; lines from %d on were not loaded\n",
+                 options.file.c_str(), context.buffer.cut_at_line());
 
   // --calls: the drawing goes to the recording device, whose calls are printed as they happen,
   // each message as its plain line.
@@ -162,5 +167,5 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  return context.messages.error_count > 0 ? 1 : 0;
+  return context.messages.error_count > 0 || cut ? 1 : 0;
 }

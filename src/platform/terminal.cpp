@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <cuchar>
 #include <cwchar>
 #include <string>
@@ -72,21 +73,24 @@ void Terminal::suspend() {
   endwin();
   m_suspended = true;
   if (!m_screen) return;
-  std::string text;
+  // The screen's text goes out row by row from a fixed buffer: this also runs in the fatal
+  // abort, when there may be no memory left to allocate.
+  char line[TextScreen::kColumns * 4 + 2];
   for (int row = 1; row <= m_screen->cursor_row(); ++row) {
-    std::string line;
+    std::size_t length = 0, kept = 0;
     for (int column = 1; column <= TextScreen::kColumns; ++column) {
       char32_t ch = cp437_to_unicode(m_screen->cell(column, row).ch);
       char bytes[8] = {};
       std::mbstate_t state{};
       std::size_t n = std::c32rtomb(bytes, ch, &state);
-      line.append(bytes, n == static_cast<std::size_t>(-1) ? 0 : n);
+      if (n == static_cast<std::size_t>(-1) || n > 4) n = 0;
+      std::memcpy(line + length, bytes, n);
+      length += n;
+      if (ch != U' ') kept = length;
     }
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    text += line;
-    if (row < m_screen->cursor_row()) text += '\n';
+    if (row < m_screen->cursor_row()) line[kept++] = '\n';
+    std::fwrite(line, 1, kept, stdout);
   }
-  std::fputs(text.c_str(), stdout);
   std::fflush(stdout);
 }
 
