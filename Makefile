@@ -2,9 +2,11 @@
 # make test: install what is missing, build with sanitizers, run every test.
 BUILD      ?= build
 TEST_BUILD ?= build-test
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
 JOBS       ?= $(shell nproc)
 
-.PHONY: all deps build run test clean install dist
+.PHONY: all deps build run test clean install fuzz fuzz-build dist
 
 all: build
 
@@ -22,6 +24,18 @@ test: deps
 	cmake -S . -B $(TEST_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKVEL_SANITIZE=ON
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) fuzz-build
+	tests/fuzz/run.sh regress $(FUZZ_BUILD)
+
+# The fuzz targets of tests/fuzz, built with clang and libFuzzer in a tree of their own.
+fuzz-build: deps
+	CC=clang-14 CXX=clang++-14 cmake -S . -B $(FUZZ_BUILD) -G Ninja \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKVEL_FUZZ=ON
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+
+# make fuzz: each target fuzzed for FUZZ_SECONDS seconds in turn.
+fuzz: fuzz-build
+	tests/fuzz/run.sh fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 # make dist: the distribution disks in dist/ (DISK_SIZE=bytes splits them over several disks).
 dist: build
@@ -31,4 +45,4 @@ install: build
 	cmake --install $(BUILD) --prefix $(or $(PREFIX),/usr/local)
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD) dist
+	rm -rf $(BUILD) $(TEST_BUILD) $(FUZZ_BUILD) dist

@@ -153,6 +153,10 @@ void fatal_abort(Context& context, std::string_view message) {
     ::_exit(1);
   }
   g_aborting = 1;
+  // When the end of the program is an exception (a test's system), the next abort is new.
+  struct AbortUnderWay {
+    ~AbortUnderWay() { g_aborting = 0; }
+  } under_way;
   context.memory.release_reserve();
   context.device->device_dying_notice();
   context.system.delay_ms(1000);
