@@ -17,6 +17,7 @@ std::optional<std::string> FakeSystem::getenv(const std::string& name) {
 }
 
 void* FakeSystem::heap_alloc(std::size_t size) {
+  if (++allocations >= fail_from_allocation && fail_from_allocation > 0) return nullptr;
   if (failing_allocations > 0) {
     --failing_allocations;
     return nullptr;
@@ -25,6 +26,7 @@ void* FakeSystem::heap_alloc(std::size_t size) {
 }
 
 void* FakeSystem::heap_zalloc(std::size_t size) {
+  if (++allocations >= fail_from_allocation && fail_from_allocation > 0) return nullptr;
   if (failing_allocations > 0) {
     --failing_allocations;
     return nullptr;
@@ -33,6 +35,10 @@ void* FakeSystem::heap_zalloc(std::size_t size) {
 }
 
 platform::File FaultyFileSystem::open_read(std::string_view name, int& error_out) {
+  if (operation_fails()) {
+    error_out = error;
+    return {};
+  }
   if (fail_opens > 0) {
     --fail_opens;
     error_out = error;
@@ -42,6 +48,10 @@ platform::File FaultyFileSystem::open_read(std::string_view name, int& error_out
 }
 
 platform::File FaultyFileSystem::create_write(std::string_view name, int& error_out) {
+  if (operation_fails()) {
+    error_out = error;
+    return {};
+  }
   if (fail_creates > 0) {
     --fail_creates;
     error_out = error;
@@ -51,6 +61,10 @@ platform::File FaultyFileSystem::create_write(std::string_view name, int& error_
 }
 
 bool FaultyFileSystem::write(platform::File& file, const void* data, std::size_t size) {
+  if (operation_fails()) {
+    errno = error;
+    return false;
+  }
   if (fail_writes > 0) {
     if (writes_before_failure > 0) {
       --writes_before_failure;
@@ -64,6 +78,7 @@ bool FaultyFileSystem::write(platform::File& file, const void* data, std::size_t
 }
 
 platform::FileResult FaultyFileSystem::flush_to_disk(platform::File& file) {
+  if (operation_fails()) return {error};
   if (fail_flushes > 0) {
     --fail_flushes;
     return {error};
@@ -72,6 +87,10 @@ platform::FileResult FaultyFileSystem::flush_to_disk(platform::File& file) {
 }
 
 platform::FileResult FaultyFileSystem::close(platform::File& file) {
+  if (operation_fails()) {
+    FileSystem::close(file);
+    return {error};
+  }
   if (fail_closes > 0) {
     --fail_closes;
     FileSystem::close(file);
@@ -81,6 +100,7 @@ platform::FileResult FaultyFileSystem::close(platform::File& file) {
 }
 
 platform::FileResult FaultyFileSystem::rename(std::string_view from, std::string_view to) {
+  if (operation_fails()) return {error};
   if (fail_renames > 0) {
     if (renames_before_failure > 0) {
       --renames_before_failure;

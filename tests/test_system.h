@@ -38,6 +38,20 @@ class FakeSystem : public platform::System {
   std::vector<std::string> shell_runs;
   // The next `failing_allocations` heap requests fail.
   int failing_allocations = 0;
+  // Heap requests counted from 1; from number `fail_from_allocation` on (when not 0) all fail.
+  long allocations = 0;
+  long fail_from_allocation = 0;
+
+  // With `exit_throws`, the end of the program throws ProgramExit instead of exiting, so that
+  // a test can look at what the fatal abort left behind without a child process.
+  struct ProgramExit {
+    int status;
+  };
+  bool exit_throws = false;
+  [[noreturn]] void exit_program(int status) override {
+    if (exit_throws) throw ProgramExit{status};
+    System::exit_program(status);
+  }
 };
 
 // The disk, with failures that a test switches on: each counter, when positive, makes that
@@ -61,6 +75,13 @@ class FaultyFileSystem : public platform::FileSystem {
   int fail_renames = 0;
   int renames_before_failure = 0;
   int error = 28;  // ENOSPC
+  // Every operation above counted from 1; operation number `fail_operation` (when not 0)
+  // fails, whatever its kind.
+  int operations = 0;
+  int fail_operation = 0;
+
+ private:
+  bool operation_fails() { return ++operations == fail_operation; }
 };
 
 // A directory of its own under the system's temporary directory, removed at the end.
