@@ -40,25 +40,25 @@ class FuzzHeapSystem : public testing::FakeSystem {
   [[noreturn]] void exit_program(int status) override { throw ProgramEnded{status}; }
 };
 
-// The scripted keyboard with a budget of polls. Once the budget is spent, Esc is waiting
-// whenever the script has no key left: a run stops at its next poll. With `end_when_spent`,
-// a read past the script's keys then ends the input (the editor would otherwise be asked
-// for keys for ever).
+// The scripted keyboard with a budget of polls. Once the budget is spent, Esc is always
+// waiting: a run stops at its next poll, and the questions after it are answered with Esc.
+// With `end_when_spent`, a read then ends the input instead (the editor would otherwise be
+// asked for keys for ever).
 class BudgetKeyboard : public platform::Keyboard {
  public:
-  static constexpr long kPolls = 20000;
+  static constexpr long kPolls = 3000;
   explicit BudgetKeyboard(platform::ScriptedKeyboard& keys) : m_keys(keys) {}
   platform::BiosKey read_key() override {
-    if (m_keys.key_waiting() || !spent()) return m_keys.read_key();
+    if (!spent()) return m_keys.read_key();
     if (end_when_spent) throw platform::ScriptedKeyboard::Exhausted{};
     return platform::key_for_char(27);
   }
   bool key_waiting() override {
     ++m_polls;
-    return m_keys.key_waiting() || spent();
+    return spent() || m_keys.key_waiting();
   }
   platform::BiosKey peek_key() override {
-    return m_keys.key_waiting() || !spent() ? m_keys.peek_key() : platform::key_for_char(27);
+    return spent() ? platform::key_for_char(27) : m_keys.peek_key();
   }
   std::uint8_t shift_state() override { return m_keys.shift_state(); }
   bool spent() const { return m_polls > kPolls; }
