@@ -35,6 +35,8 @@
 
 namespace kvel {
 
+class InteractiveWiring;
+
 // The platform services a context runs on; they outlive it.
 struct PlatformServices {
   platform::System& system;
@@ -81,6 +83,8 @@ class Context {
   BoxBlocks boxes;
   GraphicsState graphics;
   ScreenDevice screen_device;
+  // The interactive drawing mode at the end of a drawing, and EPS inclusion.
+  std::unique_ptr<InteractiveWiring> interactive;
 
   // The device drawings and messages go to; the screen device unless a test replaces it.
   Device* device = &screen_device;

@@ -108,4 +108,9 @@ void PixelTerminalPresenter::refresh(Refresh when) {
   m_terminal.redraw();
 }
 
+void PixelTerminalPresenter::wait_for_events(int milliseconds) {
+  m_terminal.wait_for_input(milliseconds);
+  refresh(Refresh::WhenDue);
+}
+
 }  // namespace kvel::platform

@@ -33,6 +33,8 @@ class PixelTerminalPresenter : public GraphicsPresenter {
   void leave_graphics() override;
   void refresh(Refresh when) override;
   void pump_events() override { refresh(Refresh::WhenDue); }
+  // Waits for a key typed into the terminal.
+  void wait_for_events(int milliseconds) override;
 
  private:
   Terminal& m_terminal;

@@ -187,9 +187,9 @@ void Terminal::draw_picture(const TerminalPicture& picture) {
   refresh();
 }
 
-bool Terminal::fetch(bool wait) {
+bool Terminal::fetch(int milliseconds) {
   if (!m_active) return false;
-  timeout(wait ? -1 : 0);
+  timeout(milliseconds);
   wint_t wch = 0;
   int kind = get_wch(&wch);
   if (kind == ERR) return false;
@@ -248,7 +248,7 @@ BiosKey Terminal::read_key() {
   if (m_screen) present(*m_screen);
   while (m_pending.empty()) {
     if (!m_active) return key_for_char(27);
-    fetch(true);
+    fetch(-1);
   }
   BiosKey key = m_pending.front();
   m_pending.pop_front();
@@ -257,8 +257,12 @@ BiosKey Terminal::read_key() {
 }
 
 bool Terminal::key_waiting() {
-  if (m_pending.empty()) fetch(false);
+  if (m_pending.empty()) fetch(0);
   return !m_pending.empty();
+}
+
+void Terminal::wait_for_input(int milliseconds) {
+  if (m_pending.empty()) fetch(milliseconds);
 }
 
 BiosKey Terminal::peek_key() { return m_pending.empty() ? BiosKey{} : m_pending.front(); }

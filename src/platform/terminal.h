@@ -35,6 +35,9 @@ class Terminal : public ScreenPresenter, public Keyboard {
   BiosKey peek_key() override;
   std::uint8_t shift_state() override { return m_shift; }
 
+  // Waits up to `milliseconds` for a key to arrive; it stays waiting to be read.
+  void wait_for_input(int milliseconds);
+
   // The screen shown when a key is awaited.
   void attach(const TextScreen* screen) { m_screen = screen; }
 
@@ -47,8 +50,9 @@ class Terminal : public ScreenPresenter, public Keyboard {
   void redraw();
 
  private:
-  // Reads and decodes one terminal key; `wait` false returns false at once when none is there.
-  bool fetch(bool wait);
+  // Reads and decodes one terminal key, waiting up to `milliseconds` (-1: for ever); false
+  // when none came.
+  bool fetch(int milliseconds);
   void init_colors();
   short pair_for(std::uint8_t attribute);
   void draw_picture(const TerminalPicture& picture);
