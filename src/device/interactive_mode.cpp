@@ -6,7 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "editor/editor.h"
+#include "base/key_reader.h"
 
 namespace kvel {
 

@@ -76,7 +76,7 @@ class InteractiveWiring::Keys : public CommandKeys {
  public:
   explicit Keys(Context& context) : m_context(context) {}
   bool key_waiting() override { return m_context.keyboard.key_waiting(); }
-  int read_command_key() override { return m_context.editor.read_key(); }
+  int read_command_key() override { return m_context.keys.read_key(); }
 
  private:
   Context& m_context;
