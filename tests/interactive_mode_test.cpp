@@ -202,6 +202,53 @@ TEST_F(InteractiveTest, TheTextInput) {
   }
 }
 
+TEST_F(InteractiveTest, MouseClicksPlaceLinesAndBoxesOnAGridOfOneMillimetre) {
+  sys.presenter.scripted_mouse.present = true;
+  // Left clicks at (2, 3), (4, 3) and near (4, 5); a right click lifts the pen.
+  click_at(2, 3);
+  click_at(4, 3);
+  click_at(4.02, 4.97);
+  click_at(6, 6, 0, 1);
+  click_at(5, 5, 1, 1);  // both buttons leave
+  draw({});
+  EXPECT_EQ(appended(), (std::vector<std::string>{"amove 2 3", "rline 2 0", "rline 0 2"}));
+  // The next drawing: `b`, then a box from (1, 1) to (3, 2).
+  click_at(1, 1);
+  click_at(3, 2);
+  click_at(5, 5, 1, 1);
+  draw({key_for_char('b')});
+  EXPECT_EQ(appended(4), (std::vector<std::string>{"amove 1 1", "box 2 1 "}));
+  EXPECT_TRUE(mode().mouse_present());
+  EXPECT_DOUBLE_EQ(mode().grid_step(), 0.1);
+  EXPECT_FALSE(sys.presenter.scripted_mouse.pointer_shown());
+  EXPECT_EQ(sys.presenter.scripted_mouse.pending(), 0u);
+}
+
+TEST_F(InteractiveTest, WithAMouseTheArrowKeysMoveThePointer) {
+  sys.presenter.scripted_mouse.present = true;
+  // The pointer starts at pixel (0, 0), the page point of its middle half a pixel left of
+  // the page; keys typed before it moves shift it by 0.1 cm.
+  draw({kRight, kRight, kUp, kEnter});
+  const auto& moved = sys.presenter.scripted_mouse.moved_to();
+  ASSERT_EQ(moved.size(), 3u);
+  EXPECT_EQ(moved[0].x, static_cast<int>(std::trunc(0.1 * kSx - 0.5)) + 1);
+  EXPECT_GT(moved[1].x, moved[0].x);
+  EXPECT_EQ(moved[2].x, moved[1].x);
+  EXPECT_LT(moved[2].y, moved[1].y);
+}
+
+TEST_F(InteractiveTest, AFlatMatrixIsReportedOnceAndTheModeStaysUsable) {
+  sys.context.buffer.append_line("scale 0 1");
+  sys.presenter.scripted_mouse.present = true;
+  click_at(2, 3);
+  click_at(4, 3);
+  click_at(5, 5, 1, 1);
+  draw({});
+  EXPECT_EQ(status()[0].rfind("Image matrix FLAT", 0), 0u) << status()[0];
+  // The clicks placed at the cursor, which the pointer could not move.
+  EXPECT_EQ(appended(2), (std::vector<std::string>{"amove 5 5", "rline 0 0"}));
+}
+
 TEST(InteractiveTextInput, RemarksAndALongTextStayWithinTheStatusLine) {
   struct Case {
     const char* name;

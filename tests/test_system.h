@@ -96,7 +96,8 @@ struct TestSystem {
   FaultyFileSystem files{scratch.path()};
   platform::ScriptedKeyboard keyboard;
   platform::TextScreen screen;
-  // The graphics screen stays off screen; its mouse is scripted (when `use_mouse` is set).
+  // The graphics screen stays off screen; its mouse is scripted (and absent until a test
+  // makes it present).
   platform::ScriptedPresenter presenter;
   Context context;
   // The console output printed so far.

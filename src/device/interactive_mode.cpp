@@ -52,6 +52,9 @@ constexpr int kTab = 9;
 constexpr int kFirstPlainCode = 26;  // codes below this are control keys
 constexpr int kFirstCommandCode = kCmdUp;  // command codes of the key reader start here
 
+// How far into a pixel its middle lies.
+constexpr double kPixelMiddle = 0.5;
+
 // The value of a button-press count in the event: one press or more is a press.
 int pressed(int count) { return count > 0 ? 1 : 0; }
 
@@ -229,11 +232,12 @@ bool InteractiveMode::pixel_of(DrawingPoint point, PixelPoint& pixel) {
   return true;
 }
 
-// Page x = column / sx, page y = (row - y0) / -sy, then through the inverse of the matrix.
+// The page point in the middle of the pixel, so that it maps back to the same pixel (column
+// trunc(x·sx) + 1, row y0 - trunc(y·sy)), then through the inverse of the matrix.
 bool InteractiveMode::user_point_of_pixel(platform::MousePosition pixel, DrawingPoint& user) {
   const PageMapping mapping = m_screen.mapping();
-  const DrawingPoint page{pixel.x / mapping.x_pixels_per_cm,
-                          (pixel.y - mapping.y_origin) / -mapping.y_pixels_per_cm};
+  const DrawingPoint page{(pixel.x - kPixelMiddle) / mapping.x_pixels_per_cm,
+                          (mapping.y_origin - pixel.y + kPixelMiddle) / mapping.y_pixels_per_cm};
   if (m_drawing.page_to_user(page, user)) return true;
   if (!m_flat_reported) {
     m_flat_reported = true;

@@ -34,7 +34,7 @@ int ScriptedMouse::take_presses(MouseButton button) {
 
 void ScriptedPresenter::wait_for_events(int milliseconds) {
   ++waits;
-  if (use_mouse && scripted_mouse.advance()) return;
+  if (scripted_mouse.advance()) return;
   if (++m_idle_waits > kIdleWaitLimit) throw Stuck{};
 }
 

@@ -18,8 +18,8 @@ class ScriptedMouse : public Mouse {
     int right = 0;  // presses of the right button
   };
 
-  // The mouse is there (two buttons) unless a test takes it away.
-  bool present = true;
+  // Whether there is a mouse (two buttons); none until a test says so.
+  bool present = false;
 
   void push(Moment moment) { m_moments.push_back(moment); }
   std::size_t pending() const { return m_moments.size(); }
@@ -46,8 +46,8 @@ class ScriptedMouse : public Mouse {
   bool m_pointer_shown = false;
 };
 
-// Shows nothing, like the null presenter; its mouse (when `use_mouse`) is the scripted one,
-// and each wait for events moves it to its next moment. A program that keeps waiting long
+// Shows nothing, like the null presenter; its mouse is the scripted one, and each wait for
+// events moves it to its next moment. A program that keeps waiting long
 // after the script has ended is stuck: the wait throws `Stuck`.
 class ScriptedPresenter : public NullPresenter {
  public:
@@ -55,10 +55,9 @@ class ScriptedPresenter : public NullPresenter {
   static constexpr int kIdleWaitLimit = 100000;
   struct Stuck {};
 
-  Mouse& mouse() override { return use_mouse ? scripted_mouse : NullPresenter::mouse(); }
+  Mouse& mouse() override { return scripted_mouse; }
   void wait_for_events(int milliseconds) override;
 
-  bool use_mouse = false;
   ScriptedMouse scripted_mouse;
   int waits = 0;
 
