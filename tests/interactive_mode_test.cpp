@@ -249,6 +249,20 @@ TEST_F(InteractiveTest, AFlatMatrixIsReportedOnceAndTheModeStaysUsable) {
   EXPECT_EQ(appended(2), (std::vector<std::string>{"amove 5 5", "rline 0 0"}));
 }
 
+TEST_F(InteractiveTest, PressesOfATerminalMousePlaceTheKeyboardCursor) {
+  sys.presenter.scripted_mouse.present = true;
+  sys.presenter.scripted_mouse.motion = false;
+  click_at(2.2, 2.9);
+  click_at(4.1, 3.3);
+  click_at(7, 7, 0, 1);
+  click_at(8, 8, 1, 1);
+  draw({});
+  // The keyboard's grid of 1 cm and its cross stay; the presses move the cross.
+  EXPECT_FALSE(mode().mouse_present());
+  EXPECT_EQ(appended(), (std::vector<std::string>{"amove 2 3", "rline 2 0"}));
+  EXPECT_EQ(mode().cursor(), (DrawingPoint{8, 8}));
+}
+
 TEST(InteractiveTextInput, RemarksAndALongTextStayWithinTheStatusLine) {
   struct Case {
     const char* name;

@@ -75,7 +75,11 @@ void InteractiveMode::interactive_mode() {
     DrawingPoint page = m_drawing.page_size();
     m_cursor = {page.x / 2.0, page.y / 2.0};
   }
-  m_mouse_present = m_mouse.reset() > 0;
+  // A mouse whose position changes only where a button is pressed (the terminal's) leaves
+  // the mode working as without a mouse, its clicks placing the cursor.
+  const int buttons = m_mouse.reset();
+  m_mouse_present = buttons > 0 && m_mouse.tracks_motion();
+  m_clicks_only = buttons > 0 && !m_mouse_present;
   if (!m_mouse_present) m_step = kKeyboardStep;
   if (m_step == 0) m_step = kMouseStep;
   m_cursor_shown = false;
@@ -169,6 +173,14 @@ int InteractiveMode::poll() {
         m_mouse.set_position(static_cast<int>(pixel.x), static_cast<int>(pixel.y));
     }
   } else {
+    if (m_clicks_only) {
+      const int buttons = pressed(m_mouse.take_presses(platform::MouseButton::Right)) * 2 |
+                          pressed(m_mouse.take_presses(platform::MouseButton::Left));
+      if (buttons != kNoEvent) {
+        event = buttons;
+        user_point_of_pixel(m_mouse.position(), position);
+      }
+    }
     position = snapped(position);
   }
   if (!(position == m_cursor)) move_cursor(position);

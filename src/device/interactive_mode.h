@@ -5,8 +5,9 @@
 //
 // The mode polls every 10 ms: the pointer's position (with a mouse), one waiting key, the
 // button presses. Without a mouse a cross drawn in XOR marks the cursor and the arrow keys
-// move it on a grid (1 cm at first; `f` finer, `g` greater). A rubber band, drawn in XOR,
-// follows the cursor from the last point placed.
+// move it on a grid (1 cm at first; `f` finer, `g` greater); a mouse that only reports
+// presses (a terminal's) leaves it so, its presses moving the cursor. A rubber band, drawn in
+// XOR, follows the cursor from the last point placed.
 //
 // It knows nothing of the rest of the program: it draws through `PlacedDrawing` (the graphics
 // core, so the current point and the bounding box follow), reads keys through `CommandKeys`
@@ -165,6 +166,7 @@ class InteractiveMode {
   DrawingPoint m_cursor;  // 0, 0: not placed yet
   double m_step = 0;
   bool m_mouse_present = false;
+  bool m_clicks_only = false;  // a mouse that reports presses only, without a pointer
   bool m_cursor_shown = false;
   bool m_mode_changed = false;  // a mode key came since the mode last looked
   bool m_leaving = false;

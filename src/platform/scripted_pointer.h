@@ -20,6 +20,8 @@ class ScriptedMouse : public Mouse {
 
   // Whether there is a mouse (two buttons); none until a test says so.
   bool present = false;
+  // Whether its position follows the pointer, or only the presses (as a terminal's does).
+  bool motion = true;
 
   void push(Moment moment) { m_moments.push_back(moment); }
   std::size_t pending() const { return m_moments.size(); }
@@ -33,6 +35,7 @@ class ScriptedMouse : public Mouse {
   MousePosition position() override { return m_position; }
   void set_position(int x, int y) override;
   int take_presses(MouseButton button) override;
+  bool tracks_motion() const override { return motion; }
 
   bool pointer_shown() const { return m_pointer_shown; }
   // The positions the program moved the pointer to, oldest first.
