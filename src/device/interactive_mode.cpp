@@ -125,7 +125,7 @@ void InteractiveMode::show_remark(std::string_view remark, std::string_view lowe
 int InteractiveMode::poll() {
   DrawingPoint position = m_cursor;
   if (m_mouse_present) user_point_of_pixel(m_mouse.position(), position);
-  const DrawingPoint pointed = position;
+  DrawingPoint pointed = position;  // where the pointer is
   int event = kNoEvent;
   if (m_keys.key_waiting()) {
     int key = m_keys.read_command_key();
@@ -159,12 +159,10 @@ int InteractiveMode::poll() {
     }
   }
   if (m_mouse_present) {
-    const int buttons = pressed(m_mouse.take_presses(platform::MouseButton::Right)) * 2 |
-                        pressed(m_mouse.take_presses(platform::MouseButton::Left));
-    if (buttons != kNoEvent) {
+    if (const int buttons = take_buttons(); buttons != kNoEvent) {
       event = buttons;
+      user_point_of_pixel(m_mouse.position(), pointed);
       position = pointed;
-      user_point_of_pixel(m_mouse.position(), position);
     }
     // The pointer follows the keys; where it moved by itself, it is already there.
     if (!(position == pointed)) {
@@ -173,18 +171,20 @@ int InteractiveMode::poll() {
         m_mouse.set_position(static_cast<int>(pixel.x), static_cast<int>(pixel.y));
     }
   } else {
-    if (m_clicks_only) {
-      const int buttons = pressed(m_mouse.take_presses(platform::MouseButton::Right)) * 2 |
-                          pressed(m_mouse.take_presses(platform::MouseButton::Left));
-      if (buttons != kNoEvent) {
-        event = buttons;
-        user_point_of_pixel(m_mouse.position(), position);
-      }
+    if (const int buttons = m_clicks_only ? take_buttons() : kNoEvent; buttons != kNoEvent) {
+      event = buttons;
+      user_point_of_pixel(m_mouse.position(), position);
     }
     position = snapped(position);
   }
   if (!(position == m_cursor)) move_cursor(position);
   return event;
+}
+
+// The mouse driver's event value: (right presses x 2) OR (left presses).
+int InteractiveMode::take_buttons() {
+  return pressed(m_mouse.take_presses(platform::MouseButton::Right)) * 2 |
+         pressed(m_mouse.take_presses(platform::MouseButton::Left));
 }
 
 // The cursor moves: the pointer is where it is already; the cross is drawn anew.
@@ -370,7 +370,7 @@ bool InteractiveMode::read_text(std::string& text) {
 // "Enter text? " and as much of the end of the text as the screen's width shows.
 void InteractiveMode::show_text_input(std::string_view text) {
   platform::Raster& raster = m_screen.raster();
-  const int room = raster.get_max_x() - kStatusColumn;
+  const int room = raster.get_max_x() - ScreenDevice::kStatusColumn;
   std::string line(kTextInputLabel);
   std::string_view shown = text;
   while (!shown.empty() && raster.text_width(line + std::string(shown)) > room)

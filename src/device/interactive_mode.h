@@ -107,8 +107,6 @@ class InteractiveMode {
   static constexpr double kBoxedTextMargin = 0.2;
   // The longest text the text input takes.
   static constexpr std::size_t kTextLimit = 80;
-  // The status area's column of text and the width of a character in it, pixels.
-  static constexpr int kStatusColumn = 4;
 
   InteractiveMode(PlacedDrawing& drawing, InteractiveScreen& screen, platform::Mouse& mouse,
                   CommandKeys& keys, ScriptLineSink& script);
@@ -128,8 +126,8 @@ class InteractiveMode {
  private:
   // One poll of the pointer and the keyboard; the event it found.
   int poll();
-  // Acts on one key; the event it makes.
-  int take_key(int key);
+  // The presses of the buttons since the last poll, as the event they make.
+  int take_buttons();
   // The cursor moves to user point `position`.
   void move_cursor(DrawingPoint position);
   // Shows or removes the cursor (the pointer, or the XOR cross).
