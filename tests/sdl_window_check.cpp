@@ -8,7 +8,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include "main/context.h"
 #include "main/interactive_wiring.h"
