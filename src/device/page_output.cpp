@@ -44,7 +44,7 @@ OutputPage OutputPage::from(double width, double height) {
 Paint paint_of(std::uint32_t value) {
   const std::uint32_t kind = color_kind_of(value);
   if (kind == color_kind::kClear) return {false, {}};
-  if (kind == color_kind::kColor)
+  if (kind == color_kind::kColor || kind == 0)
     return {true,
             {((value >> 16) & 0xFF) / 255.0, ((value >> 8) & 0xFF) / 255.0, (value & 0xFF) / 255.0}};
   return {true, {kPatternGrey, kPatternGrey, kPatternGrey}};

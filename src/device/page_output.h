@@ -51,8 +51,9 @@ struct Paint {
   Rgb rgb;
   friend bool operator==(const Paint&, const Paint&) = default;
 };
-// The paint of colour value `value`: kind 1 its three intensities, CLEAR nothing; a hatching
-// pattern (kind 2) or an unknown kind is painted as a solid pattern grey.
+// The paint of colour value `value`: kind 1 (and a value without a kind byte) its three
+// intensities, CLEAR nothing; a hatching pattern (kind 2) or another kind is painted as a
+// solid pattern grey.
 Paint paint_of(std::uint32_t value);
 constexpr double kPatternGrey = 0.75;
 
