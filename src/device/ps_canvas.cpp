@@ -265,6 +265,7 @@ void PsCanvas::fill(const PathBuilder& path, FillRule rule, const Rgb& colour) {
 void PsCanvas::stroke(const PathBuilder& path, const Pen& pen, const Rgb& colour) {
   leave_postscript();
   set_colour(colour);
+  const std::size_t before = m_out.size();
   if (!m_pen || m_pen->width != pen.width) put_number(pen.width), put("w ");
   if (!m_pen || m_pen->cap != pen.cap) put(std::to_string(pen.cap) + " J ");
   if (!m_pen || m_pen->join != pen.join) put(std::to_string(pen.join) + " j ");
@@ -275,7 +276,7 @@ void PsCanvas::stroke(const PathBuilder& path, const Pen& pen, const Rgb& colour
     put_number(pen.dash_offset);
     put("d ");
   }
-  put("\n");
+  if (m_out.size() != before || m_out.empty()) put("\n");
   m_pen = pen;
   write_path(path);
   put("s\n");
