@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "graphics/colors.h"
 
 namespace kvel {
 
@@ -11,6 +10,10 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kQuarterTurn = kPi / 2;
+// The kind byte (the top byte) of a colour value: a colour, or CLEAR.
+constexpr std::uint32_t kColorKind = 0x01;
+constexpr std::uint32_t kClearKind = 0xFF;
+
 // Arcs are cut into this many pieces at most (a few turns' worth); a larger sweep is a
 // full circle drawn once.
 constexpr int kMaxArcPieces = 16;
@@ -42,9 +45,9 @@ OutputPage OutputPage::from(double width, double height) {
 
 // paint_of: by the kind byte.
 Paint paint_of(std::uint32_t value) {
-  const std::uint32_t kind = color_kind_of(value);
-  if (kind == color_kind::kClear) return {false, {}};
-  if (kind == color_kind::kColor || kind == 0)
+  const std::uint32_t kind = value >> 24;
+  if (kind == kClearKind) return {false, {}};
+  if (kind == kColorKind || kind == 0)
     return {true,
             {((value >> 16) & 0xFF) / 255.0, ((value >> 8) & 0xFF) / 255.0, (value & 0xFF) / 255.0}};
   return {true, {kPatternGrey, kPatternGrey, kPatternGrey}};

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "device/device.h"
-#include "graphics/matrix.h"
 
 namespace kvel {
 
