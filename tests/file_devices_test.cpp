@@ -205,6 +205,7 @@ TEST_F(FileDeviceTest, DeviceNamesSayWhetherTheyTakePostScript) {
   }
   open("name.svg");
   EXPECT_EQ(g.device_name(), "SVG, CAIRO");
+  EXPECT_EQ(ctx.expressions.evaluate_text("device$()").formatted(), "string \"SVG, CAIRO\"");
   close();
   EXPECT_FALSE(format_for_file("x.gif"));
   EXPECT_FALSE(format_for_file("dir.pdf/x"));
