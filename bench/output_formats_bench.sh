@@ -56,9 +56,9 @@ done
 
 if command -v gnuplot > /dev/null; then
   for n in 100000 1000000; do
-    for t in "pdfcairo pdf" "svg svg" "pngcairo png"; do
+    for t in "pdfcairo pdf 16cm,10cm" "svg svg 567,354" "pngcairo png 1890,1181"; do
       set -- $t
-      run gnuplot "line$n" "$2" "$out/gp$n.$2" gnuplot -e "set terminal $1 size 16cm,10cm; set output '$out/gp$n.$2'; unset key; plot '$out/line$n.dat' with lines"
+      run gnuplot "line$n" "$2" "$out/gp$n.$2" gnuplot -e "set terminal $1 size $3; ; set output '$out/gp$n.$2'; unset key; plot '$out/line$n.dat' with lines"
     done
   done
 fi

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 
@@ -195,6 +196,36 @@ TEST_F(FileDeviceTest, IncludedPostScriptIsVerbatimAndAnEpsFileIsWrappedAsADocum
   // The box takes in the line (from 1 1), the included picture (to 7 6) and its corners in
   // points.
   EXPECT_NE(eps.find("%%BoundingBox: 28 28 199 171"), std::string::npos) << eps.substr(0, 200);
+}
+
+// Ghostscript reads the included picture where the placement puts it: a 100 x 50 pt filled
+// rectangle scaled by 0.02 cm per point to 2 x 1 cm at (5, 5) cm, that is 141.7 141.7 to
+// 198.4 170.1 points.
+TEST_F(FileDeviceTest, GhostscriptFindsAnEmbeddedPictureWhereItWasPlaced) {
+  open("placed.eps", 10, 10);
+  EpsPlacement placement{0, 0, 100, 50, Matrix::translation(5, 5) * Matrix::scaling(0.02, 0.02)};
+  ASSERT_TRUE(device->device_embed_eps(
+      "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 100 50\n0 0 100 50 rectfill\nshowpage\n%%EOF\n",
+      placement));
+  close();
+  ASSERT_TRUE(device->written());
+  std::string command = "gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=bbox '" +
+                        sys.scratch.file("placed.eps") + "' 2>&1";
+  std::FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string said;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, pipe)) said += buffer;
+  EXPECT_EQ(pclose(pipe), 0) << said;
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  std::size_t at = said.find("%%HiResBoundingBox:");
+  ASSERT_NE(at, std::string::npos) << said;
+  ASSERT_EQ(std::sscanf(said.c_str() + at, "%%%%HiResBoundingBox: %lf %lf %lf %lf", &x1, &y1, &x2, &y2), 4);
+  EXPECT_NEAR(x1, 141.7, 1);
+  EXPECT_NEAR(y1, 141.7, 1);
+  EXPECT_NEAR(x2, 198.4, 1);
+  EXPECT_NEAR(y2, 170.1, 1);
+  EXPECT_NE(sys.scratch.read("placed.eps").find("%%BoundingBox: 141 141 199 171"), std::string::npos);
 }
 
 TEST_F(FileDeviceTest, DeviceNamesSayWhetherTheyTakePostScript) {

@@ -159,7 +159,7 @@ class Canvas {
   // Saves and restores the clip (begin clip ... end clip, and glyphs' saved states).
   virtual void save_clip() = 0;
   virtual void restore_clip() = 0;
-  // A comment, where the format has them (one per command).
+  // A comment line, where the format has them.
   virtual void comment(std::string_view text) {}
   // A line of PostScript; formats that cannot take PostScript ignore it. `matrix` is the
   // page matrix the line's coordinates are in.

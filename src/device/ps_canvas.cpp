@@ -298,7 +298,7 @@ void PsCanvas::restore_clip() {
   forget_settings();
 }
 
-// comment: one line per command, any line ends in the text made blanks.
+// comment: one line, its line ends made blanks.
 void PsCanvas::comment(std::string_view text) {
   std::string line = "% ";
   for (char ch : text) line += (ch == '\n' || ch == '\r') ? ' ' : ch;

@@ -234,6 +234,17 @@ void VectorDevice::take_in(const PathBuilder& path, double margin) {
   }
 }
 
+// take_in_corners: the page images of the rectangle's corners.
+void VectorDevice::take_in_corners(const Matrix& matrix, double x1, double y1, double x2,
+                                   double y2) {
+  const auto& m = matrix.m;
+  for (double x : {x1, x2})
+    for (double y : {y1, y2}) {
+      double px = m[0][0] * x + m[0][1] * y + m[0][2], py = m[1][0] * x + m[1][1] * y + m[1][2];
+      if (std::isfinite(px) && std::isfinite(py)) m_painted.add(px, py, 0);
+    }
+}
+
 void VectorDevice::paint_fill(const PathBuilder& path, std::uint32_t value) {
   if (!drawing() || path.empty()) return;
   Paint paint = paint_of(value);
@@ -489,11 +500,12 @@ void VectorDevice::device_reverse_path() { m_path.reverse(); }
 
 // --- Pass-through
 
-void VectorDevice::device_comment(std::string_view text) {
-  if (drawing()) m_canvas->comment(text);
-}
+// device_comment: the comment the interpreter sends with every command is not written; in a
+// loop it would be most of the file.
+void VectorDevice::device_comment(std::string_view text) {}
 
-// device_dfont: written as a comment (the file devices draw every font from its outlines).
+// device_dfont: noted in the file where the format has comments; the file devices draw every
+// font from its outlines.
 void VectorDevice::device_dfont(std::string_view text) {
   if (drawing()) m_canvas->comment(std::string("dfont ") + std::string(text));
 }
@@ -511,12 +523,7 @@ void VectorDevice::device_ps_line(std::string_view text) {
   std::istringstream in(numbers);
   double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   if (!(in >> x1 >> y1 >> x2 >> y2)) return;
-  const auto& m = m_matrix.m;
-  for (double x : {x1, x2})
-    for (double y : {y1, y2}) {
-      double px = m[0][0] * x + m[0][1] * y + m[0][2], py = m[1][0] * x + m[1][1] * y + m[1][2];
-      if (std::isfinite(px) && std::isfinite(py)) m_painted.add(px, py, 0);
-    }
+  take_in_corners(m_matrix, x1, y1, x2, y2);
 }
 
 // device_embed_eps: the canvas places the file; its corners go into the painted box.
@@ -524,12 +531,7 @@ bool VectorDevice::device_embed_eps(std::string_view text, const EpsPlacement& p
   if (!drawing()) return false;
   flush_line();
   if (!m_canvas->embed_eps(text, placement)) return false;
-  const auto& m = placement.to_page.m;
-  for (double x : {placement.x1, placement.x2})
-    for (double y : {placement.y1, placement.y2}) {
-      double px = m[0][0] * x + m[0][1] * y + m[0][2], py = m[1][0] * x + m[1][1] * y + m[1][2];
-      if (std::isfinite(px) && std::isfinite(py)) m_painted.add(px, py, 0);
-    }
+  take_in_corners(placement.to_page, placement.x1, placement.y1, placement.x2, placement.y2);
   return true;
 }
 

@@ -150,6 +150,8 @@ class VectorDevice : public Device {
   void paint_fill(const PathBuilder& path, std::uint32_t value);
   void paint_stroke(const PathBuilder& path);
   void take_in(const PathBuilder& path, double margin);
+  // Widens the painted box by the corners of a rectangle under `matrix`.
+  void take_in_corners(const Matrix& matrix, double x1, double y1, double x2, double y2);
   // The outline of an arc, circle or box: into the path in path mode, else stroked at once.
   void outline(PathBuilder& shape);
   // An ellipse (the circle of radius r under the matrix) about page point (cx, cy).
