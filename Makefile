@@ -4,7 +4,7 @@ BUILD      ?= build
 TEST_BUILD ?= build-test
 JOBS       ?= $(shell nproc)
 
-.PHONY: all deps build run test clean install examples
+.PHONY: all deps build run test clean install examples dist
 
 all: build
 
@@ -23,7 +23,7 @@ test: deps
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# Every example script written as PDF and PNG into build/examples/.
+# Every example script written as PDF, PNG and SVG into build/examples/.
 examples: build
 	mkdir -p $(BUILD)/examples
 	for f in examples/*.vel; do n=$$(basename $$f .vel); \
@@ -32,8 +32,12 @@ examples: build
 	  $(BUILD)/velrun -o $(BUILD)/examples/$$n.svg $$f > /dev/null; \
 	done; ls $(BUILD)/examples
 
+# make dist: the distribution disks in dist/ (DISK_SIZE=bytes splits them over several disks).
+dist: build
+	bash scripts/make-dist $(BUILD) dist $(DISK_SIZE)
+
 install: build
 	cmake --install $(BUILD) --prefix $(or $(PREFIX),/usr/local)
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) dist
