@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <limits>
 #include <string>
 
@@ -268,7 +269,9 @@ TEST_F(FileDeviceTest, AFailedWriteLeavesNoFileAndSaysWhy) {
     EXPECT_FALSE(device->written()) << c.name << " " << c.file;
     EXPECT_FALSE(device->failure().empty()) << c.name;
     EXPECT_FALSE(sys.scratch.exists(c.file)) << c.name;
-    EXPECT_FALSE(sys.scratch.exists(std::string(c.file) + ".kvel-tmp")) << c.name;
+    for (const auto& entry : std::filesystem::directory_iterator(sys.scratch.path()))
+      EXPECT_EQ(entry.path().filename().string().find(".kvel-"), std::string::npos)
+          << c.name << ": " << entry.path();
     sys.files.*c.fault = 0;
   }
 }

@@ -140,12 +140,7 @@ if [ ! -w "$work/ro" ]; then
   "$velrun" -o "$work/ro/x.eps" "$work/fills.vel" > /dev/null 2>&1
   [ $? = 2 ] || fail "read-only directory: not status 2"
 fi
-if [ -w /dev/full ]; then
-  ln -s /dev/full "$work/full.svg.kvel-tmp"
-  out=$("$velrun" -o "$work/full.svg" "$work/fills.vel" 2>&1 >/dev/null); status=$?
-  [ $status = 2 ] && [ ! -e "$work/full.svg" ] || fail "a full disk: status $status, $out"
-fi
-ls "$work"/*.kvel-tmp 2>/dev/null | grep -v full.svg && fail "temporary files left behind"
+ls "$work"/*.kvel-* 2>/dev/null && fail "temporary files left behind"
 
 if [ $failures -gt 0 ]; then
   echo "$failures failure(s)"

@@ -13,11 +13,11 @@ OutputFile::~OutputFile() {
 bool OutputFile::open(std::string_view final_name) {
   if (m_file.is_open()) abandon();
   m_final = std::string(final_name);
-  m_temporary = m_final + std::string(kTemporarySuffix);
+  m_temporary.clear();
   m_offset = 0;
   m_error.clear();
   int error = 0;
-  m_file = m_files.create_write(m_temporary, error);
+  m_file = m_files.create_unique(m_final + std::string(kTemporarySuffix), m_temporary, error);
   if (!m_file.is_open()) {
     fail(error != 0 ? error : EIO);
     return false;

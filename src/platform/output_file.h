@@ -14,8 +14,9 @@ namespace kvel::platform {
 
 class OutputFile {
  public:
-  // The temporary name is the final name with this ending.
-  static constexpr std::string_view kTemporarySuffix = ".kvel-tmp";
+  // The temporary name is the final name, this ending and six characters that make it new;
+  // it is created afresh, never through a name or link that was there before.
+  static constexpr std::string_view kTemporarySuffix = ".kvel-";
 
   explicit OutputFile(FileSystem& files) : m_files(files) {}
   OutputFile(const OutputFile&) = delete;
