@@ -86,6 +86,8 @@ bool PsCanvas::begin(const OutputPage& page) {
   m_page = page;
   m_colour.reset();
   m_pen.reset();
+  m_in_postscript = m_piece_open = false;
+  m_postscript_matrix.reset();
   m_glyph_names.clear();
   m_glyph_variants.clear();
   m_out.clear();
@@ -306,9 +308,11 @@ void PsCanvas::comment(std::string_view text) {
   put(line + "\n");
 }
 
-// postscript_line: verbatim, under the page matrix of its coordinates.
+// postscript_line: verbatim, under the page matrix of its coordinates. A text may be a piece
+// of a longer line: nothing is added to it, and the next text of our own starts a new line.
 void PsCanvas::postscript_line(std::string_view text, const Matrix& matrix) {
   if (!m_in_postscript || !m_postscript_matrix || !(*m_postscript_matrix == matrix)) {
+    end_postscript_piece();
     put("KVbase setmatrix ");
     put_matrix(matrix);
     put("concat\n");
@@ -316,12 +320,18 @@ void PsCanvas::postscript_line(std::string_view text, const Matrix& matrix) {
   }
   m_in_postscript = true;
   put(text);
-  if (text.empty() || text.back() != '\n') put("\n");
+  if (!text.empty()) m_piece_open = text.back() != '\n';
   forget_settings();
+}
+
+void PsCanvas::end_postscript_piece() {
+  if (m_piece_open) put("\n");
+  m_piece_open = false;
 }
 
 void PsCanvas::leave_postscript() {
   if (!m_in_postscript) return;
+  end_postscript_piece();
   put("KVbase setmatrix\n");
   m_in_postscript = false;
   m_postscript_matrix.reset();

@@ -51,6 +51,8 @@ class PsCanvas : public Canvas {
   void set_colour(const Rgb& colour);
   // Back to the page's own matrix after included PostScript.
   void leave_postscript();
+  // Ends an included line that arrived without its newline.
+  void end_postscript_piece();
   // The settings written last are no longer known (after a grestore or included text).
   void forget_settings();
 
@@ -63,6 +65,7 @@ class PsCanvas : public Canvas {
   std::optional<Rgb> m_colour;
   std::optional<Pen> m_pen;
   bool m_in_postscript = false;
+  bool m_piece_open = false;  // the last included text did not end its line
   std::optional<Matrix> m_postscript_matrix;
   std::map<std::string, std::string> m_glyph_names;  // procedure body -> name
   std::map<std::string, int> m_glyph_variants;       // base name -> bodies defined
