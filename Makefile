@@ -6,7 +6,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 JOBS       ?= $(shell nproc)
 
-.PHONY: all deps build run test clean install fuzz fuzz-build dist
+.PHONY: all deps build run test clean install fuzz fuzz-build examples dist
 
 all: build
 
@@ -36,6 +36,15 @@ fuzz-build: deps
 # make fuzz: each target fuzzed for FUZZ_SECONDS seconds in turn.
 fuzz: fuzz-build
 	tests/fuzz/run.sh fuzz $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# Every example script written as PDF, PNG and SVG into build/examples/.
+examples: build
+	mkdir -p $(BUILD)/examples
+	for f in examples/*.vel; do n=$$(basename $$f .vel); \
+	  $(BUILD)/velrun -o $(BUILD)/examples/$$n.pdf $$f > /dev/null; \
+	  $(BUILD)/velrun -o $(BUILD)/examples/$$n.png --dpi 150 $$f > /dev/null; \
+	  $(BUILD)/velrun -o $(BUILD)/examples/$$n.svg $$f > /dev/null; \
+	done; ls $(BUILD)/examples
 
 # make dist: the distribution disks in dist/ (DISK_SIZE=bytes splits them over several disks).
 dist: build
