@@ -62,6 +62,10 @@ platform::File FaultyFileSystem::create_write(std::string_view name, int& error_
 
 platform::File FaultyFileSystem::create_unique(std::string_view prefix, std::string& created,
                                                int& error_out) {
+  if (operation_fails()) {
+    error_out = error;
+    return {};
+  }
   if (fail_creates > 0) {
     --fail_creates;
     error_out = error;

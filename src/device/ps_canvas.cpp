@@ -212,7 +212,10 @@ void PsCanvas::write_path(const PathBuilder& path) {
 // glyph_procedure: the run in glyph units; the same outline gets the same name.
 std::optional<std::string> PsCanvas::glyph_procedure(const PathBuilder& path,
                                                      const GlyphSpan& span) {
-  const auto [a, b, c, d] = span.frame;
+  // Plain names rather than a structured binding: the lambda below uses them, which clang 14
+  // (the fuzz build's compiler) does not allow for bindings.
+  const auto [fa, fb, fc, fd] = span.frame;
+  const double a = fa, b = fb, c = fc, d = fd;
   const double det = a * d - b * c;
   if (det == 0 || !std::isfinite(det)) return std::nullopt;
   auto to_glyph = [&](double px, double py, std::string& out) {
