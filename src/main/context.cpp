@@ -1,6 +1,5 @@
 #include "main/context.h"
 
-#include "text/plain_text.h"
 
 namespace kvel {
 
@@ -29,12 +28,33 @@ Context::Context(const PlatformServices& services)
       interpreter(*this),
       boxes(*this),
       graphics(*this),
+      typesetter(fonts, graphics, messages,
+                 TypesetterFiles{files, [this](std::string_view name) { return driver.exe_path(name); },
+                                 [this](int error) { console.print_reason("Reason", error); }}),
+      text_blocks(typesetter, graphics, messages, [this](int line) { return driver.record(line); }),
       screen_device(*this) {
   // The font table is built before the graphics state and the interpreter it serves.
   graphics.text_hooks.ensure_font_metrics = [this](int font) { fonts.ensure_font_metrics(font); };
-  // Until the typesetter is connected, texts are set as plain characters.
-  graphics.text_hooks.draw_text = [this](std::string_view text, double, int justify) {
-    draw_plain_text(*this, text, justify);
+  // Every text is typeset; measuring goes through the typesetter too.
+  graphics.text_hooks.draw_text = [this](std::string_view text, double width, int justify) {
+    typesetter.draw_text(text, width, justify);
+  };
+  graphics.text_hooks.reset_chardefs = [this] { typesetter.reset_chardefs(); };
+  expressions.hooks.measure_text = [this](std::string_view text) {
+    TextExtent box = typesetter.measure_text(text);
+    return TextBox{box.xmin, box.xmax, box.ymin, box.ymax};
+  };
+  expressions.hooks.text_end_point = [this] {
+    Point end = typesetter.last_end();
+    return PointXY{end.x, end.y};
+  };
+  interpreter.hooks.compile_textdef = [this](std::string_view text) {
+    typesetter.compile_textdef(text);
+  };
+  interpreter.hooks.text_block = [this](int& line, std::span<const std::uint32_t>, int&,
+                                        double width) { text_blocks.draw_text_block(line, width); };
+  interpreter.hooks.table_block = [this](int& line, std::span<const std::uint32_t>, int&) {
+    text_blocks.draw_table_block(line);
   };
   interpreter.hooks.use_plotter_fonts = [this] { fonts.set_plotter_fonts(); };
   interpreter.hooks.draw_marker = [this](int number, double size) {

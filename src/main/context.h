@@ -18,6 +18,7 @@
 #include "lang/interpreter.h"
 #include "lang/parser.h"
 #include "lang/subroutines.h"
+#include "lang/text_blocks.h"
 #include "lang/tokenizer.h"
 #include "main/abort.h"
 #include "main/console.h"
@@ -32,6 +33,7 @@
 #include "platform/text_screen.h"
 #include "text/font_table.h"
 #include "text/myfont.h"
+#include "text/typesetter.h"
 
 namespace kvel {
 
@@ -80,6 +82,8 @@ class Context {
   Interpreter interpreter;
   BoxBlocks boxes;
   GraphicsState graphics;
+  Typesetter typesetter;
+  TextBlocks text_blocks;
   ScreenDevice screen_device;
 
   // The device drawings and messages go to; the screen device unless a test replaces it.
