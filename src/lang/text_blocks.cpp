@@ -59,7 +59,7 @@ void TextBlocks::draw_text_block(int& line, double width) {
     block += text;
     block += '\n';
   });
-  m_typesetter.draw_text(block, width, m_graphics.get_justify());
+  m_graphics.text_hooks.draw_text(block, width, m_graphics.get_justify());
 }
 
 void TextBlocks::draw_table_block(int& line) {
@@ -77,7 +77,7 @@ void TextBlocks::draw_table_block(int& line) {
   });
   m_graphics.set_font(font);
   m_graphics.set_text_height(height);
-  m_typesetter.draw_text(table, 0, justify);
+  m_graphics.text_hooks.draw_text(table, 0, justify);
 }
 
 void TextBlocks::convert_table_line(std::string_view line, double unit, std::string& table) {

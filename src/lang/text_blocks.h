@@ -1,6 +1,7 @@
 // The text and table blocks: `begin text [width w] ... end text` typesets the block's lines
 // as one text; `begin table ... end table` puts each line's cells at their columns (in units
 // of the width of the letter o) by their tab and blank positions and typesets the result.
+// Both draw through the graphics core's text drawing; the table measures with the typesetter.
 #pragma once
 
 #include <cstdint>

@@ -155,8 +155,11 @@ class Typesetter {
   // Scans a control-sequence name at `pos` (just after the escape); false (reported) when it
   // is longer than kNameLetters letters.
   bool scan_name(std::string_view text, std::size_t& pos, std::string& name);
-  // Reads `n` arguments at `pos`; false (reported) when one is too long.
-  bool parse_args(std::string_view text, std::size_t& pos, int n, std::vector<std::string>& args);
+  // Reads `n` arguments at `pos`; false (reported) when one is too long. A control sequence
+  // given as an argument is its name, or with `keep_escape` the whole control sequence (the
+  // arguments of macros, super- and subscripts are texts).
+  bool parse_args(std::string_view text, std::size_t& pos, int n, std::vector<std::string>& args,
+                  bool keep_escape = false);
   // Builds a macro's replacement; false (reported) when it is too long.
   bool replace_arguments(const TexMacro& macro, const std::vector<std::string>& args,
                          std::string& out);
@@ -200,7 +203,7 @@ class Typesetter {
   void p_sub(Conversion& c, int number);
   void p_sup(Conversion& c, int number);
   // Reads `n` arguments into m_args; false when the text was stopped.
-  bool arguments(Conversion& c, int n);
+  bool arguments(Conversion& c, int n, bool keep_escape = false);
 
   // --- Layout (typesetter_layout.cpp) ---
   // Runs TEXT_BLOCK with measuring on and the drawing box saved; the box of what was set.

@@ -221,7 +221,7 @@ bool Typesetter::scan_name(std::string_view text, std::size_t& pos, std::string&
 }
 
 bool Typesetter::parse_args(std::string_view text, std::size_t& pos, int n,
-                            std::vector<std::string>& args) {
+                            std::vector<std::string>& args, bool keep_escape) {
   args.clear();
   const std::size_t limit = kArgumentBytes - 1;
   auto at_end = [&] { return pos >= text.size() || text[pos] == 0; };
@@ -242,6 +242,7 @@ bool Typesetter::parse_args(std::string_view text, std::size_t& pos, int n,
           arg.push_back(text[pos++]);
         }
       } else if (category(b) == kEscape) {
+        if (keep_escape) arg.push_back(text[pos]);
         ++pos;
         if (!at_end() && is_letter(static_cast<unsigned char>(text[pos]))) {
           while (!at_end() && category(static_cast<unsigned char>(text[pos])) == kLetter)
@@ -311,7 +312,7 @@ bool Typesetter::expand_macros(std::string_view text, std::string& out, std::siz
       if (!scan_name(out, q, name)) return false;
       if (const TexMacro* macro = m_defs.find_macro(name)) {
         ++n;
-        if (!parse_args(out, q, macro->arguments, args)) return false;
+        if (!parse_args(out, q, macro->arguments, args, true)) return false;
         if (!replace_arguments(*macro, args, replacement)) return false;
         if (out.size() - (q - p) + replacement.size() > capacity) {
           m_messages.emit_message(msg::kExpansionTooLong, static_cast<int>(capacity));
@@ -524,7 +525,7 @@ bool Typesetter::typeset_fragment(std::string_view text, double width, TextPcode
 
 // sup and sub: the argument set on its own at 0.7 of the height, raised or lowered.
 void Typesetter::script(Conversion& c, bool superscript) {
-  if (!arguments(c, 1)) return;
+  if (!arguments(c, 1, true)) return;
   const std::string arg = m_args[0];
   const double saved = m_p_hei;
   m_p_hei = saved * kScriptScale;
@@ -541,8 +542,8 @@ void Typesetter::script(Conversion& c, bool superscript) {
   if (!ok) stop_text();
 }
 
-bool Typesetter::arguments(Conversion& c, int n) {
-  if (!parse_args(c.text, c.pos, n, m_args)) {
+bool Typesetter::arguments(Conversion& c, int n, bool keep_escape) {
+  if (!parse_args(c.text, c.pos, n, m_args, keep_escape)) {
     stop_text();
     return false;
   }
