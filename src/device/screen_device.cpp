@@ -143,7 +143,7 @@ void ScreenDevice::device_open(double width, double height) {
       m_context.console.print("No graphics hardware detected !!!!! \n");
       fatal_abort(m_context, "Could not lad BGI graphics\n");
     }
-    screen.init_graph(driver.driver, driver.mode, m_context.driver.bgi_path());
+    screen.init_graph(driver.driver, driver.mode, m_context.paths.bgi_path());
     m_graphics_mode = driver.mode;
   } else {
     screen.set_graph_mode(m_graphics_mode);
@@ -189,7 +189,7 @@ void ScreenDevice::device_close() {
 // The keys of the editor's key reader: RETURN or ESC end the drawing.
 void ScreenDevice::wait_for_return_or_escape() {
   for (;;) {
-    int key = m_context.editor.read_key();
+    int key = m_context.keys.read_key();
     if (key == kCmdEnter || key == kCmdQuit) return;
   }
 }
@@ -499,8 +499,8 @@ void ScreenDevice::device_char(int font, int code) {
   }
   // A character the stroke font lacks (ligatures, Greek capitals) is drawn from its own font
   // rather than left out.
-  const CharBox quick = m_context.fonts.char_bbox(m_quick_font, code);
-  if (quick.x1 == 0 && quick.y1 == 0 && quick.x2 == 0 && quick.y2 == 0 && font != m_quick_font) {
+  std::span<const std::uint8_t> quick = m_context.myfont.get_glyph(m_quick_font, code);
+  if ((quick.empty() || quick[0] == 0) && font != m_quick_font) {
     m_context.myfont.draw_glyph(font, code);
     return;
   }

@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-#include "lang/command_table.h"
-#include "lang/record.h"
 
 namespace kvel {
 
@@ -12,23 +10,8 @@ namespace {
 namespace msg {
 constexpr const char* kTooMuchTabbing = "Too much tabbing text in one go\n";
 constexpr const char* kBlockTooLong = "Text block too long (more than %d characters), the rest is left out \n";
-constexpr const char* kLineTooLong = "Table line too long, cut at %d characters \n";
 constexpr const char* kCellTooLong = "Table cell too long, cut at %d characters \n";
 }  // namespace msg
-
-namespace layout = record_layout;
-
-// A line stored inside a block, and the line that ends it.
-bool block_line(std::span<const std::uint32_t> r) {
-  return r.size() > static_cast<std::size_t>(layout::kBeginTypeWord) &&
-         r[layout::kCommandWord] == command_word(Command::Begin) &&
-         r[layout::kBeginTypeWord] != layout::kBlockEnd;
-}
-bool block_end(std::span<const std::uint32_t> r) {
-  return r.size() > static_cast<std::size_t>(layout::kBeginTypeWord) &&
-         r[layout::kCommandWord] == command_word(Command::Begin) &&
-         r[layout::kBeginTypeWord] == layout::kBlockEnd;
-}
 
 bool white(char c) { return c == ' ' || c == '\t'; }
 
@@ -40,16 +23,22 @@ std::string movexy(double dx) {
 
 }  // namespace
 
-void TextBlocks::walk_block(int& line, const std::function<void(std::string_view)>& take) {
-  int n = line + 1;
-  for (; block_line(m_record(n)); ++n) take(read_text(m_record(n), layout::kBlockTextWord));
-  line = block_end(m_record(n)) ? n : n - 1;
+// The first two texts the reader gives are the BEGIN record's own (as handed over and as the
+// record of its line); the block's lines follow.
+void TextBlocks::walk_block(BlockPosition& position,
+                            const std::function<void(std::string_view)>& take) {
+  std::string text;
+  int count = 0;
+  while (m_reader.next_block_text(position, text)) {
+    if (++count > 2) take(text);
+    if (!m_reader.check_block_record(position)) break;
+  }
 }
 
-void TextBlocks::draw_text_block(int& line, double width) {
+void TextBlocks::draw_text_block(BlockPosition& position, double width) {
   std::string block;
   bool full = false;
-  walk_block(line, [&](std::string_view text) {
+  walk_block(position, [&](std::string_view text) {
     if (full) return;
     if (block.size() + text.size() + 1 > kTextBlockBytes - 1) {
       m_messages.emit_message(msg::kBlockTooLong, static_cast<int>(kTextBlockBytes - 1));
@@ -62,19 +51,13 @@ void TextBlocks::draw_text_block(int& line, double width) {
   m_graphics.text_hooks.draw_text(block, width, m_graphics.get_justify());
 }
 
-void TextBlocks::draw_table_block(int& line) {
+void TextBlocks::draw_table_block(BlockPosition& position) {
   const int font = m_graphics.get_font();
   const double height = m_graphics.get_text_height();
   const int justify = m_graphics.get_justify();
   const double unit = m_typesetter.measure_text_end("o").x;
   std::string table;
-  walk_block(line, [&](std::string_view text) {
-    if (text.size() > kLineBytes - 1) {
-      m_messages.emit_message(msg::kLineTooLong, static_cast<int>(kLineBytes - 1));
-      text = text.substr(0, kLineBytes - 1);
-    }
-    convert_table_line(text, unit, table);
-  });
+  walk_block(position, [&](std::string_view text) { convert_table_line(text, unit, table); });
   m_graphics.set_font(font);
   m_graphics.set_text_height(height);
   m_graphics.text_hooks.draw_text(table, 0, justify);

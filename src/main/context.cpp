@@ -10,9 +10,12 @@ Context::Context(const PlatformServices& services)
       keyboard(services.keyboard),
       presenter(services.presenter),
       memory(*this),
+      paths(startup.program_dir, services.system),
       messages(*this),
       abort(*this),
       console(*this),
+      status_line(services.screen),
+      keys(services.keyboard, status_line),
       tokenizer(*this),
       variables(*this),
       expressions(*this),
@@ -29,9 +32,10 @@ Context::Context(const PlatformServices& services)
       boxes(*this),
       graphics(*this),
       typesetter(fonts, graphics, messages,
-                 TypesetterFiles{files, [this](std::string_view name) { return driver.exe_path(name); },
+                 TypesetterFiles{files, [this](std::string_view name) { return paths.exe_path(name); },
                                  [this](int error) { console.print_reason("Reason", error); }}),
-      text_blocks(typesetter, graphics, messages, [this](int line) { return driver.record(line); }),
+      block_lines([this](int line) { return driver.record(line); }, tokenizer, messages),
+      text_blocks(typesetter, graphics, messages, block_lines),
       screen_device(*this) {
   // The font table is built before the graphics state and the interpreter it serves.
   graphics.text_hooks.ensure_font_metrics = [this](int font) { fonts.ensure_font_metrics(font); };
@@ -51,10 +55,19 @@ Context::Context(const PlatformServices& services)
   interpreter.hooks.compile_textdef = [this](std::string_view text) {
     typesetter.compile_textdef(text);
   };
-  interpreter.hooks.text_block = [this](int& line, std::span<const std::uint32_t>, int&,
-                                        double width) { text_blocks.draw_text_block(line, width); };
-  interpreter.hooks.table_block = [this](int& line, std::span<const std::uint32_t>, int&) {
-    text_blocks.draw_table_block(line);
+  interpreter.hooks.text_block = [this](int& line, std::span<const std::uint32_t> record,
+                                        int& index, double width) {
+    BlockPosition position{record, index, line};
+    text_blocks.draw_text_block(position, width);
+    line = position.line;
+    index = position.index;
+  };
+  interpreter.hooks.table_block = [this](int& line, std::span<const std::uint32_t> record,
+                                         int& index) {
+    BlockPosition position{record, index, line};
+    text_blocks.draw_table_block(position);
+    line = position.line;
+    index = position.index;
   };
   interpreter.hooks.use_plotter_fonts = [this] { fonts.set_plotter_fonts(); };
   interpreter.hooks.draw_marker = [this](int number, double size) {

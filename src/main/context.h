@@ -5,10 +5,18 @@
 
 #include <memory>
 
+#include "base/abort.h"
+#include "base/console.h"
+#include "base/install_paths.h"
+#include "base/key_reader.h"
+#include "base/memory.h"
+#include "base/messages.h"
+#include "base/status_line.h"
+#include "base/text_buffer.h"
+#include "base/tokenizer.h"
 #include "device/device.h"
 #include "device/screen_device.h"
 #include "editor/editor.h"
-#include "editor/text_buffer.h"
 #include "expr/expressions.h"
 #include "expr/variables.h"
 #include "graphics/graphics_state.h"
@@ -19,12 +27,7 @@
 #include "lang/parser.h"
 #include "lang/subroutines.h"
 #include "lang/text_blocks.h"
-#include "lang/tokenizer.h"
-#include "main/abort.h"
-#include "main/console.h"
 #include "main/driver.h"
-#include "main/memory.h"
-#include "main/messages.h"
 #include "main/startup.h"
 #include "platform/files.h"
 #include "platform/graphics_presenter.h"
@@ -64,9 +67,12 @@ class Context {
   // every other subsystem holds blocks from it.
   Memory memory;
   StartupState startup;
+  InstallPaths paths;
   Messages messages;
   AbortControl abort;
   Console console;
+  StatusLine status_line;
+  KeyReader keys;
   Tokenizer tokenizer;
   Variables variables;
   Expressions expressions;
@@ -83,6 +89,7 @@ class Context {
   BoxBlocks boxes;
   GraphicsState graphics;
   Typesetter typesetter;
+  BlockLineReader block_lines;
   TextBlocks text_blocks;
   ScreenDevice screen_device;
 

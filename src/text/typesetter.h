@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "graphics/graphics_state.h"
-#include "main/messages.h"
+#include "base/messages.h"
 #include "platform/files.h"
 #include "text/font_table.h"
 #include "text/tex_definitions.h"
