@@ -154,6 +154,8 @@ TEST_F(TypesetterTest, MacrosExpand) {
       {"\\chardef{~}{\\hfill}", "a~ b", "a\\hfill b"},
       // A control sequence given as an argument stays one.
       {"\\def\\r#1{[#1]}", "\\r\\{", "[\\{]"},
+      // A character definition does not reach into a control sequence's name.
+      {"\\chardef{h}{x}", "\\char{65}h", "\\char{65}x"},
   };
   for (const Case& c : cases) {
     ts.compile_textdef(c.defs);

@@ -8,33 +8,13 @@
 
 #include "text/inittex.h"
 #include "text/typesetter.h"
+#include "text/typesetter_messages.h"
 
 namespace kvel {
 
-namespace {
+namespace msg = typesetter_msg;
 
-// The typesetter's messages.
-namespace msg {
-constexpr const char* kUnrecognized = "Unrecognized control sequence {%s} \n";
-constexpr const char* kTooManyEnds = "Too many end group brackets \n";
-constexpr const char* kNotImplemented = "A valid VEL-TEX primitive which isn't implemented yet %d \n";
-constexpr const char* kSaving = "Saving definitions\n";
-constexpr const char* kNoInittex = "Could not open INITTEX file \n";
-constexpr const char* kLoop = "Loop in text macros\n";
-constexpr const char* kDamagedInittex = "Damaged INITTEX file {%s}, using the built-in definitions \n";
-constexpr const char* kSaveFailed = "INITTEX file not saved, the old one is kept \n";
-constexpr const char* kNotSaved = "Definition too long to save {%.40s} \n";
-constexpr const char* kTooManyGroups = "Too many begin group brackets (more than %d) \n";
-constexpr const char* kNameTooLong = "Control sequence name too long (more than %d letters) {%.20s} \n";
-constexpr const char* kArgumentTooLong = "Text argument too long (more than %d characters) \n";
-constexpr const char* kExpansionTooLong = "Text too long after macro expansion (more than %d bytes) \n";
-constexpr const char* kPcodeTooLong = "Text too long, more than %d words of text p-code \n";
-constexpr const char* kReplacementTooLong = "Macro replacement too long {%s} \n";
-constexpr const char* kScriptsTooDeep = "Super- and subscripts nested too deeply (more than %d) \n";
-constexpr const char* kNoMacroName = "No macro name after def \n";
-constexpr const char* kBadCharCode = "Character code out of range {%s} \n";
-constexpr const char* kNoFamilyFont = "Math family %d has no font \n";
-}  // namespace msg
+namespace {
 
 bool is_letter(unsigned char b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); }
 
@@ -321,6 +301,10 @@ bool Typesetter::expand_macros(std::string_view text, std::string& out, std::siz
         out.replace(p, q - p, replacement);
         continue;
       }
+      // Not a macro: the name is passed whole, so that no character definition is applied
+      // inside it.
+      p = q;
+      continue;
     }
     if (const std::string* def = m_defs.chardef(b)) {
       ++n;

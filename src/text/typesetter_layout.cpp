@@ -5,17 +5,15 @@
 #include <cstdio>
 
 #include "text/typesetter.h"
+#include "text/typesetter_messages.h"
 
 #include "device/device.h"
 
 namespace kvel {
 
+namespace msg = typesetter_msg;
+
 namespace {
-namespace msg {
-constexpr const char* kDudWrap = "dud pcode in wrap pcode %d   i=%d \n";
-constexpr const char* kDudSetGlue = "dud (in set glue) pcode in text pcode %d i=%d\n";
-constexpr const char* kDudDraw = "dud3 pcode in text pcode %d %d \n";
-}  // namespace msg
 
 constexpr std::uint32_t op(TextOp o) { return static_cast<std::uint32_t>(o); }
 }  // namespace
