@@ -359,6 +359,13 @@ TEST_F(BlockScriptTest, TextCountsInBoxBlocksAndNames) {
   EXPECT_NE(drawn.find("box 1 5 2 5.7"), std::string::npos) << drawn;
 }
 
+TEST_F(BlockScriptTest, JoinsRunBetweenNamedTexts) {
+  run({"size 10 10", "amove 1 5", "begin name lab1", "text ab", "end name", "amove 6 7",
+       "begin name lab2", "text ab", "end name", "join lab1.tr - lab2.bl"});
+  std::string drawn = log();
+  EXPECT_NE(drawn.find("move 2 5.7\nline_to 6 7"), std::string::npos) << drawn;
+}
+
 // --- inittex.ini ---
 
 TEST_F(TypesetterTest, InittexIsWrittenAndReadBackFieldByField) {
