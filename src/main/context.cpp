@@ -36,7 +36,9 @@ Context::Context(const PlatformServices& services)
                                  [this](int error) { console.print_reason("Reason", error); }}),
       block_lines([this](int line) { return driver.record(line); }, tokenizer, messages),
       text_blocks(typesetter, graphics, messages, block_lines),
-      screen_device(*this) {
+      screen_device(*this),
+      form_host(editor, driver, console, paths),
+      graph_tools(buffer, tokenizer, screen, files, system, form_host) {
   // The font table is built before the graphics state and the interpreter it serves.
   graphics.text_hooks.ensure_font_metrics = [this](int font) { fonts.ensure_font_metrics(font); };
   // Every text is typeset; measuring goes through the typesetter too.
@@ -72,6 +74,11 @@ Context::Context(const PlatformServices& services)
   interpreter.hooks.use_plotter_fonts = [this] { fonts.set_plotter_fonts(); };
   interpreter.hooks.draw_marker = [this](int number, double size) {
     markers.draw_marker(number, size);
+  };
+  editor.tools.graph_forms = [this] { graph_tools.forms().graph_forms(); };
+  editor.tools.help = [this](const std::string& topic) { graph_tools.help().graph_help(topic); };
+  editor.tools.choose_file = [this](const std::string& pattern, std::string& chosen) {
+    return graph_tools.chooser().choose_file(chosen, pattern) == 0;
   };
 }
 
