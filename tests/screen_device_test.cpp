@@ -546,7 +546,7 @@ TEST_F(ScreenTest, EscAtAStepStopsTheRun) {
   with_return_when_empty([&] { screen.device_message("one"); });
   sys.keyboard.push(key_for_char(27));
   screen.device_message("two");
-  EXPECT_EQ(ctx.abort.abort_flag, 1);
+  EXPECT_EQ(ctx.abort.abort_flag(), 1);
 }
 
 TEST_F(ScreenTest, InTextModeMessagesDoNotPace) {

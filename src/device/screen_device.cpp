@@ -141,7 +141,7 @@ void ScreenDevice::device_open(double width, double height) {
     platform::GraphicsDriver driver = screen.detect_graph();
     if (driver.driver < 0) {
       m_context.console.print("No graphics hardware detected !!!!! \n");
-      fatal_abort(m_context, "Could not lad BGI graphics\n");
+      m_context.abort.fatal_abort("Could not lad BGI graphics\n");
     }
     screen.init_graph(driver.driver, driver.mode, m_context.paths.bgi_path());
     m_graphics_mode = driver.mode;
@@ -154,7 +154,7 @@ void ScreenDevice::device_open(double width, double height) {
     m_context.console.printf("Init graph error %s\n",
                              std::string(platform::graph_error_message(result)).c_str());
     m_graphics_active = false;
-    fatal_abort(m_context, "Init graph error\n");
+    m_context.abort.fatal_abort("Init graph error\n");
   }
   m_initialised = true;
 
@@ -291,7 +291,7 @@ platform::BiosKey ScreenDevice::wait_for_key() {
   platform::BiosKey key = m_context.keyboard.read_key();
   if (key.ch == kEscapeChar || key.ch == kBreakChar) {
     if (key.ch == kBreakChar) m_context.console.print("Abort key\n");
-    m_context.abort.abort_flag = 1;
+    m_context.abort.request();
   }
   return key;
 }

@@ -15,12 +15,13 @@
 
 #include "base/key_reader.h"
 #include "base/status_line.h"
+#include "base/text_buffer.h"
 
 namespace kvel {
 
 class Context;
 
-class Editor {
+class Editor : public TextBufferObserver {
  public:
   static constexpr int kWindowHeight = 20;     // lines of text shown
   static constexpr int kLineLimit = 255;       // characters in a line made by editing
@@ -80,9 +81,9 @@ class Editor {
   void show_error_list();
 
   // Called by the script buffer: line n changed from `column` on.
-  void line_replaced(int n, int column);
+  void line_replaced(int n, int column) override;
   // Called by the script buffer after a load: the cursor goes to column 1 of line 1.
-  void cursor_to_start();
+  void cursor_to_start() override;
 
   // Cursor, 1-based (column is a character index 1 .. length + 1).
   int cursor_column = 1;

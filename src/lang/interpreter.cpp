@@ -1089,7 +1089,7 @@ void Interpreter::read_console_line() {
     platform::BiosKey key = m_context.keyboard.read_key();
     if (key.ch == '\r' || key.ch == '\n') break;
     if (key.ch == kEsc || key.ch == kCtrlC) {
-      m_context.abort.abort_flag = 1;
+      m_context.abort.request();
       break;
     }
     if (key.ch >= ' ') m_context.console.print(std::string(1, static_cast<char>(key.ch)));

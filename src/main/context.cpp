@@ -10,14 +10,15 @@ Context::Context(const PlatformServices& services)
       screen(services.screen),
       keyboard(services.keyboard),
       presenter(services.presenter),
-      memory(*this),
+      memory(services.system, messages, abort),
       paths(startup.program_dir, services.system),
-      messages(*this),
-      abort(*this),
-      console(*this),
+      messages(memory, buffer, startup.trace_flag),
+      abort(AbortServices{services.system, services.keyboard, services.screen, console,
+                          status_line, buffer}),
+      console(services.screen, memory, services.system),
       status_line(services.screen),
       keys(services.keyboard, status_line),
-      tokenizer(*this),
+      tokenizer(messages),
       variables(*this),
       expressions(*this),
       fonts(*this),
@@ -26,13 +27,24 @@ Context::Context(const PlatformServices& services)
       markers(*this),
       names(*this),
       parser(*this),
-      buffer(*this),
+      buffer(TextBufferServices{memory, messages, status_line, console, abort, services.files,
+                                services.system, services.keyboard}),
       editor(*this),
       driver(*this),
       interpreter(*this),
       boxes(*this),
       graphics(*this),
       screen_device(*this) {
+  // Upward calls of the lower layers, wired here in one place.
+  messages.set_output([this](const std::string& line) { device->device_message(line); });
+  abort.set_hooks(AbortHooks{
+      [this] { device->device_dying_notice(); },
+      [this] {
+        if (!release_terminal) return false;
+        release_terminal();  // prints what the screen shows
+        return true;
+      }});
+  buffer.set_observer(&editor);
   // The font table is built before the graphics state and the interpreter it serves.
   graphics.text_hooks.ensure_font_metrics = [this](int font) { fonts.ensure_font_metrics(font); };
   // Until the typesetter is connected, texts are set as plain characters.

@@ -130,7 +130,7 @@ bool Driver::compile_pass() {
   m_context.tokenizer.use_command_separators();
   TokenTable tokens(kCommandTokenSlots, kCommandTokenText);
 
-  m_context.abort.abort_flag = 0;
+  m_context.abort.clear();
   messages.error_count = 0;
   messages.clear_for_compile();
   m_context.status_line.show(kCompilingText);

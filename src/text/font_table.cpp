@@ -195,7 +195,7 @@ void FontTable::ensure_font_metrics(int font) {
     if (!file.is_open()) {
       memory.mem_free(metrics, "font metrics");
       memory.mem_free(ligkern, "font ligkern");
-      fatal_abort(m_context, "No memory for font\n");
+      m_context.abort.fatal_abort("No memory for font\n");
     }
   }
   std::array<std::uint8_t, metric_file::kHeaderBytes> header_bytes{};

@@ -135,7 +135,7 @@ void MyFont::load_vector_file(int font) {
     m_context.fonts.replace_vector_file(font);
     path = m_context.paths.font_path(m_context.fonts.font_vector_file(font));
     file = m_context.files.open_read(path, error);
-    if (!file.is_open()) fatal_abort(m_context, "Font vector texcmr.fve not found\n");
+    if (!file.is_open()) m_context.abort.fatal_abort("Font vector texcmr.fve not found\n");
   }
   ++m_loads;
   Messages& messages = m_context.messages;
