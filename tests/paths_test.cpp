@@ -12,7 +12,7 @@
 #include "expr/polish.h"
 #include "graphics/graphics_state.h"
 #include "graphics/paths.h"
-#include "lang/record.h"
+#include "base/record.h"
 #include "drawing_fixture.h"
 #include "test_system.h"
 
@@ -229,9 +229,9 @@ struct CurveStream {
     point_positions.push_back(record.length);
     record.append(kCurvePointWord);
     int type = kTypeNumber;
-    polish(ctx, dx, record, type);
+    ctx.expressions.compiler.polish(dx, record, type);
     type = kTypeNumber;
-    polish(ctx, dy, record, type);
+    ctx.expressions.compiler.polish(dy, record, type);
   }
   void end() { record.append(kCurveEndWord); }
   std::span<const std::uint32_t> code() const {

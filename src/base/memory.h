@@ -47,7 +47,7 @@ class Memory {
   bool has_reserve() const { return m_reserve != nullptr; }
 
   // Asked to give memory back before a failed request is tried again (the font caches).
-  std::function<void()> release_font_memory;
+  void set_font_release(std::function<void()> release) { m_release_font_memory = std::move(release); }
 
  private:
   void* take(std::int32_t size, bool zero);
@@ -56,6 +56,7 @@ class Memory {
   platform::System& m_system;
   Messages& m_messages;
   AbortControl& m_abort;
+  std::function<void()> m_release_font_memory;
   std::int32_t m_in_use = 0;
   std::int32_t m_high_water = 0;
   void* m_reserve = nullptr;

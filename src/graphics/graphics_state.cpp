@@ -46,12 +46,7 @@ std::uint32_t grey_to_color(double level) {
   return (color_kind::kColor << 24) | (g << 16) | (g << 8) | g;
 }
 
-// Connects the expression functions that read the drawing state (XPOS, YPOS, PAGEWIDTH, ...).
-GraphicsState::GraphicsState(Context& context) : m_context(context) {
-  ExpressionHooks& hooks = context.expressions.hooks;
-  hooks.current_point = [this] { return PointXY{m_state.current.x, m_state.current.y}; };
-  hooks.page_size = [this] { return PointXY{m_page.width, m_page.height}; };
-}
+GraphicsState::GraphicsState(Context& context) : m_context(context) {}
 
 // Releases the saved states a run left on the stack.
 GraphicsState::~GraphicsState() {

@@ -9,12 +9,8 @@
 
 namespace kvel {
 
-// The table starts empty; the evaluator's WIDTH, HEIGHT, XMIN, ... look names up through it.
-Names::Names(Context& context) : m_context(context) {
-  m_context.expressions.hooks.find_name = [this](std::string_view name) {
-    return find_name(name);
-  };
-}
+// The table starts empty.
+Names::Names(Context& context) : m_context(context) {}
 
 // Releases every entry's name.
 Names::~Names() {

@@ -6,7 +6,7 @@
 
 #include "graphics/paths.h"
 #include "lang/arrows.h"
-#include "lang/record.h"
+#include "base/record.h"
 #include "main/context.h"
 
 namespace kvel {

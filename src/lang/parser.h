@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "lang/command_table.h"
-#include "lang/record.h"
+#include "base/record.h"
 #include "base/tokenizer.h"
 
 namespace kvel {

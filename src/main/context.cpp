@@ -19,8 +19,8 @@ Context::Context(const PlatformServices& services)
       status_line(services.screen),
       keys(services.keyboard, status_line),
       tokenizer(messages),
-      variables(*this),
-      expressions(*this),
+      variables(memory, messages),
+      expressions(messages, variables, tokenizer, services.system),
       fonts(*this),
       myfont(*this),
       subroutines(*this),
@@ -45,6 +45,31 @@ Context::Context(const PlatformServices& services)
         return true;
       }});
   buffer.set_observer(&editor);
+  // The allocator asks the font caches for memory when it runs short.
+  memory.set_font_release([this] { fonts.release_font_memory(); });
+
+  // The expression functions that reach other subsystems: CVTFONT, the names of boxes (WIDTH,
+  // HEIGHT, XMIN, ...), user functions, and the drawing state (XPOS, YPOS, PAGEWIDTH, ...).
+  ExpressionHooks& hooks = expressions.hooks;
+  hooks.cvtfont = [this](std::string_view name) { return fonts.cvtfont(name); };
+  hooks.cvtcolor = [this](std::string_view name) {
+    return static_cast<std::int32_t>(parser.cvtcolor(name));
+  };
+  hooks.cvtmarker = [this](std::string_view name) { return parser.cvtmarker(name); };
+  hooks.find_name = [this](std::string_view name) { return names.find_name(name); };
+  hooks.find_subroutine = [this](std::string_view name) {
+    return subroutines.find_subroutine(name);
+  };
+  hooks.sub_call = [this](int number, ValueStack& stack) { subroutines.sub_call(number, stack); };
+  hooks.current_point = [this] {
+    Point point = graphics.get_current_point();
+    return PointXY{point.x, point.y};
+  };
+  hooks.page_size = [this] {
+    PageSize page = graphics.get_page_size();
+    return PointXY{page.width, page.height};
+  };
+
   // The font table is built before the graphics state and the interpreter it serves.
   graphics.text_hooks.ensure_font_metrics = [this](int font) { fonts.ensure_font_metrics(font); };
   // Until the typesetter is connected, texts are set as plain characters.
@@ -57,6 +82,9 @@ Context::Context(const PlatformServices& services)
   };
 }
 
-Context::~Context() = default;
+Context::~Context() {
+  // The font table goes before the allocator.
+  memory.set_font_release(nullptr);
+}
 
 }  // namespace kvel

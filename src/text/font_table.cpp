@@ -68,15 +68,10 @@ int list_position(const std::uint8_t* list, int next) {
 
 }  // namespace
 
-// The allocator asks here for memory when it runs short; CVTFONT converts names here.
-FontTable::FontTable(Context& context) : m_context(context) {
-  m_context.memory.release_font_memory = [this] { release_font_memory(); };
-  m_context.expressions.hooks.cvtfont = [this](std::string_view name) { return cvtfont(name); };
-}
+FontTable::FontTable(Context& context) : m_context(context) {}
 
 // Gives every block of the table back.
 FontTable::~FontTable() {
-  m_context.memory.release_font_memory = nullptr;
   Memory& memory = m_context.memory;
   for (int n = 1; n < kSlots; ++n) {
     free_font_metrics(n);
