@@ -14,11 +14,9 @@
 #include <string>
 #include <string_view>
 
-#include "graphics/matrix.h"
+#include "device/matrix.h"
 
 namespace kvel {
-
-class Context;
 
 // The shapes a device may draw by itself. For a shape the device does not draw, the core
 // sends simpler calls instead: a curve as straight line segments (`device_line_to`), a
@@ -116,6 +114,26 @@ class Device {
   virtual void device_dfont(std::string_view text) = 0;
   // One line of included PostScript text.
   virtual void device_ps_line(std::string_view text) = 0;
+};
+
+// The device drawings and messages go to: the program's screen device unless another one is
+// chosen (velrun's call log, a test's recording device).
+class DeviceChoice {
+ public:
+  explicit DeviceChoice(Device& standard) : m_current(&standard) {}
+  DeviceChoice(const DeviceChoice&) = delete;
+
+  Device& current() const { return *m_current; }
+  Device* operator->() const { return m_current; }
+  void use(Device& device) { m_current = &device; }
+  // `choice = &device` chooses `device`.
+  DeviceChoice& operator=(Device* device) {
+    use(*device);
+    return *this;
+  }
+
+ private:
+  Device* m_current;
 };
 
 }  // namespace kvel

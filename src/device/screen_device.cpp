@@ -427,7 +427,7 @@ void ScreenDevice::device_curve(double x1, double y1, double x2, double y2, doub
   if (!g.inverse_transform_point(x1, y1, c1) || !g.inverse_transform_point(x2, y2, c2) ||
       !g.inverse_transform_point(x3, y3, end))
     return;
-  flatten_bezier(m_context, c1.x, c1.y, c2.x, c2.y, end.x, end.y);
+  flatten_bezier(m_context.graphics, c1.x, c1.y, c2.x, c2.y, end.x, end.y);
 }
 
 // device_arcto: likewise only for a core told that the device rounds corners; the corner is
@@ -437,7 +437,7 @@ void ScreenDevice::device_arcto(double x1, double y1, double x2, double y2, doub
   Point corner, end;
   if (!g.inverse_transform_point(x1, y1, corner) || !g.inverse_transform_point(x2, y2, end))
     return;
-  draw_rounded_corner(m_context, corner.x, corner.y, end.x, end.y, r);
+  draw_rounded_corner(m_context.graphics, corner.x, corner.y, end.x, end.y, r);
 }
 
 // device_set_color: the pen's PC colour.

@@ -56,6 +56,14 @@ double math_error(Messages& messages, const char* function, const char* kind, do
 
 }  // namespace
 
+double Evaluator::eval_number(std::span<const std::uint32_t> code, int& position) {
+  ExprValue value;
+  std::string text;
+  int type = kTypeNumber;
+  eval(code, position, value, text, type);
+  return type == kTypeNumber ? value.number() : 0;
+}
+
 // eval: runs the expression operand at `position`.
 void Evaluator::eval(std::span<const std::uint32_t> code, int& position, ExprValue& value,
                      std::string& text, int& type) {

@@ -33,6 +33,8 @@ class Evaluator {
   // integer (8, value) sets `value` only.
   void eval(std::span<const std::uint32_t> code, int& position, ExprValue& value,
             std::string& text, int& type);
+  // The value of a numeric operand; 0 when it gave a string.
+  double eval_number(std::span<const std::uint32_t> code, int& position);
 
   ValueStack& stack() { return m_stack; }
 

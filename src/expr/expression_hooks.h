@@ -11,6 +11,8 @@
 #include <optional>
 #include <string_view>
 
+#include "graphics/names.h"
+
 namespace kvel {
 
 class ValueStack;
@@ -35,14 +37,6 @@ struct TextBox {
   double right = 0;
   double bottom = 0;
   double top = 0;
-};
-
-// A named object's rectangle in current user coordinates.
-struct NamedRect {
-  double x1 = 0;
-  double y1 = 0;
-  double x2 = 0;
-  double y2 = 0;
 };
 
 struct ExpressionHooks {

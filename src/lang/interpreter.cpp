@@ -444,7 +444,7 @@ void Interpreter::arc_command(Step& step) {
   double a1 = number(step);
   double a2 = number(step);
   Point c = m_context.graphics.get_current_point();
-  arc(m_context, r, a1, a2, c.x, c.y);
+  arc(m_context.graphics, r, a1, a2, c.x, c.y);
 }
 
 // ARCTO x1 y1 x2 y2 r: the corner x1, y1 from the current point, the end x2, y2 from the
@@ -456,7 +456,7 @@ void Interpreter::arcto_command(Step& step) {
   double y2 = number(step);
   double r = number(step);
   Point c = m_context.graphics.get_current_point();
-  arcto(m_context, c.x + x1, c.y + y1, c.x + x1 + x2, c.y + y1 + y2, r);
+  arcto(m_context.graphics, c.x + x1, c.y + y1, c.x + x1 + x2, c.y + y1 + y2, r);
 }
 
 // BEGIN type ...: the line in progress ends, then the block of that type opens.
@@ -474,7 +474,7 @@ void Interpreter::begin(Step& step) {
 void Interpreter::bezier_command(Step& step) {
   double v[6];
   for (double& value : v) value = number(step);
-  bezier(m_context, v[0], v[1], v[2], v[3], v[4], v[5]);
+  bezier(m_context.graphics, v[0], v[1], v[2], v[3], v[4], v[5]);
 }
 
 // BOX w h [JUSTIFY code] [NOSTROKE] [FILL colour] [NAME s]: the box from the current point,
@@ -490,9 +490,9 @@ void Interpreter::box_command(Step& step) {
   GraphicsState::justify_box(x1, y1, x2, y2, static_cast<int>(slot(step, area, kBoxJustify)));
   if (std::optional<Value> fill_colour = slot_operand(step, area, kBoxFill)) {
     g.set_fill(fill_colour->bits.packed_word());
-    fill_box(m_context, x1, y1, x2, y2);
+    fill_box(m_context.graphics, x1, y1, x2, y2);
   }
-  if (slot(step, area, kBoxNoStroke) == 0) kvel::box(m_context, x1, y1, x2, y2);
+  if (slot(step, area, kBoxNoStroke) == 0) kvel::box(m_context.graphics, x1, y1, x2, y2);
   if (std::optional<Value> name = slot_operand(step, area, kBoxName))
     m_context.names.define_name(name->text, x1, y1, x2, y2);
 }
@@ -510,9 +510,9 @@ void Interpreter::circle_command(Step& step) {
             c.y - r * justify_bits::vertical(code) / 2.0);
   if (std::optional<Value> fill_colour = slot_operand(step, area, kCircleFill)) {
     g.set_fill(fill_colour->bits.packed_word());
-    fill_circle(m_context, r);
+    fill_circle(m_context.graphics, r);
   }
-  if (slot(step, area, kCircleNoStroke) == 0) kvel::circle(m_context, r);
+  if (slot(step, area, kCircleNoStroke) == 0) kvel::circle(m_context.graphics, r);
   g.move_to(c.x, c.y);
 }
 
@@ -520,7 +520,13 @@ void Interpreter::circle_command(Step& step) {
 void Interpreter::closepath(Step&) { m_context.graphics.close_path(); }
 
 // CURVE: the smooth curve through the point stream.
-void Interpreter::curve(Step& step) { draw_curve(m_context, step.record, step.index); }
+void Interpreter::curve(Step& step) {
+  Evaluator& evaluator = m_context.expressions.evaluator;
+  draw_curve(m_context.graphics, step.record, step.index,
+             [&evaluator](std::span<const std::uint32_t> code, int& position) {
+               return evaluator.eval_number(code, position);
+             });
+}
 
 // DFONT: the line's text goes to the device.
 void Interpreter::dfont(Step& step) {
@@ -642,7 +648,7 @@ void Interpreter::narc_command(Step& step) {
   double a1 = number(step);
   double a2 = number(step);
   Point c = m_context.graphics.get_current_point();
-  narc(m_context, r, a1, a2, c.x, c.y);
+  narc(m_context.graphics, r, a1, a2, c.x, c.y);
 }
 
 // NEWPATH: forgets the path so far.
@@ -672,7 +678,7 @@ void Interpreter::rbezier(Step& step) {
   double v[6];
   for (double& value : v) value = number(step);
   Point c = m_context.graphics.get_current_point();
-  bezier(m_context, c.x + v[0], c.y + v[1], c.x + v[2], c.y + v[3], c.x + v[4], c.y + v[5]);
+  bezier(m_context.graphics, c.x + v[0], c.y + v[1], c.x + v[2], c.y + v[3], c.x + v[4], c.y + v[5]);
 }
 
 // REVERSE: asks the device to reverse the path.
@@ -747,7 +753,7 @@ void Interpreter::size(Step& step) {
   size_seen = 1;
   if (slot(step, area, kSizeBox) != 0) {
     Point c = g.get_current_point();
-    kvel::box(m_context, c.x, c.y, w, h);
+    kvel::box(m_context.graphics, c.x, c.y, w, h);
   }
 }
 

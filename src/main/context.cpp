@@ -24,8 +24,8 @@ Context::Context(const PlatformServices& services)
       fonts(*this),
       myfont(*this),
       subroutines(*this),
-      markers(*this),
-      names(*this),
+      markers(memory, messages, graphics),
+      names(memory, messages, graphics),
       parser(*this),
       buffer(TextBufferServices{memory, messages, status_line, console, abort, services.files,
                                 services.system, services.keyboard}),
@@ -33,7 +33,7 @@ Context::Context(const PlatformServices& services)
       driver(*this),
       interpreter(*this),
       boxes(*this),
-      graphics(*this),
+      graphics(memory, messages, device),
       screen_device(*this) {
   // Upward calls of the lower layers, wired here in one place.
   messages.set_output([this](const std::string& line) { device->device_message(line); });
@@ -45,6 +45,21 @@ Context::Context(const PlatformServices& services)
         return true;
       }});
   buffer.set_observer(&editor);
+  // Font markers take their font and box from the font table; subroutine markers call the
+  // script's subroutines.
+  markers.set_hooks(MarkerHooks{
+      [this](std::string_view name) { return fonts.cvtfont(name); },
+      [this](int font, int character) {
+        CharBox box = fonts.char_bbox(font, character);
+        return MarkerHooks::Box{box.x1, box.y1, box.x2, box.y2};
+      },
+      [this](std::string_view name) { return subroutines.find_subroutine(name).number; },
+      [this](int number, double size, double value) {
+        ValueStack arguments;
+        arguments.push_number(ExprValue::from_number(size));
+        arguments.push_number(ExprValue::from_number(value));
+        subroutines.sub_call(number, arguments);
+      }});
   // The allocator asks the font caches for memory when it runs short.
   memory.set_font_release([this] { fonts.release_font_memory(); });
 
@@ -72,6 +87,7 @@ Context::Context(const PlatformServices& services)
 
   // The font table is built before the graphics state and the interpreter it serves.
   graphics.text_hooks.ensure_font_metrics = [this](int font) { fonts.ensure_font_metrics(font); };
+  graphics.text_hooks.release_font_memory = [this] { fonts.release_font_memory(); };
   // Until the typesetter is connected, texts are set as plain characters.
   graphics.text_hooks.draw_text = [this](std::string_view text, double, int justify) {
     draw_plain_text(*this, text, justify);

@@ -89,7 +89,7 @@ class Context {
   ScreenDevice screen_device;
 
   // The device drawings and messages go to; the screen device unless a test replaces it.
-  Device* device = &screen_device;
+  DeviceChoice device{screen_device};
 
   // Called by the terminal layer before the program ends or runs another program, so that the
   // terminal is handed back in its normal state. Empty when there is no real terminal.

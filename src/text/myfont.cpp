@@ -258,7 +258,7 @@ int MyFont::mychar(std::span<const std::uint8_t> program) {
       case GlyphOp::Curve: {
         const double x1 = p.x + v[0], y1 = p.y + v[1];
         const double x2 = x1 + v[2], y2 = y1 + v[3];
-        bezier(m_context, x1, y1, x2, y2, x2 + v[4], y2 + v[5]);
+        bezier(m_context.graphics, x1, y1, x2, y2, x2 + v[4], y2 + v[5]);
         break;
       }
       case GlyphOp::Close: g.close_path(); break;
