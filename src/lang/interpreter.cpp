@@ -258,6 +258,11 @@ Interpreter::Interpreter(Context& context) : m_context(context) {
   hooks.key_block = skip;
 }
 
+void Interpreter::run_line(int& line) {
+  int stop_index = 0;
+  do_pcode(line, m_context.program.record(line), stop_index);
+}
+
 // reset: the skip modes, their nesting counts and next-returned; the stacks keep their depth.
 void Interpreter::reset() {
   m_skip_to_else = false;
@@ -664,7 +669,7 @@ void Interpreter::next(Step& step) {
   // A level left open by an earlier run names a line of that run's script: a NEXT that
   // would send the run back to anything but a FOR line drops that stale level instead of
   // looping through the lines in between for ever.
-  if (!is_for_record(m_context.driver.record(for_line))) {
+  if (!is_for_record(m_context.program.record(for_line))) {
     m_context.messages.emit_message("Next without for\n");
     --m_for_depth;
     return;
@@ -769,7 +774,7 @@ void Interpreter::sub(Step& step) {
   if (record->end_line == 0) {
     m_context.messages.emit_message(
         "SUB {%.40s} has no END SUB, the rest of the script is skipped \n", record->name);
-    step.line = std::max(step.line, m_context.driver.line_count());
+    step.line = std::max(step.line, m_context.program.line_count());
     return;
   }
   if (record->end_line > step.line) step.line = record->end_line;
@@ -864,7 +869,7 @@ void Interpreter::bigfile(Step& step) {
     return;
   }
   ++m_bigfile_depth;
-  m_context.driver.run_bigfile(file);
+  hooks.run_bigfile(file);
   --m_bigfile_depth;
 }
 
@@ -1065,10 +1070,10 @@ bool Interpreter::open_transform_block() {
 
 // skip_block: the block's lines are those after `line` up to its end line.
 void Interpreter::skip_block(int& line) {
-  const Driver& driver = m_context.driver;
+  const ProgramStore& program = m_context.program;
   int n = line + 1;
-  while (n <= driver.line_count() && is_block_line(driver.record(n))) ++n;
-  if (n <= driver.line_count() && is_block_end(driver.record(n)))
+  while (n <= program.line_count() && is_block_line(program.record(n))) ++n;
+  if (n <= program.line_count() && is_block_end(program.record(n)))
     line = n;
   else
     line = n - 1;
@@ -1076,10 +1081,10 @@ void Interpreter::skip_block(int& line) {
 
 // default_text_block: the block's lines as one text, each ended by a newline.
 void Interpreter::default_text_block(int& line, double width) {
-  const Driver& driver = m_context.driver;
+  const ProgramStore& program = m_context.program;
   std::string block;
-  for (int n = line + 1; n <= driver.line_count() && is_block_line(driver.record(n)); ++n) {
-    block += read_text(driver.record(n), layout::kBlockTextWord);
+  for (int n = line + 1; n <= program.line_count() && is_block_line(program.record(n)); ++n) {
+    block += read_text(program.record(n), layout::kBlockTextWord);
     block += '\n';
   }
   skip_block(line);

@@ -706,7 +706,7 @@ void LineCompiler::defmarker() {
 void LineCompiler::include() {
   std::string name(token());
   step();
-  if (!m_refused) m_context.driver.open_include(name);
+  if (!m_refused) m_context.parser.open_include(name);
   check();
 }
 

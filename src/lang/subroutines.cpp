@@ -152,8 +152,7 @@ void Subroutines::sub_call(int number, ValueStack& stack) {
     const int end_line = called->end_line;
     for (int line = called->start_line + 1; line < end_line; ++line) {
       if (m_context.abort.abort_requested()) break;
-      int stop_index = 0;
-      m_context.interpreter.do_pcode(line, m_context.driver.record(line), stop_index);
+      m_context.interpreter.run_line(line);
     }
     messages.message_line = caller_line;
   }

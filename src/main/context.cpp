@@ -21,8 +21,10 @@ Context::Context(const PlatformServices& services)
       tokenizer(messages),
       variables(memory, messages),
       expressions(messages, variables, tokenizer, services.system),
-      fonts(*this),
-      myfont(*this),
+      fonts(FontServices{memory, messages, console, abort, paths, services.files, services.system},
+            myfont),
+      myfont(FontServices{memory, messages, console, abort, paths, services.files, services.system},
+             fonts, graphics),
       subroutines(*this),
       markers(memory, messages, graphics),
       names(memory, messages, graphics),
@@ -30,6 +32,7 @@ Context::Context(const PlatformServices& services)
       buffer(TextBufferServices{memory, messages, status_line, console, abort, services.files,
                                 services.system, services.keyboard}),
       editor(*this),
+      program(memory),
       driver(*this),
       interpreter(*this),
       boxes(*this),
@@ -62,6 +65,11 @@ Context::Context(const PlatformServices& services)
       }});
   // The allocator asks the font caches for memory when it runs short.
   memory.set_font_release([this] { fonts.release_font_memory(); });
+  // Font names may be expressions.
+  fonts.set_expression_evaluator([this](std::string_view text) {
+    EvalResult result = expressions.evaluate_text(text);
+    return result.ok ? result.value.packed() : 1;
+  });
 
   // The expression functions that reach other subsystems: CVTFONT, the names of boxes (WIDTH,
   // HEIGHT, XMIN, ...), user functions, and the drawing state (XPOS, YPOS, PAGEWIDTH, ...).
@@ -90,8 +98,10 @@ Context::Context(const PlatformServices& services)
   graphics.text_hooks.release_font_memory = [this] { fonts.release_font_memory(); };
   // Until the typesetter is connected, texts are set as plain characters.
   graphics.text_hooks.draw_text = [this](std::string_view text, double, int justify) {
-    draw_plain_text(*this, text, justify);
+    draw_plain_text(fonts, graphics, text, justify);
   };
+  interpreter.hooks.run_bigfile = [this](std::string_view file) { driver.run_bigfile(file); };
+  parser.set_include_opener([this](std::string_view file) { driver.open_include(file); });
   interpreter.hooks.use_plotter_fonts = [this] { fonts.set_plotter_fonts(); };
   interpreter.hooks.draw_marker = [this](int number, double size) {
     markers.draw_marker(number, size);

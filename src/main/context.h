@@ -25,6 +25,7 @@
 #include "lang/arrows.h"
 #include "lang/interpreter.h"
 #include "lang/parser.h"
+#include "lang/program_store.h"
 #include "lang/subroutines.h"
 #include "main/driver.h"
 #include "main/startup.h"
@@ -82,6 +83,7 @@ class Context {
   Parser parser;
   TextBuffer buffer;
   Editor editor;
+  ProgramStore program;
   Driver driver;
   Interpreter interpreter;
   BoxBlocks boxes;
