@@ -37,7 +37,9 @@ Context::Context(const PlatformServices& services)
       interpreter(*this),
       boxes(*this),
       graphics(memory, messages, device),
-      screen_device(*this) {
+      screen_device(*this),
+      form_host(editor, driver, console, paths),
+      graph_tools(buffer, tokenizer, screen, files, system, form_host) {
   // Upward calls of the lower layers, wired here in one place.
   messages.set_output([this](const std::string& line) { device->device_message(line); });
   abort.set_hooks(AbortHooks{
@@ -105,6 +107,11 @@ Context::Context(const PlatformServices& services)
   interpreter.hooks.use_plotter_fonts = [this] { fonts.set_plotter_fonts(); };
   interpreter.hooks.draw_marker = [this](int number, double size) {
     markers.draw_marker(number, size);
+  };
+  editor.tools.graph_forms = [this] { graph_tools.forms().graph_forms(); };
+  editor.tools.help = [this](const std::string& topic) { graph_tools.help().graph_help(topic); };
+  editor.tools.choose_file = [this](const std::string& pattern, std::string& chosen) {
+    return graph_tools.chooser().choose_file(chosen, pattern) == 0;
   };
 }
 

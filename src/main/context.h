@@ -17,6 +17,7 @@
 #include "device/device.h"
 #include "device/screen_device.h"
 #include "editor/editor.h"
+#include "editor/graph_tools.h"
 #include "expr/expressions.h"
 #include "expr/variables.h"
 #include "graphics/graphics_state.h"
@@ -28,6 +29,7 @@
 #include "lang/program_store.h"
 #include "lang/subroutines.h"
 #include "main/driver.h"
+#include "main/editor_form_host.h"
 #include "main/startup.h"
 #include "platform/files.h"
 #include "platform/graphics_presenter.h"
@@ -89,6 +91,10 @@ class Context {
   BoxBlocks boxes;
   GraphicsState graphics;
   ScreenDevice screen_device;
+  // The graph forms, the wizard, the file chooser and the help viewer, and what they use of
+  // the editor and the driver.
+  EditorFormHost form_host;
+  GraphTools graph_tools;
 
   // The device drawings and messages go to; the screen device unless a test replaces it.
   DeviceChoice device{screen_device};
