@@ -20,7 +20,23 @@
 
 namespace kvel {
 
-class Context;
+class Console;
+class Memory;
+class Messages;
+
+// What the editor works with.
+struct EditorServices {
+  TextBuffer& buffer;
+  Console& console;
+  Memory& memory;
+  Messages& messages;
+  StatusLine& status_line;
+  KeyReader& keys;
+  platform::Keyboard& keyboard;
+  platform::TextScreen& screen;
+  platform::System& system;
+  int& trace_flag;  // ^T turns it on and off
+};
 
 class Editor : public TextBufferObserver {
  public:
@@ -55,7 +71,7 @@ class Editor : public TextBufferObserver {
   static constexpr int kErrorListShortRows = 17;
   static constexpr int kErrorListColumn = 3;   // within the text window
 
-  explicit Editor(Context& context);
+  explicit Editor(const EditorServices& services);
   Editor(const Editor&) = delete;
   Editor& operator=(const Editor&) = delete;
   ~Editor();
@@ -93,6 +109,11 @@ class Editor : public TextBufferObserver {
     std::function<void(const std::string& topic)> help;
     // The chosen name into `chosen`; false when none was chosen.
     std::function<bool(const std::string& pattern, std::string& chosen)> choose_file;
+    // F10: compiles and runs the script.
+    std::function<void()> compile_and_run;
+    // ^S: the terminal is handed back around the command interpreter (empty: no terminal).
+    std::function<void()> release_terminal;
+    std::function<void()> reclaim_terminal;
   } tools;
 
   // Cursor, 1-based (column is a character index 1 .. length + 1).
@@ -199,7 +220,7 @@ class Editor : public TextBufferObserver {
   void draw_answer(const std::string& buffer, const AnswerField& field, std::size_t cursor,
                    std::size_t& offset);
 
-  Context& m_context;
+  EditorServices m_services;
   int m_window_first = 1;
   bool m_goal_valid = false;   // a vertical move has recorded the screen column
   int m_goal_column = 0;       // 0-based screen column vertical moves keep

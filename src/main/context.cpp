@@ -31,7 +31,8 @@ Context::Context(const PlatformServices& services)
       parser(*this),
       buffer(TextBufferServices{memory, messages, status_line, console, abort, services.files,
                                 services.system, services.keyboard}),
-      editor(*this),
+      editor(EditorServices{buffer, console, memory, messages, status_line, keys, services.keyboard,
+                            services.screen, services.system, startup.trace_flag}),
       program(memory),
       driver(*this),
       interpreter(*this),
@@ -107,6 +108,13 @@ Context::Context(const PlatformServices& services)
   interpreter.hooks.use_plotter_fonts = [this] { fonts.set_plotter_fonts(); };
   interpreter.hooks.draw_marker = [this](int number, double size) {
     markers.draw_marker(number, size);
+  };
+  editor.tools.compile_and_run = [this] { driver.compile_and_run(); };
+  editor.tools.release_terminal = [this] {
+    if (release_terminal) release_terminal();
+  };
+  editor.tools.reclaim_terminal = [this] {
+    if (reclaim_terminal) reclaim_terminal();
   };
   editor.tools.graph_forms = [this] { graph_tools.forms().graph_forms(); };
   editor.tools.help = [this](const std::string& topic) { graph_tools.help().graph_help(topic); };
