@@ -96,6 +96,7 @@ Context::Context(const PlatformServices& services)
     PageSize page = graphics.get_page_size();
     return PointXY{page.width, page.height};
   };
+  hooks.device_name = [this] { return graphics.device_name(); };
 
   // The font table is built before the graphics state and the interpreter it serves.
   graphics.text_hooks.ensure_font_metrics = [this](int font) { fonts.ensure_font_metrics(font); };
