@@ -30,7 +30,7 @@ TEST(RescueDeathTest, ExhaustedHeapStillSavesTheScript) {
   sys.context.memory.allocate_reserve();
   EXPECT_EXIT(
       {
-        install_signal_handlers(sys.context);
+        sys.context.abort.install_signal_handlers();
         sys.system.failing_allocations = 1 << 30;  // nothing more from the heap
         sys.context.memory.mem_alloc(100);
       },
@@ -45,7 +45,7 @@ TEST(RescueDeathTest, UncaughtBadAllocEndsInTheFatalAbort) {
   script_of_two_lines(sys);
   EXPECT_EXIT(
       {
-        install_signal_handlers(sys.context);
+        sys.context.abort.install_signal_handlers();
         call_without_catching(throw_bad_alloc);
       },
       ::testing::ExitedWithCode(1),
@@ -71,7 +71,7 @@ TEST(RescueDeathTest, RepeatedTerminationSignalDoesNotSkipTheRescue) {
   sys.context.release_terminal = [] { std::fputs("[terminal restored]", stderr); };
   EXPECT_EXIT(
       {
-        install_signal_handlers(sys.context);
+        sys.context.abort.install_signal_handlers();
         std::raise(SIGTERM);
       },
       ::testing::ExitedWithCode(1), "\\[terminal restored\\]");

@@ -40,7 +40,7 @@ TEST(RescueWithoutHeapDeathTest, NothingOnTheRescuePathAllocates) {
   sys.system.delays.reserve(16);  // the fake clock's record of the wait
   EXPECT_EXIT(
       {
-        install_signal_handlers(sys.context);
+        sys.context.abort.install_signal_handlers();
         sys.system.failing_allocations = 1 << 30;
         g_new_fails = true;
         sys.context.memory.mem_alloc(100);

@@ -4,6 +4,7 @@
 // "abort.vel" and the terminal given back; the user's file is always whole, old or new.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "device/recording_device.h"
@@ -56,6 +57,9 @@ void prepare(TestSystem& sys) {
   write_font_file(sys, "font.dat", std::string("rm 1 f.fmt f.fve\ntexsy 2 f.fmt f.fve\n"));
   write_font_file(sys, "f.fmt", metric_file(0.3f, 0.1f, 0.1f, {{'H', {0.7f, 0, 0, 0.7f, 0.7f}}}));
   write_font_file(sys, "f.fve", vector_file({{'H', {1, 0, 0, 2, 50, 50, 0}}}));
+  // The typesetter's definitions as the build installs them (here the defaults).
+  std::filesystem::create_directories(sys.scratch.file("exe"));
+  sys.context.typesetter.save_inittex();
   sys.scratch.write("plot.vel", kScript);
   sys.context.buffer.size_line_table(TextBuffer::kInitialCapacity);
   sys.context.buffer.load_script("plot.vel");
@@ -143,6 +147,46 @@ TEST(SweepTest, EveryFileOperationOfASaveFailingLeavesTheFileWhole) {
     }
   }
   EXPECT_GT(total, 200);  // a write per line and its line end, the renames
+}
+
+// \presave writes inittex.ini through inittex.tmp: with any of its file operations failing,
+// inittex.ini holds the old definitions or the new ones, whole.
+TEST(SweepTest, EveryFileOperationOfPresaveFailingLeavesInittexWhole) {
+  const char* const kNewDefinitions = "\\def\\p#1{(#1)}\\mathchardef{alpha}{$010B}";
+  auto fresh = [&](TestSystem& sys) {
+    std::filesystem::create_directories(sys.scratch.file("exe"));
+    EXPECT_TRUE(sys.context.typesetter.save_inittex());
+    sys.context.typesetter.compile_textdef(kNewDefinitions);
+  };
+  std::string old_image, new_image;
+  {
+    TestSystem sys;
+    fresh(sys);
+    old_image = sys.scratch.read("exe/inittex.ini");
+    ASSERT_TRUE(sys.context.typesetter.save_inittex());
+    new_image = sys.scratch.read("exe/inittex.ini");
+    ASSERT_NE(old_image, new_image);
+  }
+  int total = 0;
+  for (int k = 1;; ++k) {
+    SCOPED_TRACE("file operation " + std::to_string(k));
+    TestSystem sys;
+    fresh(sys);
+    sys.files.operations = 0;
+    sys.files.fail_operation = k;
+    bool saved = sys.context.typesetter.save_inittex();
+    std::string on_disk = sys.scratch.read("exe/inittex.ini");
+    if (saved) {
+      EXPECT_EQ(on_disk, new_image);
+    } else {
+      EXPECT_TRUE(on_disk == old_image || on_disk == new_image) << on_disk.size() << " bytes";
+    }
+    if (sys.files.operations < k || ::testing::Test::HasFailure()) {
+      total = k - 1;
+      break;
+    }
+  }
+  EXPECT_GE(total, 4);  // create, write, flush, close, rename
 }
 
 }  // namespace

@@ -7,9 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <new>
 
-#include "main/context.h"
+#include "base/console.h"
+#include "base/status_line.h"
+#include "base/text_buffer.h"
 #include "platform/rescue_file.h"
 
 namespace kvel {
@@ -20,30 +23,39 @@ constexpr std::size_t kTranscriptSize = 2048;  // what the fatal abort printed, 
 constexpr std::size_t kMessageSize = 400;      // the fatal abort's first lines
 constexpr const char* kRescueName = "abort.vel";
 
-// The context the signal handlers act on (signal handlers cannot carry one).
-Context* g_signal_context = nullptr;
+// The abort control the signal handlers act on (signal handlers cannot carry one); cleared
+// when it goes, so a late signal never reaches freed memory.
+AbortControl* g_signal_target = nullptr;
 // Set by the break handler; the main flow prints the notice at its next poll.
 volatile std::sig_atomic_t g_break_pending = 0;
 
-void on_break(int) {
+void on_break_signal(int) {
   g_break_pending = 1;
-  if (g_signal_context) g_signal_context->abort.abort_flag = 1;
-  std::signal(SIGINT, on_break);
+  if (g_signal_target) g_signal_target->on_break();
+  std::signal(SIGINT, on_break_signal);
+}
+
+// A fatal signal with no program to rescue does what it does by default.
+void default_action(int signal_number) {
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);
+  ::_exit(1);
 }
 
 void on_floating_point_error(int signal_number, siginfo_t* info, void*) {
-  Context& context = *g_signal_context;
-  context.device->device_dying_notice();
+  if (!g_signal_target) default_action(signal_number);
+  AbortControl& abort = *g_signal_target;
   int code = info ? info->si_code : 0;
   char text[80];
   std::snprintf(text, sizeof text, "Floating point error %d %d \n", signal_number, code);
-  context.console.print(text);
+  abort.dying_notice();
+  abort.print(text);
   switch (code) {
-    case FPE_FLTDIV: fatal_abort(context, "Divide by zero \n");
-    case FPE_INTDIV: fatal_abort(context, "Interger Divide by zero \n");
+    case FPE_FLTDIV: abort.fatal_abort("Divide by zero \n");
+    case FPE_INTDIV: abort.fatal_abort("Interger Divide by zero \n");
     case FPE_FLTOVF:
-    case FPE_INTOVF: fatal_abort(context, "Numeric overflow \n");
-    default: fatal_abort(context, "Floating point Exit handler called");
+    case FPE_INTOVF: abort.fatal_abort("Numeric overflow \n");
+    default: abort.fatal_abort("Floating point Exit handler called");
   }
 }
 
@@ -53,49 +65,49 @@ volatile std::sig_atomic_t g_aborting = 0;
 
 void on_fatal_signal(int signal_number, siginfo_t* info, void*) {
   static volatile std::sig_atomic_t handling = 0;
-  Context& context = *g_signal_context;
+  if (!g_signal_target) default_action(signal_number);
+  AbortControl& abort = *g_signal_target;
   if (handling || g_aborting) {
     // A fault inside the rescue itself cannot be recovered from; anything else (a second
     // SIGTERM, an abort) is left to the rescue that is already running.
-    if (signal_number == SIGSEGV || signal_number == SIGILL) {
-      if (context.release_terminal) context.release_terminal();
-      ::_exit(1);
-    }
+    if (signal_number == SIGSEGV || signal_number == SIGILL) abort.end_at_once();
     return;
   }
   handling = 1;
-  context.device->device_dying_notice();
+  abort.dying_notice();
   char text[80];
   std::snprintf(text, sizeof text, "Exit handler called %d %d \n", signal_number,
                 info ? info->si_code : 0);
-  fatal_abort(context, text);
+  abort.fatal_abort(text);
 }
 
-// Operator new that finds no memory: the reserve goes back to the heap and the program ends
-// through the fatal abort, which saves the script.
+// Operator new that finds no memory: the program ends through the fatal abort, which saves
+// the script.
 void on_out_of_memory() {
   std::set_new_handler(nullptr);
-  Context& context = *g_signal_context;
-  context.memory.release_reserve();
-  fatal_abort(context, "\n Memory allocation failure (operator new)  \n");
+  if (!g_signal_target) throw std::bad_alloc();
+  g_signal_target->fatal_abort("\n Memory allocation failure (operator new)  \n");
 }
 
 // An exception nobody caught: a std::bad_alloc is the memory running out; anything else is
 // reported as a fatal error. Either way the script is saved first.
 void on_terminate() {
-  Context& context = *g_signal_context;
+  if (!g_signal_target) std::abort();
   const char* text = "\n Unexpected fatal error  \n";
   if (std::exception_ptr current = std::current_exception()) {
     try {
       std::rethrow_exception(current);
     } catch (const std::bad_alloc&) {
-      context.memory.release_reserve();
       text = "\n Memory allocation failure (operator new)  \n";
     } catch (...) {
     }
   }
-  fatal_abort(context, text);
+  g_signal_target->fatal_abort(text);
 }
+
+// The signals the program handles, and what was installed for each before it.
+constexpr int kHandledSignals[] = {SIGINT, SIGFPE, SIGABRT, SIGILL, SIGSEGV, SIGTERM};
+struct sigaction g_previous[std::size(kHandledSignals)];
 
 void install(int signal_number, void (*handler)(int, siginfo_t*, void*)) {
   struct sigaction action {};
@@ -107,33 +119,50 @@ void install(int signal_number, void (*handler)(int, siginfo_t*, void*)) {
 
 }  // namespace
 
+AbortControl::~AbortControl() {
+  if (g_signal_target != this) return;
+  for (std::size_t i = 0; i < std::size(kHandledSignals); ++i)
+    sigaction(kHandledSignals[i], &g_previous[i], nullptr);
+  g_signal_target = nullptr;
+}
+
+void AbortControl::dying_notice() {
+  if (m_hooks.device_dying_notice) m_hooks.device_dying_notice();
+}
+
+void AbortControl::print(std::string_view text) { m_services.console.print(text); }
+
 int AbortControl::abort_requested() {
   if (g_break_pending) {
     g_break_pending = 0;
-    m_context.console.print("Abort key\n");
+    m_services.console.print("Abort key\n");
   }
-  if (abort_flag) return 1;
-  if (!m_context.keyboard.key_waiting()) return 0;
+  if (m_flag) return 1;
+  if (!m_services.keyboard.key_waiting()) return 0;
   // The terminal is in raw mode, so Ctrl-C arrives as a key; while a script compiles or runs
   // it acts as the break signal.
-  std::uint8_t ch = m_context.keyboard.peek_key().ch;
+  std::uint8_t ch = m_services.keyboard.peek_key().ch;
   if (ch == 3) {
-    m_context.keyboard.read_key();
-    m_context.console.print("Abort key\n");
-    abort_flag = 1;
+    m_services.keyboard.read_key();
+    m_services.console.print("Abort key\n");
+    m_flag = 1;
     return 1;
   }
   if (ch == 27) {
-    m_context.keyboard.read_key();
-    abort_flag = 1;
+    m_services.keyboard.read_key();
+    m_flag = 1;
     return 1;
   }
   return 0;
 }
 
-void install_signal_handlers(Context& context) {
-  g_signal_context = &context;
-  std::signal(SIGINT, on_break);
+void AbortControl::install_signal_handlers() {
+  // The handlers found before are kept once, so that the last owner puts them back.
+  if (!g_signal_target)
+    for (std::size_t i = 0; i < std::size(kHandledSignals); ++i)
+      sigaction(kHandledSignals[i], nullptr, &g_previous[i]);
+  g_signal_target = this;
+  std::signal(SIGINT, on_break_signal);
   install(SIGFPE, on_floating_point_error);
   install(SIGABRT, on_fatal_signal);
   install(SIGILL, on_fatal_signal);
@@ -143,46 +172,49 @@ void install_signal_handlers(Context& context) {
   std::set_terminate(on_terminate);
 }
 
+void AbortControl::end_at_once() {
+  if (m_hooks.release_terminal) m_hooks.release_terminal();
+  ::_exit(1);
+}
+
 // Nothing here allocates: the memory may be gone. The texts go through fixed buffers, the
 // script is written with RescueFile, and the transcript reaches standard error by write(2).
-void fatal_abort(Context& context, std::string_view message) {
-  if (g_aborting) {
-    // Called again from inside the rescue: the first call still ends the program, this one
-    // only makes sure the terminal is given back.
-    if (context.release_terminal) context.release_terminal();
-    ::_exit(1);
-  }
+void AbortControl::fatal_abort(std::string_view message) {
+  // Called again from inside the rescue: the first call still ends the program, this one
+  // only makes sure the terminal is given back.
+  if (g_aborting) end_at_once();
   g_aborting = 1;
   // When the end of the program is an exception (a test's system), the next abort is new.
   struct AbortUnderWay {
     ~AbortUnderWay() { g_aborting = 0; }
   } under_way;
-  context.memory.release_reserve();
-  context.device->device_dying_notice();
-  context.system.delay_ms(1000);
-  context.status_line.set_aborting();
+  // The reserve goes back to the heap, for what restoring the terminal needs.
+  if (m_hooks.release_reserve) m_hooks.release_reserve();
+  dying_notice();
+  m_services.system.delay_ms(1000);
+  m_services.status.set_aborting();
 
   // Without a terminal (a test, a batch run) what is printed here goes to standard error, so
   // it is still seen after the program has ended.
   char transcript[kTranscriptSize];
   std::size_t used = 0;
   auto print = [&](std::string_view text) {
-    context.console.print(text);
+    m_services.console.print(text);
     std::size_t n = std::min(text.size(), sizeof transcript - used);
     std::memcpy(transcript + used, text.data(), n);
     used += n;
   };
-  context.screen.set_window(1, 1, platform::TextScreen::kColumns, platform::TextScreen::kRows);
-  context.console.normal_colors();
-  context.screen.clear_window();
+  m_services.screen.set_window(1, 1, platform::TextScreen::kColumns, platform::TextScreen::kRows);
+  m_services.console.normal_colors();
+  m_services.screen.clear_window();
   char text[kMessageSize];
   std::snprintf(text, sizeof text,
                 "\n\n\n\n %.*s \nVel is aborting, Attempting to save file in abort.vel\n",
                 static_cast<int>(std::min<std::size_t>(message.size(), kMessageSize / 2)),
                 message.data());
   print(text);
-  context.buffer.current_file = kRescueName;
-  context.buffer.rescue_save(kRescueName);
+  m_services.buffer.current_file = kRescueName;
+  m_services.buffer.rescue_save(kRescueName);
   print("File is now saved (hopefully)\n");
   if (message.find("alloc") != std::string_view::npos ||
       message.find("Init") != std::string_view::npos) {
@@ -193,16 +225,16 @@ void fatal_abort(Context& context, std::string_view message) {
     print("you should remove these from your CONFIG.SYS and AUTOEXEC.BAT\n");
     print("\n  (make coppies of these files before altering them)\n");
   }
-  context.screen.present();
-  if (context.release_terminal) {
-    context.release_terminal();  // prints what the screen shows
+  m_services.screen.present();
+  if (m_hooks.release_terminal && m_hooks.release_terminal()) {
+    // the terminal has printed what the screen shows
     platform::write_all(STDOUT_FILENO, "\n");
   } else {
     std::fflush(stdout);
     platform::write_all(STDERR_FILENO, {transcript, used});
   }
   std::fflush(nullptr);
-  context.system.exit_program(1);
+  m_services.system.exit_program(1);
   std::_Exit(1);  // exit_program does not return; this keeps the promise if it did
 }
 

@@ -142,7 +142,7 @@ void ScreenDevice::device_open(double width, double height) {
     platform::GraphicsDriver driver = screen.detect_graph();
     if (driver.driver < 0) {
       m_context.console.print("No graphics hardware detected !!!!! \n");
-      fatal_abort(m_context, "Could not lad BGI graphics\n");
+      m_context.abort.fatal_abort("Could not lad BGI graphics\n");
     }
     screen.init_graph(driver.driver, driver.mode, m_context.paths.bgi_path());
     m_graphics_mode = driver.mode;
@@ -155,7 +155,7 @@ void ScreenDevice::device_open(double width, double height) {
     m_context.console.printf("Init graph error %s\n",
                              std::string(platform::graph_error_message(result)).c_str());
     m_graphics_active = false;
-    fatal_abort(m_context, "Init graph error\n");
+    m_context.abort.fatal_abort("Init graph error\n");
   }
   m_initialised = true;
 
@@ -295,7 +295,7 @@ platform::BiosKey ScreenDevice::wait_for_key() {
   platform::BiosKey key = m_context.keyboard.read_key();
   if (key.ch == kEscapeChar || key.ch == kBreakChar) {
     if (key.ch == kBreakChar) m_context.console.print("Abort key\n");
-    m_context.abort.abort_flag = 1;
+    m_context.abort.request();
   }
   return key;
 }
@@ -431,7 +431,7 @@ void ScreenDevice::device_curve(double x1, double y1, double x2, double y2, doub
   if (!g.inverse_transform_point(x1, y1, c1) || !g.inverse_transform_point(x2, y2, c2) ||
       !g.inverse_transform_point(x3, y3, end))
     return;
-  flatten_bezier(m_context, c1.x, c1.y, c2.x, c2.y, end.x, end.y);
+  flatten_bezier(m_context.graphics, c1.x, c1.y, c2.x, c2.y, end.x, end.y);
 }
 
 // device_arcto: likewise only for a core told that the device rounds corners; the corner is
@@ -441,7 +441,7 @@ void ScreenDevice::device_arcto(double x1, double y1, double x2, double y2, doub
   Point corner, end;
   if (!g.inverse_transform_point(x1, y1, corner) || !g.inverse_transform_point(x2, y2, end))
     return;
-  draw_rounded_corner(m_context, corner.x, corner.y, end.x, end.y, r);
+  draw_rounded_corner(m_context.graphics, corner.x, corner.y, end.x, end.y, r);
 }
 
 // device_set_color: the pen's PC colour.
@@ -488,7 +488,8 @@ void ScreenDevice::report_graph_error() {
 
 // device_char: the everyday fonts (1 to 7) and the plotter font 82 are drawn in the simple
 // stroke font PLSR, straight into pixels when no transform is active; every other font, and
-// PLSR under a transform, goes through the glyph renderer and the core.
+// PLSR under a transform, goes through the glyph renderer and the core. So does a character
+// PLSR has no glyph for.
 void ScreenDevice::device_char(int font, int code) {
   if (!m_quick_font_known) {
     m_quick_font = m_context.fonts.font_number(kQuickFontName);
@@ -497,6 +498,13 @@ void ScreenDevice::device_char(int font, int code) {
   const bool everyday = (font >= 1 && font <= kLastEverydayFont) || font == kQuickPlotterFont;
   // Without PLSR in the font table a character keeps its own font.
   if (!everyday || m_quick_font == 0) {
+    m_context.myfont.draw_glyph(font, code);
+    return;
+  }
+  // A character the stroke font lacks (ligatures, Greek capitals) is drawn from its own font
+  // rather than left out.
+  std::span<const std::uint8_t> quick = m_context.myfont.get_glyph(m_quick_font, code);
+  if ((quick.empty() || quick[0] == 0) && font != m_quick_font) {
     m_context.myfont.draw_glyph(font, code);
     return;
   }

@@ -26,7 +26,9 @@
 #include "lang/arrows.h"
 #include "lang/interpreter.h"
 #include "lang/parser.h"
+#include "lang/program_store.h"
 #include "lang/subroutines.h"
+#include "lang/text_blocks.h"
 #include "main/driver.h"
 #include "main/editor_form_host.h"
 #include "main/startup.h"
@@ -37,6 +39,7 @@
 #include "platform/text_screen.h"
 #include "text/font_table.h"
 #include "text/myfont.h"
+#include "text/typesetter.h"
 
 namespace kvel {
 
@@ -86,10 +89,14 @@ class Context {
   Parser parser;
   TextBuffer buffer;
   Editor editor;
+  ProgramStore program;
   Driver driver;
   Interpreter interpreter;
   BoxBlocks boxes;
   GraphicsState graphics;
+  Typesetter typesetter;
+  BlockLineReader block_lines;
+  TextBlocks text_blocks;
   ScreenDevice screen_device;
   // The graph forms, the wizard, the file chooser and the help viewer, and what they use of
   // the editor and the driver.
@@ -99,7 +106,7 @@ class Context {
   std::unique_ptr<InteractiveWiring> interactive;
 
   // The device drawings and messages go to; the screen device unless a test replaces it.
-  Device* device = &screen_device;
+  DeviceChoice device{screen_device};
 
   // Called by the terminal layer before the program ends or runs another program, so that the
   // terminal is handed back in its normal state. Empty when there is no real terminal.

@@ -6,7 +6,7 @@
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 mode="$1" build="$2" seconds="${3:-60}"
-targets=(script eval font editor graph_block startup_file eps unpacker)
+targets=(script eval font editor graph_block startup_file eps unpacker typesetter)
 failures=0
 for t in "${targets[@]}"; do
   exe="$build/fuzz_$t"
