@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "graph/graph_texts.h"
-#include "main/messages.h"
+#include "base/messages.h"
 #include "platform/files.h"
 
 namespace kvel::graph {

@@ -7,8 +7,8 @@
 #include "graph/graph_state.h"
 #include "graph/graph_texts.h"
 #include "graphics/graphics_state.h"
-#include "main/abort.h"
-#include "main/messages.h"
+#include "base/abort.h"
+#include "base/messages.h"
 
 namespace kvel::graph {
 namespace {
@@ -93,6 +93,23 @@ AxisRecord AxisRecord::reset(int number, std::uint32_t color) {
   a.ticks_color = a.side_color = a.subticks_color = a.labels_color = color;
   a.labels_off = number >= 3;
   return a;
+}
+
+// next_line: after each line the next record must be a block line, else the block ends.
+bool ProgramBlockLines::next_line(const TokenTable*& words, std::string_view& text) {
+  if (m_ended) return false;
+  if (m_started && !m_reader.check_block_record(m_position)) {
+    m_ended = true;
+    return false;
+  }
+  m_started = true;
+  if (!m_reader.next_block_line(m_position, m_tokens)) {
+    m_ended = true;
+    return false;
+  }
+  words = &m_tokens;
+  text = m_reader.line();
+  return true;
 }
 
 Graph::Graph(const GraphServices& services)

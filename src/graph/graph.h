@@ -16,7 +16,8 @@
 #include "graph/data_file.h"
 #include "graph/graph_ports.h"
 #include "graph/graph_records.h"
-#include "lang/tokenizer.h"
+#include "base/tokenizer.h"
+#include "lang/block_lines.h"
 
 namespace kvel {
 class AbortControl;
@@ -55,6 +56,24 @@ class BlockLineSource {
  public:
   virtual ~BlockLineSource() = default;
   virtual bool next_line(const TokenTable*& words, std::string_view& text) = 0;
+};
+
+// The lines of a block in the compiled program, read through the block-line reader: the
+// position starts at the BEGIN record and is left at the block's end line.
+class ProgramBlockLines : public BlockLineSource {
+ public:
+  ProgramBlockLines(BlockLineReader& reader, BlockPosition& position)
+      : m_reader(reader), m_position(position) {
+    m_reader.clear_tokens();
+  }
+  bool next_line(const TokenTable*& words, std::string_view& text) override;
+
+ private:
+  BlockLineReader& m_reader;
+  BlockPosition& m_position;
+  TokenTable m_tokens;
+  bool m_started = false;
+  bool m_ended = false;
 };
 
 class Graph {

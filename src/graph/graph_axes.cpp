@@ -9,7 +9,7 @@
 #include "graph/graph_state.h"
 #include "graph/graph_texts.h"
 #include "graphics/graphics_state.h"
-#include "main/messages.h"
+#include "base/messages.h"
 
 namespace kvel::graph {
 namespace {

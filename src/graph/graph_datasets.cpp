@@ -10,7 +10,7 @@
 #include "graph/graph_texts.h"
 #include "graphics/graphics_state.h"
 #include "lang/record.h"
-#include "main/messages.h"
+#include "base/messages.h"
 
 namespace kvel::graph {
 namespace {

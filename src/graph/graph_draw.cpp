@@ -11,8 +11,8 @@
 #include "graph/smooth.h"
 #include "graphics/graphics_state.h"
 #include "graphics/markers.h"
-#include "main/abort.h"
-#include "main/messages.h"
+#include "base/abort.h"
+#include "base/messages.h"
 
 namespace kvel::graph {
 namespace {

@@ -8,7 +8,7 @@
 #include "graph/graph_texts.h"
 #include "graphics/graphics_state.h"
 #include "graphics/markers.h"
-#include "main/messages.h"
+#include "base/messages.h"
 
 namespace kvel::graph {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "graph/graph.h"
 #include "graph/graph_records.h"
-#include "lang/tokenizer.h"
+#include "base/tokenizer.h"
 
 namespace kvel::graph {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "graph/graph_texts.h"
-#include "main/messages.h"
+#include "base/messages.h"
 
 namespace kvel::graph {
 namespace {

@@ -32,7 +32,8 @@ Context::Context(const PlatformServices& services)
       interpreter(*this),
       boxes(*this),
       graphics(*this),
-      screen_device(*this) {
+      screen_device(*this),
+      graph(*this) {
   // The font table is built before the graphics state and the interpreter it serves.
   graphics.text_hooks.ensure_font_metrics = [this](int font) { fonts.ensure_font_metrics(font); };
   // Until the typesetter is connected, texts are set as plain characters.

@@ -27,6 +27,7 @@
 #include "lang/parser.h"
 #include "lang/subroutines.h"
 #include "main/driver.h"
+#include "main/graph_connection.h"
 #include "main/startup.h"
 #include "platform/files.h"
 #include "platform/graphics_presenter.h"
@@ -87,6 +88,8 @@ class Context {
   BoxBlocks boxes;
   GraphicsState graphics;
   ScreenDevice screen_device;
+  // Built last: it connects the graph module to the interpreter and the expressions.
+  GraphConnection graph;
 
   // The device drawings and messages go to; the screen device unless a test replaces it.
   Device* device = &screen_device;

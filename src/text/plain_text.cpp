@@ -31,17 +31,13 @@ std::vector<int> plain_text_codes(std::string_view text) {
   return codes;
 }
 
-void draw_plain_text(Context& context, std::string_view text, int justify) {
+// plain_text_box: the characters' widths side by side, the glyphs' heights.
+static Bounds line_box(Context& context, const std::vector<int>& codes) {
   GraphicsState& g = context.graphics;
   const int font = g.get_font();
   const double height = g.get_text_height();
-  std::vector<int> codes = plain_text_codes(text);
-  if (codes.empty()) return;
-
-  // The line's box in text-height units: widths side by side, the glyphs' heights.
-  const FontEntry* entry = nullptr;
   context.fonts.ensure_font_metrics(font);
-  entry = context.fonts.font_entry(font);
+  const FontEntry* entry = context.fonts.font_entry(font);
   double width = 0, bottom = 0, top = 0;
   for (int code : codes) {
     CharBox box = context.fonts.char_bbox(font, code);
@@ -54,6 +50,23 @@ void draw_plain_text(Context& context, std::string_view text, int justify) {
   line.ymin = bottom * height;
   line.xmax = width * height;
   line.ymax = top * height;
+  return line;
+}
+
+Bounds plain_text_box(Context& context, std::string_view text) {
+  std::vector<int> codes = plain_text_codes(text);
+  if (codes.empty()) return Bounds{};
+  return line_box(context, codes);
+}
+
+void draw_plain_text(Context& context, std::string_view text, int justify) {
+  GraphicsState& g = context.graphics;
+  const int font = g.get_font();
+  const double height = g.get_text_height();
+  std::vector<int> codes = plain_text_codes(text);
+  if (codes.empty()) return;
+  Bounds line = line_box(context, codes);
+  const FontEntry* entry = nullptr;
 
   Point at = g.get_current_point();
   double x = at.x, y = at.y;

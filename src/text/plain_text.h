@@ -18,4 +18,8 @@ std::vector<int> plain_text_codes(std::string_view text);
 // ends after the last character.
 void draw_plain_text(Context& context, std::string_view text, int justify);
 
+struct Bounds;
+// The box of `text` as draw_plain_text sets it, relative to its start point.
+Bounds plain_text_box(Context& context, std::string_view text);
+
 }  // namespace kvel
