@@ -11,6 +11,7 @@
 
 #include "device/recording_device.h"
 #include "font_fixture.h"
+#include "graph/axis_labels.h"
 #include "graph/smooth.h"
 #include "test_system.h"
 
@@ -260,6 +261,32 @@ TEST_F(GraphTest, DamagedDataFilesAreReportedNeverRead) {
   EXPECT_TRUE(said("Unable to open data file {.}"));
 }
 
+TEST_F(GraphTest, BigfileDatasetsStream) {
+  write("big.dat", "1 9 1\n2 9 2\n3 9 *\n4\n5 9 5\n6 9 6\n");
+  write("rows.dat", "1 2\n! a comment\n3\n");
+  struct Case {
+    const char* line;
+    std::vector<std::vector<XY>> expected;
+  };
+  const Case cases[] = {
+      {"d1 line bigfile big.dat", {{{1, 9}, {2, 9}, {3, 9}, {5, 9}, {6, 9}}}},
+      {"d1 line bigfile big.dat,1,3", {{{1, 1}, {2, 2}}, {{5, 5}, {6, 6}}}},
+      {"d1 line nomiss bigfile big.dat,1,3", {{{1, 1}, {2, 2}, {5, 5}, {6, 6}}}},
+      {"d1 line bigfile big.dat,0,3", {{{1, 1}, {2, 2}}, {{4, 5}, {5, 6}}}},
+      {"d1 line bigfile rows.dat,1,*", {{{1, 1}, {2, 2}, {3, 3}}}},
+  };
+  for (const Case& c : cases) {
+    run_graph({c.line});
+    auto lines = polylines();
+    ASSERT_EQ(lines.size(), c.expected.size()) << c.line;
+    for (std::size_t i = 0; i < lines.size(); ++i) expect_points(lines[i], c.expected[i]);
+  }
+  run_graph({"d1 line bigfile nothere.dat"});
+  EXPECT_TRUE(said("Unable to open data file {NOTHERE.DAT}"));
+  run_graph({"d1 line bigfile big.dat,1,0"});
+  EXPECT_TRUE(said("Expecting \"file.name,xcoloumn,ycolumn\" found [BIG.DAT,1,0]"));
+}
+
 // ---------------------------------------------------------------------------------------
 // LET and dataset qualifiers
 
@@ -427,7 +454,9 @@ TEST_F(GraphTest, DegenerateAxesGiveTheirMessagesAndAGraph) {
   for (const Case& c : cases) {
     run({"size 10 10", "begin graph", c.axis, "let d1 = x from 1 to 9", "d1 line marker dot",
          "end graph"});
-    if (c.message) EXPECT_TRUE(said(c.message)) << c.axis;
+    if (c.message) {
+      EXPECT_TRUE(said(c.message)) << c.axis;
+    }
     EXPECT_NE(rec.text().find("close"), std::string::npos) << c.axis;
   }
   // Log data with values at or below zero.
@@ -633,7 +662,9 @@ TEST_F(SmoothTest, ChecksOfTheXValues) {
     graph::CurvePoints curve;
     EXPECT_EQ(graph::smooth_points(messages, c.x.data(), c.y.data(), 4, c.mode_flag, curve),
               c.accepted);
-    if (c.message) EXPECT_TRUE(said(c.message)) << c.message;
+    if (c.message) {
+      EXPECT_TRUE(said(c.message)) << c.message;
+    }
   }
   EXPECT_TRUE(said("Cannot SMOOTH: Identical X values  18"));
 }
@@ -663,6 +694,34 @@ TEST_F(SmoothTest, FitCurveChecksItsArguments) {
   // Two points: the straight segment.
   ASSERT_TRUE(graph::fit_curve(messages, 1, X, Y, 2, 4, U, V, 5));
   for (int i = 0; i < 5; ++i) EXPECT_NEAR(V[i], U[i], 1e-6);
+}
+
+}  // namespace
+}  // namespace kvel::testing
+
+namespace kvel::testing {
+namespace {
+
+TEST(AxisLabels, TextsOfPlaces) {
+  struct Case {
+    double t, step;
+    int dpoints;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, 1, 0, "0"},          {10, 1, 0, "10"},        {3, 1, 0, "3"},
+      {3, 0.5, 0, "3.0"},      {2.5, 0.5, 0, "2.5"},    {0, 0.1, 0, "0.0"},
+      {0.1, 0.1, 0, "0.1"},    {1e-17, 0.1, 0, "0.0"},  {2e6, 1e6, 0, "2e+06"},
+      {1.5e6, 5e5, 0, "1.5e+06"}, {-3, 1, 0, "-3"},     {2.5, 2.5, 2, "2.50"},
+      {0, 2.5, 2, "0.00"},     {1e-7, 1e-7, 0, "1e-07"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(graph::linear_label(c.t, c.step, c.dpoints), c.text) << c.t << " step " << c.step;
+  EXPECT_EQ(graph::log_label(1, true, 1), "10\\sup {0}");
+  EXPECT_EQ(graph::log_label(1000, false, 1), "10\\sup {3}");
+  EXPECT_EQ(graph::log_label(0.01, false, 1), "10\\sup {-2}");
+  EXPECT_EQ(graph::log_label(20, true, 0.5), "{\\sethei{0.35}2}");
+  EXPECT_EQ(graph::log_label(20, false, 0.5), "");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "expr/expressions.h"
+#include "graph/axis_labels.h"
 #include "graph/graph.h"
 #include "graph/graph_state.h"
 #include "graph/graph_texts.h"
@@ -371,8 +372,9 @@ bool Graph::axis_places(AxisRecord& a, double v) {
   return fits;
 }
 
-// The text of a label at place t of a linear axis with step v.
-static std::string linear_label(double t, double v, int dpoints) {
+// linear_label: "%.*f" with DPOINTS, else "%f" tidied to the digits that matter, or "%e"
+// without the zeros before its exponent.
+std::string linear_label(double t, double v, int dpoints) {
   char text[64];
   if (std::fabs(t) < 1e-5 * v) t = 0;
   if (dpoints > 0) {
@@ -408,26 +410,27 @@ static std::string linear_label(double t, double v, int dpoints) {
   return s;
 }
 
+// log_label: a power of ten as 10 to its exponent; on an axis of fewer than 5 decades the
+// other places get their leading digit in smaller text; otherwise no text.
+std::string log_label(double t, bool narrow, double height) {
+  char text[64];
+  if (is_power_of_ten(t)) {
+    std::snprintf(text, sizeof text, "10\\sup {%d}", static_cast<int>(std::floor(std::log10(t) + 0.5)));
+    return text;
+  }
+  if (!narrow) return {};
+  int lead = static_cast<int>(std::floor(t / std::pow(10.0, std::floor(std::log10(t))) + 1e-9));
+  std::snprintf(text, sizeof text, "{\\sethei{%g}%d}", kSmallDigitScale * height, lead);
+  return text;
+}
+
 // axis_labels: the texts of the places, when no NAMES were given.
 void Graph::axis_labels(AxisRecord& a, double v, double h) {
   if (a.nnames() > 0) return;
-  char text[64];
   const bool narrow = std::log10(a.max) - std::log10(a.min) < 5;
   for (double t : a.places) {
-    std::string label;
-    bool set = true;
-    if (!a.log) {
-      label = linear_label(t, v, a.dpoints);
-    } else if (is_power_of_ten(t)) {
-      std::snprintf(text, sizeof text, "10\\sup {%d}", static_cast<int>(std::floor(std::log10(t) + 0.5)));
-      label = text;
-    } else if (narrow) {
-      int lead = static_cast<int>(std::floor(t / std::pow(10.0, std::floor(std::log10(t))) + 1e-9));
-      std::snprintf(text, sizeof text, "{\\sethei{%g}%d}", kSmallDigitScale * h, lead);
-      label = text;
-    } else {
-      set = false;
-    }
+    std::string label = a.log ? log_label(t, narrow, h) : linear_label(t, v, a.dpoints);
+    const bool set = !label.empty();
     a.names.push_back(label);
     a.name_set.push_back(set);
   }
