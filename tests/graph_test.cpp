@@ -161,6 +161,15 @@ TEST_F(GraphTest, TitleTakesItsHeightFromTheBaseOfItsMoment) {
   EXPECT_NEAR(*std::max_element(char_heights.begin(), char_heights.end()), 1.5 * 5.6 / 23, 1e-9);
 }
 
+TEST_F(GraphTest, TheRunGoesOnAfterTheBlocks) {
+  run({"size 10 10", "begin graph", "size 3 3", "end graph", "begin key", "end key",
+       "begin graph", "end graph", "amove 1 2"});
+  const Lines& all = rec.lines();
+  ASSERT_FALSE(all.empty());
+  EXPECT_NE(std::find(all.begin(), all.end(), "move 1 2"), all.end());
+  EXPECT_EQ(ctx.graphics.gsave_depth(), 0);
+}
+
 TEST_F(GraphTest, UnknownWordsAreReportedAndTheGraphGoesOn) {
   run_graph({"frobnicate 3", "title \"t\" wobble", "d1 line sparkle", "xaxis bogus",
              "let d1 = x from 1 to 3 step 1"});
