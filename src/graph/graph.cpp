@@ -254,13 +254,20 @@ void Graph::title_line(Words& w, std::string_view) {
   a.has_title = true;
   a.title_dist = kTitleDistance * s.base;
   a.title_hei = kTitleHeight * s.base;
+  title_qualifiers(w, a, false, texts::kTitleQualifier);
+}
+
+// title_qualifiers: HEI, OFF, COLOR, FONT, DIST (and for an axis title ROT or ROTATE).
+void Graph::title_qualifiers(Words& w, AxisRecord& a, bool rotation, const char* message) {
   while (w.more()) {
-    int position = w.index;
+    const int position = w.index;
     std::string_view q = w.take();
     if (q == "HEI") {
       a.title_hei = evaluate(w.take());
     } else if (q == "OFF") {
       a.title_off = true;
+    } else if (rotation && (q == "ROT" || q == "ROTATE")) {
+      a.title_rot = true;
     } else if (q == "COLOR") {
       a.title_color = color_of(w.take());
     } else if (q == "FONT") {
@@ -269,7 +276,7 @@ void Graph::title_line(Words& w, std::string_view) {
       a.title_dist = evaluate(w.take());
     } else {
       std::string shown(q);
-      m_services.messages.emit_message(texts::kTitleQualifier, shown.c_str(), position);
+      m_services.messages.emit_message(message, shown.c_str(), position);
     }
   }
 }
@@ -395,29 +402,26 @@ void Graph::release_all() {
   s.let_lines = {};
 }
 
-// The mapping of the last graph's window; a logarithmic axis maps the logarithms.
-double Graph::graph_xg(double x) const {
-  const PageWindow& w = m_window;
-  double lo = w.x_min, hi = w.x_max;
-  if (m_state->axes[1].log) {
-    x = std::log10(x);
+// map_onto: v between lo and hi onto p1 .. p2, by the logarithms on a log axis.
+double map_onto(double v, double lo, double hi, double p1, double p2, bool log) {
+  if (log) {
+    v = std::log10(v);
     lo = std::log10(lo);
     hi = std::log10(hi);
   }
-  if (hi == lo) return w.x1;
-  return w.x1 + (x - lo) / (hi - lo) * (w.x2 - w.x1);
+  if (hi == lo) return p1;
+  return p1 + (v - lo) / (hi - lo) * (p2 - p1);
+}
+
+// The mapping of the last graph's window, with the log flags of the axes as they are now.
+double Graph::graph_xg(double x) const {
+  const PageWindow& w = m_window;
+  return map_onto(x, w.x_min, w.x_max, w.x1, w.x2, m_state->axes[1].log);
 }
 
 double Graph::graph_yg(double y) const {
   const PageWindow& w = m_window;
-  double lo = w.y_min, hi = w.y_max;
-  if (m_state->axes[2].log) {
-    y = std::log10(y);
-    lo = std::log10(lo);
-    hi = std::log10(hi);
-  }
-  if (hi == lo) return w.y1;
-  return w.y1 + (y - lo) / (hi - lo) * (w.y2 - w.y1);
+  return map_onto(y, w.y_min, w.y_max, w.y1, w.y2, m_state->axes[2].log);
 }
 
 }  // namespace kvel::graph

@@ -127,6 +127,7 @@ class Graph {
   void fullsize_line(Words& w, std::string_view text);
   void size_line(Words& w, std::string_view text);
   void title_line(Words& w, std::string_view text);
+  void title_qualifiers(Words& w, AxisRecord& a, bool rotation, const char* message);
 
   // Datasets.
   DatasetRecord* dataset(int n);

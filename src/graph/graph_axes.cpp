@@ -247,26 +247,7 @@ void Graph::names_places_title_line(Words& w, std::string_view first) {
   }
   a.title = std::string(w.take_text());
   a.has_title = true;
-  while (w.more()) {
-    const int position = w.index;
-    std::string_view q = w.take();
-    if (q == "HEI") {
-      a.title_hei = evaluate(w.take());
-    } else if (q == "OFF") {
-      a.title_off = true;
-    } else if (q == "ROT" || q == "ROTATE") {
-      a.title_rot = true;
-    } else if (q == "COLOR") {
-      a.title_color = color_of(w.take());
-    } else if (q == "FONT") {
-      a.title_font = font_of(w.take());
-    } else if (q == "DIST") {
-      a.title_dist = evaluate(w.take());
-    } else {
-      std::string shown(q);
-      messages.emit_message(texts::kAxisTitleQualifier, shown.c_str(), position);
-    }
-  }
+  title_qualifiers(w, a, true, texts::kAxisTitleQualifier);
 }
 
 // The position of value t along the axis, from its start.

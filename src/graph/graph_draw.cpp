@@ -254,24 +254,12 @@ void Graph::settle_range() {
 // The page position of data x and y under the current window.
 double Graph::map_x(double x) const {
   const State& s = *m_state;
-  double lo = s.x_min, hi = s.x_max;
-  if (s.axes[1].log) {
-    x = std::log10(x);
-    lo = std::log10(lo);
-    hi = std::log10(hi);
-  }
-  return s.x_origin + (x - lo) / (hi - lo) * s.x_length;
+  return map_onto(x, s.x_min, s.x_max, s.x_origin, s.x_origin + s.x_length, s.axes[1].log);
 }
 
 double Graph::map_y(double y) const {
   const State& s = *m_state;
-  double lo = s.y_min, hi = s.y_max;
-  if (s.axes[2].log) {
-    y = std::log10(y);
-    lo = std::log10(lo);
-    hi = std::log10(hi);
-  }
-  return s.y_origin + (y - lo) / (hi - lo) * s.y_length;
+  return map_onto(y, s.y_min, s.y_max, s.y_origin, s.y_origin + s.y_length, s.axes[2].log);
 }
 
 bool Graph::inside_window(double x, double y) const {

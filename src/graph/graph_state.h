@@ -60,6 +60,9 @@ struct Graph::Words {
   }
 };
 
+// v between lo and hi mapped onto p1 .. p2; on a log axis their logarithms.
+double map_onto(double v, double lo, double hi, double p1, double p2, bool log);
+
 // The number after the first character of a word such as D12 or C3; -1 when there is none.
 int number_after_letter(std::string_view word);
 
