@@ -6,16 +6,17 @@
 
 namespace kvel {
 
-// Graph texts as plain characters.
+// Graph texts are drawn the way of every text of the program, through the graphics core's
+// text hook; until the typesetter measures them, they are measured as plain text.
 class GraphConnection::Text : public graph::GraphText {
  public:
   explicit Text(Context& context) : m_context(context) {}
   void draw(std::string_view text, int justify) override {
-    draw_plain_text(m_context, text, justify);
+    m_context.graphics.text_hooks.draw_text(text, 0, justify);
   }
   TextBox measure(std::string_view text) override {
-    Bounds b = plain_text_box(m_context, text);
-    return TextBox{b.xmin, b.xmax, b.ymin, b.ymax};
+    Bounds box = plain_text_box(m_context, text);
+    return TextBox{box.xmin, box.xmax, box.ymin, box.ymax};
   }
 
  private:
