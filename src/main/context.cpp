@@ -33,6 +33,8 @@ Context::Context(const PlatformServices& services)
       boxes(*this),
       graphics(*this),
       screen_device(*this),
+      form_host(editor, driver, console, paths),
+      graph_tools(buffer, tokenizer, screen, files, system, form_host),
       graph(*this) {
   // The font table is built before the graphics state and the interpreter it serves.
   graphics.text_hooks.ensure_font_metrics = [this](int font) { fonts.ensure_font_metrics(font); };
@@ -43,6 +45,11 @@ Context::Context(const PlatformServices& services)
   interpreter.hooks.use_plotter_fonts = [this] { fonts.set_plotter_fonts(); };
   interpreter.hooks.draw_marker = [this](int number, double size) {
     markers.draw_marker(number, size);
+  };
+  editor.tools.graph_forms = [this] { graph_tools.forms().graph_forms(); };
+  editor.tools.help = [this](const std::string& topic) { graph_tools.help().graph_help(topic); };
+  editor.tools.choose_file = [this](const std::string& pattern, std::string& chosen) {
+    return graph_tools.chooser().choose_file(chosen, pattern) == 0;
   };
 }
 

@@ -17,6 +17,7 @@
 #include "device/device.h"
 #include "device/screen_device.h"
 #include "editor/editor.h"
+#include "editor/graph_tools.h"
 #include "expr/expressions.h"
 #include "expr/variables.h"
 #include "graphics/graphics_state.h"
@@ -27,6 +28,7 @@
 #include "lang/parser.h"
 #include "lang/subroutines.h"
 #include "main/driver.h"
+#include "main/editor_form_host.h"
 #include "main/graph_connection.h"
 #include "main/startup.h"
 #include "platform/files.h"
@@ -88,6 +90,10 @@ class Context {
   BoxBlocks boxes;
   GraphicsState graphics;
   ScreenDevice screen_device;
+  // The graph forms, the wizard, the file chooser and the help viewer, and what they use of
+  // the editor and the driver.
+  EditorFormHost form_host;
+  GraphTools graph_tools;
   // Built last: it connects the graph module to the interpreter and the expressions.
   GraphConnection graph;
 
