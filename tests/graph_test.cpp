@@ -170,6 +170,13 @@ TEST_F(GraphTest, TheRunGoesOnAfterTheBlocks) {
   EXPECT_EQ(ctx.graphics.gsave_depth(), 0);
 }
 
+TEST_F(GraphTest, TraceEchoesEveryLineAndItsWords) {
+  ctx.startup.trace_flag = 1;
+  run({"size 10 10", "begin graph", "d1 line  marker \"Dot\"", "end graph"});
+  EXPECT_TRUE(said("Graph   | d1 line  marker \"Dot\" 1"));
+  EXPECT_TRUE(said("{D1} {LINE} {MARKER} {\"Dot\"}"));
+}
+
 TEST_F(GraphTest, UnknownWordsAreReportedAndTheGraphGoesOn) {
   run_graph({"frobnicate 3", "title \"t\" wobble", "d1 line sparkle", "xaxis bogus",
              "let d1 = x from 1 to 3 step 1"});
