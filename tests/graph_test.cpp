@@ -482,6 +482,27 @@ TEST_F(GraphTest, DegenerateAxesGiveTheirMessagesAndAGraph) {
   EXPECT_TRUE(said("FATAL ERROR, LOG AXIS WITH MIN OF ZERO***"));
 }
 
+TEST_F(GraphTest, FullTablesAreReportedAndLeftOut) {
+  Lines body;
+  for (int i = 1; i <= 20; ++i) {
+    body.push_back("let d" + std::to_string(i) + " = x from 1 to 2");
+    body.push_back("fill x1,d" + std::to_string(i));
+    body.push_back("bar d" + std::to_string(i));
+  }
+  std::string group = "bar d1";
+  for (int i = 2; i <= 21; ++i) group += ",d" + std::to_string(i);
+  body.push_back(group);
+  for (int i = 1; i <= 100; ++i) body.push_back("d" + std::to_string(i) + " key k" + std::to_string(i));
+  body.push_back("d1 lstyle 123456789");
+  run_graph(body);
+  EXPECT_TRUE(said("Too many LET lines in one graph (at most 19)"));
+  EXPECT_TRUE(said("Too many FILL lines in one graph (at most 19)"));
+  EXPECT_TRUE(said("Too many BAR lines in one graph (at most 19)"));
+  EXPECT_TRUE(said("At most 99 rows in one key, the rest is left out"));
+  EXPECT_TRUE(said("Text longer than 8 characters cut {123456789}"));
+  EXPECT_EQ(ctx.graphics.gsave_depth(), 0);
+}
+
 TEST_F(GraphTest, NamesAndPlacesHaveRoomFor49) {
   std::string names = "xnames", places = "xplaces";
   for (int i = 0; i < 60; ++i) {
