@@ -1,5 +1,6 @@
 #include "main/context.h"
 
+#include "main/interactive_wiring.h"
 #include "text/plain_text.h"
 
 namespace kvel {
@@ -43,6 +44,11 @@ Context::Context(const PlatformServices& services)
     draw_plain_text(*this, text, justify);
   };
   interpreter.hooks.use_plotter_fonts = [this] { fonts.set_plotter_fonts(); };
+  interactive = std::make_unique<InteractiveWiring>(*this);
+  screen_device.end_of_drawing = [this] { interactive->mode().interactive_mode(); };
+  interpreter.hooks.include_eps = [this](std::string_view file, double width, double height) {
+    interactive->eps().include_eps(file, width, height);
+  };
   interpreter.hooks.draw_marker = [this](int number, double size) {
     markers.draw_marker(number, size);
   };

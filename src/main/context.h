@@ -41,6 +41,8 @@
 
 namespace kvel {
 
+class InteractiveWiring;
+
 // The platform services a context runs on; they outlive it.
 struct PlatformServices {
   platform::System& system;
@@ -94,8 +96,10 @@ class Context {
   // the editor and the driver.
   EditorFormHost form_host;
   GraphTools graph_tools;
-  // Built last: it connects the graph module to the interpreter and the expressions.
+  // It connects the graph module to the interpreter and the expressions.
   GraphConnection graph;
+  // The interactive drawing mode at the end of a drawing, and EPS inclusion.
+  std::unique_ptr<InteractiveWiring> interactive;
 
   // The device drawings and messages go to; the screen device unless a test replaces it.
   Device* device = &screen_device;
