@@ -393,6 +393,15 @@ TEST_F(GraphTest, RangeIsWidenedToWholeSteps) {
   EXPECT_DOUBLE_EQ(window().x_max, 100);
 }
 
+TEST_F(GraphTest, DatasetWindowScalesItsOwnData) {
+  write("w.dat", "1 1\n5 5\n");
+  run_graph({"data w.dat d1=c1,c2 d2=c1,c2", "d1 line xmin 0 xmax 5 ymin 0 ymax 5", "d2 line"});
+  auto lines = polylines();
+  ASSERT_EQ(lines.size(), 2u);
+  expect_points(lines[0], {{2, 2}, {10, 10}});  // 0..5 spread over the whole axis
+  expect_points(lines[1], {{1, 1}, {5, 5}});    // the graph's range again
+}
+
 TEST_F(GraphTest, SegmentsAreClippedToTheWindow) {
   write("c.dat", "5 5\n15 5\n20 20\n25 25\n");
   run_graph({"data c.dat", "d1 line"});
