@@ -567,7 +567,6 @@ void Graph::draw_lines() {
 // horizontal ones unless a missing amount dataset ended them.
 void Graph::draw_error_bars() {
   State& s = *m_state;
-  GraphicsState& g = m_services.graphics;
   m_error_bars_stopped = false;
   for (int n = 1; n <= s.max_dataset; ++n) {
     DatasetRecord* d = dataset(n);
@@ -577,7 +576,6 @@ void Graph::draw_error_bars() {
       return;
     }
   }
-  (void)g;
 }
 
 void Graph::draw_herror_bars() {
