@@ -219,6 +219,14 @@ TEST_F(GraphTest, DataFileForms) {
   }
 }
 
+TEST_F(GraphTest, DataFileNamedByAStringVariable) {
+  write("named.dat", "1 2\n3 4\n");
+  run({"size 10 10", "name$ = \"named.dat\"", "begin graph", "fullsize", "xaxis min 0 max 10",
+       "yaxis min 0 max 10", "data name$", "d1 line", "end graph"});
+  ASSERT_EQ(polylines().size(), 1u);
+  expect_points(polylines()[0], {{1, 2}, {3, 4}});
+}
+
 TEST_F(GraphTest, DataFileColumnWarnings) {
   write("two.dat", "1 2\n2 3\n");
   run_graph({"data two.dat d3 d5", "d3 line"});
