@@ -177,7 +177,7 @@ bool wildcard_match(std::string_view pattern, std::string_view name) {
   return p == pattern.size();
 }
 
-constexpr std::string_view kSpecSeparators = "\\/:";
+constexpr std::string_view kPatternSeparators = "\\/:";
 
 }  // namespace
 
@@ -190,15 +190,15 @@ bool dos_wildcard_match(std::string_view pattern, std::string_view name) {
   return false;
 }
 
-std::vector<std::string> FileSystem::find_files(std::string_view spec, std::size_t limit,
+std::vector<std::string> FileSystem::find_files(std::string_view where, std::size_t limit,
                                                 int& error) {
   error = 0;
-  std::size_t cut = spec.find_last_of(kSpecSeparators);
-  std::string_view pattern = cut == std::string_view::npos ? spec : spec.substr(cut + 1);
+  std::size_t cut = where.find_last_of(kPatternSeparators);
+  std::string_view pattern = cut == std::string_view::npos ? where : where.substr(cut + 1);
   std::string directory;
   if (cut != std::string_view::npos) {
     // "C:*.DAT" and "C:" name the current directory of the drive; "\*.DAT" the root.
-    std::string head(spec.substr(0, cut + 1));
+    std::string head(where.substr(0, cut + 1));
     if (head.size() == 2 && head[1] == ':') head.clear();
     directory = resolve(head);
   } else {

@@ -73,11 +73,11 @@ class FileSystem {
   virtual FileResult remove(std::string_view name);
 
   // The directory search: the names of the normal files (regular files whose names do not
-  // start with a dot) in the directory that `spec` names before its last separator (`\`, `/`
+  // start with a dot) in the directory that `where` names before its last separator (`\`, `/`
   // or `:`), whose names match the last component (DOS wildcards `*` and `?`, letters in
   // either case; "*.*" matches every name). At most `limit` names, in the order the
   // directory gives them. A directory that cannot be read gives no names and its reason.
-  virtual std::vector<std::string> find_files(std::string_view spec, std::size_t limit,
+  virtual std::vector<std::string> find_files(std::string_view where, std::size_t limit,
                                               int& error);
   // Makes the directory `name` current: relative names are taken from it from now on.
   virtual FileResult change_directory(std::string_view name);
