@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <vector>
 
 namespace kvel::platform {
@@ -115,6 +116,31 @@ File FileSystem::create_write(std::string_view name, int& error) {
   std::FILE* f = std::fopen(resolve(name).c_str(), "wb");
   error = f ? 0 : errno;
   return File(f);
+}
+
+// create_unique: mkstemp, then the permissions a file made by fopen would have.
+File FileSystem::create_unique(std::string_view prefix, std::string& created, int& error) {
+  std::string path = resolve(prefix) + "XXXXXX";
+  std::vector<char> name(path.begin(), path.end());
+  name.push_back('\0');
+  int fd = ::mkstemp(name.data());
+  if (fd < 0) {
+    error = errno;
+    return File();
+  }
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
+  std::FILE* stream = ::fdopen(fd, "wb");
+  if (!stream) {
+    error = errno;
+    ::close(fd);
+    ::unlink(name.data());
+    return File();
+  }
+  created = name.data();
+  error = 0;
+  return File(stream);
 }
 
 bool FileSystem::write(File& file, const void* data, std::size_t size) {

@@ -64,6 +64,9 @@ class FileSystem {
   // Creates (or truncates) a file for writing; reuses an existing file whose name matches
   // case-insensitively.
   virtual File create_write(std::string_view name, int& error);
+  // Creates a file that did not exist, named `prefix` and six characters chosen to make the
+  // name new, never through an existing name or link; `created` is the path made.
+  virtual File create_unique(std::string_view prefix, std::string& created, int& error);
   // Writes `size` bytes; false on failure with errno left set.
   virtual bool write(File& file, const void* data, std::size_t size);
   // Flushes the file's data to the disk itself (fflush and fsync).
