@@ -9,7 +9,7 @@
 #include "graph/graph_state.h"
 #include "graph/graph_texts.h"
 #include "graphics/graphics_state.h"
-#include "lang/record.h"
+#include "base/record.h"
 #include "base/messages.h"
 
 namespace kvel::graph {

@@ -15,7 +15,7 @@ class GraphConnection::Text : public graph::GraphText {
     m_context.graphics.text_hooks.draw_text(text, 0, justify);
   }
   TextBox measure(std::string_view text) override {
-    Bounds box = plain_text_box(m_context, text);
+    Bounds box = plain_text_box(m_context.fonts, m_context.graphics, text);
     return TextBox{box.xmin, box.xmax, box.ymin, box.ymax};
   }
 
@@ -27,10 +27,10 @@ class GraphConnection::Shapes : public graph::GraphShapes {
  public:
   explicit Shapes(Context& context) : m_context(context) {}
   void box(double x1, double y1, double x2, double y2) override {
-    kvel::box(m_context, x1, y1, x2, y2);
+    kvel::box(m_context.graphics, x1, y1, x2, y2);
   }
   void fill_box(double x1, double y1, double x2, double y2) override {
-    kvel::fill_box(m_context, x1, y1, x2, y2);
+    kvel::fill_box(m_context.graphics, x1, y1, x2, y2);
   }
 
  private:
