@@ -37,6 +37,9 @@ void BM_DataGraphWithMarkersAndErrorBars(benchmark::State& state) {
   kvel::platform::NullPresenter presenter;
   kvel::Context context({system, files, screen, keyboard, presenter});
   context.memory.allocate_reserve();
+  // The end of each drawing waits for RETURN, which the keyboard gives, without the
+  // interactive drawing mode (whose polling a scripted keyboard never satisfies).
+  context.screen_device.end_of_drawing = nullptr;
   // The fonts are found beside the benchmark, as the program finds them beside itself.
   context.startup.program_dir =
       std::filesystem::canonical("/proc/self/exe").parent_path().string() + "/";
