@@ -155,10 +155,10 @@ TEST_F(GraphTest, TitleTakesItsHeightFromTheBaseOfItsMoment) {
   // The title is the tallest text of the graph: 1.5 x base, base = y length / 23.
   run({"size 10 10", "begin graph", "title \"Tt\"", "size 10 8", "d1 line", "end graph"});
   ASSERT_FALSE(char_heights.empty());
-  EXPECT_NEAR(*std::max_element(char_heights.begin(), char_heights.end()), 1.5 * 7 / 23, 1e-9);
+  EXPECT_NEAR(*std::max_element(char_heights.begin(), char_heights.end()), 1.5 * 7 / 23, 1e-6);  // 32-bit text p-code
   run({"size 10 10", "begin graph", "size 10 8", "title \"Tt\"", "d1 line", "end graph"});
   ASSERT_FALSE(char_heights.empty());
-  EXPECT_NEAR(*std::max_element(char_heights.begin(), char_heights.end()), 1.5 * 5.6 / 23, 1e-9);
+  EXPECT_NEAR(*std::max_element(char_heights.begin(), char_heights.end()), 1.5 * 5.6 / 23, 1e-6);
 }
 
 TEST_F(GraphTest, TheRunGoesOnAfterTheBlocks) {

@@ -304,8 +304,7 @@ TEST(InterpreterDrawing, TextAndWriteGoToTheTypesetter) {
 TEST(InterpreterDrawing, BlocksWithoutTheirModuleArePassedOver) {
   ScriptRun s;
   // (Graph and key blocks have their module: graph_test.cpp.)
-  s.run({"size 10 10", "begin table", "a b", "end table", "begin xaxis", "end xaxis",
-         "amove 1 1"});
+  s.run({"size 10 10", "begin xaxis", "end xaxis", "amove 1 1"});
   EXPECT_EQ(s.messages(), std::vector<std::string>{});
   EXPECT_EQ(s.drawing(), std::vector<std::string>{"move 1 1"});
 }

@@ -2,12 +2,11 @@
 
 #include "graphics/paths.h"
 #include "main/context.h"
-#include "text/plain_text.h"
 
 namespace kvel {
 
-// Graph texts are drawn the way of every text of the program, through the graphics core's
-// text hook; until the typesetter measures them, they are measured as plain text.
+// Graph texts go the way of every text of the program: typeset through the graphics core's
+// text hook and measured through the expressions' one.
 class GraphConnection::Text : public graph::GraphText {
  public:
   explicit Text(Context& context) : m_context(context) {}
@@ -15,8 +14,7 @@ class GraphConnection::Text : public graph::GraphText {
     m_context.graphics.text_hooks.draw_text(text, 0, justify);
   }
   TextBox measure(std::string_view text) override {
-    Bounds box = plain_text_box(m_context.fonts, m_context.graphics, text);
-    return TextBox{box.xmin, box.xmax, box.ymin, box.ymax};
+    return m_context.expressions.hooks.measure_text(text);
   }
 
  private:
