@@ -32,6 +32,10 @@ Context::Context(const PlatformServices& services)
       screen_device(*this) {
   // The font table is built before the graphics state and the interpreter it serves.
   graphics.text_hooks.ensure_font_metrics = [this](int font) { fonts.ensure_font_metrics(font); };
+  graphics.text_hooks.char_box = [this](int font, int code) {
+    CharBox box = fonts.char_bbox(font, code);
+    return Bounds{box.x1, box.y1, box.x2, box.y2};
+  };
   // Until the typesetter is connected, texts are set as plain characters.
   graphics.text_hooks.draw_text = [this](std::string_view text, double, int justify) {
     draw_plain_text(*this, text, justify);
