@@ -27,6 +27,9 @@ check "records of two boxes" 0 \
 
 check "left-associative power" 0 "number 64" -- "$velrun" --eval '2^3^2'
 check "string function" 0 'string "he"' -- "$velrun" --eval 'left$("hello",2)'
+# FCIRCLE is marker 3, given as a packed integer (3 in the low word of the slot).
+check "markers are set up as for a script" 0 "number 1.4821969375237396e-323" -- \
+  "$velrun" --eval 'cvtmarker("fcircle")'
 check "operand missing" 1 "error
 0: Expression ends where an operand is expected 
 0: Aborting expression parsing. " -- "$velrun" --eval '1+'
