@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "main/context.h"
+#include "platform/c_numbers.h"
 
 namespace kvel {
 
@@ -11,9 +12,7 @@ namespace kvel {
 std::string EvalResult::formatted() const {
   if (!ok) return "error";
   if (type == kTypeString) return "string \"" + text + "\"";
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "number %.17g", number);
-  return buffer;
+  return "number " + platform::format_c_number(number, 17);
 }
 
 // evaluate_text: compiles `text` with no expected type into a record-sized buffer and

@@ -11,6 +11,7 @@
 #include "expr/expr_code.h"
 #include "expr/function_table.h"
 #include "main/context.h"
+#include "platform/c_numbers.h"
 
 namespace kvel {
 
@@ -240,7 +241,7 @@ bool CompileRun::compile_number(RecordBuffer& out, Level& level) {
     report("Number too long {%.60s} \n", text.c_str());
     return false;
   }
-  double value = std::strtod(text.c_str(), nullptr);
+  double value = platform::parse_c_number(text);
   DoubleWords words = encode_double(value);
   out.append(expr_code::kNumberConstant);
   out.append(words.low);

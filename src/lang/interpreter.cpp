@@ -8,6 +8,7 @@
 #include "lang/arrows.h"
 #include "lang/record.h"
 #include "main/context.h"
+#include "platform/c_numbers.h"
 
 namespace kvel {
 
@@ -803,9 +804,8 @@ void Interpreter::write(Step& step) {
     if (type == static_cast<std::uint32_t>(kTypeString)) {
       line += value.text;
     } else {
-      char number_text[64];
-      std::snprintf(number_text, sizeof number_text, "%g ", value.bits.number());
-      line += number_text;
+      line += platform::format_c_number(value.bits.number());
+      line += ' ';
     }
     if (step.index <= before) break;  // no expression there: the rest cannot be read
   }

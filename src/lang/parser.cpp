@@ -12,6 +12,7 @@
 #include "graphics/markers.h"
 #include "lang/subroutines.h"
 #include "main/context.h"
+#include "platform/c_numbers.h"
 
 namespace kvel {
 
@@ -693,7 +694,7 @@ void LineCompiler::define() {
 // defmarker -> DEFMARKER name font character scale dx dy: defined at once, centred.
 void LineCompiler::defmarker() {
   auto text_at = [this](int i) { return std::string(m_tokens.token(i)); };
-  auto number_at = [this](int i) { return std::strtod(m_tokens.c_str(i), nullptr); };
+  auto number_at = [this](int i) { return platform::parse_c_number(m_tokens.c_str(i)); };
   const int at = kFirstArgument;
   const int character = static_cast<int>(std::strtol(m_tokens.c_str(at + 2), nullptr, 10));
   if (!m_refused)

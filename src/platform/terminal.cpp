@@ -29,7 +29,9 @@ Terminal::~Terminal() { stop(); }
 bool Terminal::start() {
   if (m_active) return true;
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) return false;
-  std::setlocale(LC_ALL, "");
+  // Only the character type follows the user's locale (to read and show UTF-8); numbers, dates
+  // and messages stay as the C locale has them.
+  std::setlocale(LC_CTYPE, "");
   if (!initscr()) return false;
   raw();
   noecho();
