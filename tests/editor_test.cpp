@@ -950,7 +950,7 @@ TEST_F(EditorTest, EmptyBufferGetsALine) {
 TEST_F(EditorTest, AbortingSilencesTheStatusLine) {
   set_lines({"a", "b"});
   EXPECT_FALSE(run());
-  editor.aborting = true;
+  sys.context.status_line.set_aborting();
   editor.show_status("late");
   editor.restore_help_line();
   EXPECT_EQ(status(), kHelpLine);

@@ -139,7 +139,7 @@ void Editor::editor_main() {
   draw_screen();
   while (!m_leaving) {
     int code = read_key();
-    if (m_status_dirty) restore_help_line();
+    if (status_dirty()) restore_help_line();
     run_command(code);
     if (m_leaving) break;
     keep_cursor_in_view();
@@ -696,8 +696,8 @@ void Editor::draw_text_row(int row) {
 
 // Row 25: the message still to be read, else the key help.
 void Editor::draw_status_row() {
-  if (m_status_dirty) {
-    std::string text = m_status_text;
+  if (status_dirty()) {
+    std::string text = m_context.status_line.text();
     show_status(text);
   } else {
     restore_help_line();
@@ -718,7 +718,7 @@ void Editor::place_cursor() {
 // Redraws the row of line n from character `column` on, when the line is in view.
 void Editor::line_replaced(int n, int column) {
   int index = n - m_window_first;
-  if (index < 0 || index >= kWindowHeight || aborting) return;
+  if (index < 0 || index >= kWindowHeight || m_context.status_line.aborting()) return;
   std::string_view text = m_context.buffer.line_text(n);
   std::string cells = display_cells(text);
   cells.resize(kTextWidth, ' ');

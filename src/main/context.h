@@ -5,10 +5,18 @@
 
 #include <memory>
 
+#include "base/abort.h"
+#include "base/console.h"
+#include "base/install_paths.h"
+#include "base/key_reader.h"
+#include "base/memory.h"
+#include "base/messages.h"
+#include "base/status_line.h"
+#include "base/text_buffer.h"
+#include "base/tokenizer.h"
 #include "device/device.h"
 #include "device/screen_device.h"
 #include "editor/editor.h"
-#include "editor/text_buffer.h"
 #include "expr/expressions.h"
 #include "expr/variables.h"
 #include "graphics/graphics_state.h"
@@ -18,12 +26,7 @@
 #include "lang/interpreter.h"
 #include "lang/parser.h"
 #include "lang/subroutines.h"
-#include "lang/tokenizer.h"
-#include "main/abort.h"
-#include "main/console.h"
 #include "main/driver.h"
-#include "main/memory.h"
-#include "main/messages.h"
 #include "main/startup.h"
 #include "platform/files.h"
 #include "platform/graphics_presenter.h"
@@ -62,9 +65,12 @@ class Context {
   // every other subsystem holds blocks from it.
   Memory memory;
   StartupState startup;
+  InstallPaths paths;
   Messages messages;
   AbortControl abort;
   Console console;
+  StatusLine status_line;
+  KeyReader keys;
   Tokenizer tokenizer;
   Variables variables;
   Expressions expressions;
