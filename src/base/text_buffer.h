@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files.h"
+
 namespace kvel {
 
 class Context;
@@ -55,7 +57,8 @@ class TextBuffer {
   };
   void grow(int capacity);
   void store(int n, std::string_view text);
-  bool write_temp_file();
+  bool write_temp_file(const std::string& temp, const platform::FileInfo& original);
+  void report_save_failure(const std::string& what, const std::string& reason);
 
   Context& m_context;
   Line* m_lines = nullptr;  // m_capacity entries; index 0 unused
