@@ -95,6 +95,8 @@ void install_signal_handlers(Context& context) {
   install(SIGILL, on_fatal_signal);
   install(SIGSEGV, on_fatal_signal);
   install(SIGTERM, on_fatal_signal);
+  // A closed terminal (or a killed tmux session) ends the program as termination does.
+  install(SIGHUP, on_fatal_signal);
 }
 
 void fatal_abort(Context& context, std::string_view message) {
