@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real kvel in tmux, for what only a real terminal shows: keypad keys in application
-# mode, keys typed while the terminal is too small, and a terminal that cannot show UTF-8.
+# mode, keys typed while the terminal is too small, typed UTF-8 characters, a closed terminal and
+# a terminal that cannot show UTF-8.
 set -euo pipefail
 kvel="$1"
 name=kvel-term
@@ -38,8 +39,30 @@ tmux -L "$socket" resize-window -t "$session" -x 100 -y 30
 wait_for "line two"
 keys F2
 saved_is $'line two\nline three\n' "keys while too small"
+
+# Characters typed on a UTF-8 keyboard are text, even those whose code page 437 byte is a
+# command code (± is 241, Alt-X's code).
+keys "±π≡°"
+wait_for "±π≡°line two"
+keys F2
+saved_is $'\xf1\xe3\xf0\xf8line two\nline three\n' "typed characters"
 keys Escape x
 wait_for_exit
+
+# Closing the terminal (the session killed: a hang-up) rescues the unsaved script.
+tmux -L "$socket" kill-server 2>/dev/null || true
+rm -f "$work/exit-status"
+start_session "env LANG=C.UTF-8 LC_ALL= TERM=screen-256color LSAN_OPTIONS=${LSAN_OPTIONS:-} $kvel t"
+wait_for "line three"
+keys "unsaved "
+wait_for "unsaved ±"
+tmux -L "$socket" kill-session -t "$session"
+for _ in $(seq 1 100); do
+  [ -s "$work/abort.vel" ] && break
+  sleep 0.1
+done
+grep -qF "unsaved " "$work/abort.vel" 2>/dev/null ||
+  { echo "FAIL: no abort.vel after the terminal was closed"; ls -la "$work"; exit 1; }
 
 # Under LANG=C the double line is '=' and a drawing is made of whole cells, not half blocks.
 tmux -L "$socket" kill-server 2>/dev/null || true

@@ -114,14 +114,14 @@ int Editor::edit_answer(std::string& buffer, const AnswerField& field) {
       default:
         if (code <= kLastControlCode && code != '\t') {
           show_status(texts::kNoAffect);
-        } else if (code > kLastTypedCode) {
+        } else if (code > kLastTypedCode && !(code & kTypedCharacter)) {
           show_status(texts::kUnimplemented);
         } else if (buffer.size() >= field.limit) {
           char text[80];
           std::snprintf(text, sizeof text, texts::kAnswerTooLongFormat, field.limit);
           show_status(text);
         } else {
-          buffer.insert(cursor++, 1, static_cast<char>(code));
+          buffer.insert(cursor++, 1, static_cast<char>(typed_byte(code)));
         }
         break;
     }
