@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -94,7 +95,8 @@ void CompileRun::report(const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  m_context.messages.emit_message("%s", text);
+  const std::size_t format_length = std::strlen(format);
+  m_context.messages.emit_formatted(text, format_length > 0 && format[format_length - 1] == '\n');
 }
 
 // The abort rule: report, abandon what this expression wrote, type 0.

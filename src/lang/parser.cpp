@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 
@@ -132,7 +133,8 @@ void LineCompiler::report(const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  m_context.messages.emit_message("%s", text);
+  const std::size_t format_length = std::strlen(format);
+  m_context.messages.emit_formatted(text, format_length > 0 && format[format_length - 1] == '\n');
 }
 
 // Reports that the record is full and refuses the rest of the line.
