@@ -43,6 +43,7 @@ Context::Context(const PlatformServices& services)
   graphics.text_hooks.draw_text = [this](std::string_view text, double, int justify) {
     draw_plain_text(*this, text, justify);
   };
+  interpreter.hooks.source_line = [this](int record) { return driver.source_line(record); };
   interpreter.hooks.use_plotter_fonts = [this] { fonts.set_plotter_fonts(); };
   interpreter.hooks.draw_marker = [this](int number, double size) {
     markers.draw_marker(number, size);
