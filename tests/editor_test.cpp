@@ -727,6 +727,28 @@ TEST_F(ErrorListTest, FewMessagesAllShownFromColumnThree) {
   EXPECT_EQ(sys.row(3), " a");
 }
 
+// After F10 the list stands on a screen the compile and the run wrote over: the title, the
+// double line and the help line are drawn anew, every text row is cleared (column 1 too), and
+// the tabs of a keyword list are blanks.
+TEST_F(ErrorListTest, AfterADrawingTheScreenAroundTheListIsDrawnAnew) {
+  set_lines({"size 10 10", "box 1 1 2"});
+  keys({special_key(scan::kF10), key_for_char('y')});
+  EXPECT_FALSE(run());
+  EXPECT_EQ(sys.row(1).substr(0, 12), "Memory Used=");
+  EXPECT_EQ(sys.row(2), std::string(80, '\xCD'));
+  EXPECT_EQ(sys.row(25), " " + std::string(kHelpLine));
+  bool keyword_shown = false;
+  for (int row = 3; row <= 22; ++row) {
+    const std::string text = sys.row(row);
+    EXPECT_EQ(text.find('\t'), std::string::npos) << row;
+    if (!text.empty()) {
+      EXPECT_EQ(text[0], ' ') << row;
+    }
+    if (text.find("2:              JUSTIFY") != std::string::npos) keyword_shown = true;
+  }
+  EXPECT_TRUE(keyword_shown);
+}
+
 TEST_F(ErrorListTest, ManyMessagesShowSeventeenAndAskForAKey) {
   set_lines({"a", "b"});
   add_messages(25);
