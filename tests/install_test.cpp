@@ -21,11 +21,15 @@
 #include "platform/system.h"
 #include "platform/text_screen.h"
 #include "test_system.h"
+#include "zip_fixture.h"
 
 namespace kvel::install {
 namespace {
 
 using platform::BiosKey;
+using testing::make_archive;
+using testing::raw_zip;
+using testing::write_all;
 using platform::key_for_char;
 using platform::special_key;
 namespace scan = platform::scan;
@@ -97,63 +101,6 @@ std::string read_all(const std::string& path) {
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
-}
-
-void write_all(const std::string& path, const std::string& bytes) {
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
-// A zip archive of stored entries written byte by byte, for names that zip itself would not
-// store (`../evil`).
-std::string raw_zip(const std::vector<std::pair<std::string, std::string>>& entries) {
-  auto crc32 = [](const std::string& bytes) {
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (unsigned char b : bytes) {
-      crc ^= b;
-      for (int k = 0; k < 8; ++k) crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
-    }
-    return ~crc;
-  };
-  auto u16 = [](std::string& out, unsigned v) { out += char(v & 0xFF); out += char(v >> 8 & 0xFF); };
-  auto u32 = [&](std::string& out, std::uint32_t v) { u16(out, v & 0xFFFF); u16(out, v >> 16); };
-  std::string body, central;
-  for (const auto& [name, bytes] : entries) {
-    std::uint32_t offset = static_cast<std::uint32_t>(body.size()), crc = crc32(bytes);
-    auto size = static_cast<std::uint32_t>(bytes.size());
-    body += "PK\x03\x04";
-    u16(body, 10); u16(body, 0); u16(body, 0); u16(body, 0); u16(body, 0);
-    u32(body, crc); u32(body, size); u32(body, size);
-    u16(body, static_cast<unsigned>(name.size())); u16(body, 0);
-    body += name + bytes;
-    central += "PK\x01\x02";
-    u16(central, 10); u16(central, 10); u16(central, 0); u16(central, 0); u16(central, 0); u16(central, 0);
-    u32(central, crc); u32(central, size); u32(central, size);
-    u16(central, static_cast<unsigned>(name.size())); u16(central, 0); u16(central, 0); u16(central, 0);
-    u16(central, 0); u32(central, 0); u32(central, offset);
-    central += name;
-  }
-  std::string eocd = "PK\x05\x06";
-  u16(eocd, 0); u16(eocd, 0);
-  u16(eocd, static_cast<unsigned>(entries.size())); u16(eocd, static_cast<unsigned>(entries.size()));
-  u32(eocd, static_cast<std::uint32_t>(central.size())); u32(eocd, static_cast<std::uint32_t>(body.size()));
-  u16(eocd, 0);
-  return body + central + eocd;
-}
-
-// Makes `directory/name` a zip archive holding `files` (name, contents), with Debian's zip.
-void make_archive(const std::string& directory, const std::string& name,
-                  const std::map<std::string, std::string>& files) {
-  testing::ScratchDirectory stage;
-  std::vector<std::string> arguments = {"zip", "-q", "-X", directory + "/" + name};
-  for (const auto& [file, bytes] : files) {
-    write_all(stage.file(file), bytes);
-    arguments.push_back(file);
-  }
-  platform::System system;
-  std::string output;
-  ASSERT_TRUE(system.run_program(arguments, stage.path(), &output).succeeded()) << output;
 }
 
 // A home directory (drive C:), a first disk with PKUNZIP.EXE and option 1's archives, and

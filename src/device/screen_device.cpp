@@ -180,7 +180,10 @@ void ScreenDevice::device_close() {
   m_previous_message.clear();
   if (m_context.keyboard.key_waiting()) m_context.keyboard.read_key();
   raster().present();
-  wait_for_return_or_escape();
+  if (end_of_drawing && !m_dying)
+    end_of_drawing();
+  else
+    wait_for_return_or_escape();
   m_graphics_active = false;
   raster().restore_crt_mode();
   write_snapshot();

@@ -534,16 +534,28 @@ void Editor::draw_script() {
   if (m_context.messages.stored_count() > 0) show_error_list();
 }
 
-// The forms for graph blocks come with the graph forms.
-void Editor::graph_forms() { show_status(texts::kUnimplemented); }
+// F9: the graph forms; the buffer counts as changed afterwards.
+void Editor::graph_forms() {
+  if (!tools.graph_forms) {
+    show_status(texts::kUnimplemented);
+    return;
+  }
+  tools.graph_forms();
+  m_context.buffer.changed = true;
+}
 
-// Help on the editor's topic (kEditorHelpTopic) comes with the help viewer.
-void Editor::help_on_editor() { show_status(texts::kUnimplemented); }
+// F1: help on the editor's topic.
+void Editor::help_on_editor() {
+  if (tools.help)
+    tools.help(kEditorHelpTopic);
+  else
+    show_status(texts::kUnimplemented);
+}
 
-// Picks a file matching `pattern`; false when no file was chosen. Comes with the file
-// chooser; until then no file is chosen.
+// Picks a file matching `pattern` with the file chooser; false when no file was chosen.
 bool Editor::choose_file(const std::string& pattern, std::string& chosen) {
   chosen.clear();
+  if (tools.choose_file) return tools.choose_file(pattern, chosen);
   show_status(texts::kUnimplemented);
   return false;
 }

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -83,6 +84,15 @@ class Editor {
   void line_replaced(int n, int column);
   // Called by the script buffer after a load: the cursor goes to column 1 of line 1.
   void cursor_to_start();
+
+  // The tools the editor hands F9, F1 and a Load name with `*` to; wired by the program.
+  // Unset, the command shows "Unimplemented command".
+  struct Tools {
+    std::function<void()> graph_forms;
+    std::function<void(const std::string& topic)> help;
+    // The chosen name into `chosen`; false when none was chosen.
+    std::function<bool(const std::string& pattern, std::string& chosen)> choose_file;
+  } tools;
 
   // Cursor, 1-based (column is a character index 1 .. length + 1).
   int cursor_column = 1;

@@ -835,12 +835,12 @@ void Interpreter::call(Step& step) { evaluate(step); }
 // GRESTORE: brings back the saved graphics state.
 void Interpreter::grestore(Step&) { m_context.graphics.grestore(); }
 
-// POSTSCRIPT file x y: includes an EPS file.
+// POSTSCRIPT file width height: includes an EPS file at the current point.
 void Interpreter::postscript(Step& step) {
   std::string file = string(step);
-  double x = number(step);
-  double y = number(step);
-  hooks.include_eps(file, x, y);
+  double width = number(step);
+  double height = number(step);
+  hooks.include_eps(file, width, height);
 }
 
 // DRAW: not a command of the screen.

@@ -51,8 +51,8 @@ class Interpreter {
     BlockReader key_block;       // BEGIN KEY
     // MARKER: draws marker `number` at the current point, `size` cm high.
     std::function<void(int number, double size)> draw_marker = [](int, double) {};
-    // POSTSCRIPT: includes the EPS file with its lower left corner at (x, y).
-    std::function<void(std::string_view file, double x, double y)> include_eps =
+    // POSTSCRIPT: includes the EPS file at the current point, width x height cm.
+    std::function<void(std::string_view file, double width, double height)> include_eps =
         [](std::string_view, double, double) {};
     // TEXTDEF: compiles a typesetter definition.
     std::function<void(std::string_view text)> compile_textdef = [](std::string_view) {};

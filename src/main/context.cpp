@@ -1,5 +1,6 @@
 #include "main/context.h"
 
+#include "main/interactive_wiring.h"
 #include "text/plain_text.h"
 
 namespace kvel {
@@ -32,7 +33,9 @@ Context::Context(const PlatformServices& services)
       interpreter(*this),
       boxes(*this),
       graphics(*this),
-      screen_device(*this) {
+      screen_device(*this),
+      form_host(editor, driver, console, paths),
+      graph_tools(buffer, tokenizer, screen, files, system, form_host) {
   // The font table is built before the graphics state and the interpreter it serves.
   graphics.text_hooks.ensure_font_metrics = [this](int font) { fonts.ensure_font_metrics(font); };
   graphics.text_hooks.char_box = [this](int font, int code) {
@@ -45,8 +48,18 @@ Context::Context(const PlatformServices& services)
   };
   interpreter.hooks.source_line = [this](int record) { return driver.source_line(record); };
   interpreter.hooks.use_plotter_fonts = [this] { fonts.set_plotter_fonts(); };
+  interactive = std::make_unique<InteractiveWiring>(*this);
+  screen_device.end_of_drawing = [this] { interactive->mode().interactive_mode(); };
+  interpreter.hooks.include_eps = [this](std::string_view file, double width, double height) {
+    interactive->eps().include_eps(file, width, height);
+  };
   interpreter.hooks.draw_marker = [this](int number, double size) {
     markers.draw_marker(number, size);
+  };
+  editor.tools.graph_forms = [this] { graph_tools.forms().graph_forms(); };
+  editor.tools.help = [this](const std::string& topic) { graph_tools.help().graph_help(topic); };
+  editor.tools.choose_file = [this](const std::string& pattern, std::string& chosen) {
+    return graph_tools.chooser().choose_file(chosen, pattern) == 0;
   };
 }
 

@@ -17,6 +17,7 @@
 #include "device/device.h"
 #include "device/screen_device.h"
 #include "editor/editor.h"
+#include "editor/graph_tools.h"
 #include "expr/expressions.h"
 #include "expr/variables.h"
 #include "graphics/graphics_state.h"
@@ -27,6 +28,7 @@
 #include "lang/parser.h"
 #include "lang/subroutines.h"
 #include "main/driver.h"
+#include "main/editor_form_host.h"
 #include "main/startup.h"
 #include "platform/files.h"
 #include "platform/graphics_presenter.h"
@@ -37,6 +39,8 @@
 #include "text/myfont.h"
 
 namespace kvel {
+
+class InteractiveWiring;
 
 // The platform services a context runs on; they outlive it.
 struct PlatformServices {
@@ -87,6 +91,12 @@ class Context {
   BoxBlocks boxes;
   GraphicsState graphics;
   ScreenDevice screen_device;
+  // The graph forms, the wizard, the file chooser and the help viewer, and what they use of
+  // the editor and the driver.
+  EditorFormHost form_host;
+  GraphTools graph_tools;
+  // The interactive drawing mode at the end of a drawing, and EPS inclusion.
+  std::unique_ptr<InteractiveWiring> interactive;
 
   // The device drawings and messages go to; the screen device unless a test replaces it.
   Device* device = &screen_device;

@@ -92,6 +92,8 @@ int main(int argc, char** argv) {
   });
   kvel::platform::NullPresenter presenter;  // no display: the screen stays off screen
   kvel::Context context({system, files, screen, keyboard, presenter});
+  // velrun never waits at the end of a drawing, so it has no interactive drawing mode.
+  context.screen_device.end_of_drawing = nullptr;
   // Messages shown in the status area of the screen are printed as well.
   context.screen_device.on_status_message = [](std::string_view text) {
     std::printf("%.*s\n", static_cast<int>(text.size()), text.data());
