@@ -49,6 +49,7 @@ class FaultyFileSystem : public platform::FileSystem {
   using FileSystem::FileSystem;
   platform::File open_read(std::string_view name, int& error) override;
   platform::File create_write(std::string_view name, int& error) override;
+  platform::File create_unique(std::string_view prefix, std::string& created, int& error) override;
   bool write(platform::File& file, const void* data, std::size_t size) override;
   platform::FileResult flush_to_disk(platform::File& file) override;
   platform::FileResult close(platform::File& file) override;

@@ -20,6 +20,13 @@ namespace kvel {
 
 class Context;
 
+// Where an included EPS picture goes: the file's own bounding box (in its units, points) and
+// the page matrix that takes those units to page centimetres.
+struct EpsPlacement {
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  Matrix to_page;
+};
+
 // The shapes a device may draw by itself. For a shape the device does not draw, the core
 // sends simpler calls instead: a curve as straight line segments (`device_line_to`), a
 // rounded corner as a line, a curve and a line.
@@ -116,6 +123,11 @@ class Device {
   virtual void device_dfont(std::string_view text) = 0;
   // One line of included PostScript text.
   virtual void device_ps_line(std::string_view text) = 0;
+  // Places the text of an EPS file on the page, wrapped as a document of its own; false when
+  // the device cannot take PostScript (the caller then draws the picture's frame).
+  virtual bool device_embed_eps(std::string_view text, const EpsPlacement& placement) {
+    return false;
+  }
 };
 
 }  // namespace kvel

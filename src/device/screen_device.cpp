@@ -49,8 +49,9 @@ constexpr ColorRule kColorRules[] = {
     {RuleTest::ChannelsAbove, kRed, 100, 12},                   // light red
     {RuleTest::ChannelsAbove, kBlue, 100, 9},                   // light blue
     {RuleTest::ChannelsAbove, kGreen, 100, 10},                 // light green
-    {RuleTest::ChannelsAbove, kRed | kGreen, 100, 5},           // magenta
-    {RuleTest::ChannelsAbove, kGreen | kBlue, 100, 14},         // yellow
+    {RuleTest::ChannelsAbove, kRed | kBlue, 100, 5},            // magenta
+    {RuleTest::ChannelsAbove, kRed | kGreen, 100, 14},          // yellow
+    {RuleTest::ChannelsAbove, kGreen | kBlue, 100, 11},         // light cyan
     {RuleTest::ChannelsAbove, kAllChannels, 100, 7},            // light grey
     {RuleTest::IndexNotBelowMaximum, 0, 0, 0},                  // black
     {RuleTest::ChannelsAbove, kAllChannels, 250, kMaximumColourIndex},  // white

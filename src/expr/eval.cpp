@@ -397,7 +397,7 @@ bool Evaluator::run_builtin(int id, int base, int& type) {
       return give_string(now.substr(0, 11) + now.substr(20, 4));
     }
     case Builtin::Time: return give_string(time_text(m_context.system.now()).substr(11, 8) + " ");
-    case Builtin::Device: return give_string("INTERACTIVE, PC");
+    case Builtin::Device: return give_string(hooks.device_name());
     case Builtin::XPos: return give_number(hooks.current_point().x);
     case Builtin::YPos: return give_number(hooks.current_point().y);
     case Builtin::XEnd: return give_number(hooks.text_end_point().x);

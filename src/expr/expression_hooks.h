@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace kvel {
@@ -57,6 +58,8 @@ struct ExpressionHooks {
   std::function<PointXY()> current_point = [] { return PointXY{}; };
   // Graphics state: the page size set by SIZE (width, height).
   std::function<PointXY()> page_size = [] { return PointXY{}; };
+  // DEVICE$: the name of the device drawn on.
+  std::function<std::string()> device_name = [] { return std::string("INTERACTIVE, PC"); };
   // Typesetter: measures `text` with the current font and height without drawing.
   std::function<TextBox(std::string_view text)> measure_text = [](std::string_view) {
     return TextBox{};

@@ -51,6 +51,7 @@ GraphicsState::GraphicsState(Context& context) : m_context(context) {
   ExpressionHooks& hooks = context.expressions.hooks;
   hooks.current_point = [this] { return PointXY{m_state.current.x, m_state.current.y}; };
   hooks.page_size = [this] { return PointXY{m_page.width, m_page.height}; };
+  hooks.device_name = [this] { return device_name(); };
 }
 
 // Releases the saved states a run left on the stack.
