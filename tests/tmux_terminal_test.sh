@@ -74,12 +74,13 @@ wait_for "KVEL V3.2d"
 wait_for "=========="
 if screen | grep -qF "═"; then echo "FAIL: UTF-8 double line under LANG=C"; screen; exit 1; fi
 keys F10
-wait_for "Press <RETURN> to continue"
+# The end of the drawing: the interactive drawing mode's prompt.
+wait_for "Click on position for LINE"
 if screen | grep -qF "▀"; then echo "FAIL: half blocks under LANG=C"; screen; exit 1; fi
 tmux -L "$socket" capture-pane -e -p -t "$session" | grep -qF $'\e[' ||
   { echo "FAIL: the drawing shows no colour cells"; exit 1; }
 keys Enter
-wait_gone "Press <RETURN> to continue"
+wait_gone "Click on position for LINE"
 wait_for "[EOF]"
 keys Home
 wait_for "F10-Drawit"
