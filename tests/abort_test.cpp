@@ -28,7 +28,7 @@ TEST(AbortTest, WaitingKeys) {
     sys.keyboard.push(platform::key_for_char(c.key));
     EXPECT_EQ(sys.context.abort.abort_requested(), c.requested);
     EXPECT_EQ(sys.keyboard.pending(), c.keys_left);
-    EXPECT_EQ(sys.context.abort.abort_flag, c.requested);
+    EXPECT_EQ(sys.context.abort.abort_flag(), c.requested);
     EXPECT_EQ(sys.console, c.console);
     // Once set, the flag answers without looking at the keyboard.
     if (c.requested) {
@@ -39,9 +39,9 @@ TEST(AbortTest, WaitingKeys) {
 
 TEST(AbortTest, BreakSignalSetsTheFlagAndTheNextPollSaysSo) {
   TestSystem sys;
-  install_signal_handlers(sys.context);
+  sys.context.abort.install_signal_handlers();
   std::raise(SIGINT);
-  EXPECT_EQ(sys.context.abort.abort_flag, 1);
+  EXPECT_EQ(sys.context.abort.abort_flag(), 1);
   EXPECT_EQ(sys.context.abort.abort_requested(), 1);
   EXPECT_EQ(sys.console, "Abort key\n");
   std::signal(SIGINT, SIG_DFL);
@@ -53,6 +53,34 @@ TEST(AbortTest, BreakSignalSetsTheFlagAndTheNextPollSaysSo) {
   std::signal(SIGFPE, SIG_DFL);
 }
 
+// Once a system is gone its handlers are too: the handlers found before it are back, so a late
+// signal reaches them and never the freed system.
+volatile std::sig_atomic_t g_own_breaks = 0;
+void count_break(int) { g_own_breaks = g_own_breaks + 1; }
+
+TEST(AbortTest, SignalAfterTheSystemIsGoneReachesTheHandlerFoundBefore) {
+  std::signal(SIGINT, count_break);
+  {
+    TestSystem sys;
+    sys.context.abort.install_signal_handlers();
+    std::raise(SIGINT);
+    EXPECT_EQ(sys.context.abort.abort_flag(), 1);
+    EXPECT_EQ(g_own_breaks, 0);
+  }
+  std::raise(SIGINT);
+  EXPECT_EQ(g_own_breaks, 1);
+  std::signal(SIGINT, SIG_DFL);
+}
+
+TEST(AbortDeathTest, FatalSignalAfterTheSystemIsGoneIsNotHandled) {
+  EXPECT_EXIT(
+      {
+        { TestSystem sys; sys.context.abort.install_signal_handlers(); }
+        std::raise(SIGTERM);
+      },
+      ::testing::KilledBySignal(SIGTERM), "");
+}
+
 // Termination, and the hang-up of a closed terminal.
 TEST(AbortDeathTest, FatalSignalRescuesTheScript) {
   for (int signal_number : {SIGTERM, SIGHUP}) {
@@ -62,7 +90,7 @@ TEST(AbortDeathTest, FatalSignalRescuesTheScript) {
     sys.context.buffer.insert_line(2, "");
     EXPECT_EXIT(
         {
-          install_signal_handlers(sys.context);
+          sys.context.abort.install_signal_handlers();
           std::raise(signal_number);
         },
         ::testing::ExitedWithCode(1),

@@ -52,8 +52,8 @@ TEST_F(FileDeviceTest, PathsBecomePostScriptOperatorsOneForOneAndNoNaNReachesThe
   g.line_to(nan, 2);
   g.line_to(3, inf);
   g.line_to(4, 4);
-  bezier(ctx, 5, 5, 6, nan, 7, 4);
-  bezier(ctx, 5, 5, 6, 6, 7, 7);
+  bezier(ctx.graphics, 5, 5, 6, nan, 7, 4);
+  bezier(ctx.graphics, 5, 5, 6, 6, 7, 7);
   g.end_line();
   close();
   ASSERT_TRUE(device->written()) << device->failure();

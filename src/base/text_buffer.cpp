@@ -5,13 +5,17 @@
 #include <cstring>
 #include <vector>
 
-#include "main/context.h"
+#include "base/abort.h"
+#include "base/console.h"
+#include "base/memory.h"
+#include "base/messages.h"
+#include "base/status_line.h"
 
 namespace kvel {
 
 TextBuffer::~TextBuffer() {
   release_lines();
-  m_context.memory.mem_free(m_lines, "line table");
+  m_services.memory.mem_free(m_lines, "line table");
 }
 
 std::string_view TextBuffer::line_text(int n) const {
@@ -23,10 +27,10 @@ std::string_view TextBuffer::line_text(int n) const {
 void TextBuffer::grow(int capacity) {
   capacity = std::min(capacity, kMaxCapacity);
   if (capacity <= m_capacity) return;
-  auto* lines = static_cast<Line*>(m_context.memory.mem_zalloc(capacity, sizeof(Line)));
+  auto* lines = static_cast<Line*>(m_services.memory.mem_zalloc(capacity, sizeof(Line)));
   if (m_lines) {
     std::copy(m_lines, m_lines + std::min(m_count + 1, m_capacity), lines);
-    m_context.memory.mem_free(m_lines, "line table");
+    m_services.memory.mem_free(m_lines, "line table");
   }
   m_lines = lines;
   m_capacity = capacity;
@@ -38,14 +42,14 @@ void TextBuffer::size_line_table(int capacity) {
 }
 
 void TextBuffer::store(int n, std::string_view text) {
-  m_lines[n].text = m_context.memory.mem_strdup(text);
+  m_lines[n].text = m_services.memory.mem_strdup(text);
   m_lines[n].length = static_cast<std::int32_t>(text.size());
 }
 
 void TextBuffer::insert_line(int n, std::string_view text) {
   if (m_count > m_capacity - 50) grow((m_count + 50) * 2);
   if (m_count > m_capacity - 10) {
-    m_context.status_line.show("too many lines in file ");
+    m_services.status.show("too many lines in file ");
     return;
   }
   n = std::clamp(n, 1, m_count + 1);
@@ -61,30 +65,30 @@ void TextBuffer::append_line(std::string_view text) {
 
 void TextBuffer::delete_line(int n) {
   if (m_count <= 0) {
-    m_context.status_line.show("too few lines in file ");
+    m_services.status.show("too few lines in file ");
     return;
   }
   if (n < 1 || n > m_count) return;
-  m_context.memory.mem_free(m_lines[n].text, "line");
+  m_services.memory.mem_free(m_lines[n].text, "line");
   std::move(m_lines + n + 1, m_lines + m_count + 1, m_lines + n);
   m_lines[m_count] = Line{};
   --m_count;
 }
 
 void TextBuffer::replace_line(int n, std::string_view text) {
-  if (n < 1 || n > m_count) fatal_abort(m_context, "linset zero\n");
+  if (n < 1 || n > m_count) m_services.abort.fatal_abort("linset zero\n");
   std::string_view old = line_text(n);
   std::size_t column = 0;
   while (column < old.size() && column < text.size() && old[column] == text[column]) ++column;
   std::string copy(text);  // `text` may point into the line being replaced
-  m_context.memory.mem_free(m_lines[n].text, "line");
+  m_services.memory.mem_free(m_lines[n].text, "line");
   store(n, copy);
-  m_context.editor.line_replaced(n, static_cast<int>(column) + 1);
+  if (m_observer) m_observer->line_replaced(n, static_cast<int>(column) + 1);
 }
 
 void TextBuffer::release_lines() {
   for (int i = 1; i <= m_count; ++i) {
-    m_context.memory.mem_free(m_lines[i].text, "line");
+    m_services.memory.mem_free(m_lines[i].text, "line");
     m_lines[i] = Line{};
   }
   m_count = 0;
@@ -96,7 +100,7 @@ void TextBuffer::load_script(std::string_view name) {
   if (current_file.find('.') == std::string::npos) current_file += ".vel";
 
   int error = 0;
-  platform::File file = m_context.files.open_read(current_file, error);
+  platform::File file = m_services.files.open_read(current_file, error);
   if (file.is_open()) {
     // Pieces of at most 199 bytes, each ending at a newline (which is dropped). A newline
     // that directly follows a full piece ends that piece rather than adding an empty line.
@@ -126,22 +130,22 @@ void TextBuffer::load_script(std::string_view name) {
       }
     }
     if (!piece.empty()) append();
-    m_context.files.close(file);
+    m_services.files.close(file);
   } else if (error == ENOENT || error == ENOTDIR) {
     char text[300];
     std::snprintf(text, sizeof text, "Input file does not exist (%s) ", current_file.c_str());
-    m_context.status_line.show(text);
-    m_context.system.delay_ms(1000);
+    m_services.status.show(text);
+    m_services.system.delay_ms(1000);
   } else {
-    m_context.messages.emit_message("Unable to open input file {%s} \n", current_file.c_str());
-    m_context.console.print_reason("Reason", error);
-    m_context.status_line.show("Press return to continue");
-    m_context.keyboard.read_key();
+    m_services.messages.emit_message("Unable to open input file {%s} \n", current_file.c_str());
+    m_services.console.print_reason("Reason", error);
+    m_services.status.show("Press return to continue");
+    m_services.keyboard.read_key();
   }
 
   if (m_count == 0) insert_line(1, "size 24 18");
   if (m_count == 1) insert_line(2, "");
-  m_context.editor.cursor_to_start();
+  if (m_observer) m_observer->cursor_to_start();
 }
 
 namespace {
@@ -161,15 +165,15 @@ constexpr const char* kNotSaved = ", file not saved";
 // The failure on the console (kept with the screen's copy) and on the status line, with the
 // reason: "What: reason, file not saved".
 void TextBuffer::report_save_failure(const std::string& what, const std::string& reason) {
-  m_context.console.print(what + ": " + reason + "\n");
-  m_context.status_line.show(what + ": " + reason + kNotSaved);
+  m_services.console.print(what + ": " + reason + "\n");
+  m_services.status.show(what + ": " + reason + kNotSaved);
 }
 
 // Writes every line to the temporary file `temp` with the permissions and owner of `original`
 // (when it exists) and makes sure the bytes are on the disk. On any failure the reason is shown,
 // the temporary file removed and false returned; the user's file has not been touched by then.
 bool TextBuffer::write_temp_file(const std::string& temp, const platform::FileInfo& original) {
-  platform::FileSystem& files = m_context.files;
+  platform::FileSystem& files = m_services.files;
   int error = 0;
   platform::File file = files.create_write(temp, error);
   if (!file.is_open()) {
@@ -181,7 +185,7 @@ bool TextBuffer::write_temp_file(const std::string& temp, const platform::FileIn
     if (!files.write(file, line.text, static_cast<std::size_t>(line.length)) ||
         !files.write(file, "\n", 1)) {
       int write_error = errno;
-      m_context.console.printf("Unable to write line %d {%.60s} \n", i, line.text);
+      m_services.console.printf("Unable to write line %d {%.60s} \n", i, line.text);
       files.close(file);
       files.remove(temp);
       report_save_failure(kWriteFailed, std::strerror(write_error));
@@ -206,8 +210,8 @@ bool TextBuffer::write_temp_file(const std::string& temp, const platform::FileIn
 // rename stays on one file system); the old file becomes velvel.bak beside it. A target that is
 // not a plain file, or that the user may not write, is refused before anything is written.
 bool TextBuffer::save_script() {
-  platform::FileSystem& files = m_context.files;
-  m_context.status_line.show("Saving file");
+  platform::FileSystem& files = m_services.files;
+  m_services.status.show("Saving file");
   const std::string target = files.link_target(current_file);
   const std::string directory = platform::directory_part(target);
   const std::string temp = directory + kTempName;
@@ -236,7 +240,7 @@ bool TextBuffer::save_script() {
     return false;
   }
   changed = false;
-  m_context.status_line.restore_help_line();
+  m_services.status.restore_help_line();
   return true;
 }
 

@@ -14,11 +14,9 @@
 #include <string>
 #include <string_view>
 
-#include "graphics/matrix.h"
+#include "device/matrix.h"
 
 namespace kvel {
-
-class Context;
 
 // Where an included EPS picture goes: the file's own bounding box (in its units, points) and
 // the page matrix that takes those units to page centimetres.
@@ -128,6 +126,26 @@ class Device {
   virtual bool device_embed_eps(std::string_view text, const EpsPlacement& placement) {
     return false;
   }
+};
+
+// The device drawings and messages go to: the program's screen device unless another one is
+// chosen (velrun's call log, a test's recording device).
+class DeviceChoice {
+ public:
+  explicit DeviceChoice(Device& standard) : m_current(&standard) {}
+  DeviceChoice(const DeviceChoice&) = delete;
+
+  Device& current() const { return *m_current; }
+  Device* operator->() const { return m_current; }
+  void use(Device& device) { m_current = &device; }
+  // `choice = &device` chooses `device`.
+  DeviceChoice& operator=(Device* device) {
+    use(*device);
+    return *this;
+  }
+
+ private:
+  Device* m_current;
 };
 
 }  // namespace kvel

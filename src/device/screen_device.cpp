@@ -142,7 +142,7 @@ void ScreenDevice::device_open(double width, double height) {
     platform::GraphicsDriver driver = screen.detect_graph();
     if (driver.driver < 0) {
       m_context.console.print("No graphics hardware detected !!!!! \n");
-      fatal_abort(m_context, "Could not lad BGI graphics\n");
+      m_context.abort.fatal_abort("Could not lad BGI graphics\n");
     }
     screen.init_graph(driver.driver, driver.mode, m_context.paths.bgi_path());
     m_graphics_mode = driver.mode;
@@ -155,7 +155,7 @@ void ScreenDevice::device_open(double width, double height) {
     m_context.console.printf("Init graph error %s\n",
                              std::string(platform::graph_error_message(result)).c_str());
     m_graphics_active = false;
-    fatal_abort(m_context, "Init graph error\n");
+    m_context.abort.fatal_abort("Init graph error\n");
   }
   m_initialised = true;
 
@@ -295,7 +295,7 @@ platform::BiosKey ScreenDevice::wait_for_key() {
   platform::BiosKey key = m_context.keyboard.read_key();
   if (key.ch == kEscapeChar || key.ch == kBreakChar) {
     if (key.ch == kBreakChar) m_context.console.print("Abort key\n");
-    m_context.abort.abort_flag = 1;
+    m_context.abort.request();
   }
   return key;
 }
@@ -431,7 +431,7 @@ void ScreenDevice::device_curve(double x1, double y1, double x2, double y2, doub
   if (!g.inverse_transform_point(x1, y1, c1) || !g.inverse_transform_point(x2, y2, c2) ||
       !g.inverse_transform_point(x3, y3, end))
     return;
-  flatten_bezier(m_context, c1.x, c1.y, c2.x, c2.y, end.x, end.y);
+  flatten_bezier(m_context.graphics, c1.x, c1.y, c2.x, c2.y, end.x, end.y);
 }
 
 // device_arcto: likewise only for a core told that the device rounds corners; the corner is
@@ -441,7 +441,7 @@ void ScreenDevice::device_arcto(double x1, double y1, double x2, double y2, doub
   Point corner, end;
   if (!g.inverse_transform_point(x1, y1, corner) || !g.inverse_transform_point(x2, y2, end))
     return;
-  draw_rounded_corner(m_context, corner.x, corner.y, end.x, end.y, r);
+  draw_rounded_corner(m_context.graphics, corner.x, corner.y, end.x, end.y, r);
 }
 
 // device_set_color: the pen's PC colour.

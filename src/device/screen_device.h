@@ -26,6 +26,8 @@
 
 namespace kvel {
 
+class Context;
+
 // A pixel position of the screen as the raster takes it: whole pixels held as doubles, always
 // finite, and kept within `ScreenDevice::kPixelLimit` of the origin.
 struct PixelPoint {

@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "graphics/names.h"
+
 namespace kvel {
 
 class ValueStack;
@@ -36,14 +38,6 @@ struct TextBox {
   double right = 0;
   double bottom = 0;
   double top = 0;
-};
-
-// A named object's rectangle in current user coordinates.
-struct NamedRect {
-  double x1 = 0;
-  double y1 = 0;
-  double x2 = 0;
-  double y2 = 0;
 };
 
 struct ExpressionHooks {

@@ -3,7 +3,6 @@
 #include <array>
 #include <cstdio>
 
-#include "main/context.h"
 #include "platform/c_numbers.h"
 
 namespace kvel {

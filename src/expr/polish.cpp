@@ -11,7 +11,9 @@
 
 #include "expr/expr_code.h"
 #include "expr/function_table.h"
-#include "main/context.h"
+#include "base/messages.h"
+#include "expr/expression_hooks.h"
+#include "expr/variables.h"
 #include "platform/c_numbers.h"
 
 namespace kvel {
@@ -59,8 +61,8 @@ bool looks_like_number(std::string_view token) {
 // One top-level compilation: the token list of the text and the walk over it.
 class CompileRun {
  public:
-  CompileRun(Context& context)
-      : m_context(context),
+  CompileRun(Messages& messages, Variables& variables, ExpressionHooks& hooks)
+      : m_messages(messages), m_variables(variables), m_hooks(hooks),
         m_tokens(ExpressionCompiler::kTokenSlots, ExpressionCompiler::kTokenText) {}
 
   TokenTable& tokens() { return m_tokens; }
@@ -83,7 +85,9 @@ class CompileRun {
   void write_string(RecordBuffer& out, Level& level, std::string_view text);
   void report(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-  Context& m_context;
+  Messages& m_messages;
+  Variables& m_variables;
+  ExpressionHooks& m_hooks;
   TokenTable m_tokens;
   int m_current = 1;
 };
@@ -96,12 +100,12 @@ void CompileRun::report(const char* format, ...) {
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
   const std::size_t format_length = std::strlen(format);
-  m_context.messages.emit_formatted(text, format_length > 0 && format[format_length - 1] == '\n');
+  m_messages.emit_formatted(text, format_length > 0 && format[format_length - 1] == '\n');
 }
 
 // The abort rule: report, abandon what this expression wrote, type 0.
 bool CompileRun::fail(RecordBuffer& out, int saved_length, bool saved_overflow, int& type) {
-  m_context.messages.emit_message("%s", kAborting.data());
+  m_messages.emit_message("%s", kAborting.data());
   out.length = saved_length;
   out.overflowed = saved_overflow;
   type = kTypeNothing;
@@ -177,7 +181,7 @@ bool CompileRun::compile_operand(RecordBuffer& out, Level& level) {
                          kPrefixAssociativity);
   }
 
-  SubroutineSignature subroutine = m_context.expressions.hooks.find_subroutine(tok);
+  SubroutineSignature subroutine = m_hooks.find_subroutine(tok);
   if (subroutine.number > 0) {
     int count = std::min(subroutine.parameter_count, SubroutineSignature::kMaxParameters);
     Callee callee{tok, true, subroutine_code(subroutine.number), subroutine.result_type, count,
@@ -185,7 +189,7 @@ bool CompileRun::compile_operand(RecordBuffer& out, Level& level) {
     return compile_call(out, level, callee);
   }
 
-  VariableRef variable = m_context.variables.find_variable(tok);
+  VariableRef variable = m_variables.find_variable(tok);
   if (variable.found()) {
     write_variable(out, level, variable);
     ++m_current;
@@ -215,7 +219,7 @@ bool CompileRun::compile_operand(RecordBuffer& out, Level& level) {
   // An unknown name: a new variable once an operator has been seen (or a number is
   // expected), otherwise the upper-cased word itself as a string.
   if (level.operator_seen) {
-    variable = m_context.variables.create_variable(tok);
+    variable = m_variables.create_variable(tok);
     if (!variable.found()) return false;
     write_variable(out, level, variable);
   } else {
@@ -408,26 +412,21 @@ void CompileRun::write_string(RecordBuffer& out, Level& level, std::string_view 
 
 }  // namespace
 
-// Compiles one expression text through the context's compiler.
-void polish(Context& context, std::string_view text, RecordBuffer& record, int& type) {
-  context.expressions.compiler.polish(text, record, type);
-}
-
 // polish: tokenizes the text under the expression separators and compiles it.
 void ExpressionCompiler::polish(std::string_view text, RecordBuffer& record, int& type) {
   std::size_t end = text.find('\0');
   if (end != std::string_view::npos) text = text.substr(0, end);
-  CompileRun run(m_context);
-  Tokenizer& tokenizer = m_context.tokenizer;
+  CompileRun run(m_messages, m_variables, m_hooks);
+  Tokenizer& tokenizer = m_tokenizer;
   tokenizer.use_expression_separators();
   bool complete = tokenizer.tokenize(text, run.tokens());
   tokenizer.use_command_separators();
   if (text.empty() || run.tokens().count() == 0) {
-    m_context.messages.emit_message("Zero length expression\n");
+    m_messages.emit_message("Zero length expression\n");
     return;
   }
   if (!complete) {
-    m_context.messages.emit_message("%s", kAborting.data());
+    m_messages.emit_message("%s", kAborting.data());
     type = kTypeNothing;
     return;
   }

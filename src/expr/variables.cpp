@@ -3,7 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "main/context.h"
+#include "base/memory.h"
+#include "base/messages.h"
 
 namespace kvel {
 
@@ -11,7 +12,7 @@ namespace kvel {
 Variables::~Variables() {
   free_names(m_globals);
   free_names(m_locals);
-  Memory& memory = m_context.memory;
+  Memory& memory = m_memory;
   for (char*& text : m_global_strings) {
     memory.mem_free(text, "variable string");
     text = nullptr;
@@ -31,7 +32,7 @@ int Variables::type_of_name(std::string_view name) {
 
 // Frees the heap copies of a name list and empties it.
 void Variables::free_names(std::vector<Name>& names) {
-  for (Name& name : names) m_context.memory.mem_free(name.text, "variable name");
+  for (Name& name : names) m_memory.mem_free(name.text, "variable name");
   names.clear();
 }
 
@@ -52,14 +53,14 @@ VariableRef Variables::create_variable(std::string_view name) {
   std::vector<Name>& names = local ? m_locals : m_globals;
   int capacity = local ? kLocalSlots : kGlobalSlots;
   if (static_cast<int>(names.size()) > kWarningCount)
-    m_context.messages.emit_message(local ? "Too many local variables \n"
+    m_messages.emit_message(local ? "Too many local variables \n"
                                           : "Too many global variables \n");
   if (static_cast<int>(names.size()) >= capacity) {
     std::string shown(name);
-    m_context.messages.emit_message("Variable table full, {%.30s} not created \n", shown.c_str());
+    m_messages.emit_message("Variable table full, {%.30s} not created \n", shown.c_str());
     return {-1, type};
   }
-  names.push_back({m_context.memory.mem_strdup(name), type});
+  names.push_back({m_memory.mem_strdup(name), type});
   int index = static_cast<int>(names.size()) - 1;
   return {local ? kLocalBase + index : index, type};
 }
@@ -97,24 +98,24 @@ std::vector<DatasetLocal> Variables::find_dataset_locals() const {
 // push_local_frame: saves the current frame and makes a fresh zero-filled one.
 bool Variables::push_local_frame() {
   if (m_depth >= kSavedFrames) {
-    m_context.messages.emit_message("Too many nested local frames (%d) \n", m_depth);
+    m_messages.emit_message("Too many nested local frames (%d) \n", m_depth);
     return false;
   }
   m_saved[m_depth++] = {m_frame_numbers, m_frame_strings};
   m_frame_numbers = static_cast<ExprValue*>(
-      m_context.memory.mem_zalloc(kLocalSlots, static_cast<std::int32_t>(sizeof(ExprValue))));
+      m_memory.mem_zalloc(kLocalSlots, static_cast<std::int32_t>(sizeof(ExprValue))));
   m_frame_strings = static_cast<char**>(
-      m_context.memory.mem_zalloc(kLocalSlots, static_cast<std::int32_t>(sizeof(char*))));
+      m_memory.mem_zalloc(kLocalSlots, static_cast<std::int32_t>(sizeof(char*))));
   return true;
 }
 
 // pop_local_frame: frees the current frame (its strings too) and restores the saved one.
 void Variables::pop_local_frame() {
   if (m_depth == 0) {
-    m_context.messages.emit_message("Cannot free local as none saved \n");
+    m_messages.emit_message("Cannot free local as none saved \n");
     return;
   }
-  Memory& memory = m_context.memory;
+  Memory& memory = m_memory;
   if (m_frame_strings) {
     for (int i = 0; i < kLocalSlots; ++i) memory.mem_free(m_frame_strings[i], "local string");
     memory.mem_free(m_frame_strings, "local strings");
@@ -132,11 +133,11 @@ int Variables::checked_index(int index) {
   bool global = index >= 0 && index < kGlobalSlots;
   bool local = index >= kLocalBase && index < kLocalBase + kLocalSlots;
   if (!global && !local) {
-    m_context.messages.emit_message("Variable index is wrong %d \n", index);
+    m_messages.emit_message("Variable index is wrong %d \n", index);
     return 1;
   }
   if (local && !frame_active()) {
-    m_context.messages.emit_message("No local variables assigned \n");
+    m_messages.emit_message("No local variables assigned \n");
     return 0;
   }
   return index;
@@ -167,8 +168,8 @@ ExprValue Variables::get_number(int index) {
 void Variables::set_string(int index, std::string_view text) {
   index = checked_index(index);
   char*& slot = string_slot(index);
-  char* copy = m_context.memory.mem_strdup(text);
-  m_context.memory.mem_free(slot, "variable string");
+  char* copy = m_memory.mem_strdup(text);
+  m_memory.mem_free(slot, "variable string");
   slot = copy;
 }
 
@@ -179,10 +180,10 @@ void Variables::get_string(int index, std::string& out) {
   if (text) {
     out = text;
   } else if (checked >= kLocalBase) {
-    m_context.messages.emit_message("ERROR, variable not defined\n");
+    m_messages.emit_message("ERROR, variable not defined\n");
   } else {
     out.clear();
-    m_context.messages.emit_message("String Variable not defined %d \n", checked);
+    m_messages.emit_message("String Variable not defined %d \n", checked);
   }
 }
 

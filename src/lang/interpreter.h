@@ -60,6 +60,8 @@ class Interpreter {
     std::function<void()> use_plotter_fonts = [] {};
     // The editor line on which the command of record `record` starts; its messages name it.
     std::function<int(int record)> source_line = [](int record) { return record; };
+    // BIGFILE: compiles and runs the file's lines one by one.
+    std::function<void(std::string_view file)> run_bigfile = [](std::string_view) {};
   };
 
   explicit Interpreter(Context& context);
@@ -69,6 +71,9 @@ class Interpreter {
   // Runs `record`; may change `line` to move the run to another line (the caller continues
   // with the line after it). `stop_index` receives the read index at which the command ended.
   void do_pcode(int& line, std::span<const std::uint32_t> record, int& stop_index);
+  // Runs the stored record of `line`, as do_pcode does; the run loop of the driver and the body
+  // of a called subroutine both go through here.
+  void run_line(int& line);
 
   // Clears the per-compile run state (not size_seen, which the driver clears). The FOR and
   // path depths carry over from one run to the next.

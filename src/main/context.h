@@ -26,6 +26,7 @@
 #include "lang/arrows.h"
 #include "lang/interpreter.h"
 #include "lang/parser.h"
+#include "lang/program_store.h"
 #include "lang/subroutines.h"
 #include "main/driver.h"
 #include "main/editor_form_host.h"
@@ -86,6 +87,7 @@ class Context {
   Parser parser;
   TextBuffer buffer;
   Editor editor;
+  ProgramStore program;
   Driver driver;
   Interpreter interpreter;
   BoxBlocks boxes;
@@ -99,7 +101,7 @@ class Context {
   std::unique_ptr<InteractiveWiring> interactive;
 
   // The device drawings and messages go to; the screen device unless a test replaces it.
-  Device* device = &screen_device;
+  DeviceChoice device{screen_device};
 
   // Called by the terminal layer before the program ends or runs another program, so that the
   // terminal is handed back in its normal state. Empty when there is no real terminal.

@@ -14,7 +14,7 @@ class InteractiveWiring::Drawing : public PlacedDrawing {
   void move_to(double x, double y) override { m_context.graphics.move_to(x, y); }
   void line_to(double x, double y) override { m_context.graphics.line_to(x, y); }
   void box(double x1, double y1, double x2, double y2) override {
-    kvel::box(m_context, x1, y1, x2, y2);
+    kvel::box(m_context.graphics, x1, y1, x2, y2);
   }
   void show_text(std::string_view text, bool boxed, double margin) override {
     if (!boxed) {
@@ -108,7 +108,7 @@ InteractiveWiring::InteractiveWiring(Context& context)
               },
               [&context](int error) { context.console.print_reason("Reason", error); }},
           [&context](double x1, double y1, double x2, double y2) {
-            kvel::box(context, x1, y1, x2, y2);
+            kvel::box(context.graphics, x1, y1, x2, y2);
           })) {}
 
 InteractiveWiring::~InteractiveWiring() = default;

@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
   };
   context.memory.allocate_reserve();
   context.startup.program_dir = kvel::directory_of(system.program_path(argv[0]));
-  kvel::install_signal_handlers(context);
+  context.abort.install_signal_handlers();
   context.buffer.size_line_table(kvel::TextBuffer::kInitialCapacity);
 
   if (options.eval) {
