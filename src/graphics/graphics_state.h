@@ -131,6 +131,8 @@ class GraphicsState {
   // --- Bounding box, in current user coordinates ---
   Bounds get_bounds() const { return m_bounds; }
   void reset_bounds();
+  // Puts back a box read with get_bounds (the typesetter measures inside a drawing).
+  void set_bounds(const Bounds& bounds) { m_bounds = bounds; }
   void extend_bounds(double x, double y);
 
   // --- Current point and lines, user coordinates ---
