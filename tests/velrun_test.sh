@@ -25,8 +25,19 @@ check "records of two boxes" 0 \
 "1: 7 1 3 2 0 1073741824 1 3 2 0 1074266112 0 0 0 0 0 0 0
 2: 7 1 3 2 0 1073741824 1 3 2 0 1074266112 0 0 5 0 0 0 0 8 33488896" -- "$velrun" --records "$work/boxes.vel"
 
+# A parser message longer than 80 characters still ends its line.
+long_verb=$(printf 'V%.0s' $(seq 1 60))
+printf '%s 1\n' "$long_verb" > "$work/longverb.vel"
+check "a long parser message keeps its line" 1 "=== $long_verb 1
+1: Unrecognized command verb {${long_verb:0:52}
+=== 
+2: Abort (Y/N)  [Y] " -- "$velrun" --answer y "$work/longverb.vel"
+
 check "left-associative power" 0 "number 64" -- "$velrun" --eval '2^3^2'
 check "string function" 0 'string "he"' -- "$velrun" --eval 'left$("hello",2)'
+# FCIRCLE is marker 3, given as a packed integer (3 in the low word of the slot).
+check "markers are set up as for a script" 0 "number 1.4821969375237396e-323" -- \
+  "$velrun" --eval 'cvtmarker("fcircle")'
 check "operand missing" 1 "error
 0: Expression ends where an operand is expected 
 0: Aborting expression parsing. " -- "$velrun" --eval '1+'
@@ -122,6 +133,19 @@ if [ "$cut_status" != 1 ] || [ "$cut_report" != \
   failures=$((failures + 1))
 fi
 rm -f "$work/long.vel"
+
+# Every graph example runs without a message, in a copy of its directory (bigfile.vel with a
+# thousand points of its own data).
+examples="$(cd "$(dirname "$0")/../examples/graphs" && pwd)"
+cp -r "$examples" "$work/graphs"
+sh "$examples/make_bigfile.sh" 1000 "$work/graphs/bigfile.dat"
+for script in "$work"/graphs/*.vel; do
+  name=$(basename "$script" .vel)
+  (cd "$work/graphs" && check "the graph example $name runs clean" 0 "" -- \
+    "$velrun" --png "$work/graphs/$name.png" "$script"; exit "$failures") ||
+    failures=$((failures + 1))
+  [ -s "$work/graphs/$name.png" ] || { echo "FAIL: $name.png was not written"; failures=$((failures + 1)); }
+done
 
 if [ "$failures" -ne 0 ]; then exit 1; fi
 echo "velrun: ok"

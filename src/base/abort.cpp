@@ -168,6 +168,8 @@ void AbortControl::install_signal_handlers() {
   install(SIGILL, on_fatal_signal);
   install(SIGSEGV, on_fatal_signal);
   install(SIGTERM, on_fatal_signal);
+  // A closed terminal (or a killed tmux session) ends the program as termination does.
+  install(SIGHUP, on_fatal_signal);
   std::set_new_handler(on_out_of_memory);
   std::set_terminate(on_terminate);
 }

@@ -45,7 +45,8 @@ Context::Context(const PlatformServices& services)
       text_blocks(typesetter, graphics, messages, block_lines),
       screen_device(*this),
       form_host(editor, driver, console, paths),
-      graph_tools(buffer, tokenizer, screen, files, system, form_host) {
+      graph_tools(buffer, tokenizer, screen, files, system, form_host),
+      graph(*this) {
   // Upward calls of the lower layers, wired here in one place.
   messages.set_output([this](const std::string& line) { device->device_message(line); });
   abort.set_hooks(AbortHooks{
@@ -105,6 +106,10 @@ Context::Context(const PlatformServices& services)
 
   // The font table is built before the graphics state and the interpreter it serves.
   graphics.text_hooks.ensure_font_metrics = [this](int font) { fonts.ensure_font_metrics(font); };
+  graphics.text_hooks.char_box = [this](int font, int code) {
+    CharBox box = fonts.char_bbox(font, code);
+    return Bounds{box.x1, box.y1, box.x2, box.y2};
+  };
   graphics.text_hooks.release_font_memory = [this] { fonts.release_font_memory(); };
   // Every text is typeset; measuring goes through the typesetter too.
   graphics.text_hooks.draw_text = [this](std::string_view text, double width, int justify) {
@@ -136,6 +141,7 @@ Context::Context(const PlatformServices& services)
     line = position.line;
     index = position.index;
   };
+  interpreter.hooks.source_line = [this](int record) { return driver.source_line(record); };
   interpreter.hooks.run_bigfile = [this](std::string_view file) { driver.run_bigfile(file); };
   parser.set_include_opener([this](std::string_view file) { driver.open_include(file); });
   interpreter.hooks.use_plotter_fonts = [this] { fonts.set_plotter_fonts(); };

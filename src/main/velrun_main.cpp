@@ -152,6 +152,9 @@ int main(int argc, char** argv) {
   if (options.eval) {
     // The result comes first, then the messages the compile and evaluation reported.
     screen.set_console_echo(nullptr);
+    // The tables a script's expressions see (the standard markers among them) are set up as
+    // a compile sets them up.
+    context.parser.reset();
     kvel::EvalResult result = context.expressions.evaluate_text(options.eval_text);
     std::printf("%s\n", result.formatted().c_str());
     for (int i = 1; i <= context.messages.stored_count(); ++i) {
