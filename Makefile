@@ -4,7 +4,7 @@ BUILD      ?= build
 TEST_BUILD ?= build-test
 JOBS       ?= $(shell nproc)
 
-.PHONY: all deps build run test clean install
+.PHONY: all deps build run test clean install dist
 
 all: build
 
@@ -23,8 +23,12 @@ test: deps
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# make dist: the distribution disks in dist/ (DISK_SIZE=bytes splits them over several disks).
+dist: build
+	bash scripts/make-dist $(BUILD) dist $(DISK_SIZE)
+
 install: build
 	cmake --install $(BUILD) --prefix $(or $(PREFIX),/usr/local)
 
 clean:
-	rm -rf $(BUILD) $(TEST_BUILD)
+	rm -rf $(BUILD) $(TEST_BUILD) dist

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "lang/block_lines.h"
-#include "lang/tokenizer.h"
+#include "base/tokenizer.h"
 #include "test_system.h"
 
 namespace kvel::testing {

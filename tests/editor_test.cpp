@@ -591,9 +591,9 @@ TEST_F(EditorTest, LoadReplacesTheBuffer) {
 TEST_F(EditorTest, LoadWithEmptyAnswerGoesToTheChooser) {
   set_lines({"a", "b"});
   keys({kF3, kEnter});
-  EXPECT_FALSE(run());
+  EXPECT_FALSE(run());  // waits in the chooser
   EXPECT_EQ(lines(), (std::vector<std::string>{"a", "b"}));
-  EXPECT_EQ(status(), "Unimplemented command");
+  EXPECT_EQ(sys.row(3).substr(0, 32), "    Disk/Dir Specification *.vel");
 }
 
 TEST_F(EditorTest, EscAtTheChangesQuestionCancelsTheLoad) {
@@ -915,7 +915,8 @@ TEST_F(EditorTest, DrawCompilesAndShowsTheMessagesOfTheCompile) {
   EXPECT_EQ(sys.row(4).substr(1), "  2: Expression ends where an operand is expected");
 }
 
-TEST_F(EditorTest, ToolsStillToComeSayUnimplemented) {
+TEST_F(EditorTest, UnwiredToolsSayUnimplemented) {
+  editor.tools = {};
   for (BiosKey key : {special_key(scan::kF9), special_key(scan::kF1),
                       BiosKey{35, 8, platform::kControl}}) {
     set_lines({"a", "b"});
@@ -924,6 +925,18 @@ TEST_F(EditorTest, ToolsStillToComeSayUnimplemented) {
     EXPECT_EQ(status(), "Unimplemented command");
     EXPECT_FALSE(buffer.changed);
   }
+}
+
+TEST_F(EditorTest, F9OpensTheGraphFormsAndCountsAsAChange) {
+  set_lines({"a", "b"});
+  keys({special_key(scan::kF9)});
+  EXPECT_FALSE(run());  // waits in the selection form
+  EXPECT_EQ(sys.row(6), "         Add/Create new Graph");
+  set_lines({"a", "b"});
+  keys({special_key(scan::kF9), kEsc});
+  EXPECT_FALSE(run());
+  EXPECT_TRUE(buffer.changed);
+  EXPECT_EQ(lines(), (std::vector<std::string>{"a", "b"}));
 }
 
 TEST_F(EditorTest, MovingDoesNotMarkTheBufferChangedAndSavingClearsIt) {
@@ -950,7 +963,7 @@ TEST_F(EditorTest, EmptyBufferGetsALine) {
 TEST_F(EditorTest, AbortingSilencesTheStatusLine) {
   set_lines({"a", "b"});
   EXPECT_FALSE(run());
-  editor.aborting = true;
+  sys.context.status_line.set_aborting();
   editor.show_status("late");
   editor.restore_help_line();
   EXPECT_EQ(status(), kHelpLine);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "lang/tokenizer.h"
+#include "base/tokenizer.h"
 #include "test_system.h"
 
 namespace kvel::testing {

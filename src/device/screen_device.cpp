@@ -143,7 +143,7 @@ void ScreenDevice::device_open(double width, double height) {
       m_context.console.print("No graphics hardware detected !!!!! \n");
       fatal_abort(m_context, "Could not lad BGI graphics\n");
     }
-    screen.init_graph(driver.driver, driver.mode, m_context.driver.bgi_path());
+    screen.init_graph(driver.driver, driver.mode, m_context.paths.bgi_path());
     m_graphics_mode = driver.mode;
   } else {
     screen.set_graph_mode(m_graphics_mode);
@@ -189,7 +189,7 @@ void ScreenDevice::device_close() {
 // The keys of the editor's key reader: RETURN or ESC end the drawing.
 void ScreenDevice::wait_for_return_or_escape() {
   for (;;) {
-    int key = m_context.editor.read_key();
+    int key = m_context.keys.read_key();
     if (key == kCmdEnter || key == kCmdQuit) return;
   }
 }

@@ -139,7 +139,7 @@ void Editor::editor_main() {
   draw_screen();
   while (!m_leaving) {
     int code = read_key();
-    if (m_status_dirty) restore_help_line();
+    if (status_dirty()) restore_help_line();
     run_command(code);
     if (m_leaving) break;
     keep_cursor_in_view();
@@ -533,16 +533,28 @@ void Editor::draw_script() {
   if (m_context.messages.stored_count() > 0) show_error_list();
 }
 
-// The forms for graph blocks come with the graph forms.
-void Editor::graph_forms() { show_status(texts::kUnimplemented); }
+// F9: the graph forms; the buffer counts as changed afterwards.
+void Editor::graph_forms() {
+  if (!tools.graph_forms) {
+    show_status(texts::kUnimplemented);
+    return;
+  }
+  tools.graph_forms();
+  m_context.buffer.changed = true;
+}
 
-// Help on the editor's topic (kEditorHelpTopic) comes with the help viewer.
-void Editor::help_on_editor() { show_status(texts::kUnimplemented); }
+// F1: help on the editor's topic.
+void Editor::help_on_editor() {
+  if (tools.help)
+    tools.help(kEditorHelpTopic);
+  else
+    show_status(texts::kUnimplemented);
+}
 
-// Picks a file matching `pattern`; false when no file was chosen. Comes with the file
-// chooser; until then no file is chosen.
+// Picks a file matching `pattern` with the file chooser; false when no file was chosen.
 bool Editor::choose_file(const std::string& pattern, std::string& chosen) {
   chosen.clear();
+  if (tools.choose_file) return tools.choose_file(pattern, chosen);
   show_status(texts::kUnimplemented);
   return false;
 }
@@ -696,8 +708,8 @@ void Editor::draw_text_row(int row) {
 
 // Row 25: the message still to be read, else the key help.
 void Editor::draw_status_row() {
-  if (m_status_dirty) {
-    std::string text = m_status_text;
+  if (status_dirty()) {
+    std::string text = m_context.status_line.text();
     show_status(text);
   } else {
     restore_help_line();
@@ -718,7 +730,7 @@ void Editor::place_cursor() {
 // Redraws the row of line n from character `column` on, when the line is in view.
 void Editor::line_replaced(int n, int column) {
   int index = n - m_window_first;
-  if (index < 0 || index >= kWindowHeight || aborting) return;
+  if (index < 0 || index >= kWindowHeight || m_context.status_line.aborting()) return;
   std::string_view text = m_context.buffer.line_text(n);
   std::string cells = display_cells(text);
   cells.resize(kTextWidth, ' ');

@@ -1,5 +1,6 @@
-// The full-screen editor: the program's main loop on the 80 x 25 text screen, with the key
-// reader, the status line and the one-line prompts that the rest of the program also uses.
+// The full-screen editor: the program's main loop on the 80 x 25 text screen, with the
+// one-line prompts that the rest of the program also uses. Keys come through the shared key
+// reader and messages go to the shared status line (src/base).
 //
 // The screen is drawn whole from the editor's model (the script buffer, the cursor and the
 // window) after every command; the text screen's cell model is what the terminal shows.
@@ -7,28 +8,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/key_reader.h"
+#include "base/status_line.h"
+
 namespace kvel {
 
 class Context;
-
-// Command codes that `read_key` returns for keys that are not plain characters.
-enum EditorCommand : int {
-  kCmdUp = 200, kCmdDown = 201, kCmdLeft = 202, kCmdRight = 203, kCmdPageDown = 204,
-  kCmdPageUp = 205, kCmdDeleteLine = 206, kCmdDeleteTail = 207, kCmdQuit = 208,
-  kCmdEndOfFile = 209, kCmdTopOfFile = 210, kCmdDelete = 211, kCmdBlockStart = 212,
-  kCmdCut = 213, kCmdBlockCopy = 214, kCmdBlockEnd = 215, kCmdPaste = 216, kCmdBlockMove = 217,
-  kCmdEndOfLine = 218, kCmdStartOfLine = 219, kCmdCtrlD = 220, kCmdEnter = 222,
-  kCmdTrace = 223, kCmdBlockRead = 224, kCmdBlockWrite = 225, kCmdHelp = 226,
-  kCmdBackspace = 227, kCmdUndelete = 228, kCmdFind = 229, kCmdFindAgain = 231,
-  kCmdSaveAs = 232, kCmdSave = 233, kCmdLoad = 234, kCmdExit = 235, kCmdDraw = 236,
-  kCmdGraph = 237, kCmdErrors = 238, kCmdInsertUndelete = 240, kCmdQuitNow = 241,
-  kCmdShell = 242,
-};
 
 class Editor {
  public:
@@ -48,7 +39,7 @@ class Editor {
   static constexpr int kTextRight = 79;
   static constexpr int kTextWidth = kTextRight - kTextLeft + 1;  // 78
   static constexpr int kPromptRow = 24;
-  static constexpr int kStatusRow = 25;
+  static constexpr int kStatusRow = StatusLine::kRow;
   static constexpr std::uint8_t kRuleChar = 205;  // double horizontal line
   static constexpr char kCutMark = '>';           // in the last text column of a cut line
 
@@ -94,8 +85,14 @@ class Editor {
   // Called by the script buffer after a load: the cursor goes to column 1 of line 1.
   void cursor_to_start();
 
-  // Set by the fatal abort: nothing more is written to the status line.
-  bool aborting = false;
+  // The tools the editor hands F9, F1 and a Load name with `*` to; wired by the program.
+  // Unset, the command shows "Unimplemented command".
+  struct Tools {
+    std::function<void()> graph_forms;
+    std::function<void(const std::string& topic)> help;
+    // The chosen name into `chosen`; false when none was chosen.
+    std::function<bool(const std::string& pattern, std::string& chosen)> choose_file;
+  } tools;
 
   // Cursor, 1-based (column is a character index 1 .. length + 1).
   int cursor_column = 1;
@@ -109,7 +106,7 @@ class Editor {
   const std::vector<std::string>& cut_buffer() const { return m_cut; }
   const std::string& undelete_buffer() const { return m_undelete; }
   const std::string& search_pattern() const { return m_pattern; }
-  bool status_dirty() const { return m_status_dirty; }
+  bool status_dirty() const;
 
  private:
   using Handler = void (Editor::*)();
@@ -127,9 +124,6 @@ class Editor {
     std::uint8_t attribute = 0;
     std::size_t limit = 0;
   };
-
-  // Keys (editor_keys.cpp).
-  int read_prefixed_key(std::size_t prefix_index);
 
   // The loop and its commands (editor.cpp).
   void run_command(int code);
@@ -205,8 +199,6 @@ class Editor {
                    std::size_t& offset);
 
   Context& m_context;
-  bool m_status_dirty = false;
-  std::string m_status_text;   // the message on the status line while it is dirty
   int m_window_first = 1;
   bool m_goal_valid = false;   // a vertical move has recorded the screen column
   int m_goal_column = 0;       // 0-based screen column vertical moves keep

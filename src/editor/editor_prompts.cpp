@@ -1,4 +1,4 @@
-// The editor's status line, its one-line prompts, formatted output at the cursor and the
+// The editor's one-line prompts, formatted output at the cursor and the
 // error list of the last compile.
 #include <algorithm>
 #include <cstdarg>
@@ -15,35 +15,18 @@ using platform::TextScreen;
 
 namespace {
 
-constexpr int kStatusColumn = 2;
 constexpr int kQuestionColumn = 1;
 constexpr int kLastControlCode = 25;
 constexpr int kLastTypedCode = 200;
 constexpr std::uint8_t kStatusAttribute = platform::make_attribute(platform::kWhite, platform::kBlack);
-constexpr std::uint8_t kHelpAttribute =
-    platform::make_attribute(platform::kBlack, platform::kLightGray);
 constexpr std::uint8_t kPromptAttribute = kStatusAttribute;
 
 }  // namespace
 
-// show_status: the text in white on black on row 25; the window, attribute and cursor of the
-// screen are left as they were. Nothing once the program is aborting.
-void Editor::show_status(const std::string& text) {
-  if (aborting) return;
-  m_context.screen.fill_row(kStatusRow, ' ', kStatusAttribute);
-  m_context.screen.write_at(kStatusColumn, kStatusRow, text, kStatusAttribute);
-  m_status_text = text;
-  m_status_dirty = true;
-}
-
-// restore_help_line: the key help in black on light grey on row 25.
-void Editor::restore_help_line() {
-  if (aborting) return;
-  m_context.screen.fill_row(kStatusRow, ' ', kHelpAttribute);
-  m_context.screen.write_at(kStatusColumn, kStatusRow, texts::kHelpLine, kHelpAttribute);
-  m_status_text.clear();
-  m_status_dirty = false;
-}
+int Editor::read_key() { return m_context.keys.read_key(); }
+void Editor::show_status(const std::string& text) { m_context.status_line.show(text); }
+void Editor::restore_help_line() { m_context.status_line.restore_help_line(); }
+bool Editor::status_dirty() const { return m_context.status_line.dirty(); }
 
 // prompt_line: the question on row 24, the answer edited after it; the row is cleared and
 // the screen's window, attribute and cursor put back afterwards.

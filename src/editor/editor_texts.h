@@ -4,8 +4,6 @@
 
 namespace kvel::editor_texts {
 
-inline constexpr const char* kHelpLine =
-    "F1-Help  F2-Save  F3-Load  F4-Saveas  F5-Errs  F9-Graph  F10-Drawit ^Z Quit";
 inline constexpr const char* kTitleFormat =
     "Memory Used=%ld  Free=%ld   KVEL V3.2d  Current file={%s}";
 inline constexpr const char* kEndOfFileMark = "[EOF]";

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "lang/record.h"
-#include "lang/tokenizer.h"
+#include "base/tokenizer.h"
 
 namespace kvel {
 

@@ -5,8 +5,8 @@
 
 #include "lang/command_table.h"
 #include "lang/record.h"
-#include "lang/tokenizer.h"
-#include "main/messages.h"
+#include "base/tokenizer.h"
+#include "base/messages.h"
 
 namespace kvel {
 

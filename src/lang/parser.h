@@ -13,7 +13,7 @@
 
 #include "lang/command_table.h"
 #include "lang/record.h"
-#include "lang/tokenizer.h"
+#include "base/tokenizer.h"
 
 namespace kvel {
 

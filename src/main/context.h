@@ -5,10 +5,19 @@
 
 #include <memory>
 
+#include "base/abort.h"
+#include "base/console.h"
+#include "base/install_paths.h"
+#include "base/key_reader.h"
+#include "base/memory.h"
+#include "base/messages.h"
+#include "base/status_line.h"
+#include "base/text_buffer.h"
+#include "base/tokenizer.h"
 #include "device/device.h"
 #include "device/screen_device.h"
 #include "editor/editor.h"
-#include "editor/text_buffer.h"
+#include "editor/graph_tools.h"
 #include "expr/expressions.h"
 #include "expr/variables.h"
 #include "graphics/graphics_state.h"
@@ -18,12 +27,8 @@
 #include "lang/interpreter.h"
 #include "lang/parser.h"
 #include "lang/subroutines.h"
-#include "lang/tokenizer.h"
-#include "main/abort.h"
-#include "main/console.h"
 #include "main/driver.h"
-#include "main/memory.h"
-#include "main/messages.h"
+#include "main/editor_form_host.h"
 #include "main/startup.h"
 #include "platform/files.h"
 #include "platform/graphics_presenter.h"
@@ -62,9 +67,12 @@ class Context {
   // every other subsystem holds blocks from it.
   Memory memory;
   StartupState startup;
+  InstallPaths paths;
   Messages messages;
   AbortControl abort;
   Console console;
+  StatusLine status_line;
+  KeyReader keys;
   Tokenizer tokenizer;
   Variables variables;
   Expressions expressions;
@@ -81,6 +89,10 @@ class Context {
   BoxBlocks boxes;
   GraphicsState graphics;
   ScreenDevice screen_device;
+  // The graph forms, the wizard, the file chooser and the help viewer, and what they use of
+  // the editor and the driver.
+  EditorFormHost form_host;
+  GraphTools graph_tools;
 
   // The device drawings and messages go to; the screen device unless a test replaces it.
   Device* device = &screen_device;

@@ -133,7 +133,7 @@ bool Driver::compile_pass() {
   m_context.abort.abort_flag = 0;
   messages.error_count = 0;
   messages.clear_for_compile();
-  m_context.editor.show_status(kCompilingText);
+  m_context.status_line.show(kCompilingText);
 
   m_context.parser.reset();
   m_context.subroutines.reset_subroutines();
@@ -183,10 +183,10 @@ void Driver::compile_and_run() {
   Messages& messages = m_context.messages;
   bool completed = compile_pass();
   if (completed) {
-    m_context.editor.show_status(kRunningText);
+    m_context.status_line.show(kRunningText);
     if (messages.error_count > 0) {
       messages.emit_message("Abort (Y/N)  [Y] \n");
-      int key = m_context.editor.read_key();
+      int key = m_context.keys.read_key();
       if (key != 'n' && key != 'N') {
         release_records();
         return;
@@ -252,16 +252,13 @@ void Driver::run_bigfile(std::string_view name) {
 }
 
 std::string Driver::font_path(std::string_view name) const {
-  return m_context.startup.program_dir + "font/" + std::string(name);
+  return m_context.paths.font_path(name);
 }
 
 std::string Driver::exe_path(std::string_view name) const {
-  return m_context.startup.program_dir + "exe/" + std::string(name);
+  return m_context.paths.exe_path(name);
 }
 
-std::string Driver::bgi_path() const {
-  if (auto value = m_context.system.getenv("VEL_BGI")) return *value;
-  return exe_path("");
-}
+std::string Driver::bgi_path() const { return m_context.paths.bgi_path(); }
 
 }  // namespace kvel

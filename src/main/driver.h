@@ -44,10 +44,9 @@ class Driver {
   // script buffer (lines of include files keep the number of their INCLUDE line).
   bool next_source_line(int& line_number, std::string& line);
 
-  // program_dir + "font/" + name, program_dir + "exe/" + name.
+  // The installation paths (kept here for the callers that ask the driver).
   std::string font_path(std::string_view name) const;
   std::string exe_path(std::string_view name) const;
-  // VEL_BGI when set, else the exe directory.
   std::string bgi_path() const;
 
   // The stored records, 1 to line_count().

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "main/abort.h"
+#include "base/abort.h"
 #include "main/context.h"
 
 namespace kvel {

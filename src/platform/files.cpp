@@ -148,4 +148,92 @@ FileResult FileSystem::remove(std::string_view name) {
   return {};
 }
 
+namespace {
+
+bool same_letter(char a, char b) {
+  return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+}
+
+// Matching with backtracking over the last `*` only, so a long name never takes more than
+// pattern length x name length steps.
+bool wildcard_match(std::string_view pattern, std::string_view name) {
+  std::size_t p = 0, n = 0;
+  std::size_t star = std::string_view::npos, resume = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      resume = n;
+    } else if (p < pattern.size() && (pattern[p] == '?' || same_letter(pattern[p], name[n]))) {
+      ++p;
+      ++n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+constexpr std::string_view kSpecSeparators = "\\/:";
+
+}  // namespace
+
+bool dos_wildcard_match(std::string_view pattern, std::string_view name) {
+  if (wildcard_match(pattern, name)) return true;
+  // DOS names always have an extension, if an empty one: "*.*" and "A*.*" match "README".
+  if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
+      name.find('.') == std::string_view::npos)
+    return wildcard_match(pattern.substr(0, pattern.size() - 2), name);
+  return false;
+}
+
+std::vector<std::string> FileSystem::find_files(std::string_view spec, std::size_t limit,
+                                                int& error) {
+  error = 0;
+  std::size_t cut = spec.find_last_of(kSpecSeparators);
+  std::string_view pattern = cut == std::string_view::npos ? spec : spec.substr(cut + 1);
+  std::string directory;
+  if (cut != std::string_view::npos) {
+    // "C:*.DAT" and "C:" name the current directory of the drive; "\*.DAT" the root.
+    std::string head(spec.substr(0, cut + 1));
+    if (head.size() == 2 && head[1] == ':') head.clear();
+    directory = resolve(head);
+  } else {
+    directory = resolve("");
+  }
+  std::vector<std::string> names;
+  DIR* d = ::opendir(directory.empty() ? "." : directory.c_str());
+  if (!d) {
+    error = errno;
+    return names;
+  }
+  if (!directory.empty() && directory.back() != '/') directory += '/';
+  while (names.size() < limit) {
+    dirent* entry = ::readdir(d);
+    if (!entry) break;
+    std::string_view name = entry->d_name;
+    if (name.empty() || name[0] == '.') continue;
+    if (!dos_wildcard_match(pattern, name)) continue;
+    struct stat st {};
+    if (::stat((directory + entry->d_name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    names.emplace_back(name);
+  }
+  ::closedir(d);
+  return names;
+}
+
+FileResult FileSystem::change_directory(std::string_view name) {
+  std::string path = resolve(name);
+  if (path.empty()) path = ".";
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return {errno};
+  if (!S_ISDIR(st.st_mode)) return {ENOTDIR};
+  if (path.back() != '/') path += '/';
+  m_root = path;
+  return {};
+}
+
 }  // namespace kvel::platform

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kvel::platform {
 
@@ -71,6 +72,16 @@ class FileSystem {
   virtual FileResult rename(std::string_view from, std::string_view to);
   virtual FileResult remove(std::string_view name);
 
+  // The directory search: the names of the normal files (regular files whose names do not
+  // start with a dot) in the directory that `spec` names before its last separator (`\`, `/`
+  // or `:`), whose names match the last component (DOS wildcards `*` and `?`, letters in
+  // either case; "*.*" matches every name). At most `limit` names, in the order the
+  // directory gives them. A directory that cannot be read gives no names and its reason.
+  virtual std::vector<std::string> find_files(std::string_view spec, std::size_t limit,
+                                              int& error);
+  // Makes the directory `name` current: relative names are taken from it from now on.
+  virtual FileResult change_directory(std::string_view name);
+
   const std::string& root() const { return m_root; }
 
  private:
@@ -79,6 +90,10 @@ class FileSystem {
 
 // Converts a DOS-style name to a path below `root`: `\` to `/`, a leading "X:" removed.
 std::string dos_to_unix_path(std::string_view name);
+
+// Whether `name` matches the DOS wildcard `pattern` (`*` any run, `?` one character), letters
+// compared in either case; a pattern ending in ".*" also matches a name without a dot.
+bool dos_wildcard_match(std::string_view pattern, std::string_view name);
 
 // Case-insensitive ASCII comparison of two names.
 bool names_equal_ignoring_case(std::string_view a, std::string_view b);

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kvel::platform {
 
@@ -35,6 +36,21 @@ class System {
 
   // Runs `program` interactively and waits for it; returns its exit status or -1.
   virtual int run_interactive(const std::string& program);
+
+  // How a program run with `run_program` went: `start_error` is the system's errno value when
+  // it could not be started (0 when it ran), `exit_status` its exit status (-1 when it was
+  // killed by a signal).
+  struct ProgramRun {
+    int start_error = 0;
+    int exit_status = -1;
+    bool succeeded() const { return start_error == 0 && exit_status == 0; }
+  };
+  // Runs `arguments[0]` (looked up on PATH when it has no `/`) with exactly these arguments,
+  // never through a shell, in the directory `directory` (the current one when empty), with
+  // standard input from /dev/null, and waits for it. Its standard output and standard error
+  // are collected in `output` when it is given, else they go to ours.
+  virtual ProgramRun run_program(const std::vector<std::string>& arguments,
+                                 const std::string& directory, std::string* output);
 
   // Ends the program with `status`.
   [[noreturn]] virtual void exit_program(int status);

@@ -132,7 +132,12 @@ void Terminal::present(const TextScreen& screen) {
     }
   }
   move(screen.cursor_row() - 1, screen.cursor_column() - 1);
+  curs_set(screen.cursor_visible() ? 1 : 0);
   refresh();
+}
+
+void Terminal::beep() {
+  if (m_active && !m_suspended) ::beep();
 }
 
 // Shows the picture when there is one, else the attached text screen.

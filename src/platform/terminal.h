@@ -29,6 +29,10 @@ class Terminal : public ScreenPresenter, public Keyboard {
   bool active() const { return m_active; }
 
   void present(const TextScreen& screen) override;
+  // Sounds the terminal's bell.
+  void beep();
+  // False when the terminal shows no colours (a monochrome display).
+  bool shows_colors() const { return m_color_mode != 0; }
 
   BiosKey read_key() override;
   bool key_waiting() override;

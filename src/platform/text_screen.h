@@ -75,6 +75,9 @@ class TextScreen {
   // Absolute cursor position (1-based column and row).
   int cursor_column() const { return m_window.left + m_cursor_x - 1; }
   int cursor_row() const { return m_window.top + m_cursor_y - 1; }
+  // Whether the terminal shows the cursor (the BIOS cursor shape: hidden or a line).
+  void set_cursor_visible(bool visible) { m_cursor_visible = visible; }
+  bool cursor_visible() const { return m_cursor_visible; }
 
   void clear_window();          // fills the window with blanks in the attribute; cursor home
   void clear_to_end_of_line();  // from the cursor to the window's right edge
@@ -122,6 +125,7 @@ class TextScreen {
   ScreenRect m_window;
   std::uint8_t m_attribute = make_attribute(kLightGray, kBlack);
   int m_cursor_x = 1, m_cursor_y = 1;
+  bool m_cursor_visible = true;
   ScreenPresenter* m_presenter = nullptr;
   std::function<void(std::string_view)> m_echo;
 };

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "main/abort.h"
+#include "base/abort.h"
 #include "main/context.h"
 
 namespace kvel {
@@ -107,7 +107,7 @@ void FontTable::set_text(char*& slot, const char* text) {
 
 // load_font_table: font.dat, one font a line: name, number, metric file, vector file.
 void FontTable::load_font_table() {
-  std::string path = m_context.driver.font_path(kFontList);
+  std::string path = m_context.paths.font_path(kFontList);
   int error = 0;
   platform::File file = m_context.files.open_read(path, error);
   if (!file.is_open()) {
@@ -184,13 +184,13 @@ void FontTable::ensure_font_metrics(int font) {
   for (int c = 0; c < metric_file::kCharCount; ++c) new (&ligkern[c]) LigKernEntry{};
 
   int error = 0;
-  std::string path = m_context.driver.font_path(shown(entry.metric_file));
+  std::string path = m_context.paths.font_path(shown(entry.metric_file));
   platform::File file = m_context.files.open_read(path, error);
   if (!file.is_open()) {
     m_context.messages.emit_message("(Warning) Font Metric not found [%d] (%s), Spacing wrong \n",
                                     font, shown(entry.metric_file));
     set_text(entry.metric_file, m_fonts[1].metric_file);
-    path = m_context.driver.font_path(shown(entry.metric_file));
+    path = m_context.paths.font_path(shown(entry.metric_file));
     file = m_context.files.open_read(path, error);
     if (!file.is_open()) {
       memory.mem_free(metrics, "font metrics");

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "graphics/paths.h"
-#include "main/abort.h"
+#include "base/abort.h"
 #include "main/context.h"
 
 namespace kvel {
@@ -127,13 +127,13 @@ void MyFont::use_empty_glyphs(int font) {
 void MyFont::load_vector_file(int font) {
   std::string name = m_context.fonts.font_vector_file(font);
   if (font < 1 || font > FontTable::kMaxFont) return;  // reported by the font table
-  std::string path = m_context.driver.font_path(name);
+  std::string path = m_context.paths.font_path(name);
   int error = 0;
   platform::File file = m_context.files.open_read(path, error);
   if (!file.is_open()) {
     m_context.messages.emit_message("(Warning) can't find vector file {%s} replacing it.\n", path.c_str());
     m_context.fonts.replace_vector_file(font);
-    path = m_context.driver.font_path(m_context.fonts.font_vector_file(font));
+    path = m_context.paths.font_path(m_context.fonts.font_vector_file(font));
     file = m_context.files.open_read(path, error);
     if (!file.is_open()) fatal_abort(m_context, "Font vector texcmr.fve not found\n");
   }

@@ -1,4 +1,4 @@
-#include "lang/tokenizer.h"
+#include "base/tokenizer.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "editor/text_buffer.h"
+#include "base/text_buffer.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -45,7 +45,7 @@ void TextBuffer::store(int n, std::string_view text) {
 void TextBuffer::insert_line(int n, std::string_view text) {
   if (m_count > m_capacity - 50) grow((m_count + 50) * 2);
   if (m_count > m_capacity - 10) {
-    m_context.editor.show_status("too many lines in file ");
+    m_context.status_line.show("too many lines in file ");
     return;
   }
   n = std::clamp(n, 1, m_count + 1);
@@ -61,7 +61,7 @@ void TextBuffer::append_line(std::string_view text) {
 
 void TextBuffer::delete_line(int n) {
   if (m_count <= 0) {
-    m_context.editor.show_status("too few lines in file ");
+    m_context.status_line.show("too few lines in file ");
     return;
   }
   if (n < 1 || n > m_count) return;
@@ -130,12 +130,12 @@ void TextBuffer::load_script(std::string_view name) {
   } else if (error == ENOENT || error == ENOTDIR) {
     char text[300];
     std::snprintf(text, sizeof text, "Input file does not exist (%s) ", current_file.c_str());
-    m_context.editor.show_status(text);
+    m_context.status_line.show(text);
     m_context.system.delay_ms(1000);
   } else {
     m_context.messages.emit_message("Unable to open input file {%s} \n", current_file.c_str());
     m_context.console.print_reason("Reason", error);
-    m_context.editor.show_status("Press return to continue");
+    m_context.status_line.show("Press return to continue");
     m_context.keyboard.read_key();
   }
 
@@ -153,7 +153,7 @@ bool TextBuffer::write_temp_file() {
   platform::File file = files.create_write(kTempName, error);
   if (!file.is_open()) {
     console.print_reason("Unable to open output file VELVEL.TMP", error);
-    m_context.editor.show_status("Unable to open output file VELVEL.TMP, file not saved");
+    m_context.status_line.show("Unable to open output file VELVEL.TMP, file not saved");
     return false;
   }
   for (int i = 1; i <= m_count; ++i) {
@@ -165,7 +165,7 @@ bool TextBuffer::write_temp_file() {
       console.print_reason("Reason", write_error);
       files.close(file);
       files.remove(kTempName);
-      m_context.editor.show_status("Unable to write VELVEL.TMP, file not saved");
+      m_context.status_line.show("Unable to write VELVEL.TMP, file not saved");
       return false;
     }
   }
@@ -175,7 +175,7 @@ bool TextBuffer::write_temp_file() {
     console.print_reason("Unable to close output file VELVEL.TMP",
                          flushed.ok() ? closed.error : flushed.error);
     files.remove(kTempName);
-    m_context.editor.show_status("Unable to close VELVEL.TMP, file not saved");
+    m_context.status_line.show("Unable to close VELVEL.TMP, file not saved");
     return false;
   }
   return true;
@@ -183,7 +183,7 @@ bool TextBuffer::write_temp_file() {
 
 bool TextBuffer::save_script() {
   platform::FileSystem& files = m_context.files;
-  m_context.editor.show_status("Saving file");
+  m_context.status_line.show("Saving file");
   files.remove(kBackupName);
   files.remove(kTempName);
   if (!write_temp_file()) return false;
@@ -194,11 +194,11 @@ bool TextBuffer::save_script() {
   platform::FileResult renamed = files.rename(files.resolve(kTempName), target);
   if (!renamed.ok()) {
     m_context.console.print_reason("Unable to rename VELVEL.TMP to output file", renamed.error);
-    m_context.editor.show_status("Unable to rename VELVEL.TMP to output file, file not saved");
+    m_context.status_line.show("Unable to rename VELVEL.TMP to output file, file not saved");
     return false;
   }
   changed = false;
-  m_context.editor.restore_help_line();
+  m_context.status_line.restore_help_line();
   return true;
 }
 

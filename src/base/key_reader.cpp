@@ -1,11 +1,10 @@
-// The editor's key reader: BIOS keys become characters or command codes through four tables,
-// the scan-code table, the control-character table and the tables of the second key after ^K
-// and after ^Q.
+// The key reader: BIOS keys become characters or command codes through four tables, the
+// scan-code table, the control-character table and the tables of the second key after ^K and
+// after ^Q.
+#include "base/key_reader.h"
+
 #include <optional>
 #include <span>
-
-#include "editor/editor.h"
-#include "main/context.h"
 
 namespace kvel {
 
@@ -79,10 +78,10 @@ std::optional<int> look_up(std::span<const KeyCommand> table, std::uint8_t key) 
 
 // read_key: Alt-X, then the scan table, then ^K and ^Q with their second key, then the
 // control table; anything else is the character itself.
-int Editor::read_key() {
+int KeyReader::read_key() {
   for (;;) {
-    platform::BiosKey key = m_context.keyboard.read_key();
-    std::uint8_t shift = m_context.keyboard.shift_state();
+    platform::BiosKey key = m_keyboard.read_key();
+    std::uint8_t shift = m_keyboard.shift_state();
     if ((shift & platform::kAlt) && key.scan == kAltXScan) return kCmdQuitNow;
     if (std::optional<int> command = look_up(kScanTable, key.scan)) return *command;
     bool prefixed = false;
@@ -101,17 +100,17 @@ int Editor::read_key() {
 
 // Shows the hint of a prefix key and reads the second key: its character (a control character
 // as its letter, lower case) gives the command, or 0 after "Unrecognized ..." is shown.
-int Editor::read_prefixed_key(std::size_t prefix_index) {
+int KeyReader::read_prefixed_key(std::size_t prefix_index) {
   const PrefixKey& prefix = kPrefixKeys[prefix_index];
-  show_status(prefix.hint);
-  platform::BiosKey second = m_context.keyboard.read_key();
+  m_status.show(prefix.hint);
+  platform::BiosKey second = m_keyboard.read_key();
   int ch = second.ch;
   if (ch < kFirstPrintable) ch += kControlToLetter;
   if (ch >= 'A' && ch <= 'Z') ch += 'a' - 'A';
   if (ch <= 255)
     if (std::optional<int> command = look_up(prefix.table, static_cast<std::uint8_t>(ch)))
       return *command;
-  show_status(prefix.unrecognized);
+  m_status.show(prefix.unrecognized);
   return 0;
 }
 

@@ -1,9 +1,9 @@
-#include "main/memory.h"
+#include "base/memory.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "main/abort.h"
+#include "base/abort.h"
 #include "main/context.h"
 
 namespace kvel {

@@ -1,4 +1,4 @@
-#include "main/abort.h"
+#include "base/abort.h"
 
 #include <unistd.h>
 
@@ -100,7 +100,7 @@ void install_signal_handlers(Context& context) {
 void fatal_abort(Context& context, std::string_view message) {
   context.device->device_dying_notice();
   context.system.delay_ms(1000);
-  context.editor.aborting = true;
+  context.status_line.set_aborting();
 
   // Without a terminal (a test, a batch run) what is printed here goes to standard error, so
   // it is still seen after the program has ended.

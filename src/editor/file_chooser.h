@@ -1,0 +1,69 @@
+// The file chooser: lists the files that match a specification four to a row in a form, lets
+// the user pick one or type another specification (a directory, a drive, a pattern), and
+// makes the chosen directory current.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "editor/forms.h"
+
+namespace kvel {
+
+class FormHost;
+class GraphHelp;
+namespace platform {
+class FileSystem;
+class System;
+class TextScreen;
+}  // namespace platform
+
+class FileChooser : private FormCommands {
+ public:
+  static constexpr std::size_t kSpecificationLength = 79;
+  static constexpr std::size_t kMaxNames = 70;
+  static constexpr int kNamesPerRow = 4;
+  static constexpr int kNameColumnStep = 20;
+  static constexpr int kFirstNameRow = 5;
+  static constexpr int kNameWidth = 18;
+  static constexpr int kSpecificationWidth = 30;
+  static constexpr int kChangeDirFailureDelayMs = 3000;
+  static constexpr const char* kDefaultPattern = "*.vel";
+
+  FileChooser(FormRunner& runner, GraphHelp& help, platform::FileSystem& files,
+              platform::System& system, platform::TextScreen& screen, FormHost& host)
+      : m_runner(runner), m_help(help), m_files(files), m_system(system), m_screen(screen),
+        m_host(host) {}
+
+  // choose_file: the chosen name into `result`; 0 when a choice was made, 1 when the form was
+  // left (`result` then holds the value of the field the cursor started on).
+  int choose_file(std::string& result, const std::string& pattern);
+
+  // The names of the last listing, sorted.
+  const std::vector<std::string>& names() const { return m_names; }
+
+ private:
+  void list();
+  FormEntry build_form() const;
+  void change_to_chosen_directory();
+
+  // The chooser's form keys: help on its fields; no file fields, buttons, F2 or F10.
+  void help(const std::string& keyword) override;
+  bool choose_file(std::string&) override { return false; }
+  void open_form(int) override {}
+  bool saves_and_draws() const override { return false; }
+  void save() override {}
+  void draw() override {}
+
+  FormRunner& m_runner;
+  GraphHelp& m_help;
+  platform::FileSystem& m_files;
+  platform::System& m_system;
+  platform::TextScreen& m_screen;
+  FormHost& m_host;
+  std::string m_specification;
+  std::vector<std::string> m_names;
+  int m_last_index = 0;  // the field chosen at the last run
+};
+
+}  // namespace kvel

@@ -1,0 +1,169 @@
+// graph_help: the topic mapping, the search for the heading and the paging of its text.
+#include "editor/graph_help.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "editor/form_host.h"
+#include "editor/forms_texts.h"
+#include "platform/files.h"
+#include "platform/text_screen.h"
+
+namespace kvel {
+
+namespace texts = forms_texts;
+using platform::make_attribute;
+
+namespace {
+
+constexpr std::uint8_t kTitleAttribute = make_attribute(platform::kWhite, platform::kBlue);
+constexpr std::uint8_t kTextAttribute = make_attribute(platform::kYellow, platform::kBlue);
+constexpr int kTabWidth = 8;
+constexpr char kTopicMark = '3', kSubtopicMark = '4';
+
+// Topics that share the help of another: each with the topic it is shown under and, when
+// set, the subtopic it is shown with.
+struct TopicAlias {
+  const char* topic;
+  const char* shown_as;
+  const char* subtopic;
+};
+constexpr TopicAlias kTopicAliases[] = {
+    {"yaxis", "xaxis", nullptr},     {"y2axis", "xaxis", nullptr},
+    {"x2axis", "xaxis", nullptr},    {"ylabels", "xlabels", nullptr},
+    {"y2labels", "xlabels", "off"},  {"x2labels", "xlabels", "off"},
+    {"ynames", "xnames", nullptr},   {"y2names", "xnames", nullptr},
+    {"x2names", "xnames", nullptr},  {"ytitle", "xtitle", nullptr},
+    {"y2title", "xtitle", nullptr},  {"x2title", "xtitle", nullptr},
+    {"title", "xtitle", nullptr},
+};
+constexpr const char* kDatasetTopic = "dn";
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The second word of a heading line (words end at blanks and newlines).
+std::string_view second_word(std::string_view line) {
+  std::size_t p = 0;
+  auto blank = [](char c) { return c == ' ' || c == '\n' || c == '\r'; };
+  while (p < line.size() && !blank(line[p])) ++p;
+  while (p < line.size() && blank(line[p])) ++p;
+  std::size_t end = p;
+  while (end < line.size() && !blank(line[end])) ++end;
+  return line.substr(p, end - p);
+}
+
+// One line of the help file, at most kLineLength characters (a longer one comes in pieces),
+// without its newline; false at the end of the file.
+bool read_line(std::FILE* file, std::string& line) {
+  char buffer[GraphHelp::kLineLength + 1];
+  if (!std::fgets(buffer, sizeof buffer, file)) return false;
+  line.assign(buffer, std::strlen(buffer));
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  return true;
+}
+
+std::string expand_tabs(std::string_view line) {
+  std::string cells;
+  for (char c : line) {
+    if (c == '\t') {
+      do cells += ' ';
+      while (cells.size() % kTabWidth != 0);
+    } else {
+      cells += c;
+    }
+  }
+  return cells;
+}
+
+}  // namespace
+
+GraphHelp::Topic GraphHelp::map_topic(std::string_view topic_text) {
+  Topic result;
+  std::size_t blank = topic_text.find(' ');
+  result.topic = std::string(topic_text.substr(0, blank));
+  if (blank != std::string_view::npos) result.subtopic = std::string(topic_text.substr(blank + 1));
+  if (result.topic.size() == 2 && result.topic[0] == 'd') result.topic = kDatasetTopic;
+  for (const TopicAlias& alias : kTopicAliases) {
+    if (result.topic != alias.topic) continue;
+    result.topic = alias.shown_as;
+    if (alias.subtopic) result.subtopic = alias.subtopic;
+    break;
+  }
+  return result;
+}
+
+void GraphHelp::title(const Topic& topic) {
+  char text[200];
+  std::snprintf(text, sizeof text, texts::kHelpTitleFormat, topic.topic.c_str(),
+                topic.subtopic.c_str());
+  m_screen.write_at(1, 1, std::string_view(text).substr(0, platform::TextScreen::kColumns),
+                    kTitleAttribute);
+}
+
+void GraphHelp::graph_help(std::string_view topic_text) {
+  Topic topic = map_topic(topic_text);
+  m_screen.set_window(1, 1, platform::TextScreen::kColumns, kNextScreenRow);
+  m_screen.set_attribute(kTitleAttribute);
+  m_screen.clear_window();
+  title(topic);
+
+  int error = 0;
+  platform::File file = m_files.open_read(m_host.help_file(), error);
+  if (!file.is_open()) {
+    std::string text = texts::kHelpOpenFailed;
+    text += ": ";
+    text += std::strerror(error);
+    m_host.show_status(text);
+    return;
+  }
+  std::string line;
+  std::string last_topic;
+  bool found = false;
+  while (read_line(file.stream(), line)) {
+    if (line.empty()) continue;
+    if (line[0] == kTopicMark) {
+      last_topic = std::string(second_word(line));
+      if (topic.subtopic.empty() && last_topic == topic.topic) {
+        found = true;
+        break;
+      }
+    } else if (line[0] == kSubtopicMark && !topic.subtopic.empty() &&
+               last_topic == topic.topic && second_word(line) == topic.subtopic) {
+      found = true;
+      break;
+    }
+  }
+  if (!found) {
+    m_files.close(file);
+    m_screen.set_attribute(kTitleAttribute);
+    m_screen.goto_xy(1, kNotFoundRow);
+    m_screen.console_write(texts::kHelpNotFound);
+    m_host.read_key();
+    return;
+  }
+  int row = kFirstTextRow;
+  for (;;) {
+    bool more = read_line(file.stream(), line);
+    if (!more || (!line.empty() && is_digit(line[0]))) {
+      int end_row = std::min(row + 1, kNextScreenRow);
+      m_screen.write_at(1, end_row, texts::kHelpEnd, kTitleAttribute);
+      m_screen.goto_xy(1 + static_cast<int>(std::strlen(texts::kHelpEnd)), end_row);
+      m_host.read_key();
+      m_files.close(file);
+      return;
+    }
+    if (row > kLastTextRow) {
+      m_screen.write_at(2, kNextScreenRow, texts::kHelpNextScreen, kTitleAttribute);
+      m_host.read_key();
+      m_screen.set_attribute(kTitleAttribute);
+      m_screen.clear_window();
+      title(topic);
+      row = kFirstTextRow;
+    }
+    m_screen.write_at(1, row, expand_tabs(line), kTextAttribute);
+    ++row;
+  }
+}
+
+}  // namespace kvel

@@ -1,0 +1,121 @@
+// graph_wizard and ask_default.
+#include "editor/graph_wizard.h"
+
+#include <iterator>
+#include <vector>
+
+#include "editor/file_chooser.h"
+#include "editor/form_host.h"
+#include "editor/forms_texts.h"
+#include "base/text_buffer.h"
+#include "platform/text_screen.h"
+
+namespace kvel {
+
+namespace texts = forms_texts;
+
+namespace {
+
+// The markers the wizard gives datasets, in turn.
+constexpr const char* kWizardMarkers[] = {"dot",      "square", "fcircle", "club", "diamond",
+                                          "triangle", "snake",  "otimes",  "odot"};
+constexpr const char* kAutoScale = "auto-scale";
+
+// The number the answer starts with (its leading digits), at most `limit`.
+int leading_number(const std::string& answer, int limit) {
+  int number = 0;
+  for (char c : answer) {
+    if (c < '0' || c > '9') break;
+    number = number * 10 + (c - '0');
+    if (number >= limit) return limit;
+  }
+  return number;
+}
+
+bool is_yes(const std::string& answer) {
+  return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y');
+}
+
+// "min 3 " for an answer other than auto-scale; empty for auto-scale.
+std::string range_part(const char* word, const std::string& answer) {
+  if (answer == kAutoScale) return "";
+  return std::string(word) + " " + answer + " ";
+}
+
+}  // namespace
+
+int GraphWizard::ask_default(std::string& answer, const std::string& question,
+                             const std::string& fallback) {
+  int result = m_host.prompt_inline(answer, question + " [" + fallback + "] ", kAnswerLength);
+  if (result == 0 && answer.empty()) answer = fallback;
+  return result;
+}
+
+void GraphWizard::graph_wizard() {
+  m_host.normal_colors();
+  m_screen.set_window(1, 1, platform::TextScreen::kColumns, platform::TextScreen::kRows);
+  m_screen.clear_window();
+  m_screen.goto_xy(1, 1);
+  m_buffer.append_line("amove 0 0");
+  m_buffer.append_line("begin graph");
+  m_screen.console_write(texts::kWizardIntro);
+  m_screen.console_write(texts::kWizardDefaults);
+  ask_questions();
+  m_buffer.append_line("end graph");
+}
+
+// The questions in order; each answer's line is appended as soon as it is known. False when
+// a question was cancelled.
+bool GraphWizard::ask_questions() {
+  std::string width, height;
+  if (ask_default(width, texts::kAskWidth, "24") != 0) return false;
+  if (ask_default(height, texts::kAskHeight, "18") != 0) return false;
+  m_buffer.append_line("\tsize " + width + " " + height);
+
+  std::string answer;
+  if (ask_default(answer, texts::kAskFileCount, "1") != 0) return false;
+  int files = leading_number(answer, kMaxDataFiles);
+  for (int i = 0; i < files; ++i) {
+    std::string name;
+    if (ask_default(name, texts::kAskFileName, "*.dat") != 0) return false;
+    if (name.find('*') != std::string::npos) {
+      std::vector<platform::Cell> saved = m_screen.save_rect(platform::ScreenRect{});
+      platform::ScreenRect window = m_screen.window();
+      std::uint8_t attribute = m_screen.attribute();
+      int x = m_screen.where_x(), y = m_screen.where_y();
+      std::string chosen;
+      if (m_chooser.choose_file(chosen, name) == 0) name = chosen;
+      m_screen.restore_rect(platform::ScreenRect{}, saved);
+      m_screen.set_window(window.left, window.top, window.right, window.bottom);
+      m_screen.set_attribute(attribute);
+      m_screen.goto_xy(x, y);
+    }
+    m_buffer.append_line("\tdata " + name);
+  }
+
+  for (const char* axis : {"xaxis", "yaxis"}) {
+    std::string low, high;
+    bool x = axis[0] == 'x';
+    if (ask_default(low, x ? texts::kAskXMin : texts::kAskYMin, kAutoScale) != 0) return false;
+    if (ask_default(high, x ? texts::kAskXMax : texts::kAskYMax, kAutoScale) != 0) return false;
+    m_buffer.append_line("\t" + std::string(axis) + " " + range_part("min", low) + " " +
+                         range_part("max", high) + " ");
+  }
+
+  if (ask_default(answer, texts::kAskDatasetCount, "1") != 0) return false;
+  int datasets = leading_number(answer, kMaxDatasets);
+  if (ask_default(answer, texts::kAskLines, "no") != 0) return false;
+  std::string line_part = is_yes(answer) ? "lstyle 1" : "";
+  if (ask_default(answer, texts::kAskMarkers, "yes") != 0) return false;
+  bool markers = is_yes(answer);
+  std::string marker_part = markers ? "marker" : "";
+  for (int d = 1; d <= datasets; ++d) {
+    std::string name =
+        markers ? kWizardMarkers[static_cast<std::size_t>(d - 1) % std::size(kWizardMarkers)] : "";
+    m_buffer.append_line("\td" + std::to_string(d) + " " + line_part + " " + marker_part + " " +
+                         name);
+  }
+  return true;
+}
+
+}  // namespace kvel

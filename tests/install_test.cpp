@@ -1,0 +1,725 @@
+// vinstall: its screen elements and keyboard rules, the whole sequence driven by a scripted
+// keyboard against the in-memory screen with real archives unpacked by the real PKUNZIP.EXE,
+// the paths in DOS form, and the start-up file's PATH rule.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+
+#include "install/dos_paths.h"
+#include "install/install_screen.h"
+#include "install/install_texts.h"
+#include "install/installer.h"
+#include "install/startup_file.h"
+#include "install/unpacker.h"
+#include "platform/disk.h"
+#include "platform/keyboard.h"
+#include "platform/system.h"
+#include "platform/text_screen.h"
+#include "test_system.h"
+#include "zip_fixture.h"
+
+namespace kvel::install {
+namespace {
+
+using platform::BiosKey;
+using testing::make_archive;
+using testing::raw_zip;
+using testing::write_all;
+using platform::key_for_char;
+using platform::special_key;
+namespace scan = platform::scan;
+namespace fs = std::filesystem;
+
+// The environment of the test, delays that do not sleep, and programs run for real unless a
+// test replaces the run.
+class InstallSystem : public platform::System {
+ public:
+  std::string program_path(const std::string&) override { return program; }
+  std::optional<std::string> getenv(const std::string& name) override {
+    auto it = environment.find(name);
+    if (it == environment.end()) return std::nullopt;
+    return it->second;
+  }
+  void delay_ms(int milliseconds) override { delays.push_back(milliseconds); }
+  ProgramRun run_program(const std::vector<std::string>& arguments, const std::string& directory,
+                         std::string* output) override {
+    runs.push_back(arguments);
+    if (replace_run) return replace_run(arguments, output);
+    return System::run_program(arguments, directory, output);
+  }
+
+  std::string program;
+  std::map<std::string, std::string> environment;
+  std::vector<int> delays;
+  std::vector<std::vector<std::string>> runs;
+  std::function<ProgramRun(const std::vector<std::string>&, std::string*)> replace_run;
+};
+
+// The real disk, with failures a test switches on for paths that end in a given text.
+class FaultyDisk : public platform::Disk {
+ public:
+  int make_directory(const std::string& path) override {
+    if (!fail_make_directory.empty() && path.ends_with(fail_make_directory)) return fail_error;
+    return Disk::make_directory(path);
+  }
+  int replace_file(const std::string& path, const std::string& bytes, unsigned mode) override {
+    if (!fail_replace.empty() && path.ends_with(fail_replace)) return fail_error;
+    return Disk::replace_file(path, bytes, mode);
+  }
+  std::string current_directory() override { return current; }
+
+  std::string current;
+  std::string fail_make_directory, fail_replace;
+  int fail_error = EROFS;
+};
+
+// A scripted keyboard that keeps what the screen showed each time a key was asked for.
+class WatchingKeyboard : public platform::ScriptedKeyboard {
+ public:
+  explicit WatchingKeyboard(const platform::TextScreen& screen) : m_screen(screen) {}
+  BiosKey read_key() override {
+    std::string shown;
+    for (int row = 1; row <= platform::TextScreen::kRows; ++row) shown += m_screen.row_text(row) + "\n";
+    screens.push_back(shown);
+    if (on_read) on_read(shown);
+    return ScriptedKeyboard::read_key();
+  }
+  std::vector<std::string> screens;
+  std::function<void(const std::string&)> on_read;  // sees each screen before its key
+
+ private:
+  const platform::TextScreen& m_screen;
+};
+
+std::string read_all(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// A home directory (drive C:), a first disk with PKUNZIP.EXE and option 1's archives, and
+// vinstall started from that disk.
+struct InstallRun {
+  InstallRun() {
+    fs::create_directories(home());
+    fs::create_directories(disk_dir());
+    system.program = disk_dir() + "/vinstall";
+    system.environment["HOME"] = home();
+    disk.current = home();
+    fs::copy_file(KVEL_PKUNZIP, disk_dir() + "/PKUNZIP.EXE");
+    make_archive(disk_dir(), "vel4.zip", {{"velrun", "velrun\n"}, {"vinstall", "vinstall\n"}});
+    make_archive(disk_dir(), "vel1.zip", {{"kvel", "kvel\n"}});
+    make_archive(disk_dir(), "vel3.zip", {{"font.dat", "fonts\n"}});
+    make_archive(disk_dir(), "vel2.zip", {{"inittex.ini", "defs\n"}});
+    keyboard.set_when_empty(platform::ScriptedKeyboard::WhenEmpty::Throw);
+  }
+
+  std::string home() const { return scratch.file("home"); }
+  std::string disk_dir() const { return scratch.file("home/disk1"); }
+  std::string dest(const std::string& name = "") const {
+    return home() + "/VEL" + (name.empty() ? "" : "/" + name);
+  }
+
+  void keys(std::string_view typed) { keyboard.type(typed); }
+  void key(BiosKey k) { keyboard.push(k); }
+  // The keys that take the defaults to the options box: the banner, both fields, Y.
+  void accept_paths() { keys("x\r\rY"); }
+
+  // Runs the installer; false when it asked for more keys than the test gave.
+  bool run() {
+    Installer installer(install_screen, system, disk, {system.program, false});
+    try {
+      installer.run();
+    } catch (const platform::ScriptedKeyboard::Exhausted&) {
+      return false;
+    }
+    return true;
+  }
+  // Whether some screen the installer waited on showed every one of `texts`.
+  bool showed(std::initializer_list<std::string_view> texts) const {
+    for (const std::string& shown : keyboard.screens) {
+      bool all = true;
+      for (std::string_view text : texts) all = all && shown.find(text) != std::string::npos;
+      if (all) return true;
+    }
+    return false;
+  }
+  std::string last_screen() const { return keyboard.screens.empty() ? "" : keyboard.screens.back(); }
+
+  testing::ScratchDirectory scratch;
+  InstallSystem system;
+  FaultyDisk disk;
+  platform::TextScreen screen;
+  WatchingKeyboard keyboard{screen};
+  int beeps = 0;
+  InstallScreen install_screen{screen, keyboard, system, [this] { ++beeps; }, colour_set(false)};
+};
+
+// ---------------------------------------------------------------------------------------
+// Screen elements and keys
+
+TEST(InstallScreenTest, BackgroundTitleShadeAndHiddenCursor) {
+  InstallRun r;
+  r.install_screen.draw_background();
+  EXPECT_NE(r.screen.row_text(1).find("KVEL Installation Program V2.0"), std::string::npos);
+  for (int row : {2, 13, 24}) {
+    for (int column : {1, 40, 80}) {
+      EXPECT_EQ(r.screen.cell(column, row).ch, 176) << row << "," << column;
+      EXPECT_EQ(r.screen.cell(column, row).attr, platform::make_attribute(platform::kBlack, platform::kLightGray));
+    }
+  }
+  EXPECT_FALSE(r.screen.cursor_visible());
+  r.install_screen.finish(0x07);
+  EXPECT_TRUE(r.screen.cursor_visible());
+  EXPECT_EQ(r.screen.row_text(2), std::string(80, ' '));
+}
+
+TEST(InstallScreenTest, BoxGrowsFramesCastsShadowAndBecomesTheWindow) {
+  InstallRun r;
+  r.install_screen.draw_background();
+  platform::ScreenRect rect{10, 5, 30, 11};
+  r.install_screen.open_box(rect, BoxKind::Main);
+  // From the centre (20, 8) one cell a side per step: 10 steps to reach the left edge.
+  EXPECT_EQ(r.system.delays, std::vector<int>(11, InstallScreen::kBoxStepMs));
+  EXPECT_EQ(r.screen.cell(10, 5).ch, 254);
+  EXPECT_EQ(r.screen.cell(30, 5).ch, 191);
+  EXPECT_EQ(r.screen.cell(30, 11).ch, 217);
+  EXPECT_EQ(r.screen.cell(10, 11).ch, 192);
+  EXPECT_EQ(r.screen.cell(20, 5).ch, 196);
+  EXPECT_EQ(r.screen.cell(10, 8).ch, 179);
+  EXPECT_EQ(r.screen.cell(20, 8).attr, platform::make_attribute(platform::kWhite, platform::kBlue));
+  // The shadow: below (shifted right) and to the right, the shade kept in attribute 7.
+  EXPECT_EQ(r.screen.cell(31, 6).attr, 7);
+  EXPECT_EQ(r.screen.cell(31, 12).attr, 7);
+  EXPECT_EQ(r.screen.cell(11, 12).attr, 7);
+  EXPECT_EQ(r.screen.cell(31, 6).ch, 176);
+  EXPECT_EQ(r.screen.cell(10, 12).attr, platform::make_attribute(platform::kBlack, platform::kLightGray));
+  EXPECT_EQ(r.screen.window(), (platform::ScreenRect{11, 6, 29, 10}));
+  r.install_screen.centred_line(2, "abc");
+  EXPECT_EQ(r.screen.row_text(7).substr(18, 3), "abc");
+}
+
+TEST(InstallScreenTest, StatusLineHighlightsMarkedLettersAndCentresWithoutTheMarks) {
+  InstallRun r;
+  r.install_screen.status_line("Press ^Y to go");
+  std::string row = r.screen.row_text(25);
+  // 13 visible characters on 80 columns start at column 34.
+  EXPECT_EQ(row.substr(33, 13), "Press Y to go");
+  EXPECT_EQ(r.screen.cell(40, 25).ch, 'Y');
+  EXPECT_EQ(r.screen.cell(40, 25).attr, r.install_screen.colors().status_highlight);
+  EXPECT_EQ(r.screen.cell(39, 25).attr, r.install_screen.colors().status);
+}
+
+TEST(InstallScreenTest, ButtonsAreFramedFiveColumnsApart) {
+  InstallRun r;
+  r.install_screen.open_box({1, 1, 80, 10}, BoxKind::Alert);
+  r.install_screen.buttons(4, {texts::kYes, texts::kNo});
+  // "YES" and "NO" in frames of 7 and 6 columns with 5 between: 18 columns on 78.
+  int top = 4, middle = 5, bottom = 6, left = 2 + 30;
+  EXPECT_EQ(r.screen.cell(left, top).ch, 218);
+  EXPECT_EQ(r.screen.cell(left + 6, top).ch, 183);
+  EXPECT_EQ(r.screen.cell(left, middle).ch, 179);
+  EXPECT_EQ(r.screen.cell(left + 6, middle).ch, 186);
+  EXPECT_EQ(r.screen.cell(left, bottom).ch, 212);
+  EXPECT_EQ(r.screen.cell(left + 6, bottom).ch, 188);
+  EXPECT_EQ(r.screen.cell(left + 3, bottom).ch, 205);
+  EXPECT_EQ(r.screen.row_text(middle).substr(left + 1, 3), "YES");
+  EXPECT_EQ(r.screen.cell(left + 2, middle).attr, r.install_screen.colors().boxes[1].highlight);
+  EXPECT_EQ(r.screen.cell(left + 12, top).ch, 218);
+  EXPECT_EQ(r.screen.row_text(middle).substr(left + 13, 2), "NO");
+}
+
+TEST(InstallScreenTest, KeysAreUpperCasedAndExtendedKeysAre128PlusScanCode) {
+  InstallRun r;
+  r.keys("a");
+  r.key(special_key(scan::kUp));
+  r.key(special_key(scan::kDown));
+  r.key(special_key(scan::kLeft));
+  r.key(BiosKey{200, 0, 0});  // a scan code of 128 or more is passed over
+  r.keys("1");
+  EXPECT_EQ(r.install_screen.read_key(), 'A');
+  EXPECT_EQ(r.install_screen.read_key(), 200);
+  EXPECT_EQ(r.install_screen.read_key(), 208);
+  EXPECT_EQ(r.install_screen.read_key(), 203);
+  EXPECT_EQ(r.install_screen.read_key(), '1');
+}
+
+TEST(InstallScreenTest, FieldEditorTakesItsCharacterSetUpToItsWidth) {
+  struct Case {
+    const char* name;
+    FieldKind kind;
+    std::string start;
+    std::string typed;
+    std::string result;
+    int beeps;
+  };
+  const Case cases[] = {
+      {"path upper-cases", FieldKind::Path, "", "c:\\vel_1.x\r", "C:\\VEL_1.X", 0},
+      {"path refuses blank and minus", FieldKind::Path, "", "a b-c\r", "ABC", 2},
+      {"full field beeps", FieldKind::Path, "ABCDEFGHIJ", "KL\r", "ABCDEFGHIJ", 2},
+      {"backspace and empty field", FieldKind::Path, "A", "\b\bB\r", "B", 1},
+      {"ctrl-y clears", FieldKind::Path, "ABC", "\x19Z\r", "Z", 0},
+      {"number", FieldKind::Number, "", "-1.5e\r", "-1.5", 1},
+      {"text takes blanks", FieldKind::Text, "", "a b{\r", "A B", 1},
+  };
+  for (const Case& c : cases) {
+    InstallRun r;
+    r.install_screen.open_box({1, 1, 80, 10}, BoxKind::Main);
+    r.keys(c.typed);
+    std::string text = c.start;
+    int end = r.install_screen.edit_field(2, 2, 10, c.kind, text);
+    EXPECT_EQ(end, key::kEnter) << c.name;
+    EXPECT_EQ(text, c.result) << c.name;
+    EXPECT_EQ(r.beeps, c.beeps) << c.name;
+    EXPECT_EQ(r.screen.cell(3, 3).attr, r.install_screen.colors().input) << c.name;
+  }
+  // Esc, Up and Down end an edit too; Left deletes.
+  InstallRun r;
+  std::string text = "AB";
+  r.key(special_key(scan::kLeft));
+  r.keys("\x1b");
+  r.key(special_key(scan::kUp));
+  r.key(special_key(scan::kDown));
+  EXPECT_EQ(r.install_screen.edit_field(1, 1, 10, FieldKind::Path, text), key::kEsc);
+  EXPECT_EQ(text, "A");
+  EXPECT_EQ(r.install_screen.edit_field(1, 1, 10, FieldKind::Path, text), key::kUp);
+  EXPECT_EQ(r.install_screen.edit_field(1, 1, 10, FieldKind::Path, text), key::kDown);
+}
+
+TEST(InstallScreenTest, MonochromeSetHasBlackBackgrounds) {
+  const ColorSet& mono = colour_set(true);
+  for (const BoxColors& box : mono.boxes) {
+    EXPECT_EQ(platform::attribute_background(box.text), platform::kBlack);
+    EXPECT_EQ(platform::attribute_foreground(box.highlight), platform::kWhite);
+  }
+  EXPECT_EQ(platform::attribute_background(colour_set(false).boxes[2].text), platform::kMagenta);
+}
+
+// ---------------------------------------------------------------------------------------
+// DOS paths
+
+TEST(DosPathsTest, DrivesMapOntoHomeRootAndSettings) {
+  InstallRun r;
+  fs::create_directories(r.home() + "/Dist/Disk1");
+  r.system.environment["VEL_DRIVE_D"] = r.scratch.file("d");
+  DosPaths paths(r.system, r.disk);
+  EXPECT_EQ(paths.to_linux("C:\\DIST\\DISK1"), r.home() + "/Dist/Disk1");
+  EXPECT_EQ(paths.to_linux("C:\\DIST\\NEW"), r.home() + "/Dist/NEW");
+  EXPECT_EQ(paths.to_linux("Z:\\"), "/");
+  EXPECT_EQ(paths.to_linux("Z:\\TMP"), "/tmp");
+  EXPECT_EQ(paths.to_linux("D:\\X"), r.scratch.file("d") + "/X");
+  EXPECT_EQ(paths.to_linux("Q:\\X"), "");
+  EXPECT_EQ(paths.to_linux("C:\\..\\..\\ETC"), r.home() + "/ETC");  // never above the drive
+  EXPECT_EQ(paths.to_dos(r.home() + "/Dist/Disk1/"), "C:\\DIST\\DISK1");
+  EXPECT_EQ(paths.to_dos("/usr/lib"), "Z:\\USR\\LIB");
+  r.system.environment["VEL_DRIVE_C"] = r.scratch.file("c");
+  EXPECT_EQ(paths.to_linux("C:\\VEL"), r.scratch.file("c") + "/VEL");
+}
+
+TEST(DosPathsTest, ExpansionFillsInDriveAndCurrentDirectory) {
+  InstallRun r;
+  fs::create_directories(r.home() + "/work");
+  r.disk.current = r.home() + "/work";
+  DosPaths paths(r.system, r.disk);
+  const std::pair<const char*, const char*> cases[] = {
+      {"C:\\VEL", "C:\\VEL"},       {"c:\\vel\\", "C:\\VEL"},     {"SUB", "C:\\WORK\\SUB"},
+      {"..\\X", "C:\\X"},           {"\\A\\.\\B", "C:\\A\\B"},    {"D:X", "D:\\X"},
+      {"C:", "C:\\WORK"},           {"", "C:\\WORK"},             {"Z:\\..\\..", "Z:\\"},
+  };
+  for (const auto& [typed, expanded] : cases) EXPECT_EQ(paths.expand(typed), expanded) << typed;
+}
+
+// ---------------------------------------------------------------------------------------
+// The whole sequence
+
+TEST(InstallerTest, DefaultsAndOptionOneInstallWithEveryStepShown) {
+  InstallRun r;
+  write_all(r.home() + "/.profile", "PATH=\"$HOME/bin:$PATH\"\nexport EDITOR=vi\n");
+  r.accept_paths();
+  r.keys("CY");  // the options as they are
+  r.keys("Y");   // add the path
+  r.keys("xx");  // success, completion
+  ASSERT_TRUE(r.run()) << r.last_screen();
+
+  EXPECT_TRUE(r.showed({"KVEL Installation Program V2.0", "KVEL Version 3.0", "Press any key to continue..."}));
+  EXPECT_TRUE(r.showed({"Enter Source/Destination Paths", "Source Path", "Destination Path", "C:\\DISK1\\",
+                        "C:\\VEL", "Enter the full path where installation files will be found"}));
+  EXPECT_TRUE(r.showed({"Enter the full path where KVEL will be kept"}));
+  EXPECT_TRUE(r.showed({"Are these paths correct?", "Source path is C:\\DISK1\\", "Destination path is C:\\VEL",
+                        "YES", "NO", "QUIT", "Press Y to accept entries, N to modify, Q to quit installation"}));
+  EXPECT_TRUE(r.showed({"Select Installation Options", "    1.  (\xFE)  Basic KVEL Installation",
+                        "    3.  ( )  Install Extra Fonts", "    8.  ( )  Install Surface and Contouring Utilities",
+                        "     Space used by installation (bytes) : 792576", "CONTINUE",
+                        "Press 1 thru 7 to select/deselect option, C to continue, Q to quit"}));
+  EXPECT_TRUE(r.showed({"Are these options correct?", "Basic KVEL Installation",
+                        "Press Y to accept selections, N to modify, Q to quit installation"}));
+  EXPECT_TRUE(r.showed({"Path for KVEL", "Add path for KVEL to ~/.profile file?",
+                        "Press Y to add path to ~/.profile, N to leave as is"}));
+  EXPECT_TRUE(r.showed({"Success!", "~/.profile now includes KVEL path"}));
+  EXPECT_TRUE(r.showed({"Installation is now complete", "      2) run the file " + r.dest("newpath.sh"), "VEL_BGI"}));
+
+  EXPECT_EQ(read_all(r.dest("kvel")), "kvel\n");
+  EXPECT_EQ(read_all(r.dest("velrun")), "velrun\n");
+  EXPECT_EQ(read_all(r.dest("font/font.dat")), "fonts\n");
+  EXPECT_EQ(read_all(r.dest("exe/inittex.ini")), "defs\n");
+  EXPECT_FALSE(fs::exists(r.dest("PKUNZIP.EXE")));
+  EXPECT_EQ(read_all(r.home() + "/.profile"), "PATH=\"$HOME/bin:$PATH\":'" + r.dest() + "'\nexport EDITOR=vi\n");
+  EXPECT_EQ(read_all(r.home() + "/.profile.vel"), "PATH=\"$HOME/bin:$PATH\"\nexport EDITOR=vi\n");
+  EXPECT_EQ(read_all(r.dest("newpath.sh")), "PATH=\"$HOME/bin:$PATH\":'" + r.dest() + "'\n");
+  EXPECT_EQ(r.screen.row_text(1), std::string(80, ' '));  // the screen given back cleared
+  EXPECT_TRUE(r.screen.cursor_visible());
+}
+
+TEST(InstallerTest, OldFontAndExeFilesGoButNothingElse) {
+  InstallRun r;
+  write_all(r.dest("font/OLD.FMT"), "old");
+  write_all(r.dest("exe/old.hlp"), "old");
+  write_all(r.dest("exe/keep/inner.txt"), "kept");
+  write_all(r.dest("mine.vel"), "mine");
+  r.accept_paths();
+  r.keys("CYNx");
+  ASSERT_TRUE(r.run()) << r.last_screen();
+  EXPECT_FALSE(fs::exists(r.dest("font/OLD.FMT")));
+  EXPECT_FALSE(fs::exists(r.dest("exe/old.hlp")));
+  EXPECT_EQ(read_all(r.dest("exe/keep/inner.txt")), "kept");
+  EXPECT_EQ(read_all(r.dest("mine.vel")), "mine");
+  EXPECT_FALSE(fs::exists(r.home() + "/.profile"));  // N leaves it alone
+}
+
+// Option 3 replaces vel3.zip by the two extra-font archives; option 2 replaces vel1.zip.
+TEST(InstallerTest, OptionsChooseTheirArchives) {
+  InstallRun r;
+  make_archive(r.disk_dir(), "VEL_FMT.ZIP", {{"font.dat", "all fonts\n"}, {"PSH.FMT", "m"}});
+  make_archive(r.disk_dir(), "vel_fve.zip", {{"PSH.FVE", "v"}});
+  make_archive(r.disk_dir(), "VEL_XPC.ZIP", {{"kvel", "kvel with expanded memory\n"}});
+  r.accept_paths();
+  r.keys("23");
+  r.keys("CYNx");
+  ASSERT_TRUE(r.run()) << r.last_screen();
+  EXPECT_TRUE(r.showed({"    2.  (\xFE)  Use/Emulate Expanded Memory", "    3.  (\xFE)  Install Extra Fonts",
+                        "(bytes) : " + std::to_string(792576 + 390448 + 761586)}));
+  EXPECT_EQ(read_all(r.dest("kvel")), "kvel with expanded memory\n");
+  EXPECT_EQ(read_all(r.dest("font/font.dat")), "all fonts\n");
+  EXPECT_EQ(read_all(r.dest("font/PSH.FVE")), "v");
+  EXPECT_EQ(r.system.runs.size(), 5u);  // vel4, vel2, VEL_XPC, VEL_FMT, VEL_FVE: no vel1, no vel3
+}
+
+// The edge cases: each starts from the standard disk, changes it, types its keys and checks.
+TEST(InstallerTest, EdgeCases) {
+  struct Case {
+    const char* name;
+    std::function<void(InstallRun&)> prepare;
+    std::string keys;  // after the banner key
+    std::function<void(InstallRun&)> check;
+  };
+  const Case cases[] = {
+      {"archive program only in the destination",
+       [](InstallRun& r) {
+         fs::create_directories(r.dest());
+         fs::rename(r.disk_dir() + "/PKUNZIP.EXE", r.dest("PKUNZIP.EXE"));
+       },
+       "\r\rYCYNx",
+       [](InstallRun& r) {
+         EXPECT_EQ(read_all(r.dest("kvel")), "kvel\n");
+         EXPECT_FALSE(fs::exists(r.dest("PKUNZIP.EXE")));
+       }},
+      {"no archive program anywhere",
+       [](InstallRun& r) { fs::remove(r.disk_dir() + "/PKUNZIP.EXE"); }, "\r\rYCYx",
+       [](InstallRun& r) {
+         EXPECT_TRUE(r.showed({"Fatal Error!", "PKUNZIP.EXE could not be found",
+                               "Please copy PKUNZIP.EXE to C:\\VEL", "Installation will be aborted"}));
+         EXPECT_FALSE(fs::exists(r.dest("kvel")));
+       }},
+      {"option 4 with its archive on no disk keeps asking until Q", nullptr, "\r\rY4CYCCQ",
+       [](InstallRun& r) {
+         EXPECT_TRUE(r.showed({"Selected options yet to be installed", "Install Postscript Drivers",
+                               "Insert next disk into drive C", "Press C when done, or Q to quit",
+                               "Press C after inserting disk, Q to quit installation"}));
+         int prompts = 0;
+         for (const std::string& s : r.keyboard.screens)
+           prompts += s.find("Selected options yet to be installed") != std::string::npos;
+         EXPECT_EQ(prompts, 3);
+         EXPECT_EQ(read_all(r.dest("kvel")), "kvel\n");  // option 1 stays installed
+         EXPECT_FALSE(fs::exists(r.dest("PKUNZIP.EXE")));
+         EXPECT_FALSE(r.showed({"Path for KVEL"}));
+       }},
+      {"option 4 found on the next disk",
+       [](InstallRun& r) {
+         r.keyboard.on_read = [&r](const std::string& shown) {
+           if (shown.find("Insert next disk into drive") != std::string::npos)
+             make_archive(r.disk_dir(), "VEL_PS.ZIP", {{"ps.drv", "ps"}});
+         };
+       },
+       "\r\rY4CYCNx",
+       [](InstallRun& r) {
+         EXPECT_EQ(read_all(r.dest("ps.drv")), "ps");
+         EXPECT_TRUE(r.showed({"Installation is now complete"}));
+       }},
+      {"a PATH line with the destination already",
+       [](InstallRun& r) { write_all(r.home() + "/.profile", "export PATH=$PATH:" + r.dest() + "\n"); },
+       "\r\rYCYYxx",
+       [](InstallRun& r) {
+         EXPECT_EQ(read_all(r.home() + "/.profile"), "export PATH=$PATH:" + r.dest() + "\n");
+         EXPECT_TRUE(fs::exists(r.home() + "/.profile.vel"));
+         EXPECT_FALSE(fs::exists(r.dest("newpath.sh")));
+       }},
+      {"deselecting option 1 then C", nullptr, "\r\rY1CSQQ",
+       [](InstallRun& r) {
+         EXPECT_TRUE(r.showed({"You have not selected any options", "SELECT",
+                               "Press S to select options, Q to quit installation"}));
+         EXPECT_TRUE(r.showed({"(bytes) : 0"}));
+         EXPECT_TRUE(r.showed({"Are you sure you want to quit?", "Press Q to quit installation, C to continue"}));
+         EXPECT_FALSE(fs::exists(r.dest()));
+       }},
+      {"a bare drive letter as source", nullptr, "\x19Z\r\rQ",
+       [](InstallRun& r) { EXPECT_TRUE(r.showed({"Source path is Z:\\"})); }},
+      {"a path too long after expansion",
+       [](InstallRun& r) {
+         r.disk.current = r.home() + "/a-directory-whose-name/is-far-too-long-to-show";
+       },
+       "\x19SUB\rx\x19" "C:\\SRC\r\rQ",
+       [](InstallRun& r) {
+         EXPECT_TRUE(r.showed({"That path is longer than 40 characters; please shorten it"}));
+         EXPECT_TRUE(r.showed({"Source path is C:\\SRC\\"}));
+       }},
+      {"a missing disk", nullptr, "\x19" "C:\\NODISK\r\rYx\x19" "C:\\DISK1\r\rYQQ",
+       [](InstallRun& r) {
+         EXPECT_TRUE(r.showed({"The source path does not exist: insert the disk or correct the path"}));
+         EXPECT_TRUE(r.showed({"Select Installation Options"}));
+       }},
+      {"a destination that is a file",
+       [](InstallRun& r) { write_all(r.dest(), "a file"); }, "\r\rYCYx",
+       [](InstallRun& r) {
+         EXPECT_TRUE(r.showed({"Fatal Error!", "Error creating subdirectory strucure", "Failed on C:\\VEL",
+                               "Check that path C:\\ exists", "Reason: File exists"}));
+         EXPECT_EQ(read_all(r.dest()), "a file");
+       }},
+      {"a read-only destination",
+       [](InstallRun& r) { r.disk.fail_make_directory = "/font"; }, "\r\rYCYx",
+       [](InstallRun& r) {
+         EXPECT_TRUE(r.showed({"Failed on C:\\VEL\\FONT", "Check that path C:\\VEL exists",
+                               "Reason: Read-only file system", "Installation will be aborted"}));
+         EXPECT_FALSE(fs::exists(r.dest("kvel")));
+       }},
+      {"a damaged archive",
+       [](InstallRun& r) { write_all(r.disk_dir() + "/vel1.zip", "PK\x03\x04 not really"); }, "\r\rYCYx",
+       [](InstallRun& r) {
+         EXPECT_TRUE(r.showed({"Fatal Error!", "Could not unpack VEL1.ZIP", "Installation will be aborted"}));
+         EXPECT_FALSE(fs::exists(r.dest("kvel")));
+         EXPECT_FALSE(fs::exists(r.dest("PKUNZIP.EXE")));
+         EXPECT_FALSE(r.showed({"Installation is now complete"}));
+       }},
+      {"an archive that reaches outside",
+       [](InstallRun& r) {
+         write_all(r.disk_dir() + "/vel1.zip", raw_zip({{"kvel", "kvel\n"}, {"../evil", "evil"}}));
+       },
+       "\r\rYCYx",
+       [](InstallRun& r) {
+         EXPECT_TRUE(r.showed({"Could not unpack VEL1.ZIP", "Reason: PKUNZIP: refused entry ../evil"}));
+         EXPECT_FALSE(fs::exists(r.home() + "/evil"));
+         EXPECT_FALSE(fs::exists(r.dest("kvel")));
+       }},
+      {"an archive with a symbolic link",
+       [](InstallRun& r) {
+         testing::ScratchDirectory stage;
+         fs::create_symlink(r.home(), stage.file("link"));
+         platform::System system;
+         std::string out;
+         fs::remove(r.disk_dir() + "/vel4.zip");
+         ASSERT_TRUE(system.run_program({"zip", "-q", "-y", r.disk_dir() + "/vel4.zip", "link"}, stage.path(), &out)
+                         .succeeded()) << out;
+       },
+       "\r\rYCYx",
+       [](InstallRun& r) {
+         EXPECT_TRUE(r.showed({"Could not unpack VEL4.ZIP", "Reason: PKUNZIP: refused link in archive"}));
+         EXPECT_FALSE(fs::exists(r.dest("link")));
+         EXPECT_FALSE(fs::is_symlink(r.dest("link")));
+       }},
+      {"an archive missing from the disk",
+       [](InstallRun& r) { fs::remove(r.disk_dir() + "/vel2.zip"); }, "\r\rYCYx",
+       [](InstallRun& r) {
+         EXPECT_TRUE(r.showed({"Could not find source files", "Check source files are in C:\\DISK1\\"}));
+       }},
+      {"a full disk while unpacking",
+       [](InstallRun& r) {
+         r.system.replace_run = [](const std::vector<std::string>&, std::string* output) {
+           *output = "PKUNZIP: write error (disk full?)\n";
+           return platform::System::ProgramRun{0, unpack_status::kWriteFailed};
+         };
+       },
+       "\r\rYCYx",
+       [](InstallRun& r) {
+         EXPECT_TRUE(r.showed({"Could not unpack VEL4.ZIP", "Reason: PKUNZIP: write error (disk full?)"}));
+       }},
+      {"no memory for the archive program",
+       [](InstallRun& r) {
+         r.system.replace_run = [](const std::vector<std::string>&, std::string*) {
+           return platform::System::ProgramRun{ENOMEM, -1};
+         };
+       },
+       "\r\rYCYx",
+       [](InstallRun& r) {
+         EXPECT_TRUE(r.showed({"Not enough memory to run PKUNZIP", "Please release memory"}));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InstallRun r;
+    if (c.prepare) c.prepare(r);
+    r.keys("x");
+    r.keys(c.keys);
+    ASSERT_TRUE(r.run()) << r.last_screen();
+    c.check(r);
+  }
+}
+
+// A quit at each step leaves nothing half-done: nothing at all before the directories, and
+// after unpacking no archive program and an untouched start-up file.
+TEST(InstallerTest, QuitAtEveryStep) {
+  struct Case {
+    const char* name;
+    std::string keys;  // after the banner key
+    bool installed;    // option 1's files are there
+  };
+  const Case cases[] = {
+      {"paths", "\r\rQ", false},
+      {"paths, after N", "\r\rN\r\rQ", false},
+      {"options", "\r\rYQQ", false},
+      {"options, after continuing", "\r\rYQCQQ", false},
+      {"options confirmation", "\r\rYCQ", false},
+      {"nothing selected", "\r\rY1CQ", false},
+      {"disk prompt", "\r\rY5CYQ", true},
+      {"start-up file", "\r\rYCYNx", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InstallRun r;
+    write_all(r.home() + "/.profile", "PATH=/bin\n");
+    r.keys("x");
+    r.keys(c.keys);
+    ASSERT_TRUE(r.run()) << r.last_screen();
+    EXPECT_EQ(r.keyboard.pending(), 0u);
+    EXPECT_EQ(fs::exists(r.dest()), c.installed);
+    EXPECT_EQ(fs::exists(r.dest("kvel")), c.installed);
+    EXPECT_FALSE(fs::exists(r.dest("PKUNZIP.EXE")));
+    EXPECT_EQ(read_all(r.home() + "/.profile"), "PATH=/bin\n");
+    EXPECT_FALSE(fs::exists(r.home() + "/.profile.vel"));
+    EXPECT_EQ(r.screen.row_text(1), std::string(80, ' '));
+    EXPECT_TRUE(r.screen.cursor_visible());
+  }
+}
+
+// A start-up file that cannot be written keeps its old contents; the installation completes.
+TEST(InstallerTest, FailedStartupFileWriteKeepsTheOldFile) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"the new file", "/.profile"}, {"the backup", "/.profile.vel"}, {"newpath.sh", "/newpath.sh"}};
+  for (const auto& [name, failing] : cases) {
+    SCOPED_TRACE(name);
+    InstallRun r;
+    write_all(r.home() + "/.profile", "# mine\nPATH=/usr/bin:/bin\n");
+    r.disk.fail_replace = failing;
+    r.disk.fail_error = ENOSPC;
+    r.accept_paths();
+    r.keys("CYYxx");
+    ASSERT_TRUE(r.run()) << r.last_screen();
+    EXPECT_TRUE(r.showed({"Fatal Error!", "Error modifying ~/.profile file", "Path not added",
+                          "Reason: No space left on device", "This does not affect the KVEL installtion"}));
+    EXPECT_TRUE(r.showed({"Installation is now complete"}));
+    EXPECT_FALSE(r.showed({"Success!"}));
+    EXPECT_EQ(read_all(r.home() + "/.profile"), "# mine\nPATH=/usr/bin:/bin\n");
+    EXPECT_FALSE(fs::exists(r.dest("newpath.sh")));
+    for (const auto& entry : fs::directory_iterator(r.home()))  // no temporary file left
+      EXPECT_FALSE(entry.path().filename().string().starts_with(".profile.")
+                   && entry.path().filename() != ".profile.vel") << entry.path();
+  }
+}
+
+// The start-up file through a link is written where the link points; a missing one is made.
+TEST(InstallerTest, StartupFileThroughLinkOrMissing) {
+  {
+    InstallRun r;
+    write_all(r.scratch.file("dotfiles/profile"), "export PATH=/bin\n");
+    fs::create_symlink(r.scratch.file("dotfiles/profile"), r.home() + "/.profile");
+    r.accept_paths();
+    r.keys("CYYxx");
+    ASSERT_TRUE(r.run()) << r.last_screen();
+    EXPECT_TRUE(fs::is_symlink(r.home() + "/.profile"));
+    EXPECT_EQ(read_all(r.scratch.file("dotfiles/profile")), "export PATH=/bin:'" + r.dest() + "'\n");
+    EXPECT_EQ(read_all(r.home() + "/.profile.vel"), "export PATH=/bin\n");
+  }
+  {
+    InstallRun r;
+    r.system.environment["VEL_STARTUP_FILE"] = r.scratch.file("elsewhere/.profile");
+    fs::create_directories(r.scratch.file("elsewhere"));
+    r.accept_paths();
+    r.keys("CYYxx");
+    ASSERT_TRUE(r.run()) << r.last_screen();
+    EXPECT_EQ(read_all(r.scratch.file("elsewhere/.profile")), "export PATH=\"$PATH\":'" + r.dest() + "'\n");
+    EXPECT_FALSE(fs::exists(r.scratch.file("elsewhere/.profile.vel")));
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// The PATH rule
+
+TEST(StartupFileTest, PathRuleKeepsEveryOtherByte) {
+  const std::string dir = "/home/u/VEL";
+  struct Case {
+    const char* name;
+    std::string before, after;
+    bool changed;
+  };
+  const Case cases[] = {
+      {"plain line", "PATH=/usr/bin:/bin\nX=1\n", "PATH=/usr/bin:/bin:'/home/u/VEL'\nX=1\n", true},
+      {"export, quoted", "export PATH=\"$HOME/bin:$PATH\"  \n", "export PATH=\"$HOME/bin:$PATH\":'/home/u/VEL'  \n", true},
+      {"crlf kept", "PATH=/bin\r\n", "PATH=/bin:'/home/u/VEL'\r\n", true},
+      {"every plain line", "PATH=/a\nPATH=$PATH:/b\n", "PATH=/a:'/home/u/VEL'\nPATH=$PATH:/b:'/home/u/VEL'\n", true},
+      {"already there", "PATH=$PATH:/home/u/VEL\n", "PATH=$PATH:/home/u/VEL\n", false},
+      {"already there, quoted", "export PATH=\"$PATH\":'/home/u/VEL'\n", "export PATH=\"$PATH\":'/home/u/VEL'\n", false},
+      {"already there, indented", "if x; then\n  PATH=/home/u/VEL:$PATH\nfi\n", "if x; then\n  PATH=/home/u/VEL:$PATH\nfi\n", false},
+      {"a longer name is not it", "PATH=/home/u/VELX\n", "PATH=/home/u/VELX:'/home/u/VEL'\n", true},
+      {"indented lines are left alone",
+       "if [ -d \"$HOME/bin\" ] ; then\n    PATH=\"$HOME/bin:$PATH\"\nfi",
+       "if [ -d \"$HOME/bin\" ] ; then\n    PATH=\"$HOME/bin:$PATH\"\nfi\nexport PATH=\"$PATH\":'/home/u/VEL'\n", true},
+      {"more than one word", "PATH=/bin; export PATH\n", "PATH=/bin; export PATH\nexport PATH=\"$PATH\":'/home/u/VEL'\n", true},
+      {"command substitution", "PATH=$(getconf PATH)\n", "PATH=$(getconf PATH)\nexport PATH=\"$PATH\":'/home/u/VEL'\n", true},
+      {"comment after", "PATH=/bin # system\n", "PATH=/bin # system\nexport PATH=\"$PATH\":'/home/u/VEL'\n", true},
+      {"empty value", "PATH=\n", "PATH=\nexport PATH=\"$PATH\":'/home/u/VEL'\n", true},
+      {"empty file", "", "export PATH=\"$PATH\":'/home/u/VEL'\n", true},
+      {"other names", "MANPATH=/x\nXPATH=/y\n", "MANPATH=/x\nXPATH=/y\nexport PATH=\"$PATH\":'/home/u/VEL'\n", true},
+  };
+  for (const Case& c : cases) {
+    StartupEdit edit = add_to_path(c.before, dir);
+    EXPECT_EQ(edit.text, c.after) << c.name;
+    EXPECT_EQ(edit.changed, c.changed) << c.name;
+  }
+  EXPECT_EQ(add_to_path("PATH=/a\nPATH=/b\n", dir).changed_line, "PATH=/b:'/home/u/VEL'");
+}
+
+// Whatever the directory's name, the shell reads it back as that name and runs nothing else.
+TEST(StartupFileTest, QuotedDirectoryIsReadBackByTheShell) {
+  testing::ScratchDirectory scratch;
+  const std::string names[] = {"/tmp/with blank", "/tmp/it's", "/tmp/$(touch " + scratch.file("ran") + ")",
+                               "/tmp/`id`;x&y|z", "/tmp/back\\slash\"q\""};
+  for (const std::string& dir : names) {
+    write_all(scratch.file("profile"), add_to_path("PATH=/usr/bin:/bin\n", dir).text);
+    platform::System system;
+    std::string output;
+    ASSERT_TRUE(system.run_program({"sh", "-c", ". \"$1\"; printf %s \"$PATH\"", "sh", scratch.file("profile")},
+                                   "", &output).succeeded()) << dir;
+    EXPECT_EQ(output, "/usr/bin:/bin:" + dir) << dir;
+    EXPECT_FALSE(fs::exists(scratch.file("ran"))) << dir;
+  }
+  EXPECT_FALSE(fits_on_path("/a:b"));
+  EXPECT_FALSE(fits_on_path("/a\nb"));
+  EXPECT_TRUE(fits_on_path("/a b"));
+}
+
+}  // namespace
+}  // namespace kvel::install

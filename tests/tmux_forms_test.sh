@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Drives the real kvel through tmux: F9 on a script with a graph block, the x axis maximum
+# changed in the main form, the block written back on leaving it and saved; F1 shows the
+# editor's help from graph.hlp.
+set -euo pipefail
+kvel="$1"
+name=kvel-forms
+source "$(dirname "$0")/tmux_lib.sh"
+
+printf 'size 30 20\namove 2 2\nbegin graph\n\tsize 24 18\n\txaxis min 0 max 10\n\tkey pos tl\nend graph\n' \
+  > "$work/plot.vel"
+
+start_session "env TERM=screen-256color LSAN_OPTIONS=${LSAN_OPTIONS:-} $kvel plot"
+wait_for "Current file={PLOT.vel}"
+wait_for "key pos tl"
+
+# F9 lists the graph; Enter opens it in the main form.
+keys F9
+wait_for "Select the graph in your file which you want to change (1=first graph)"
+wait_for "Graph 1"
+keys Enter
+wait_for "Data Files"
+screen | grep -qF "Position 2" || { echo "FAIL: the amove line is not the Position"; screen; exit 1; }
+
+# Size -> Xaxis (four rows down) -> Min -> Max; 10 becomes 25.
+keys Down Down Down Down Right Right
+keys BSpace BSpace 2 5
+wait_for "Max 25"
+keys Escape
+wait_for "[EOF]"
+wait_for "xaxis min 0 max 25"
+
+keys F2
+for _ in $(seq 1 300); do
+  grep -qF "max 25" "$work/plot.vel" 2>/dev/null && break
+  sleep 0.1
+done
+expected=$'size 30 20\namove 2 2 \nbegin graph \n\tsize 24 18 \n\txaxis min 0 max 25 \n\tkey pos tl\nend graph\n'
+actual=$(cat "$work/plot.vel"; echo x)
+if [ "${actual%x}" != "$expected" ]; then
+  echo "FAIL: the saved script is not the written-back block:"; cat -A "$work/plot.vel"; exit 1
+fi
+
+# F1: the editor's help.
+keys F1
+wait_for "Graph help on topic {edt},  sub topic {}"
+wait_for "compile and draw the script"
+wait_for "Press any key for next screen of help"
+keys Enter
+wait_for "Press any key to continue"
+keys Enter
+wait_for "[EOF]"
+
+keys Escape x
+wait_for_exit
+echo "forms in tmux: ok"
