@@ -30,7 +30,8 @@ struct Level {
   int type = 0;              // type of the last operand or function
   bool expecting_operand = true;
   int depth = 0;             // kBracketPriority per open bracket
-  std::array<PendingOperator, ExpressionCompiler::kOperatorStack> operators{};
+  // Only the first `pending` entries are ever read, so the stack is not cleared.
+  std::array<PendingOperator, ExpressionCompiler::kOperatorStack> operators;
   int pending = 0;
   bool operator_seen = false;
   bool unquoted_string_seen = false;
@@ -54,12 +55,10 @@ bool looks_like_number(std::string_view token) {
   return token.find_first_not_of("0123456789.E") == std::string_view::npos;
 }
 
-// One top-level compilation: the token list of the text and the walk over it.
+// One top-level compilation: the walk over the token list of the text.
 class CompileRun {
  public:
-  CompileRun(Context& context)
-      : m_context(context),
-        m_tokens(ExpressionCompiler::kTokenSlots, ExpressionCompiler::kTokenText) {}
+  CompileRun(Context& context, TokenTable& tokens) : m_context(context), m_tokens(tokens) {}
 
   TokenTable& tokens() { return m_tokens; }
   bool compile(RecordBuffer& out, int& type, bool nested);
@@ -82,7 +81,7 @@ class CompileRun {
   void report(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
   Context& m_context;
-  TokenTable m_tokens;
+  TokenTable& m_tokens;
   int m_current = 1;
 };
 
@@ -414,7 +413,13 @@ void polish(Context& context, std::string_view text, RecordBuffer& record, int& 
 void ExpressionCompiler::polish(std::string_view text, RecordBuffer& record, int& type) {
   std::size_t end = text.find('\0');
   if (end != std::string_view::npos) text = text.substr(0, end);
-  CompileRun run(m_context);
+  // The compiler's own token table serves every expression; a compilation started while
+  // another one runs gets a table of its own.
+  std::optional<TokenTable> own_tokens;
+  TokenTable* tokens = &m_tokens;
+  if (m_busy) tokens = &own_tokens.emplace(kTokenSlots, kTokenText);
+  BusyMark busy(m_busy);
+  CompileRun run(m_context, *tokens);
   Tokenizer& tokenizer = m_context.tokenizer;
   tokenizer.use_expression_separators();
   bool complete = tokenizer.tokenize(text, run.tokens());

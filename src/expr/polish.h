@@ -28,13 +28,23 @@ class ExpressionCompiler {
   static constexpr int kArgumentWords = 100;  // words of one compiled function argument
   static constexpr int kNumberText = 50;      // buffer for a number joined with its exponent
 
-  explicit ExpressionCompiler(Context& context) : m_context(context) {}
+  explicit ExpressionCompiler(Context& context)
+      : m_context(context), m_tokens(kTokenSlots, kTokenText) {}
 
   // See polish() above.
   void polish(std::string_view text, RecordBuffer& record, int& type);
 
  private:
+  // Marks the compiler busy for as long as it lives.
+  struct BusyMark {
+    explicit BusyMark(bool& busy) : m_was(busy), m_busy(busy) { busy = true; }
+    ~BusyMark() { m_busy = m_was; }
+    bool m_was;
+    bool& m_busy;
+  };
   Context& m_context;
+  TokenTable m_tokens;  // reused by every compilation
+  bool m_busy = false;  // a compilation is under way
 };
 
 }  // namespace kvel
