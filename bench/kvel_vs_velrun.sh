@@ -39,7 +39,7 @@ screen() { tmux -L "$socket" capture-pane -p -t bench; }
 # Waits (up to 120 seconds) for the screen to show the text.
 wait_for() {
   local limit=$(( $(now) + 120000000000 ))
-  until screen | grep -qF -- "$1"; do
+  until grep -qF -- "$1" <<<"$(screen)"; do
     [ "$(now)" -lt "$limit" ] || { echo "kvel_vs_velrun.sh: kvel never showed: $1" >&2; exit 1; }
     sleep 0.01
   done
@@ -58,7 +58,7 @@ kvel_best() {
     t1=$(now)
     if [ -z "$best" ] || [ $((t1 - t0)) -lt "$best" ]; then best=$((t1 - t0)); fi
     tmux -L "$socket" send-keys -t bench Enter
-    wait_for "F10-Drawit"
+    wait_for "[EOF]"
   done
   tmux -L "$socket" kill-session -t bench
   echo "$best"

@@ -266,6 +266,11 @@ bool Terminal::key_waiting() {
   return !m_pending.empty();
 }
 
+bool Terminal::key_waiting_between_steps() {
+  if (!m_pending.empty()) return true;
+  return m_step_poll.due() && key_waiting();
+}
+
 BiosKey Terminal::peek_key() { return m_pending.empty() ? BiosKey{} : m_pending.front(); }
 
 }  // namespace kvel::platform
