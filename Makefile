@@ -4,7 +4,7 @@ BUILD      ?= build
 TEST_BUILD ?= build-test
 JOBS       ?= $(shell nproc)
 
-.PHONY: all deps build run test clean install dist
+.PHONY: all deps build run test clean install examples dist
 
 all: build
 
@@ -22,6 +22,15 @@ test: deps
 	cmake -S . -B $(TEST_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKVEL_SANITIZE=ON
 	cmake --build $(TEST_BUILD) -j $(JOBS)
 	cd $(TEST_BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Every example script written as PDF, PNG and SVG into build/examples/.
+examples: build
+	mkdir -p $(BUILD)/examples
+	for f in examples/*.vel; do n=$$(basename $$f .vel); \
+	  $(BUILD)/velrun -o $(BUILD)/examples/$$n.pdf $$f > /dev/null; \
+	  $(BUILD)/velrun -o $(BUILD)/examples/$$n.png --dpi 150 $$f > /dev/null; \
+	  $(BUILD)/velrun -o $(BUILD)/examples/$$n.svg $$f > /dev/null; \
+	done; ls $(BUILD)/examples
 
 # make dist: the distribution disks in dist/ (DISK_SIZE=bytes splits them over several disks).
 dist: build

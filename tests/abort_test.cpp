@@ -27,7 +27,7 @@ TEST(AbortTest, WaitingKeys) {
     sys.keyboard.push(platform::key_for_char(c.key));
     EXPECT_EQ(sys.context.abort.abort_requested(), c.requested);
     EXPECT_EQ(sys.keyboard.pending(), c.keys_left);
-    EXPECT_EQ(sys.context.abort.abort_flag, c.requested);
+    EXPECT_EQ(sys.context.abort.abort_flag(), c.requested);
     EXPECT_EQ(sys.console, c.console);
     // Once set, the flag answers without looking at the keyboard.
     if (c.requested) {
@@ -38,9 +38,9 @@ TEST(AbortTest, WaitingKeys) {
 
 TEST(AbortTest, BreakSignalSetsTheFlagAndTheNextPollSaysSo) {
   TestSystem sys;
-  install_signal_handlers(sys.context);
+  sys.context.abort.install_signal_handlers();
   std::raise(SIGINT);
-  EXPECT_EQ(sys.context.abort.abort_flag, 1);
+  EXPECT_EQ(sys.context.abort.abort_flag(), 1);
   EXPECT_EQ(sys.context.abort.abort_requested(), 1);
   EXPECT_EQ(sys.console, "Abort key\n");
   std::signal(SIGINT, SIG_DFL);
@@ -51,13 +51,41 @@ TEST(AbortTest, BreakSignalSetsTheFlagAndTheNextPollSaysSo) {
   std::signal(SIGFPE, SIG_DFL);
 }
 
+// Once a system is gone its handlers are too: the handlers found before it are back, so a late
+// signal reaches them and never the freed system.
+volatile std::sig_atomic_t g_own_breaks = 0;
+void count_break(int) { g_own_breaks = g_own_breaks + 1; }
+
+TEST(AbortTest, SignalAfterTheSystemIsGoneReachesTheHandlerFoundBefore) {
+  std::signal(SIGINT, count_break);
+  {
+    TestSystem sys;
+    sys.context.abort.install_signal_handlers();
+    std::raise(SIGINT);
+    EXPECT_EQ(sys.context.abort.abort_flag(), 1);
+    EXPECT_EQ(g_own_breaks, 0);
+  }
+  std::raise(SIGINT);
+  EXPECT_EQ(g_own_breaks, 1);
+  std::signal(SIGINT, SIG_DFL);
+}
+
+TEST(AbortDeathTest, FatalSignalAfterTheSystemIsGoneIsNotHandled) {
+  EXPECT_EXIT(
+      {
+        { TestSystem sys; sys.context.abort.install_signal_handlers(); }
+        std::raise(SIGTERM);
+      },
+      ::testing::KilledBySignal(SIGTERM), "");
+}
+
 TEST(AbortDeathTest, FatalSignalRescuesTheScript) {
   TestSystem sys;
   sys.context.buffer.insert_line(1, "box 1 1");
   sys.context.buffer.insert_line(2, "");
   EXPECT_EXIT(
       {
-        install_signal_handlers(sys.context);
+        sys.context.abort.install_signal_handlers();
         std::raise(SIGTERM);
       },
       ::testing::ExitedWithCode(1), "Exit handler called 15 .*Vel is aborting");

@@ -8,7 +8,7 @@
 #include "expr/expr_code.h"
 #include "graphics/colors.h"
 #include "lang/command_table.h"
-#include "lang/record.h"
+#include "base/record.h"
 
 namespace kvel {
 namespace {

@@ -131,7 +131,7 @@ TEST_F(DriverTest, EscDuringTheCompileSkipsTheRun) {
   driver.compile_and_run();
   EXPECT_EQ(sys.context.interpreter.records_run, 0);
   EXPECT_EQ(sys.context.graphics.pages_closed, 1);
-  EXPECT_EQ(sys.context.abort.abort_flag, 1);
+  EXPECT_EQ(sys.context.abort.abort_flag(), 1);
 }
 
 TEST_F(DriverTest, BigfileRunsEachLineAtOnce) {

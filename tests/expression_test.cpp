@@ -28,7 +28,7 @@ struct ExpressionTest : ::testing::Test {
   // Compiles `text` at the current end of the record; returns the type handed back.
   int compile(std::string_view text, int expected = kTypeNothing) {
     int type = expected;
-    polish(context, text, record, type);
+    context.expressions.compiler.polish(text, record, type);
     return type;
   }
   // The readable code of the expression starting at word `at`.
@@ -663,7 +663,7 @@ TEST_F(ExpressionTest, ExpressionLongerThanTheRecordIsRefused) {
   std::array<std::uint32_t, 40> small{};
   RecordBuffer short_record{small};
   int type = kTypeNumber;
-  polish(context, "1+2+3+4+5+6+7+8+9+10+11+12", short_record, type);
+  context.expressions.compiler.polish("1+2+3+4+5+6+7+8+9+10+11+12", short_record, type);
   EXPECT_EQ(short_record.length, 0);
   EXPECT_EQ(type, kTypeNothing);
   EXPECT_EQ(messages().back(), kAbort);
@@ -744,7 +744,7 @@ TEST_F(ExpressionTest, AnyTextCompilesWithinItsBuffers) {
     }
     record.length = 0;
     int type = static_cast<int>(seed % 3);
-    polish(context, text, record, type);
+    context.expressions.compiler.polish(text, record, type);
     ASSERT_LE(record.length, static_cast<int>(words.size()));
     if (record.length > 0) {
       int position = 0;

@@ -396,7 +396,7 @@ TEST_F(ChooserTest, TypedDirectoryIsListedAndMadeCurrent) {
   std::filesystem::create_directory(sys.scratch.file("data"));
   sys.scratch.write("data/one.vel", "size 1 1\n");
   std::string result;
-  // No file here: the cursor starts on the specification.
+  // No file here: the cursor starts on the pattern.
   repeat(kBackspace, 5);
   type("DATA");
   keys({kEnter});   // lists DATA\*.vel
@@ -412,7 +412,7 @@ TEST_F(ChooserTest, EmptyDirectoryShowsTwoLinesAndABadDirectorySaysSo) {
   repeat(kBackspace, 5);
   type("C:NODIR\\");
   keys({kEnter});   // lists NODIR\*.vel: nothing
-  keys({kEnter});   // the specification again
+  keys({kEnter});   // the pattern again
   EXPECT_EQ(chooser.choose_file(result, "*.vel"), 0);
   EXPECT_EQ(result, "C:NODIR\\*.vel");
   EXPECT_TRUE(screen_text().find("Cannot change dir: No such file or directory") !=

@@ -128,6 +128,26 @@ TEST(TerminalPicture, TheFramebufferShrinksToFitAboveTwoStatusLines) {
   EXPECT_EQ(make_terminal_picture(Framebuffer(), 80, 25).cells.size(), 0u);
 }
 
+TEST(TerminalPicture, ACellsPixelIsTheMiddleOfTheFramebufferItShows) {
+  TerminalPicture picture;
+  picture.columns = 74;
+  picture.rows = 28;
+  struct Case {
+    int column, row;
+    MousePosition pixel;
+  };
+  const Case cases[] = {
+      {0, 0, {4, 8}},         // 640 / 74 = 8.65 pixels across a cell, 480 / 28 = 17.1 down
+      {12, 18, {108, 317}},
+      {73, 27, {635, 471}},
+      {200, 200, {635, 471}},  // outside: the nearest cell
+      {-5, -1, {4, 8}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(pixel_of_cell(picture, 640, 480, c.column, c.row), c.pixel) << c.column << "," << c.row;
+  EXPECT_EQ(pixel_of_cell(TerminalPicture{}, 640, 480, 3, 3), MousePosition{});
+}
+
 TEST(TerminalPicture, ThinLinesSurviveTheShrinkingAndAreasKeepTheirColour) {
   Raster raster;
   ASSERT_EQ(raster.init_graph(kDetectDriver, 0), GraphResult::Ok);

@@ -499,7 +499,8 @@ struct ColorCase {
 TEST(GraphicsColors, NamesGiveTheirValuesAndKinds) {
   const ColorCase cases[] = {
       {"CLEAR", 0xFF000000, color_kind::kClear}, {"BLACK", 0x01000000, color_kind::kColor},
-      {"RED", 0x01FF0000, color_kind::kColor},   {"MAGENTA", 0x01FFFF00, color_kind::kColor},
+      {"RED", 0x01FF0000, color_kind::kColor},   {"MAGENTA", 0x01FF00FF, color_kind::kColor},
+      {"YELLOW", 0x01FFFF00, color_kind::kColor},
       {"GREY20", 0x01AFAFAF, color_kind::kColor}, {"GREY1", 0x01FDFDFD, color_kind::kColor},
       {"GRID3", 0x02052020, color_kind::kPattern}, {"RSHADE5", 0x02206000, color_kind::kPattern},
   };

@@ -64,10 +64,11 @@ TEST(Layers, EveryFolderOfSrcIsALayer) {
   ASSERT_FALSE(layers.empty()) << "src/LAYERS is missing or empty";
   std::set<std::string> unique(layers.begin(), layers.end());
   EXPECT_EQ(unique.size(), layers.size()) << "a layer is listed twice in src/LAYERS";
-  for (const fs::directory_entry& entry : fs::directory_iterator(kSourceDir))
-    if (entry.is_directory())
-      EXPECT_TRUE(unique.count(entry.path().filename().string()))
-          << entry.path().filename() << " is not in src/LAYERS";
+  for (const fs::directory_entry& entry : fs::directory_iterator(kSourceDir)) {
+    if (!entry.is_directory()) continue;
+    EXPECT_TRUE(unique.count(entry.path().filename().string()))
+        << entry.path().filename() << " is not in src/LAYERS";
+  }
 }
 
 TEST(Layers, NoIncludeGoesUp) {

@@ -70,7 +70,7 @@ TEST(MemoryTest, RequestsAbove40000BytesAreReportedAsMessages) {
 TEST(MemoryTest, AFailedRequestSucceedsAfterTheFontsReleaseMemory) {
   TestSystem sys;
   int releases = 0;
-  sys.context.memory.release_font_memory = [&] { ++releases; };
+  sys.context.memory.set_font_release([&] { ++releases; });
   sys.system.failing_allocations = 1;
   void* block = sys.context.memory.mem_alloc(64);
   EXPECT_NE(block, nullptr);

@@ -365,7 +365,7 @@ TEST_F(ParserTest, ColourNamesResolveWhenCompiled) {
     std::uint32_t value;
   };
   const ColourCase cases[] = {
-      {"clear", 0xFF000000}, {"black", 0x01000000}, {"magenta", 0x01FFFF00},
+      {"clear", 0xFF000000}, {"black", 0x01000000}, {"magenta", 0x01FF00FF}, {"yellow", 0x01FFFF00},
       {"grey1", 0x01FDFDFD}, {"grid5", 0x02206060}, {"rshade3", 0x02052000},
   };
   for (const ColourCase& c : cases) {

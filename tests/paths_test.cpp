@@ -12,14 +12,21 @@
 #include "expr/polish.h"
 #include "graphics/graphics_state.h"
 #include "graphics/paths.h"
-#include "lang/record.h"
+#include "base/record.h"
 #include "drawing_fixture.h"
 #include "test_system.h"
 
 namespace kvel::testing {
 namespace {
 
-using PathsTest = DrawingTest;
+struct PathsTest : DrawingTest {
+  // The curve's offsets read by the evaluator, as the interpreter reads them.
+  NumberReader numbers() {
+    return [this](std::span<const std::uint32_t> code, int& position) {
+      return ctx.expressions.evaluator.eval_number(code, position);
+    };
+  }
+};
 
 // --- Polar coordinates ---
 
@@ -34,7 +41,7 @@ TEST_F(PathsTest, VectorsBecomeLengthAndAngle) {
   for (const PolarCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.dx << "," << c.dy);
     double length = 0, angle = 0;
-    ASSERT_TRUE(xy_to_polar(ctx, c.dx, c.dy, length, angle));
+    ASSERT_TRUE(xy_to_polar(ctx.graphics, c.dx, c.dy, length, angle));
     EXPECT_NEAR(length, c.length, 1e-12);
     EXPECT_NEAR(angle, c.angle, 1e-12);
     Point back = polar_to_xy(length, angle);
@@ -45,7 +52,7 @@ TEST_F(PathsTest, VectorsBecomeLengthAndAngle) {
 
 TEST_F(PathsTest, AZeroVectorHasNoAngle) {
   double length = 7, angle = 8;
-  EXPECT_FALSE(xy_to_polar(ctx, 0, 0, length, angle));
+  EXPECT_FALSE(xy_to_polar(ctx.graphics, 0, 0, length, angle));
   EXPECT_EQ(length, 7);
   EXPECT_EQ(angle, 8);
   EXPECT_EQ(sys.messages(),
@@ -57,10 +64,10 @@ TEST_F(PathsTest, AZeroVectorHasNoAngle) {
 TEST_F(PathsTest, ArcsGoToTheDeviceAtTheCentresPageImage) {
   g.move_to(2, 2);
   rec.clear();
-  arc(ctx, 1, 0, 90, 2, 2);
-  narc(ctx, 1, 0, 90, 2, 2);
+  arc(ctx.graphics, 1, 0, 90, 2, 2);
+  narc(ctx.graphics, 1, 0, 90, 2, 2);
   g.translate(1, 0);
-  arc(ctx, 0.5, 45, 10, 2, 2);
+  arc(ctx.graphics, 0.5, 45, 10, 2, 2);
   EXPECT_EQ(log(),
             "arc 1 0 90 2 2\n"
             "narc 1 0 90 2 2\n"
@@ -83,7 +90,7 @@ class PathsCorner : public PathsTest, public ::testing::WithParamInterface<Corne
 
 TEST_P(PathsCorner, IsBuiltFromLinesAndACurve) {
   const CornerCase& c = GetParam();
-  arcto(ctx, c.x1, c.y1, c.x2, c.y2, c.r);
+  arcto(ctx.graphics, c.x1, c.y1, c.x2, c.y2, c.r);
   EXPECT_EQ(log(), c.log);
   expect_point(g.get_current_point(), c.x2, c.y2);
   EXPECT_TRUE(g.line_in_progress());
@@ -112,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<CornerCase>& param) { return param.param.name; });
 
 TEST_F(PathsTest, ACornerGrowsTheBoxByItsLinesAndCurve) {
-  arcto(ctx, 2, 0, 2, 2, 0.5);
+  arcto(ctx.graphics, 2, 0, 2, 2, 0.5);
   expect_bounds(g.get_bounds(), 0, 0, 2, 2);
 }
 
@@ -120,7 +127,7 @@ TEST_F(PathsTest, ADeviceThatDrawsCornersGetsThemWhole) {
   rec.draws_rounded_corners = true;
   g.translate(1, 1);
   rec.clear();
-  arcto(ctx, 2, 0, 2, 2, 0.5);
+  arcto(ctx.graphics, 2, 0, 2, 2, 0.5);
   EXPECT_EQ(log(), "arcto 3 1 3 3 0.5\n");
   expect_point(g.get_current_point(), 2, 2);
   EXPECT_TRUE(g.line_in_progress());
@@ -133,8 +140,8 @@ TEST_F(PathsTest, CirclesLeaveTheLineAndRecordTheirSquare) {
   g.line_to(2, 1);
   g.reset_bounds();
   rec.clear();
-  circle(ctx, 0.5);
-  fill_circle(ctx, 0.25);
+  circle(ctx.graphics, 0.5);
+  fill_circle(ctx.graphics, 0.25);
   EXPECT_EQ(log(), "circle 0.5\nfill_circle 0.25\n");
   EXPECT_TRUE(g.line_in_progress());
   expect_point(g.get_current_point(), 2, 1);
@@ -146,8 +153,8 @@ TEST_F(PathsTest, BoxesEndTheLineAndKeepTheCurrentPoint) {
   g.line_to(1, 2);
   g.reset_bounds();
   rec.clear();
-  fill_box(ctx, 0, 0, 2, 1);
-  box(ctx, 0, 0, 2, 1);
+  fill_box(ctx.graphics, 0, 0, 2, 1);
+  box(ctx.graphics, 0, 0, 2, 1);
   EXPECT_EQ(log(),
             "fill_box 0 0 2 1\n"
             "end_line\n"
@@ -162,16 +169,16 @@ TEST_F(PathsTest, BoxesEndTheLineAndKeepTheCurrentPoint) {
 TEST_F(PathsTest, ARotatedBoxArrivesAsItsTwoTransformedCorners) {
   g.rotate(45);
   rec.clear();
-  box(ctx, 0, 0, 2, 0);
+  box(ctx.graphics, 0, 0, 2, 0);
   EXPECT_EQ(log(), "box 0 0 1.41421 1.41421\nmove 0 0\n");
 }
 
 // --- Bezier curves ---
 
 TEST_F(PathsTest, BezierRecordsItsEndsButNotItsControlPoints) {
-  bezier(ctx, 0, 5, 3, 5, 3, 0);
+  bezier(ctx.graphics, 0, 5, 3, 5, 3, 0);
   g.translate(1, 1);
-  bezier(ctx, 3, 1, 4, 1, 4, 0);
+  bezier(ctx.graphics, 3, 1, 4, 1, 4, 0);
   EXPECT_EQ(log(),
             "curve 0 5 3 5 3 0\n"
             "matrix_changed 1 0 1 0 1 1\n"
@@ -192,7 +199,7 @@ class PathsFlatten : public PathsTest, public ::testing::WithParamInterface<Flat
 TEST_P(PathsFlatten, ACurveTheDeviceCannotDrawBecomesSegments) {
   const FlattenCase& c = GetParam();
   rec.draws_curves = false;
-  bezier(ctx, c.end_x / 3, c.end_y / 3, 2 * c.end_x / 3, 2 * c.end_y / 3, c.end_x, c.end_y);
+  bezier(ctx.graphics, c.end_x / 3, c.end_y / 3, 2 * c.end_x / 3, 2 * c.end_y / 3, c.end_x, c.end_y);
   EXPECT_EQ(static_cast<int>(rec.lines().size()), c.lines);
   for (const std::string& line : rec.lines()) EXPECT_TRUE(line.starts_with("line_to "));
   expect_point(g.get_current_point(), c.end_x, c.end_y);
@@ -208,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(PathsTest, FlattenedCurvePointsLieOnTheCurveAndGrowTheBox) {
   rec.draws_curves = false;
-  bezier(ctx, 0, 0.3, 0.3, 0.3, 0.3, 0);
+  bezier(ctx.graphics, 0, 0.3, 0.3, 0.3, 0.3, 0);
   EXPECT_EQ(log(),
             "line_to 0 0\n"
             "line_to 0.0777778 0.2\n"
@@ -229,9 +236,9 @@ struct CurveStream {
     point_positions.push_back(record.length);
     record.append(kCurvePointWord);
     int type = kTypeNumber;
-    polish(ctx, dx, record, type);
+    ctx.expressions.compiler.polish(dx, record, type);
     type = kTypeNumber;
-    polish(ctx, dy, record, type);
+    ctx.expressions.compiler.polish(dy, record, type);
   }
   void end() { record.append(kCurveEndWord); }
   std::span<const std::uint32_t> code() const {
@@ -247,7 +254,7 @@ TEST_F(PathsTest, CurvePassesThroughTheInnerPoints) {
   s.point(ctx, "1", "0");
   s.end();
   int position = 0;
-  draw_curve(ctx, s.code(), position);
+  draw_curve(ctx.graphics, s.code(), position, numbers());
   EXPECT_EQ(position, s.record.length);
   EXPECT_EQ(log(),
             "curve 0.5 0.25 0.5 0.75 1 1\n"
@@ -264,7 +271,7 @@ TEST_F(PathsTest, CurvePointsAreRelativeToTheCurrentPoint) {
   s.point(ctx, "1", "0");
   s.end();
   int position = 0;
-  draw_curve(ctx, s.code(), position);
+  draw_curve(ctx.graphics, s.code(), position, numbers());
   EXPECT_EQ(log(), "curve 1.5 1.25 1.5 1.75 2 2\n");
 }
 
@@ -274,7 +281,7 @@ TEST_F(PathsTest, CurveWithFewerThanThreePointsDrawsNothing) {
   s.point(ctx, "1", "1");
   s.end();
   int position = 0;
-  draw_curve(ctx, s.code(), position);
+  draw_curve(ctx.graphics, s.code(), position, numbers());
   EXPECT_EQ(log(), "");
   EXPECT_EQ(position, s.record.length);
   expect_point(g.get_current_point(), 0, 0);
@@ -285,7 +292,7 @@ TEST_F(PathsTest, CurveReadsAt28PointsAndDrawsThose) {
   for (int i = 0; i < 30; ++i) s.point(ctx, "1", "0");
   s.end();
   int position = 0;
-  draw_curve(ctx, s.code(), position);
+  draw_curve(ctx.graphics, s.code(), position, numbers());
   EXPECT_EQ(sys.messages(), std::vector<std::string>{"0: Too many param in curve"});
   EXPECT_EQ(position, s.point_positions.at(kMaxCurveOffsets));
   int curves = 0;
@@ -300,7 +307,7 @@ TEST_F(PathsTest, CurveStreamCutShortIsReadToItsEnd) {
   s.point(ctx, "1", "1");
   s.point(ctx, "1", "0");  // no end word, the record simply stops
   int position = 0;
-  draw_curve(ctx, s.code(), position);
+  draw_curve(ctx.graphics, s.code(), position, numbers());
   EXPECT_EQ(position, s.record.length);
   EXPECT_EQ(log(), "curve 0.5 0.25 0.5 0.75 1 1\n");
 }

@@ -39,7 +39,7 @@ TEST_F(PlainTextTest, CharactersAdvanceByTheirWidths) {
   g.set_text_height(2);
   g.move_to(1, 2);
   rec.clear();
-  draw_plain_text(ctx, "ab", justify_bits::kKeepBaseline);  // left, on the baseline
+  draw_plain_text(ctx.fonts, ctx.graphics, "ab", justify_bits::kKeepBaseline);  // left, on the baseline
   const FontEntry* rm = ctx.fonts.font_entry(1);
   ASSERT_TRUE(rm && rm->metrics);
   const double a = rm->metrics['a'].width * 2, b = rm->metrics['b'].width * 2;
@@ -61,7 +61,7 @@ TEST_F(PlainTextTest, JustificationPlacesTheWholeLine) {
   g.set_text_height(1);
   g.move_to(5, 5);
   // Centred horizontally: the line starts half its width to the left of the point.
-  draw_plain_text(ctx, "ab", 0x10 | justify_bits::kKeepBaseline);
+  draw_plain_text(ctx.fonts, ctx.graphics, "ab", 0x10 | justify_bits::kKeepBaseline);
   const FontEntry* rm = ctx.fonts.font_entry(1);
   const double width = rm->metrics['a'].width + rm->metrics['b'].width;
   expect_point(g.get_current_point(), 5 + width / 2, 5);

@@ -164,6 +164,9 @@ TEST(ScreenColors, TheRulesApplyInOrder) {
       {"YELLOW", color("YELLOW"), 14},
       {"GREEN", color("GREEN"), 10},
       {"BLUE", color("BLUE"), 9},
+      {"red and blue high is magenta", 0x01C800C8, 5},
+      {"red and green high is yellow", 0x01C8C800, 14},
+      {"green and blue high is light cyan", 0x0100FFFF, 11},
       {"a grey of 2", 0x01020202, 8},
       {"a grey of 60", 0x013C3C3C, 8},
       {"a grey of 61", 0x013D3D3D, 7},
@@ -187,8 +190,8 @@ TEST_F(ScreenTest, PenAndFillDrawInTheirMappedColours) {
   open(10, 10);
   g.set_color(color("RED"));
   g.set_fill(color("YELLOW"));
-  fill_box(ctx, 1, 1, 2, 2);
-  box(ctx, 1, 1, 2, 2);
+  fill_box(ctx.graphics, 1, 1, 2, 2);
+  box(ctx.graphics, 1, 1, 2, 2);
   EXPECT_EQ(pixel_at(1.5, 1.5), 14);
   EXPECT_EQ(pixel_at(1, 1), 12);
   EXPECT_EQ(pixel_at(2, 1.5), 12);
@@ -208,7 +211,7 @@ TEST_F(ScreenTest, BoxesUnderARotationAreTheUprightRectangleOfTheirCorners) {
   ASSERT_LT(left, right);
   ASSERT_LT(top, bottom);
 
-  box(ctx, 4, 5, 6, 5);
+  box(ctx.graphics, 4, 5, 6, 5);
   for (int x = left; x <= right; ++x) {
     EXPECT_EQ(pixel(x, top), kBlack) << x;
     EXPECT_EQ(pixel(x, bottom), kBlack) << x;
@@ -222,7 +225,7 @@ TEST_F(ScreenTest, BoxesUnderARotationAreTheUprightRectangleOfTheirCorners) {
   EXPECT_EQ(pixel(right + 1, bottom), kWhite);
 
   g.set_fill(color("BLUE"));
-  fill_box(ctx, 4, 5, 6, 5);
+  fill_box(ctx.graphics, 4, 5, 6, 5);
   const int area = (right - left + 1) * (bottom - top + 1);
   EXPECT_EQ(count(9, left, top, right, bottom), area);
   EXPECT_EQ(pixel(left - 1, top), kWhite);
@@ -231,7 +234,7 @@ TEST_F(ScreenTest, BoxesUnderARotationAreTheUprightRectangleOfTheirCorners) {
 TEST_F(ScreenTest, CirclesHaveTheXAndYPixelLengthsOfTheRadius) {
   open(10, 10);
   g.move_to(5, 5);  // pixel (274, 230)
-  circle(ctx, 1);   // radii trunc(54.6 + 1) = 55 and trunc(45.7) = 45
+  circle(ctx.graphics, 1);   // radii trunc(54.6 + 1) = 55 and trunc(45.7) = 45
   EXPECT_EQ(pixel(274 + 55, 230), kBlack);
   EXPECT_EQ(pixel(274 - 55, 230), kBlack);
   EXPECT_EQ(pixel(274, 230 - 45), kBlack);
@@ -244,7 +247,7 @@ TEST_F(ScreenTest, ARotationLeavesACircleRound) {
   open(10, 10);
   g.move_to(5, 5);
   g.rotate(45);
-  circle(ctx, 1);
+  circle(ctx.graphics, 1);
   EXPECT_EQ(pixel(274 + 55, 230), kBlack);
   EXPECT_EQ(pixel(274, 230 - 45), kBlack);
 }
@@ -254,7 +257,7 @@ TEST_F(ScreenTest, AFilledCircleIsAllInTheFillColour) {
   g.set_color(color("RED"));
   g.set_fill(color("GREEN"));
   g.move_to(5, 5);
-  fill_circle(ctx, 1);
+  fill_circle(ctx.graphics, 1);
   EXPECT_EQ(pixel(274, 230), 10);
   EXPECT_EQ(pixel(274 + 55, 230), 10);  // the outline too
   EXPECT_EQ(pixel(274, 230 - 45), 10);
@@ -281,9 +284,9 @@ TEST_F(ScreenTest, ArcsRunCounterClockwiseAndNarcsClockwise) {
     SCOPED_TRACE(c.name);
     open(10, 10);
     if (c.clockwise)
-      narc(ctx, 2, c.a1, c.a2, 5, 5);
+      narc(ctx.graphics, 2, c.a1, c.a2, 5, 5);
     else
-      arc(ctx, 2, c.a1, c.a2, 5, 5);
+      arc(ctx.graphics, 2, c.a1, c.a2, 5, 5);
     // The radius is the x pixel length of 2 cm: trunc(2 x 54.6 + 1) = 110 pixels.
     auto point_at = [&](int degrees) {
       double radians = degrees * 3.14159265358979 / 180;
@@ -320,7 +323,7 @@ TEST_F(ScreenTest, CurvesAreDrawnInOneThreeSevenOrTwelveSegments) {
     // segment starts at 1 + d (n - 1) / n.
     const double d = c.distance;
     g.move_to(1, 1);
-    bezier(ctx, 1 + d / 3, 1, 1 + 2 * d / 3, 1, 1 + d, 1);
+    bezier(ctx.graphics, 1 + d / 3, 1, 1 + 2 * d / 3, 1, 1 + d, 1);
     const double last_start = 1 + d * (c.segments - 1) / c.segments;
     EXPECT_EQ(screen.last_segment_start().x, std::trunc(last_start * 54.6) + 1);
     EXPECT_EQ(screen.last_segment_end().x, std::trunc((1 + d) * 54.6) + 1);
@@ -375,7 +378,7 @@ TEST_F(ScreenTest, ALineGoesOnFromWhereTheLastSegmentEnded) {
 
 TEST_F(ScreenTest, XorDrawnTwiceRestoresThePixels) {
   open(10, 10);
-  fill_box(ctx, 2, 2, 4, 4);  // black under half of the line
+  fill_box(ctx.graphics, 2, 2, 4, 4);  // black under half of the line
   std::vector<int> before;
   for (int x = 0; x < 640; ++x) before.push_back(pixel(x, at(0, 3).y));
   g.set_color(color("RED"));
@@ -402,15 +405,15 @@ TEST_F(ScreenTest, TinyAndHugePagesStillFillTheArea) {
     EXPECT_EQ(pixel(450, 200), kWhite);
     EXPECT_EQ(pixel(600, 200), kBlack);
     // The page's outline is drawn where a 10 cm page would have it.
-    box(ctx, 0, 0, side, side);
+    box(ctx.graphics, 0, 0, side, side);
     EXPECT_EQ(pixel(1, 200), kBlack);
     EXPECT_EQ(pixel(200, 458), kBlack);
     EXPECT_EQ(count(kBlack, 540, 200, 548, 200), 1);  // the right side, on the page
     // Far beyond the page: clipped, nothing outside the framebuffer, nothing hangs.
     g.move_to(0, 0);
     g.line_to(1e300 * side, 1e300 * side);
-    circle(ctx, 1e300);
-    fill_box(ctx, -1e300, -1e300, 1e300, 1e300);
+    circle(ctx.graphics, 1e300);
+    fill_box(ctx.graphics, -1e300, -1e300, 1e300, 1e300);
     close();
   }
 }
@@ -447,12 +450,12 @@ TEST_F(ScreenTest, InvalidPageSizesAndPointsGiveAFiniteMappingOrNothing) {
   const std::vector<std::uint8_t> before = pixels();
   g.move_to(nan, 1);
   g.line_to(2, nan);
-  box(ctx, nan, 0, 1, 1);
+  box(ctx.graphics, nan, 0, 1, 1);
   g.move_to(1, 1);
-  circle(ctx, nan);
-  fill_circle(ctx, nan);
-  arc(ctx, nan, 0, 90, 1, 1);
-  arc(ctx, 1, nan, 90, 1, 1);
+  circle(ctx.graphics, nan);
+  fill_circle(ctx.graphics, nan);
+  arc(ctx.graphics, nan, 0, 90, 1, 1);
+  arc(ctx.graphics, 1, nan, 90, 1, 1);
   EXPECT_EQ(pixels(), before);
 }
 
@@ -546,7 +549,7 @@ TEST_F(ScreenTest, EscAtAStepStopsTheRun) {
   with_return_when_empty([&] { screen.device_message("one"); });
   sys.keyboard.push(key_for_char(27));
   screen.device_message("two");
-  EXPECT_EQ(ctx.abort.abort_flag, 1);
+  EXPECT_EQ(ctx.abort.abort_flag(), 1);
 }
 
 TEST_F(ScreenTest, InTextModeMessagesDoNotPace) {
@@ -581,7 +584,7 @@ TEST_F(ScreenTest, WithoutADrawingTheEndDoesNotWait) {
 
 TEST_F(ScreenTest, TheNextDrawingOpensAFreshPage) {
   open(10, 10);
-  fill_box(ctx, 1, 1, 9, 9);
+  fill_box(ctx.graphics, 1, 1, 9, 9);
   close();
   open(10, 10);
   EXPECT_TRUE(screen.graphics_active());

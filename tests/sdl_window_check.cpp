@@ -1,16 +1,23 @@
 // The real window on a real X server (run by sdl_window_test.sh under an Xvfb of its own, on
 // a 2560 x 1600 screen): it appears in graphics mode, shows the framebuffer enlarged three
 // times as the X server has it, takes keys and the pointer through the X server, and goes
-// away in text mode.
+// away in text mode; clicks in it at the end of a drawing place a line in the script.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <stdexcept>
 #include <thread>
+#include <utility>
 
+#include "main/context.h"
+#include "main/interactive_wiring.h"
+#include "platform/files.h"
 #include "platform/graphics_keyboard.h"
+#include "platform/system.h"
+#include "platform/text_screen.h"
 #include "platform/presenter_choice.h"
 #include "platform/raster.h"
 #include "platform/sdl_presenter.h"
@@ -230,6 +237,89 @@ TEST_F(RealWindow, TheWindowGoesAwayInTextModeAndComesBack) {
 
   raster.set_graph_mode(kVgaHighMode);
   EXPECT_NE(window->window(), nullptr);
+}
+
+// The window's presenter, with a hook that runs at every wait for its events: the drawing
+// mode waits there between its polls, and the test clicks from there, one click at a time.
+class HookedPresenter : public GraphicsPresenter {
+ public:
+  explicit HookedPresenter(GraphicsPresenter& window) : m_window(window) {}
+  PresenterKind kind() const override { return m_window.kind(); }
+  void enter_graphics(const Framebuffer& framebuffer) override { m_window.enter_graphics(framebuffer); }
+  void leave_graphics() override { m_window.leave_graphics(); }
+  void refresh(Refresh when) override { m_window.refresh(when); }
+  void pump_events() override { m_window.pump_events(); }
+  void wait_for_events(int milliseconds) override {
+    m_window.wait_for_events(milliseconds);
+    if (on_wait) on_wait();
+  }
+  bool takes_keys() const override { return m_window.takes_keys(); }
+  Mouse& mouse() override { return m_window.mouse(); }
+  std::function<void()> on_wait;
+
+ private:
+  GraphicsPresenter& m_window;
+};
+
+class RealWindowDrawing : public RealWindow {
+ protected:
+  void SetUp() override {
+    const char* display_name = std::getenv("DISPLAY");
+    ASSERT_NE(display_name, nullptr) << "run me through sdl_window_test.sh";
+    ASSERT_TRUE(s_presenter);
+    presenter = s_presenter.get();
+    window = static_cast<SdlPresenter*>(presenter);
+    x = XOpenDisplay(display_name);
+    ASSERT_NE(x, nullptr);
+  }
+};
+
+TEST_F(RealWindowDrawing, ClicksInTheWindowAtTheEndOfADrawingPlaceALine) {
+  System system;
+  FileSystem files;
+  TextScreen screen;
+  ScriptedKeyboard terminal;
+  HookedPresenter hooked(*presenter);
+  GraphicsKeyboard keyboard(terminal, hooked);
+  kvel::Context context({system, files, screen, keyboard, hooked});
+  context.buffer.append_line("size 10 10");
+
+  // The pixel of page point (x, y) of the 10 x 10 page on the 640 x 480 screen.
+  auto pixel = [](double page_x, double page_y) {
+    return std::pair<int, int>{static_cast<int>(page_x * 637 * 1.8 / 21) + 1,
+                               458 - static_cast<int>(page_y * 457 * 1.8 / 18)};
+  };
+  auto click = [&](std::pair<int, int> at, bool both) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window->window() || !SDL_GetWindowWMInfo(window->window(), &info)) return false;
+    x_window = info.info.x11.window;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(x, x_window, &attributes) || attributes.map_state != IsViewable)
+      return false;
+    point_at(at.first, at.second);
+    XTestFakeButtonEvent(x, 1, True, CurrentTime);
+    if (both) XTestFakeButtonEvent(x, 3, True, CurrentTime);
+    XTestFakeButtonEvent(x, 1, False, CurrentTime);
+    if (both) XTestFakeButtonEvent(x, 3, False, CurrentTime);
+    XSync(x, False);
+    return true;
+  };
+  // Each click once the one before it has shown in the script; both buttons leave.
+  int step = 0, waits = 0;
+  hooked.on_wait = [&] {
+    if (++waits > 3000) throw std::runtime_error("the clicks never reached the script");
+    const int appended = context.buffer.count() - 1;
+    if (step == 0 && click(pixel(2, 3), false)) step = 1;
+    if (step == 1 && appended == 1 && click(pixel(4, 3), false)) step = 2;
+    if (step == 2 && appended == 2 && click(pixel(7, 7), true)) step = 3;
+  };
+  context.driver.compile_and_run();
+  ASSERT_EQ(context.buffer.count(), 3);
+  EXPECT_EQ(context.buffer.line_text(2), "amove 2 3");
+  EXPECT_EQ(context.buffer.line_text(3), "rline 2 0");
+  EXPECT_TRUE(context.buffer.changed);
+  EXPECT_EQ(window->window(), nullptr);
 }
 
 TEST(RealDisplay, HeadlessKeepsTheWindowAwayEvenWithADisplay) {

@@ -50,6 +50,16 @@ platform::File FaultyFileSystem::create_write(std::string_view name, int& error_
   return FileSystem::create_write(name, error_out);
 }
 
+platform::File FaultyFileSystem::create_unique(std::string_view prefix, std::string& created,
+                                               int& error_out) {
+  if (fail_creates > 0) {
+    --fail_creates;
+    error_out = error;
+    return {};
+  }
+  return FileSystem::create_unique(prefix, created, error_out);
+}
+
 bool FaultyFileSystem::write(platform::File& file, const void* data, std::size_t size) {
   if (fail_writes > 0) {
     if (writes_before_failure > 0) {
@@ -121,7 +131,11 @@ bool ScratchDirectory::exists(const std::string& name) const {
 
 TestSystem::TestSystem() : context({system, files, screen, keyboard, presenter}) {
   screen.set_console_echo([this](std::string_view text) { console += text; });
+  m_interactive_end = std::move(context.screen_device.end_of_drawing);
+  context.screen_device.end_of_drawing = nullptr;
 }
+
+void TestSystem::use_interactive_mode() { context.screen_device.end_of_drawing = m_interactive_end; }
 
 std::string TestSystem::row(int row) const {
   std::string text = screen.row_text(row);

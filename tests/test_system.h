@@ -3,6 +3,7 @@
 // scratch directory of their own.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/graphics_presenter.h"
 #include "platform/keyboard.h"
+#include "platform/scripted_pointer.h"
 #include "platform/system.h"
 #include "platform/text_screen.h"
 
@@ -47,6 +49,7 @@ class FaultyFileSystem : public platform::FileSystem {
   using FileSystem::FileSystem;
   platform::File open_read(std::string_view name, int& error) override;
   platform::File create_write(std::string_view name, int& error) override;
+  platform::File create_unique(std::string_view prefix, std::string& created, int& error) override;
   bool write(platform::File& file, const void* data, std::size_t size) override;
   platform::FileResult flush_to_disk(platform::File& file) override;
   platform::FileResult close(platform::File& file) override;
@@ -84,17 +87,25 @@ struct TestSystem {
   std::string row(int row) const;
   // The stored message lines of the last compile without the "=== " source echoes.
   std::vector<std::string> messages() const;
+  // The end of a drawing runs the interactive drawing mode, as in kvel. Without this call it
+  // only waits for RETURN or ESC, so that a keyboard that answers RETURN when it is empty
+  // ends every drawing.
+  void use_interactive_mode();
 
   ScratchDirectory scratch;
   FakeSystem system;
   FaultyFileSystem files{scratch.path()};
   platform::ScriptedKeyboard keyboard;
   platform::TextScreen screen;
-  // The graphics screen stays off screen.
-  platform::NullPresenter presenter;
+  // The graphics screen stays off screen; its mouse is scripted (and absent until a test
+  // makes it present).
+  platform::ScriptedPresenter presenter;
   Context context;
   // The console output printed so far.
   std::string console;
+
+ private:
+  std::function<void()> m_interactive_end;
 };
 
 }  // namespace kvel::testing

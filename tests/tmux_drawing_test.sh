@@ -21,18 +21,18 @@ wait_for "F10-Drawit"
 editor_before=$(screen)
 
 keys F10
-wait_for "Press <RETURN> to continue"
-wait_for "4: Attempt to GRESTORE at top of stack"
+# The end of the drawing: the interactive drawing mode's prompt and key help.
+wait_for "Click on position for LINE"
 screen | grep -qF "▀" || { echo "FAIL: no picture in half blocks"; screen; exit 1; }
 if screen | grep -qF "F10-Drawit"; then echo "FAIL: the editor shows through the drawing"; screen; exit 1; fi
 
-# A key other than RETURN or ESC leaves the drawing on the screen.
+# A key that means nothing to the drawing mode leaves the drawing on the screen.
 keys x
 sleep 0.5
-screen | grep -qF "Press <RETURN> to continue" || { echo "FAIL: x ended the drawing"; screen; exit 1; }
+screen | grep -qF "Click on position for LINE" || { echo "FAIL: x ended the drawing"; screen; exit 1; }
 
 keys Enter
-wait_gone "Press <RETURN> to continue"
+wait_gone "Click on position for LINE"
 # The run left a message, so the error list comes first; any key brings the editor back.
 wait_for "=== grestore"
 wait_for "4: Attempt to GRESTORE at top of stack"
@@ -60,9 +60,9 @@ wait_for "F10-Drawit"
 
 # A second drawing reuses the screen; ESC ends it as well.
 keys F10
-wait_for "Press <RETURN> to continue"
+wait_for "Click on position for LINE"
 keys Escape
-wait_gone "Press <RETURN> to continue"
+wait_gone "Click on position for LINE"
 wait_for "=== grestore"
 keys Space
 wait_for "[EOF]"
@@ -84,9 +84,9 @@ wait_for "KVEL V3.2d  Current file={LOOP.vel}"
 keys F10
 wait_for "▀"
 keys Escape
-wait_for "Press <RETURN> to continue"
+wait_for "Click on position for LINE"
 keys Enter
-wait_gone "Press <RETURN> to continue"
+wait_gone "Click on position for LINE"
 wait_for "next i"
 wait_for "[EOF]"
 if screen | grep -qF "▀"; then echo "FAIL: the picture is still on the screen"; screen; exit 1; fi

@@ -41,7 +41,7 @@ check "messages printed, run declined" 1 "=== amove 1 +
 check "missing file" 2 "velrun: cannot open $work/none.vel: No such file or directory" -- \
   "$velrun" "$work/none.vel"
 check "bad option" 2 "velrun: unknown option --frobnicate
-usage: velrun [--records | --calls | --png PNGFILE] [--answer y|n] FILE
+usage: velrun [--records | --calls | --png PNGFILE | -o FILE [--dpi N]] [--answer y|n] FILE
        velrun --eval TEXT" -- "$velrun" --frobnicate x.vel
 
 # The drawing goes to the screen with no display: messages of the run are printed from its
@@ -56,8 +56,14 @@ if [ "$(head -c 4 "$work/draw.png" 2>/dev/null | tail -c 3)" != "PNG" ]; then
   failures=$((failures + 1))
 fi
 check "png goes with no other mode" 2 "velrun: --png draws on the screen; it goes with neither --records, --calls nor --eval
-usage: velrun [--records | --calls | --png PNGFILE] [--answer y|n] FILE
+usage: velrun [--records | --calls | --png PNGFILE | -o FILE [--dpi N]] [--answer y|n] FILE
        velrun --eval TEXT" -- "$velrun" --records --png "$work/x.png" "$work/draw.vel"
+check "a resolution out of range" 2 "velrun: --dpi takes a whole number from 10 to 4800
+usage: velrun [--records | --calls | --png PNGFILE | -o FILE [--dpi N]] [--answer y|n] FILE
+       velrun --eval TEXT" -- "$velrun" -o "$work/x.png" --dpi 5 "$work/draw.vel"
+check "-o goes with no other mode" 2 "velrun: -o goes with neither --records, --calls, --eval nor --png
+usage: velrun [--records | --calls | --png PNGFILE | -o FILE [--dpi N]] [--answer y|n] FILE
+       velrun --eval TEXT" -- "$velrun" --calls -o "$work/x.pdf" "$work/draw.vel"
 check "png that cannot be written" 2 "=== grestore
 4: Attempt to GRESTORE at top of stack
 velrun: cannot write $work/none/x.png: No such file or directory" -- \

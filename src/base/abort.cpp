@@ -5,38 +5,50 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
-#include "main/context.h"
+#include "base/console.h"
+#include "base/status_line.h"
+#include "base/text_buffer.h"
 
 namespace kvel {
 
 namespace {
 
-// The context the signal handlers act on (signal handlers cannot carry one).
-Context* g_signal_context = nullptr;
+// The abort control the signal handlers act on (signal handlers cannot carry one); cleared
+// when it goes, so a late signal never reaches freed memory.
+AbortControl* g_signal_target = nullptr;
 // Set by the break handler; the main flow prints the notice at its next poll.
 volatile std::sig_atomic_t g_break_pending = 0;
 
-void on_break(int) {
+void on_break_signal(int) {
   g_break_pending = 1;
-  if (g_signal_context) g_signal_context->abort.abort_flag = 1;
-  std::signal(SIGINT, on_break);
+  if (g_signal_target) g_signal_target->on_break();
+  std::signal(SIGINT, on_break_signal);
+}
+
+// A fatal signal with no program to rescue does what it does by default.
+void default_action(int signal_number) {
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);
+  ::_exit(1);
 }
 
 void on_floating_point_error(int signal_number, siginfo_t* info, void*) {
-  Context& context = *g_signal_context;
-  context.device->device_dying_notice();
+  if (!g_signal_target) default_action(signal_number);
+  AbortControl& abort = *g_signal_target;
   int code = info ? info->si_code : 0;
   char text[80];
   std::snprintf(text, sizeof text, "Floating point error %d %d \n", signal_number, code);
-  context.console.print(text);
+  abort.dying_notice();
+  abort.print(text);
   switch (code) {
-    case FPE_FLTDIV: fatal_abort(context, "Divide by zero \n");
-    case FPE_INTDIV: fatal_abort(context, "Interger Divide by zero \n");
+    case FPE_FLTDIV: abort.fatal_abort("Divide by zero \n");
+    case FPE_INTDIV: abort.fatal_abort("Interger Divide by zero \n");
     case FPE_FLTOVF:
-    case FPE_INTOVF: fatal_abort(context, "Numeric overflow \n");
-    default: fatal_abort(context, "Floating point Exit handler called");
+    case FPE_INTOVF: abort.fatal_abort("Numeric overflow \n");
+    default: abort.fatal_abort("Floating point Exit handler called");
   }
 }
 
@@ -44,14 +56,19 @@ void on_fatal_signal(int signal_number, siginfo_t* info, void*) {
   // A second fatal signal while rescuing the script ends the program at once.
   static volatile std::sig_atomic_t handling = 0;
   if (handling) ::_exit(1);
+  if (!g_signal_target) default_action(signal_number);
   handling = 1;
-  Context& context = *g_signal_context;
-  context.device->device_dying_notice();
+  AbortControl& abort = *g_signal_target;
+  abort.dying_notice();
   char text[80];
   std::snprintf(text, sizeof text, "Exit handler called %d %d \n", signal_number,
                 info ? info->si_code : 0);
-  fatal_abort(context, text);
+  abort.fatal_abort(text);
 }
+
+// The signals the program handles, and what was installed for each before it.
+constexpr int kHandledSignals[] = {SIGINT, SIGFPE, SIGABRT, SIGILL, SIGSEGV, SIGTERM};
+struct sigaction g_previous[std::size(kHandledSignals)];
 
 void install(int signal_number, void (*handler)(int, siginfo_t*, void*)) {
   struct sigaction action {};
@@ -63,33 +80,50 @@ void install(int signal_number, void (*handler)(int, siginfo_t*, void*)) {
 
 }  // namespace
 
+AbortControl::~AbortControl() {
+  if (g_signal_target != this) return;
+  for (std::size_t i = 0; i < std::size(kHandledSignals); ++i)
+    sigaction(kHandledSignals[i], &g_previous[i], nullptr);
+  g_signal_target = nullptr;
+}
+
+void AbortControl::dying_notice() {
+  if (m_hooks.device_dying_notice) m_hooks.device_dying_notice();
+}
+
+void AbortControl::print(std::string_view text) { m_services.console.print(text); }
+
 int AbortControl::abort_requested() {
   if (g_break_pending) {
     g_break_pending = 0;
-    m_context.console.print("Abort key\n");
+    m_services.console.print("Abort key\n");
   }
-  if (abort_flag) return 1;
-  if (!m_context.keyboard.key_waiting_between_steps()) return 0;
+  if (m_flag) return 1;
+  if (!m_services.keyboard.key_waiting_between_steps()) return 0;
   // The terminal is in raw mode, so Ctrl-C arrives as a key; while a script compiles or runs
   // it acts as the break signal.
-  std::uint8_t ch = m_context.keyboard.peek_key().ch;
+  std::uint8_t ch = m_services.keyboard.peek_key().ch;
   if (ch == 3) {
-    m_context.keyboard.read_key();
-    m_context.console.print("Abort key\n");
-    abort_flag = 1;
+    m_services.keyboard.read_key();
+    m_services.console.print("Abort key\n");
+    m_flag = 1;
     return 1;
   }
   if (ch == 27) {
-    m_context.keyboard.read_key();
-    abort_flag = 1;
+    m_services.keyboard.read_key();
+    m_flag = 1;
     return 1;
   }
   return 0;
 }
 
-void install_signal_handlers(Context& context) {
-  g_signal_context = &context;
-  std::signal(SIGINT, on_break);
+void AbortControl::install_signal_handlers() {
+  // The handlers found before are kept once, so that the last owner puts them back.
+  if (!g_signal_target)
+    for (std::size_t i = 0; i < std::size(kHandledSignals); ++i)
+      sigaction(kHandledSignals[i], nullptr, &g_previous[i]);
+  g_signal_target = this;
+  std::signal(SIGINT, on_break_signal);
   install(SIGFPE, on_floating_point_error);
   install(SIGABRT, on_fatal_signal);
   install(SIGILL, on_fatal_signal);
@@ -97,27 +131,27 @@ void install_signal_handlers(Context& context) {
   install(SIGTERM, on_fatal_signal);
 }
 
-void fatal_abort(Context& context, std::string_view message) {
-  context.device->device_dying_notice();
-  context.system.delay_ms(1000);
-  context.status_line.set_aborting();
+void AbortControl::fatal_abort(std::string_view message) {
+  dying_notice();
+  m_services.system.delay_ms(1000);
+  m_services.status.set_aborting();
 
   // Without a terminal (a test, a batch run) what is printed here goes to standard error, so
   // it is still seen after the program has ended.
   std::string transcript;
   auto print = [&](std::string_view text) {
-    context.console.print(text);
+    m_services.console.print(text);
     transcript += text;
   };
-  context.screen.set_window(1, 1, platform::TextScreen::kColumns, platform::TextScreen::kRows);
-  context.console.normal_colors();
-  context.screen.clear_window();
+  m_services.screen.set_window(1, 1, platform::TextScreen::kColumns, platform::TextScreen::kRows);
+  m_services.console.normal_colors();
+  m_services.screen.clear_window();
   std::string text = "\n\n\n\n ";
   text += message;
   text += " \nVel is aborting, Attempting to save file in abort.vel\n";
   print(text);
-  context.buffer.current_file = "abort.vel";
-  context.buffer.save_script();
+  m_services.buffer.current_file = "abort.vel";
+  m_services.buffer.save_script();
   print("File is now saved (hopefully)\n");
   if (message.find("alloc") != std::string_view::npos ||
       message.find("Init") != std::string_view::npos) {
@@ -128,15 +162,15 @@ void fatal_abort(Context& context, std::string_view message) {
     print("you should remove these from your CONFIG.SYS and AUTOEXEC.BAT\n");
     print("\n  (make coppies of these files before altering them)\n");
   }
-  context.screen.present();
-  if (context.release_terminal) {
-    context.release_terminal();  // prints what the screen shows
+  m_services.screen.present();
+  if (m_hooks.release_terminal && m_hooks.release_terminal()) {
+    // the terminal has printed what the screen shows
     std::fputs("\n", stdout);
   } else {
     std::fwrite(transcript.data(), 1, transcript.size(), stderr);
   }
   std::fflush(nullptr);
-  context.system.exit_program(1);
+  m_services.system.exit_program(1);
   std::_Exit(1);  // exit_program does not return; this keeps the promise if it did
 }
 

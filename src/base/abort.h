@@ -3,32 +3,74 @@
 #pragma once
 
 #include <csignal>
+#include <functional>
 #include <string_view>
+
+#include "platform/keyboard.h"
+#include "platform/system.h"
+#include "platform/text_screen.h"
 
 namespace kvel {
 
-class Context;
+class Console;
+class StatusLine;
+class TextBuffer;
+
+// What the abort works with.
+struct AbortServices {
+  platform::System& system;
+  platform::Keyboard& keyboard;
+  platform::TextScreen& screen;
+  Console& console;
+  StatusLine& status;
+  TextBuffer& buffer;
+};
+
+// The steps of a fatal abort that belong to higher layers; main sets them.
+struct AbortHooks {
+  // The current device leaves graphics mode so that the text can be read.
+  std::function<void()> device_dying_notice;
+  // Hands the terminal back in its normal state; false when there is no real terminal.
+  std::function<bool()> release_terminal;
+};
 
 class AbortControl {
  public:
-  explicit AbortControl(Context& context) : m_context(context) {}
+  explicit AbortControl(const AbortServices& services) : m_services(services) {}
+  AbortControl(const AbortControl&) = delete;
+  AbortControl& operator=(const AbortControl&) = delete;
+  // When the signal handlers act on this object, puts back the ones found before them.
+  ~AbortControl();
+
+  void set_hooks(AbortHooks hooks) { m_hooks = std::move(hooks); }
 
   // 1 when the run should stop: the flag is set, or Esc is waiting (it is taken and sets the
   // flag). Any other waiting key stays in the keyboard buffer.
   int abort_requested();
 
-  // Set by the break handler or by an Esc seen by abort_requested; reset at each compile.
-  int abort_flag = 0;
+  // The flag: set by the break handler, an Esc seen by abort_requested, or a request of the
+  // program (a stopped drawing, an aborting subroutine); cleared at each compile.
+  int abort_flag() const { return m_flag; }
+  void request() { m_flag = 1; }
+  void clear() { m_flag = 0; }
+
+  // Installs the handlers of the break, floating-point, abort, illegal-instruction,
+  // segment-violation and termination signals; they act on this object until it is gone.
+  void install_signal_handlers();
+
+  // Reports `message`, saves the script to "abort.vel" and ends the program with status 1.
+  [[noreturn]] void fatal_abort(std::string_view message);
+
+  // Used by the signal handlers: the break sets the flag; a fatal signal first has the
+  // device leave graphics mode and prints on the console.
+  void on_break() { m_flag = 1; }
+  void dying_notice();
+  void print(std::string_view text);
 
  private:
-  Context& m_context;
+  AbortServices m_services;
+  AbortHooks m_hooks;
+  volatile std::sig_atomic_t m_flag = 0;
 };
-
-// Installs the handlers of the break, floating-point, abort, illegal-instruction,
-// segment-violation and termination signals for this context.
-void install_signal_handlers(Context& context);
-
-// Reports `message`, saves the script to "abort.vel" and ends the program with status 1.
-[[noreturn]] void fatal_abort(Context& context, std::string_view message);
 
 }  // namespace kvel

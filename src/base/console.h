@@ -6,15 +6,17 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/system.h"
 #include "platform/text_screen.h"
 
 namespace kvel {
 
-class Context;
+class Memory;
 
 class Console {
  public:
-  explicit Console(Context& context) : m_context(context) {}
+  Console(platform::TextScreen& screen, Memory& memory, platform::System& system)
+      : m_screen(screen), m_memory(memory), m_system(system) {}
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
   ~Console();
@@ -51,7 +53,9 @@ class Console {
     std::uint8_t attribute = 0;
     int cursor_x = 1, cursor_y = 1;
   };
-  Context& m_context;
+  platform::TextScreen& m_screen;
+  Memory& m_memory;
+  platform::System& m_system;
   SavedScreen m_saved;
 };
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "base/abort.h"
-#include "main/context.h"
+#include "base/messages.h"
 
 namespace kvel {
 
@@ -25,10 +25,10 @@ void* Memory::finish(void* raw, std::int32_t size) {
 void* Memory::take(std::int32_t size, bool zero) {
   if (size < 0 || size > INT32_MAX - kHeaderSize) return nullptr;
   auto total = static_cast<std::size_t>(size) + kHeaderSize;
-  platform::System& system = m_context.system;
+  platform::System& system = m_system;
   void* raw = zero ? system.heap_zalloc(total) : system.heap_alloc(total);
   if (!raw) {
-    if (release_font_memory) release_font_memory();
+    if (m_release_font_memory) m_release_font_memory();
     raw = zero ? system.heap_zalloc(total) : system.heap_alloc(total);
   }
   return raw;
@@ -38,14 +38,14 @@ void* Memory::mem_alloc(std::int32_t size) {
   char text[100];
   if (size == 0) {
     std::snprintf(text, sizeof text, " error, attempt to allocate ZERO memory \n");
-    fatal_abort(m_context, text);
+    m_abort.fatal_abort(text);
   }
-  if (size > kLargeRequest) m_context.messages.emit_message(" allocating alot of memory %d \n", size);
+  if (size > kLargeRequest) m_messages.emit_message(" allocating alot of memory %d \n", size);
   void* raw = take(size, false);
   if (!raw) {
     release_reserve();
     std::snprintf(text, sizeof text, "\n Memory allocation failure (size %d)  \n", size);
-    fatal_abort(m_context, text);
+    m_abort.fatal_abort(text);
   }
   return finish(raw, size);
 }
@@ -55,15 +55,15 @@ void* Memory::mem_zalloc(std::int32_t size) {
   if (size == 0) {
     release_reserve();
     std::snprintf(text, sizeof text, " zerror, attempt to allocate ZERO memory \n");
-    fatal_abort(m_context, text);
+    m_abort.fatal_abort(text);
   }
   if (size > kLargeRequest)
-    m_context.messages.emit_message(" zallocating alot of memory %ld \n", static_cast<long>(size));
+    m_messages.emit_message(" zallocating alot of memory %ld \n", static_cast<long>(size));
   void* raw = take(size, true);
   if (!raw) {
     release_reserve();
     std::snprintf(text, sizeof text, "\n\n zMemory allocation failure %d  \n\n", size);
-    fatal_abort(m_context, text);
+    m_abort.fatal_abort(text);
   }
   return finish(raw, size);
 }
@@ -86,11 +86,11 @@ void Memory::mem_free(void* block, const char* name) {
     char text[160];
     std::snprintf(text, sizeof text, "Free memory (%.60s) not mine %ld  %ld \n", name,
                   static_cast<long>(total), static_cast<long>(total));
-    fatal_abort(m_context, text);
+    m_abort.fatal_abort(text);
   }
   // A released block no longer carries the magic, so a second release is caught.
   std::memset(bytes, 0, 4);
-  m_context.system.heap_free(bytes);
+  m_system.heap_free(bytes);
 }
 
 char* Memory::mem_strdup(std::string_view text) {
@@ -102,13 +102,13 @@ char* Memory::mem_strdup(std::string_view text) {
 
 void Memory::allocate_reserve() {
   if (m_reserve) return;
-  m_reserve = m_context.system.heap_alloc(kReserveSize);
-  if (!m_reserve) fatal_abort(m_context, "Not able to alocate save memory\n");
+  m_reserve = m_system.heap_alloc(kReserveSize);
+  if (!m_reserve) m_abort.fatal_abort("Not able to alocate save memory\n");
 }
 
 void Memory::release_reserve() {
   if (!m_reserve) return;
-  m_context.system.heap_free(m_reserve);
+  m_system.heap_free(m_reserve);
   m_reserve = nullptr;
 }
 

@@ -8,9 +8,12 @@
 #include <functional>
 #include <string_view>
 
+#include "platform/system.h"
+
 namespace kvel {
 
-class Context;
+class AbortControl;
+class Messages;
 
 class Memory {
  public:
@@ -19,7 +22,8 @@ class Memory {
   static constexpr std::int32_t kLargeRequest = 40000;  // larger requests are reported
   static constexpr std::size_t kReserveSize = 1000;
 
-  explicit Memory(Context& context) : m_context(context) {}
+  Memory(platform::System& system, Messages& messages, AbortControl& abort)
+      : m_system(system), m_messages(messages), m_abort(abort) {}
   Memory(const Memory&) = delete;
   Memory& operator=(const Memory&) = delete;
   ~Memory();
@@ -43,13 +47,16 @@ class Memory {
   bool has_reserve() const { return m_reserve != nullptr; }
 
   // Asked to give memory back before a failed request is tried again (the font caches).
-  std::function<void()> release_font_memory;
+  void set_font_release(std::function<void()> release) { m_release_font_memory = std::move(release); }
 
  private:
   void* take(std::int32_t size, bool zero);
   void* finish(void* raw, std::int32_t size);
 
-  Context& m_context;
+  platform::System& m_system;
+  Messages& m_messages;
+  AbortControl& m_abort;
+  std::function<void()> m_release_font_memory;
   std::int32_t m_in_use = 0;
   std::int32_t m_high_water = 0;
   void* m_reserve = nullptr;

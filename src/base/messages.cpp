@@ -4,14 +4,15 @@
 #include <cstdio>
 #include <cstring>
 
-#include "main/context.h"
+#include "base/memory.h"
+#include "base/text_buffer.h"
 
 namespace kvel {
 
 Messages::~Messages() {
   if (!m_list) return;
-  for (int i = 0; i < kListSlots; ++i) m_context.memory.mem_free(m_list[i], "message");
-  m_context.memory.mem_free(m_list, "message list");
+  for (int i = 0; i < kListSlots; ++i) m_memory.mem_free(m_list[i], "message");
+  m_memory.mem_free(m_list, "message list");
 }
 
 void Messages::emit_message(const char* format, ...) {
@@ -30,9 +31,9 @@ void Messages::emit_message(const char* format, ...) {
 
   if (!m_line_open) {
     ++error_count;
-    if (m_last_reported_line != message_line && !m_context.startup.trace_flag) {
+    if (m_last_reported_line != message_line && !m_trace_flag) {
       std::string echo = "=== ";
-      echo += m_context.buffer.line_text(message_line);
+      echo += m_buffer.line_text(message_line);
       echo += '\n';
       assemble(echo);
     }
@@ -68,7 +69,7 @@ void Messages::assemble(std::string_view piece) {
   if (m_pending_length + static_cast<int>(piece.size()) > kPendingLimit) m_pending_length = 0;
   std::memcpy(m_pending + m_pending_length, piece.data(), piece.size());
   m_pending_length += static_cast<int>(piece.size());
-  if (!m_list) m_list = static_cast<char**>(m_context.memory.mem_zalloc(kListSlots, sizeof(char*)));
+  if (!m_list) m_list = static_cast<char**>(m_memory.mem_zalloc(kListSlots, sizeof(char*)));
 
   while (void* found = std::memchr(m_pending, '\n', static_cast<std::size_t>(m_pending_length))) {
     int end = static_cast<int>(static_cast<char*>(found) - m_pending);
@@ -83,11 +84,11 @@ void Messages::assemble(std::string_view piece) {
 // Shows a finished line and keeps a copy while fewer than 50 are stored.
 void Messages::finish_line(std::string_view line) {
   std::string shown(line);
-  m_context.device->device_message(shown);
+  if (m_output) m_output(shown);
   if (m_stored_count < kStoredLines) {
     ++m_stored_count;
-    m_context.memory.mem_free(m_list[m_stored_count], "message");
-    m_list[m_stored_count] = m_context.memory.mem_strdup(shown);
+    m_memory.mem_free(m_list[m_stored_count], "message");
+    m_list[m_stored_count] = m_memory.mem_strdup(shown);
   }
 }
 

@@ -5,11 +5,13 @@
 
 #include <cstdint>
 #include <string>
+#include <functional>
 #include <string_view>
 
 namespace kvel {
 
-class Context;
+class Memory;
+class TextBuffer;
 
 class Messages {
  public:
@@ -20,7 +22,10 @@ class Messages {
   static constexpr int kStoredLines = 50;        // lines kept per compile
   static constexpr int kListSlots = 70;          // pointers in the list's table
 
-  explicit Messages(Context& context) : m_context(context) {}
+  // `trace_flag`: while it is set no source line is echoed before a message (the trace shows
+  // the lines already).
+  Messages(Memory& memory, const TextBuffer& buffer, const int& trace_flag)
+      : m_memory(memory), m_buffer(buffer), m_trace_flag(trace_flag) {}
   Messages(const Messages&) = delete;
   Messages& operator=(const Messages&) = delete;
   ~Messages();
@@ -35,6 +40,9 @@ class Messages {
   int stored_count() const { return m_stored_count; }
   std::string_view stored_line(int index) const;
 
+  // Where finished lines are shown (the current device); main sets it.
+  void set_output(std::function<void(const std::string&)> output) { m_output = std::move(output); }
+
   // Line number that prefixes each new message; set before each line is compiled or run.
   int message_line = 0;
   // Messages started since the start of the current compile.
@@ -44,7 +52,10 @@ class Messages {
   void assemble(std::string_view piece);
   void finish_line(std::string_view line);
 
-  Context& m_context;
+  Memory& m_memory;
+  const TextBuffer& m_buffer;
+  const int& m_trace_flag;
+  std::function<void(const std::string&)> m_output;
   int m_last_reported_line = 0;
   bool m_line_open = false;
   char m_pending[kPendingBufferSize] = {};

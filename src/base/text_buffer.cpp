@@ -5,13 +5,17 @@
 #include <cstring>
 #include <vector>
 
-#include "main/context.h"
+#include "base/abort.h"
+#include "base/console.h"
+#include "base/memory.h"
+#include "base/messages.h"
+#include "base/status_line.h"
 
 namespace kvel {
 
 TextBuffer::~TextBuffer() {
   release_lines();
-  m_context.memory.mem_free(m_lines, "line table");
+  m_services.memory.mem_free(m_lines, "line table");
 }
 
 std::string_view TextBuffer::line_text(int n) const {
@@ -23,10 +27,10 @@ std::string_view TextBuffer::line_text(int n) const {
 void TextBuffer::grow(int capacity) {
   capacity = std::min(capacity, kMaxCapacity);
   if (capacity <= m_capacity) return;
-  auto* lines = static_cast<Line*>(m_context.memory.mem_zalloc(capacity, sizeof(Line)));
+  auto* lines = static_cast<Line*>(m_services.memory.mem_zalloc(capacity, sizeof(Line)));
   if (m_lines) {
     std::copy(m_lines, m_lines + std::min(m_count + 1, m_capacity), lines);
-    m_context.memory.mem_free(m_lines, "line table");
+    m_services.memory.mem_free(m_lines, "line table");
   }
   m_lines = lines;
   m_capacity = capacity;
@@ -38,14 +42,14 @@ void TextBuffer::size_line_table(int capacity) {
 }
 
 void TextBuffer::store(int n, std::string_view text) {
-  m_lines[n].text = m_context.memory.mem_strdup(text);
+  m_lines[n].text = m_services.memory.mem_strdup(text);
   m_lines[n].length = static_cast<std::int32_t>(text.size());
 }
 
 void TextBuffer::insert_line(int n, std::string_view text) {
   if (m_count > m_capacity - 50) grow((m_count + 50) * 2);
   if (m_count > m_capacity - 10) {
-    m_context.status_line.show("too many lines in file ");
+    m_services.status.show("too many lines in file ");
     return;
   }
   n = std::clamp(n, 1, m_count + 1);
@@ -61,30 +65,30 @@ void TextBuffer::append_line(std::string_view text) {
 
 void TextBuffer::delete_line(int n) {
   if (m_count <= 0) {
-    m_context.status_line.show("too few lines in file ");
+    m_services.status.show("too few lines in file ");
     return;
   }
   if (n < 1 || n > m_count) return;
-  m_context.memory.mem_free(m_lines[n].text, "line");
+  m_services.memory.mem_free(m_lines[n].text, "line");
   std::move(m_lines + n + 1, m_lines + m_count + 1, m_lines + n);
   m_lines[m_count] = Line{};
   --m_count;
 }
 
 void TextBuffer::replace_line(int n, std::string_view text) {
-  if (n < 1 || n > m_count) fatal_abort(m_context, "linset zero\n");
+  if (n < 1 || n > m_count) m_services.abort.fatal_abort("linset zero\n");
   std::string_view old = line_text(n);
   std::size_t column = 0;
   while (column < old.size() && column < text.size() && old[column] == text[column]) ++column;
   std::string copy(text);  // `text` may point into the line being replaced
-  m_context.memory.mem_free(m_lines[n].text, "line");
+  m_services.memory.mem_free(m_lines[n].text, "line");
   store(n, copy);
-  m_context.editor.line_replaced(n, static_cast<int>(column) + 1);
+  if (m_observer) m_observer->line_replaced(n, static_cast<int>(column) + 1);
 }
 
 void TextBuffer::release_lines() {
   for (int i = 1; i <= m_count; ++i) {
-    m_context.memory.mem_free(m_lines[i].text, "line");
+    m_services.memory.mem_free(m_lines[i].text, "line");
     m_lines[i] = Line{};
   }
   m_count = 0;
@@ -96,7 +100,7 @@ void TextBuffer::load_script(std::string_view name) {
   if (current_file.find('.') == std::string::npos) current_file += ".vel";
 
   int error = 0;
-  platform::File file = m_context.files.open_read(current_file, error);
+  platform::File file = m_services.files.open_read(current_file, error);
   if (file.is_open()) {
     // Pieces of at most 199 bytes, each ending at a newline (which is dropped). A newline
     // that directly follows a full piece ends that piece rather than adding an empty line.
@@ -126,34 +130,34 @@ void TextBuffer::load_script(std::string_view name) {
       }
     }
     if (!piece.empty()) append();
-    m_context.files.close(file);
+    m_services.files.close(file);
   } else if (error == ENOENT || error == ENOTDIR) {
     char text[300];
     std::snprintf(text, sizeof text, "Input file does not exist (%s) ", current_file.c_str());
-    m_context.status_line.show(text);
-    m_context.system.delay_ms(1000);
+    m_services.status.show(text);
+    m_services.system.delay_ms(1000);
   } else {
-    m_context.messages.emit_message("Unable to open input file {%s} \n", current_file.c_str());
-    m_context.console.print_reason("Reason", error);
-    m_context.status_line.show("Press return to continue");
-    m_context.keyboard.read_key();
+    m_services.messages.emit_message("Unable to open input file {%s} \n", current_file.c_str());
+    m_services.console.print_reason("Reason", error);
+    m_services.status.show("Press return to continue");
+    m_services.keyboard.read_key();
   }
 
   if (m_count == 0) insert_line(1, "size 24 18");
   if (m_count == 1) insert_line(2, "");
-  m_context.editor.cursor_to_start();
+  if (m_observer) m_observer->cursor_to_start();
 }
 
 // Writes every line to "velvel.tmp" and makes sure the bytes are on the disk. On any failure
 // the reason is shown and false returned; the user's file has not been touched by then.
 bool TextBuffer::write_temp_file() {
-  platform::FileSystem& files = m_context.files;
-  Console& console = m_context.console;
+  platform::FileSystem& files = m_services.files;
+  Console& console = m_services.console;
   int error = 0;
   platform::File file = files.create_write(kTempName, error);
   if (!file.is_open()) {
     console.print_reason("Unable to open output file VELVEL.TMP", error);
-    m_context.status_line.show("Unable to open output file VELVEL.TMP, file not saved");
+    m_services.status.show("Unable to open output file VELVEL.TMP, file not saved");
     return false;
   }
   for (int i = 1; i <= m_count; ++i) {
@@ -165,7 +169,7 @@ bool TextBuffer::write_temp_file() {
       console.print_reason("Reason", write_error);
       files.close(file);
       files.remove(kTempName);
-      m_context.status_line.show("Unable to write VELVEL.TMP, file not saved");
+      m_services.status.show("Unable to write VELVEL.TMP, file not saved");
       return false;
     }
   }
@@ -175,15 +179,15 @@ bool TextBuffer::write_temp_file() {
     console.print_reason("Unable to close output file VELVEL.TMP",
                          flushed.ok() ? closed.error : flushed.error);
     files.remove(kTempName);
-    m_context.status_line.show("Unable to close VELVEL.TMP, file not saved");
+    m_services.status.show("Unable to close VELVEL.TMP, file not saved");
     return false;
   }
   return true;
 }
 
 bool TextBuffer::save_script() {
-  platform::FileSystem& files = m_context.files;
-  m_context.status_line.show("Saving file");
+  platform::FileSystem& files = m_services.files;
+  m_services.status.show("Saving file");
   files.remove(kBackupName);
   files.remove(kTempName);
   if (!write_temp_file()) return false;
@@ -193,12 +197,12 @@ bool TextBuffer::save_script() {
   files.rename(target, files.resolve(kBackupName));
   platform::FileResult renamed = files.rename(files.resolve(kTempName), target);
   if (!renamed.ok()) {
-    m_context.console.print_reason("Unable to rename VELVEL.TMP to output file", renamed.error);
-    m_context.status_line.show("Unable to rename VELVEL.TMP to output file, file not saved");
+    m_services.console.print_reason("Unable to rename VELVEL.TMP to output file", renamed.error);
+    m_services.status.show("Unable to rename VELVEL.TMP to output file, file not saved");
     return false;
   }
   changed = false;
-  m_context.status_line.restore_help_line();
+  m_services.status.restore_help_line();
   return true;
 }
 

@@ -10,9 +10,38 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files.h"
+#include "platform/keyboard.h"
+#include "platform/system.h"
+
 namespace kvel {
 
-class Context;
+class AbortControl;
+class Console;
+class Memory;
+class Messages;
+class StatusLine;
+
+// What the buffer tells the screen that shows it (the editor): a line changed from a column
+// on, and a new script was loaded.
+class TextBufferObserver {
+ public:
+  virtual ~TextBufferObserver() = default;
+  virtual void line_replaced(int n, int column) = 0;
+  virtual void cursor_to_start() = 0;
+};
+
+// What the buffer works with.
+struct TextBufferServices {
+  Memory& memory;
+  Messages& messages;
+  StatusLine& status;
+  Console& console;
+  AbortControl& abort;
+  platform::FileSystem& files;
+  platform::System& system;
+  platform::Keyboard& keyboard;
+};
 
 class TextBuffer {
  public:
@@ -23,7 +52,10 @@ class TextBuffer {
   static constexpr const char* kBackupName = "velvel.bak";
   static constexpr const char* kEndOfBuffer = "[EOB]";
 
-  explicit TextBuffer(Context& context) : m_context(context) {}
+  explicit TextBuffer(const TextBufferServices& services) : m_services(services) {}
+
+  // The editor that shows the buffer, or none.
+  void set_observer(TextBufferObserver* observer) { m_observer = observer; }
   TextBuffer(const TextBuffer&) = delete;
   TextBuffer& operator=(const TextBuffer&) = delete;
   ~TextBuffer();
@@ -57,7 +89,8 @@ class TextBuffer {
   void store(int n, std::string_view text);
   bool write_temp_file();
 
-  Context& m_context;
+  TextBufferServices m_services;
+  TextBufferObserver* m_observer = nullptr;
   Line* m_lines = nullptr;  // m_capacity entries; index 0 unused
   int m_count = 0;
   int m_capacity = 0;

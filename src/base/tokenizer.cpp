@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "main/context.h"
+#include "base/messages.h"
 
 namespace kvel {
 
@@ -82,7 +82,7 @@ void TokenTable::shorten_last() {
 
 // Builds the two separator tables; the expression set is the current one until the driver
 // selects the command set.
-Tokenizer::Tokenizer(Context& context) : m_context(context) {
+Tokenizer::Tokenizer(Messages& messages) : m_messages(messages) {
   for (char c : kCommandSeparators) m_command[static_cast<unsigned char>(c)] = true;
   for (char c : kExpressionSeparators) m_expression[static_cast<unsigned char>(c)] = true;
   m_command[0] = m_expression[0] = true;  // the end of the text
@@ -137,13 +137,13 @@ bool Tokenizer::tokenize(std::string_view line, TokenTable& table) {
       if (c == '"') quoted = !quoted;
     }
     if (!table.add(token)) {
-      m_context.messages.emit_message("Too many tokens in line, the rest is ignored {%.30s} \n",
+      m_messages.emit_message("Too many tokens in line, the rest is ignored {%.30s} \n",
                                       token.c_str());
       complete = false;
       break;
     }
     if (table.count() > kTokenWarningCount)
-      m_context.messages.emit_message("Subscript out of range in tokenizer (use shorter lines) \n");
+      m_messages.emit_message("Subscript out of range in tokenizer (use shorter lines) \n");
     p = end;
   }
   // Tidy the end: a trailing newline token, a trailing blank, a newline ending the last token.
@@ -168,7 +168,7 @@ std::optional<std::size_t> Tokenizer::split_words(std::string_view text, TokenTa
     std::string word;
     for (std::size_t i = p; i < end; ++i) word.push_back(upper(text[i]));
     if (!table.add(word)) {
-      m_context.messages.emit_message("Too many words in line, the rest is ignored {%.30s} \n",
+      m_messages.emit_message("Too many words in line, the rest is ignored {%.30s} \n",
                                       word.c_str());
       return std::nullopt;
     }

@@ -11,7 +11,7 @@
 
 namespace kvel {
 
-class Context;
+class Messages;
 
 // Sizes of the token tables of the compile-and-run driver and the expression compiler.
 constexpr int kCommandTokenSlots = 500;  // token pointers for a command line
@@ -59,7 +59,7 @@ enum class SeparatorSet { Command, Expression };
 
 class Tokenizer {
  public:
-  explicit Tokenizer(Context& context);
+  explicit Tokenizer(Messages& messages);
 
   // Cuts `line` into tokens into `table` (which is emptied first) under the current separator
   // set. Reports "Subscript out of range in tokenizer (use shorter lines) " for every token
@@ -81,7 +81,7 @@ class Tokenizer {
   bool is_separator(char c) const;
   std::size_t find_token_end(std::string_view line, std::size_t p) const;
 
-  Context& m_context;
+  Messages& m_messages;
   SeparatorSet m_current = SeparatorSet::Expression;  // building the tables selects this set
   std::array<bool, 256> m_command{};
   std::array<bool, 256> m_expression{};

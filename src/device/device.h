@@ -14,11 +14,16 @@
 #include <string>
 #include <string_view>
 
-#include "graphics/matrix.h"
+#include "device/matrix.h"
 
 namespace kvel {
 
-class Context;
+// Where an included EPS picture goes: the file's own bounding box (in its units, points) and
+// the page matrix that takes those units to page centimetres.
+struct EpsPlacement {
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  Matrix to_page;
+};
 
 // The shapes a device may draw by itself. For a shape the device does not draw, the core
 // sends simpler calls instead: a curve as straight line segments (`device_line_to`), a
@@ -116,6 +121,31 @@ class Device {
   virtual void device_dfont(std::string_view text) = 0;
   // One line of included PostScript text.
   virtual void device_ps_line(std::string_view text) = 0;
+  // Places the text of an EPS file on the page, wrapped as a document of its own; false when
+  // the device cannot take PostScript (the caller then draws the picture's frame).
+  virtual bool device_embed_eps(std::string_view text, const EpsPlacement& placement) {
+    return false;
+  }
+};
+
+// The device drawings and messages go to: the program's screen device unless another one is
+// chosen (velrun's call log, a test's recording device).
+class DeviceChoice {
+ public:
+  explicit DeviceChoice(Device& standard) : m_current(&standard) {}
+  DeviceChoice(const DeviceChoice&) = delete;
+
+  Device& current() const { return *m_current; }
+  Device* operator->() const { return m_current; }
+  void use(Device& device) { m_current = &device; }
+  // `choice = &device` chooses `device`.
+  DeviceChoice& operator=(Device* device) {
+    use(*device);
+    return *this;
+  }
+
+ private:
+  Device* m_current;
 };
 
 }  // namespace kvel

@@ -49,8 +49,9 @@ constexpr ColorRule kColorRules[] = {
     {RuleTest::ChannelsAbove, kRed, 100, 12},                   // light red
     {RuleTest::ChannelsAbove, kBlue, 100, 9},                   // light blue
     {RuleTest::ChannelsAbove, kGreen, 100, 10},                 // light green
-    {RuleTest::ChannelsAbove, kRed | kGreen, 100, 5},           // magenta
-    {RuleTest::ChannelsAbove, kGreen | kBlue, 100, 14},         // yellow
+    {RuleTest::ChannelsAbove, kRed | kBlue, 100, 5},            // magenta
+    {RuleTest::ChannelsAbove, kRed | kGreen, 100, 14},          // yellow
+    {RuleTest::ChannelsAbove, kGreen | kBlue, 100, 11},         // light cyan
     {RuleTest::ChannelsAbove, kAllChannels, 100, 7},            // light grey
     {RuleTest::IndexNotBelowMaximum, 0, 0, 0},                  // black
     {RuleTest::ChannelsAbove, kAllChannels, 250, kMaximumColourIndex},  // white
@@ -141,7 +142,7 @@ void ScreenDevice::device_open(double width, double height) {
     platform::GraphicsDriver driver = screen.detect_graph();
     if (driver.driver < 0) {
       m_context.console.print("No graphics hardware detected !!!!! \n");
-      fatal_abort(m_context, "Could not lad BGI graphics\n");
+      m_context.abort.fatal_abort("Could not lad BGI graphics\n");
     }
     screen.init_graph(driver.driver, driver.mode, m_context.paths.bgi_path());
     m_graphics_mode = driver.mode;
@@ -154,7 +155,7 @@ void ScreenDevice::device_open(double width, double height) {
     m_context.console.printf("Init graph error %s\n",
                              std::string(platform::graph_error_message(result)).c_str());
     m_graphics_active = false;
-    fatal_abort(m_context, "Init graph error\n");
+    m_context.abort.fatal_abort("Init graph error\n");
   }
   m_initialised = true;
 
@@ -180,7 +181,10 @@ void ScreenDevice::device_close() {
   m_previous_message.clear();
   if (m_context.keyboard.key_waiting()) m_context.keyboard.read_key();
   raster().present();
-  wait_for_return_or_escape();
+  if (end_of_drawing && !m_dying)
+    end_of_drawing();
+  else
+    wait_for_return_or_escape();
   m_graphics_active = false;
   raster().restore_crt_mode();
   write_snapshot();
@@ -291,7 +295,7 @@ platform::BiosKey ScreenDevice::wait_for_key() {
   platform::BiosKey key = m_context.keyboard.read_key();
   if (key.ch == kEscapeChar || key.ch == kBreakChar) {
     if (key.ch == kBreakChar) m_context.console.print("Abort key\n");
-    m_context.abort.abort_flag = 1;
+    m_context.abort.request();
   }
   return key;
 }
@@ -427,7 +431,7 @@ void ScreenDevice::device_curve(double x1, double y1, double x2, double y2, doub
   if (!g.inverse_transform_point(x1, y1, c1) || !g.inverse_transform_point(x2, y2, c2) ||
       !g.inverse_transform_point(x3, y3, end))
     return;
-  flatten_bezier(m_context, c1.x, c1.y, c2.x, c2.y, end.x, end.y);
+  flatten_bezier(m_context.graphics, c1.x, c1.y, c2.x, c2.y, end.x, end.y);
 }
 
 // device_arcto: likewise only for a core told that the device rounds corners; the corner is
@@ -437,7 +441,7 @@ void ScreenDevice::device_arcto(double x1, double y1, double x2, double y2, doub
   Point corner, end;
   if (!g.inverse_transform_point(x1, y1, corner) || !g.inverse_transform_point(x2, y2, end))
     return;
-  draw_rounded_corner(m_context, corner.x, corner.y, end.x, end.y, r);
+  draw_rounded_corner(m_context.graphics, corner.x, corner.y, end.x, end.y, r);
 }
 
 // device_set_color: the pen's PC colour.

@@ -26,6 +26,8 @@
 
 namespace kvel {
 
+class Context;
+
 // A pixel position of the screen as the raster takes it: whole pixels held as doubles, always
 // finite, and kept within `ScreenDevice::kPixelLimit` of the origin.
 struct PixelPoint {
@@ -157,15 +159,18 @@ class ScreenDevice : public Device {
   // configured size when nothing has been drawn yet.
   platform::PngResult write_screen(const std::string& path);
 
-  // When set, each message shown in the status area is also handed here (velrun prints it).
-  std::function<void(std::string_view)> on_status_message;
-
- private:
-  // The end of a drawing: waits for RETURN or ESC. The interactive drawing mode takes this
-  // place and returns on the same keys.
-  void wait_for_return_or_escape();
   // Writes `previous` and `text` into the status area, without pacing.
   void show_status(std::string_view previous, std::string_view text);
+
+  // When set, each message shown in the status area is also handed here (velrun prints it).
+  std::function<void(std::string_view)> on_status_message;
+  // When set, the end of a drawing runs this (the interactive drawing mode, which returns on
+  // RETURN or ESC) in place of the plain wait for those keys.
+  std::function<void()> end_of_drawing;
+
+ private:
+  // The end of a drawing: waits for RETURN or ESC.
+  void wait_for_return_or_escape();
   // The pacing of messages by the `s` and `g` keys.
   void pace_messages();
   // Waits for a key; ESC or Ctrl-C there stops the run as the abort poll would.

@@ -6,7 +6,9 @@
 #include <optional>
 
 #include "editor/editor_texts.h"
-#include "main/context.h"
+#include "base/console.h"
+#include "base/memory.h"
+#include "base/messages.h"
 
 namespace kvel {
 
@@ -81,7 +83,7 @@ struct Position {
 }  // namespace
 
 // The editor works on the context's script buffer and screen.
-Editor::Editor(Context& context) : m_context(context) {}
+Editor::Editor(const EditorServices& services) : m_services(services) {}
 Editor::~Editor() = default;
 
 // The command table: each command code with what it does and whether it edits the script.
@@ -133,7 +135,7 @@ void Editor::editor_main() {
   cursor_column = 1;
   m_goal_valid = false;
   m_leaving = false;
-  m_context.console.black_and_white = m_context.console.black_and_white_query() != 0;
+  m_services.console.black_and_white = m_services.console.black_and_white_query() != 0;
   ensure_a_line();
   centre_window();
   draw_screen();
@@ -156,13 +158,13 @@ void Editor::run_command(int code) {
   for (const CommandEntry& entry : command_table()) {
     if (entry.code != code) continue;
     (this->*entry.run)();
-    if (entry.marks_changed) m_context.buffer.changed = true;
+    if (entry.marks_changed) m_services.buffer.changed = true;
     ensure_a_line();
     clamp_cursor();
     return;
   }
   insert_character(code);
-  m_context.buffer.changed = true;
+  m_services.buffer.changed = true;
   clamp_cursor();
 }
 
@@ -180,7 +182,7 @@ void Editor::insert_character(int code) {
   std::string text = line(cursor_line);
   if (!fits(text.size() + 1)) return;
   text.insert(static_cast<std::size_t>(cursor_column - 1), 1, static_cast<char>(code));
-  m_context.buffer.replace_line(cursor_line, text);
+  m_services.buffer.replace_line(cursor_line, text);
   ++cursor_column;
 }
 
@@ -193,16 +195,16 @@ void Editor::cmd_down() { vertical_move(1, texts::kAdvancePastEnd); }
 // One line up or down, keeping the screen column the first vertical move recorded.
 void Editor::vertical_move(int delta, const char* past_end_message) {
   if (!m_goal_valid) {
-    m_goal_column = screen_column(m_context.buffer.line_text(cursor_line), cursor_column);
+    m_goal_column = screen_column(m_services.buffer.line_text(cursor_line), cursor_column);
     m_goal_valid = true;
   }
   int target = cursor_line + delta;
-  if (target < 1 || target > m_context.buffer.count()) {
+  if (target < 1 || target > m_services.buffer.count()) {
     show_status(past_end_message);
     return;
   }
   cursor_line = target;
-  cursor_column = column_at_screen(m_context.buffer.line_text(target), m_goal_column);
+  cursor_column = column_at_screen(m_services.buffer.line_text(target), m_goal_column);
 }
 
 // One character left; from column 1 to the end of the previous line.
@@ -211,16 +213,16 @@ void Editor::cmd_left() {
     --cursor_column;
   } else if (cursor_line > 1) {
     --cursor_line;
-    cursor_column = static_cast<int>(m_context.buffer.line_text(cursor_line).size()) + 1;
+    cursor_column = static_cast<int>(m_services.buffer.line_text(cursor_line).size()) + 1;
   }
 }
 
 // One character right; from the end of a line to the start of the next.
 void Editor::cmd_right() {
-  int length = static_cast<int>(m_context.buffer.line_text(cursor_line).size());
+  int length = static_cast<int>(m_services.buffer.line_text(cursor_line).size());
   if (cursor_column <= length) {
     ++cursor_column;
-  } else if (cursor_line < m_context.buffer.count()) {
+  } else if (cursor_line < m_services.buffer.count()) {
     ++cursor_line;
     cursor_column = 1;
   }
@@ -229,9 +231,9 @@ void Editor::cmd_right() {
 // A page down; past the end to the last line.
 void Editor::cmd_page_down() {
   cursor_line += kPageLines;
-  if (cursor_line > m_context.buffer.count()) {
+  if (cursor_line > m_services.buffer.count()) {
     show_status(texts::kAdvancePastEnd);
-    cursor_line = m_context.buffer.count();
+    cursor_line = m_services.buffer.count();
   }
 }
 
@@ -246,8 +248,8 @@ void Editor::cmd_page_up() {
 
 // ^Q C: the end of the last line.
 void Editor::cmd_end_of_file() {
-  cursor_line = m_context.buffer.count();
-  cursor_column = static_cast<int>(m_context.buffer.line_text(cursor_line).size()) + 1;
+  cursor_line = m_services.buffer.count();
+  cursor_column = static_cast<int>(m_services.buffer.line_text(cursor_line).size()) + 1;
 }
 
 // ^Q R: column 1 of line 1.
@@ -258,7 +260,7 @@ void Editor::cmd_top_of_file() {
 
 // End and Home: the end or the start of the cursor line.
 void Editor::cmd_end_of_line() {
-  cursor_column = static_cast<int>(m_context.buffer.line_text(cursor_line).size()) + 1;
+  cursor_column = static_cast<int>(m_services.buffer.line_text(cursor_line).size()) + 1;
 }
 
 void Editor::cmd_start_of_line() { cursor_column = 1; }
@@ -267,7 +269,7 @@ void Editor::cmd_start_of_line() { cursor_column = 1; }
 
 // Deletes the cursor line (never the only one) into the undelete buffer.
 void Editor::cmd_delete_line() {
-  TextBuffer& buffer = m_context.buffer;
+  TextBuffer& buffer = m_services.buffer;
   if (buffer.count() <= 1) return;
   m_undelete = line(cursor_line);
   buffer.delete_line(cursor_line);
@@ -276,7 +278,7 @@ void Editor::cmd_delete_line() {
 
 // Deletes the line from the cursor on into the undelete buffer and joins the next line.
 void Editor::cmd_delete_tail() {
-  TextBuffer& buffer = m_context.buffer;
+  TextBuffer& buffer = m_services.buffer;
   std::string text = line(cursor_line);
   std::string head = text.substr(0, static_cast<std::size_t>(cursor_column - 1));
   std::string tail = text.substr(head.size());
@@ -295,15 +297,15 @@ void Editor::cmd_delete_tail() {
 
 // Deletes the character under the cursor; at the end of a line joins the next line.
 void Editor::cmd_delete() {
-  int length = static_cast<int>(m_context.buffer.line_text(cursor_line).size());
-  if (cursor_column > length && cursor_line >= m_context.buffer.count()) return;
+  int length = static_cast<int>(m_services.buffer.line_text(cursor_line).size());
+  if (cursor_column > length && cursor_line >= m_services.buffer.count()) return;
   cmd_right();
   cmd_backspace();
 }
 
 // Deletes the character before the cursor; at column 1 joins the line to the previous one.
 void Editor::cmd_backspace() {
-  TextBuffer& buffer = m_context.buffer;
+  TextBuffer& buffer = m_services.buffer;
   if (cursor_column > 1) {
     std::string text = line(cursor_line);
     text.erase(static_cast<std::size_t>(cursor_column - 2), 1);
@@ -326,7 +328,7 @@ void Editor::cmd_backspace() {
 
 // Splits the line at the cursor; the cursor goes to the start of the new line.
 void Editor::cmd_enter() {
-  TextBuffer& buffer = m_context.buffer;
+  TextBuffer& buffer = m_services.buffer;
   std::string text = line(cursor_line);
   std::size_t at = static_cast<std::size_t>(cursor_column - 1);
   if (!insert_lines(cursor_line + 1, {text.substr(at)})) return;
@@ -336,7 +338,7 @@ void Editor::cmd_enter() {
 }
 
 // The undelete buffer as a new line above the cursor line.
-void Editor::cmd_undelete() { m_context.buffer.insert_line(cursor_line, m_undelete); }
+void Editor::cmd_undelete() { m_services.buffer.insert_line(cursor_line, m_undelete); }
 
 // The undelete buffer inserted at the cursor; the rest of the line moves to a new line.
 void Editor::cmd_insert_undelete() {
@@ -344,7 +346,7 @@ void Editor::cmd_insert_undelete() {
   std::size_t at = static_cast<std::size_t>(cursor_column - 1);
   if (!fits(at + m_undelete.size())) return;
   if (!insert_lines(cursor_line + 1, {text.substr(at)})) return;
-  m_context.buffer.replace_line(cursor_line, text.substr(0, at) + m_undelete);
+  m_services.buffer.replace_line(cursor_line, text.substr(0, at) + m_undelete);
 }
 
 // ---- Blocks ---------------------------------------------------------------------------
@@ -358,7 +360,7 @@ void Editor::cmd_block_start() {
 // Cuts the text between the block start and the cursor into the cut buffer.
 void Editor::cmd_cut() {
   if (m_block_line == 0) return;
-  TextBuffer& buffer = m_context.buffer;
+  TextBuffer& buffer = m_services.buffer;
   // The block start may point past lines that have gone since it was set.
   Position start{std::clamp(m_block_line, 1, buffer.count()), 1};
   start.column = std::clamp(m_block_column, 1,
@@ -392,7 +394,7 @@ void Editor::cmd_cut() {
 // Pastes the cut buffer at the cursor; the cursor goes to the end of the pasted text.
 void Editor::cmd_paste() {
   if (m_cut.empty()) return;
-  TextBuffer& buffer = m_context.buffer;
+  TextBuffer& buffer = m_services.buffer;
   std::string text = line(cursor_line);
   std::size_t at = static_cast<std::size_t>(cursor_column - 1);
   std::string head = text.substr(0, at);
@@ -418,7 +420,7 @@ void Editor::cmd_paste() {
 // the lines already inserted are taken out again and false is returned, so that a split or
 // a paste never loses the text it moves.
 bool Editor::insert_lines(int n, const std::vector<std::string>& texts) {
-  TextBuffer& buffer = m_context.buffer;
+  TextBuffer& buffer = m_services.buffer;
   int inserted = 0;
   for (const std::string& text : texts) {
     int before = buffer.count();
@@ -448,7 +450,7 @@ void Editor::cmd_find_again() { search(); }
 // The first line after the cursor line whose first 90 characters, lower-cased, hold the
 // pattern: the cursor goes to the match.
 void Editor::search() {
-  TextBuffer& buffer = m_context.buffer;
+  TextBuffer& buffer = m_services.buffer;
   for (int n = cursor_line + 1; n <= buffer.count(); ++n) {
     std::string text = lower_case(buffer.line_text(n).substr(0, kSearchColumns));
     std::size_t at = text.find(m_pattern);
@@ -463,7 +465,7 @@ void Editor::search() {
 // ---- Files ----------------------------------------------------------------------------
 
 // F2: the script to its current file.
-void Editor::cmd_save() { m_context.buffer.save_script(); }
+void Editor::cmd_save() { m_services.buffer.save_script(); }
 
 // Saves under a new name (".vel" added to a name without a dot).
 void Editor::cmd_save_as() {
@@ -471,8 +473,8 @@ void Editor::cmd_save_as() {
   if (prompt_line(name, texts::kSaveAsQuestion, kFileNameLength) != 0) return;
   if (name.empty()) return;
   if (name.find('.') == std::string::npos) name += kScriptExtension;
-  m_context.buffer.current_file = name;
-  m_context.buffer.save_script();
+  m_services.buffer.current_file = name;
+  m_services.buffer.save_script();
 }
 
 // Loads another script in place of this one, after the changes question.
@@ -486,8 +488,8 @@ void Editor::cmd_load() {
     if (!choose_file(name, chosen)) return;
     name = chosen;
   }
-  m_context.buffer.release_lines();
-  m_context.buffer.load_script(name);
+  m_services.buffer.release_lines();
+  m_services.buffer.load_script(name);
   ensure_a_line();
   centre_window();
 }
@@ -496,7 +498,7 @@ void Editor::cmd_load() {
 
 // ^T: the trace of compiling and running on or off.
 void Editor::cmd_trace() {
-  int& trace = m_context.startup.trace_flag;
+  int& trace = m_services.trace_flag;
   trace = trace ? 0 : 1;
   show_status(trace ? texts::kTraceOn : texts::kTraceOff);
 }
@@ -510,27 +512,27 @@ void Editor::cmd_errors() { show_error_list(); }
 // Runs the command interpreter on the whole screen until the user leaves it.
 void Editor::cmd_shell() {
   whole_screen_cleared();
-  m_context.console.print(texts::kShellBanner);
-  m_context.screen.present();
+  m_services.console.print(texts::kShellBanner);
+  m_services.screen.present();
   std::string program = kDefaultShell;
   for (const char* variable : {"COMSPEC", "SHELL"}) {
-    std::optional<std::string> value = m_context.system.getenv(variable);
+    std::optional<std::string> value = m_services.system.getenv(variable);
     if (value && !value->empty()) {
       program = *value;
       break;
     }
   }
-  if (m_context.release_terminal) m_context.release_terminal();
-  m_context.system.run_interactive(program);
-  if (m_context.reclaim_terminal) m_context.reclaim_terminal();
+  if (tools.release_terminal) tools.release_terminal();
+  m_services.system.run_interactive(program);
+  if (tools.reclaim_terminal) tools.reclaim_terminal();
 }
 
 // F10: the whole screen for the compile's messages, the compile and the run; then the error
 // list when the compile left messages. The main loop redraws the editor afterwards.
 void Editor::draw_script() {
   whole_screen_cleared();
-  m_context.driver.compile_and_run();
-  if (m_context.messages.stored_count() > 0) show_error_list();
+  if (tools.compile_and_run) tools.compile_and_run();
+  if (m_services.messages.stored_count() > 0) show_error_list();
 }
 
 // F9: the graph forms; the buffer counts as changed afterwards.
@@ -540,7 +542,7 @@ void Editor::graph_forms() {
     return;
   }
   tools.graph_forms();
-  m_context.buffer.changed = true;
+  m_services.buffer.changed = true;
 }
 
 // F1: help on the editor's topic.
@@ -579,7 +581,7 @@ void Editor::leave(bool ask_exit) {
 // With unsaved changes, asks whether to save them first. False when the question was
 // cancelled (Esc or ^Z) or the save did not go through: the command is then not done.
 bool Editor::changes_question() {
-  TextBuffer& buffer = m_context.buffer;
+  TextBuffer& buffer = m_services.buffer;
   if (!buffer.changed) return true;
   show_status(texts::kChangesQuestion);
   for (;;) {
@@ -595,16 +597,16 @@ bool Editor::changes_question() {
 
 // The whole screen as the window, in normal colours, cleared.
 void Editor::whole_screen_cleared() {
-  TextScreen& screen = m_context.screen;
+  TextScreen& screen = m_services.screen;
   screen.set_window(1, 1, TextScreen::kColumns, TextScreen::kRows);
-  m_context.console.normal_colors();
+  m_services.console.normal_colors();
   screen.clear_window();
 }
 
 // ---- Cursor and window ----------------------------------------------------------------
 
 // A copy of line n to edit.
-std::string Editor::line(int n) const { return std::string(m_context.buffer.line_text(n)); }
+std::string Editor::line(int n) const { return std::string(m_services.buffer.line_text(n)); }
 
 // True when a line of `length` characters is allowed; otherwise says so.
 bool Editor::fits(std::size_t length) {
@@ -617,14 +619,14 @@ bool Editor::fits(std::size_t length) {
 
 // The editor always has a line under the cursor.
 void Editor::ensure_a_line() {
-  if (m_context.buffer.count() == 0) m_context.buffer.insert_line(1, "");
+  if (m_services.buffer.count() == 0) m_services.buffer.insert_line(1, "");
 }
 
 // The cursor line within the script and the column within the line.
 void Editor::clamp_cursor() {
-  int count = std::max(m_context.buffer.count(), 1);
+  int count = std::max(m_services.buffer.count(), 1);
   cursor_line = std::clamp(cursor_line, 1, count);
-  int length = static_cast<int>(m_context.buffer.line_text(cursor_line).size());
+  int length = static_cast<int>(m_services.buffer.line_text(cursor_line).size());
   cursor_column = std::clamp(cursor_column, 1, length + 1);
 }
 
@@ -656,9 +658,9 @@ void Editor::cursor_to_start() {
 
 // The attribute of the normal colours, leaving the screen's attribute as it is.
 std::uint8_t Editor::normal_attribute() {
-  TextScreen& screen = m_context.screen;
+  TextScreen& screen = m_services.screen;
   std::uint8_t saved = screen.attribute();
-  m_context.console.normal_colors();
+  m_services.console.normal_colors();
   std::uint8_t normal = screen.attribute();
   screen.set_attribute(saved);
   return normal;
@@ -666,12 +668,12 @@ std::uint8_t Editor::normal_attribute() {
 
 // The text window (rows 3-23, columns 2-79) as the screen's window.
 void Editor::text_window() {
-  m_context.screen.set_window(kTextLeft, kTextTop, kTextRight, kTextBottom);
+  m_services.screen.set_window(kTextLeft, kTextTop, kTextRight, kTextBottom);
 }
 
 // Draws the whole editing screen from the model and puts the cursor in place.
 void Editor::draw_screen() {
-  TextScreen& screen = m_context.screen;
+  TextScreen& screen = m_services.screen;
   std::uint8_t normal = normal_attribute();
   draw_title();
   screen.fill_row(kRuleRow, kRuleChar, normal);
@@ -686,11 +688,11 @@ void Editor::draw_title() {
   std::uint8_t normal = normal_attribute();
   char title[TextScreen::kColumns + 1];
   std::snprintf(title, sizeof title, texts::kTitleFormat,
-                static_cast<long>(m_context.memory.mem_in_use()),
-                static_cast<long>(m_context.system.free_memory()),
-                m_context.buffer.current_file.c_str());
-  m_context.screen.fill_row(kTitleRow, ' ', normal);
-  m_context.screen.write_at(1, kTitleRow, title, normal);
+                static_cast<long>(m_services.memory.mem_in_use()),
+                static_cast<long>(m_services.system.free_memory()),
+                m_services.buffer.current_file.c_str());
+  m_services.screen.fill_row(kTitleRow, ' ', normal);
+  m_services.screen.write_at(1, kTitleRow, title, normal);
 }
 
 // One row of the text window: its line, "[EOF]" after the last line, or blank.
@@ -698,18 +700,18 @@ void Editor::draw_text_row(int row) {
   std::uint8_t normal = normal_attribute();
   int index = row - kTextTop;
   int n = m_window_first + index;
-  TextBuffer& buffer = m_context.buffer;
-  m_context.screen.fill_row(row, ' ', normal);
+  TextBuffer& buffer = m_services.buffer;
+  m_services.screen.fill_row(row, ' ', normal);
   if (index < kWindowHeight && n <= buffer.count())
-    m_context.screen.write_at(kTextLeft, row, display_cells(buffer.line_text(n)), normal);
+    m_services.screen.write_at(kTextLeft, row, display_cells(buffer.line_text(n)), normal);
   else if (n == buffer.count() + 1)
-    m_context.screen.write_at(kTextLeft, row, texts::kEndOfFileMark, normal);
+    m_services.screen.write_at(kTextLeft, row, texts::kEndOfFileMark, normal);
 }
 
 // Row 25: the message still to be read, else the key help.
 void Editor::draw_status_row() {
   if (status_dirty()) {
-    std::string text = m_context.status_line.text();
+    std::string text = m_services.status_line.text();
     show_status(text);
   } else {
     restore_help_line();
@@ -718,10 +720,10 @@ void Editor::draw_status_row() {
 
 // The text window as the screen's window, with the screen cursor on the editor's cursor.
 void Editor::place_cursor() {
-  TextScreen& screen = m_context.screen;
+  TextScreen& screen = m_services.screen;
   text_window();
-  m_context.console.normal_colors();
-  std::string_view text = m_context.buffer.line_text(cursor_line);
+  m_services.console.normal_colors();
+  std::string_view text = m_services.buffer.line_text(cursor_line);
   int x = std::min(screen_column(text, cursor_column) + 1, kTextWidth);
   int y = std::clamp(cursor_line - m_window_first + 1, 1, kWindowHeight);
   screen.goto_xy(x, y);
@@ -730,13 +732,13 @@ void Editor::place_cursor() {
 // Redraws the row of line n from character `column` on, when the line is in view.
 void Editor::line_replaced(int n, int column) {
   int index = n - m_window_first;
-  if (index < 0 || index >= kWindowHeight || m_context.status_line.aborting()) return;
-  std::string_view text = m_context.buffer.line_text(n);
+  if (index < 0 || index >= kWindowHeight || m_services.status_line.aborting()) return;
+  std::string_view text = m_services.buffer.line_text(n);
   std::string cells = display_cells(text);
   cells.resize(kTextWidth, ' ');
   std::size_t from = static_cast<std::size_t>(
       std::min(screen_column(text, std::max(column, 1)), kTextWidth - 1));
-  m_context.screen.write_at(kTextLeft + static_cast<int>(from), kTextTop + index,
+  m_services.screen.write_at(kTextLeft + static_cast<int>(from), kTextTop + index,
                             std::string_view(cells).substr(from), normal_attribute());
 }
 

@@ -16,12 +16,29 @@
 
 #include "base/key_reader.h"
 #include "base/status_line.h"
+#include "base/text_buffer.h"
 
 namespace kvel {
 
-class Context;
+class Console;
+class Memory;
+class Messages;
 
-class Editor {
+// What the editor works with.
+struct EditorServices {
+  TextBuffer& buffer;
+  Console& console;
+  Memory& memory;
+  Messages& messages;
+  StatusLine& status_line;
+  KeyReader& keys;
+  platform::Keyboard& keyboard;
+  platform::TextScreen& screen;
+  platform::System& system;
+  int& trace_flag;  // ^T turns it on and off
+};
+
+class Editor : public TextBufferObserver {
  public:
   static constexpr int kWindowHeight = 20;     // lines of text shown
   static constexpr int kLineLimit = 255;       // characters in a line made by editing
@@ -54,7 +71,7 @@ class Editor {
   static constexpr int kErrorListShortRows = 17;
   static constexpr int kErrorListColumn = 3;   // within the text window
 
-  explicit Editor(Context& context);
+  explicit Editor(const EditorServices& services);
   Editor(const Editor&) = delete;
   Editor& operator=(const Editor&) = delete;
   ~Editor();
@@ -81,9 +98,9 @@ class Editor {
   void show_error_list();
 
   // Called by the script buffer: line n changed from `column` on.
-  void line_replaced(int n, int column);
+  void line_replaced(int n, int column) override;
   // Called by the script buffer after a load: the cursor goes to column 1 of line 1.
-  void cursor_to_start();
+  void cursor_to_start() override;
 
   // The tools the editor hands F9, F1 and a Load name with `*` to; wired by the program.
   // Unset, the command shows "Unimplemented command".
@@ -92,6 +109,11 @@ class Editor {
     std::function<void(const std::string& topic)> help;
     // The chosen name into `chosen`; false when none was chosen.
     std::function<bool(const std::string& pattern, std::string& chosen)> choose_file;
+    // F10: compiles and runs the script.
+    std::function<void()> compile_and_run;
+    // ^S: the terminal is handed back around the command interpreter (empty: no terminal).
+    std::function<void()> release_terminal;
+    std::function<void()> reclaim_terminal;
   } tools;
 
   // Cursor, 1-based (column is a character index 1 .. length + 1).
@@ -198,7 +220,7 @@ class Editor {
   void draw_answer(const std::string& buffer, const AnswerField& field, std::size_t cursor,
                    std::size_t& offset);
 
-  Context& m_context;
+  EditorServices m_services;
   int m_window_first = 1;
   bool m_goal_valid = false;   // a vertical move has recorded the screen column
   int m_goal_column = 0;       // 0-based screen column vertical moves keep

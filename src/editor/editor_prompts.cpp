@@ -6,7 +6,8 @@
 
 #include "editor/editor.h"
 #include "editor/editor_texts.h"
-#include "main/context.h"
+#include "base/console.h"
+#include "base/messages.h"
 
 namespace kvel {
 
@@ -23,15 +24,15 @@ constexpr std::uint8_t kPromptAttribute = kStatusAttribute;
 
 }  // namespace
 
-int Editor::read_key() { return m_context.keys.read_key(); }
-void Editor::show_status(const std::string& text) { m_context.status_line.show(text); }
-void Editor::restore_help_line() { m_context.status_line.restore_help_line(); }
-bool Editor::status_dirty() const { return m_context.status_line.dirty(); }
+int Editor::read_key() { return m_services.keys.read_key(); }
+void Editor::show_status(const std::string& text) { m_services.status_line.show(text); }
+void Editor::restore_help_line() { m_services.status_line.restore_help_line(); }
+bool Editor::status_dirty() const { return m_services.status_line.dirty(); }
 
 // prompt_line: the question on row 24, the answer edited after it; the row is cleared and
 // the screen's window, attribute and cursor put back afterwards.
 int Editor::prompt_line(std::string& buffer, const std::string& question, std::size_t limit) {
-  TextScreen& screen = m_context.screen;
+  TextScreen& screen = m_services.screen;
   platform::ScreenRect window = screen.window();
   std::uint8_t attribute = screen.attribute();
   int x = screen.where_x(), y = screen.where_y();
@@ -57,7 +58,7 @@ int Editor::prompt_line(std::string& buffer, const std::string& question, std::s
 // prompt_inline: the question written at the cursor in the current colours, the answer
 // edited after it; then the cursor goes to the start of the next row of the window.
 int Editor::prompt_inline(std::string& buffer, const std::string& question, std::size_t limit) {
-  TextScreen& screen = m_context.screen;
+  TextScreen& screen = m_services.screen;
   platform::ScreenRect window = screen.window();
   screen.put_text(question);
   AnswerField field;
@@ -85,7 +86,7 @@ int Editor::prompt_inline(std::string& buffer, const std::string& question, std:
 // Esc, ^Z and ^C cancel (1); a few keys are ignored, other codes get their message, and
 // characters are inserted at the cursor up to the field's limit.
 int Editor::edit_answer(std::string& buffer, const AnswerField& field) {
-  TextScreen& screen = m_context.screen;
+  TextScreen& screen = m_services.screen;
   screen.set_window(1, 1, TextScreen::kColumns, TextScreen::kRows);
   std::size_t cursor = buffer.size();
   std::size_t offset = 0;
@@ -137,8 +138,8 @@ void Editor::draw_answer(const std::string& buffer, const AnswerField& field, st
   if (cursor >= offset + width) offset = cursor - width + 1;
   std::string cells = buffer.substr(std::min(offset, buffer.size()), width);
   cells.resize(width, ' ');
-  m_context.screen.write_at(field.column, field.row, cells, field.attribute);
-  m_context.screen.goto_xy(field.column + static_cast<int>(cursor - offset), field.row);
+  m_services.screen.write_at(field.column, field.row, cells, field.attribute);
+  m_services.screen.goto_xy(field.column + static_cast<int>(cursor - offset), field.row);
 }
 
 // editor_printf: formats into 200 bytes and prints at the cursor as the console does.
@@ -148,23 +149,23 @@ void Editor::editor_printf(const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  m_context.console.print(text);
+  m_services.console.print(text);
 }
 
 // The stored messages of the last compile in the text window (all when they fit, else the
 // first 17 and a line asking for a key); with none, a note on the status line. Then a key.
 void Editor::show_error_list() {
-  Messages& messages = m_context.messages;
-  TextScreen& screen = m_context.screen;
+  Messages& messages = m_services.messages;
+  TextScreen& screen = m_services.screen;
   int count = messages.stored_count();
   if (count == 0) {
     show_status(texts::kNoErrors);
-    m_context.keyboard.read_key();
+    m_services.keyboard.read_key();
     restore_help_line();
     return;
   }
   text_window();
-  m_context.console.normal_colors();
+  m_services.console.normal_colors();
   screen.clear_window();
   std::uint8_t normal = screen.attribute();
   int column = kTextLeft + kErrorListColumn - 1;
@@ -178,7 +179,7 @@ void Editor::show_error_list() {
     next_row = kErrorListRows;
   }
   screen.goto_xy(kErrorListColumn, std::min(next_row, screen.window().height()));
-  m_context.keyboard.read_key();
+  m_services.keyboard.read_key();
 }
 
 }  // namespace kvel

@@ -1,4 +1,4 @@
-// choose_file: listing, the chooser's form, a new specification and the directory change.
+// choose_file: listing, the chooser's form, a new pattern and the directory change.
 #include "editor/file_chooser.h"
 
 #include <algorithm>
@@ -18,7 +18,7 @@ namespace texts = forms_texts;
 namespace {
 
 constexpr int kLabelColumn = 5, kLabelRow = 1;
-constexpr int kSpecificationColumn = 5, kSpecificationRow = 3;
+constexpr int kPatternColumn = 5, kPatternRow = 3;
 constexpr std::string_view kDirectoryEnds = "]\\/:";
 constexpr std::string_view kRootDirectory = "\\";
 
@@ -26,7 +26,7 @@ constexpr std::string_view kRootDirectory = "\\";
 
 void FileChooser::list() {
   int error = 0;
-  m_names = m_files.find_files(m_specification, kMaxNames, error);
+  m_names = m_files.find_files(m_pattern, kMaxNames, error);
   std::sort(m_names.begin(), m_names.end());
 }
 
@@ -47,19 +47,19 @@ FormEntry FileChooser::build_form() const {
   label.label = texts::kChooserLabel;
   label.type = label.initial_type = kFieldLabel;
   form.fields.push_back(std::move(label));
-  FormField specification;
-  specification.x = kSpecificationColumn;
-  specification.y = kSpecificationRow;
-  specification.label = texts::kSpecificationLabel;
-  specification.width = kSpecificationWidth;
-  specification.type = specification.initial_type = kFieldChoice;
-  specification.value = m_specification;
-  form.fields.push_back(std::move(specification));
+  FormField pattern;
+  pattern.x = kPatternColumn;
+  pattern.y = kPatternRow;
+  pattern.label = texts::kPatternLabel;
+  pattern.width = kPatternWidth;
+  pattern.type = pattern.initial_type = kFieldChoice;
+  pattern.value = m_pattern;
+  form.fields.push_back(std::move(pattern));
   return form;
 }
 
 int FileChooser::choose_file(std::string& result, const std::string& pattern) {
-  m_specification = pattern.substr(0, kSpecificationLength);
+  m_pattern = pattern.substr(0, kPatternLength);
   bool changed = false;
   for (;;) {
     list();
@@ -73,31 +73,31 @@ int FileChooser::choose_file(std::string& result, const std::string& pattern) {
     m_last_index = form.current;
     result = form.fields[static_cast<std::size_t>(form.current)].value;
     const std::string& typed = form.fields.back().value;
-    if (typed == m_specification) {
+    if (typed == m_pattern) {
       if (changed) change_to_chosen_directory();
       return outcome;
     }
-    m_specification = typed.substr(0, kSpecificationLength);
-    if (m_specification.find('*') == std::string::npos) {
-      if (!m_specification.empty() && m_specification.back() == '\\')
-        m_specification += kDefaultPattern;
+    m_pattern = typed.substr(0, kPatternLength);
+    if (m_pattern.find('*') == std::string::npos) {
+      if (!m_pattern.empty() && m_pattern.back() == '\\')
+        m_pattern += kDefaultPattern;
       else
-        m_specification += std::string("\\") + kDefaultPattern;
+        m_pattern += std::string("\\") + kDefaultPattern;
     }
     changed = true;
   }
 }
 
-// The directory part of the specification becomes current: "C:\DATA\*.vel" makes drive C
+// The directory part of the pattern becomes current: "C:\DATA\*.vel" makes drive C
 // (drives are one on Linux) and "\DATA" current; "DATA\*.vel" the directory DATA; "C:\*.vel"
 // and "\*.vel" the root.
 void FileChooser::change_to_chosen_directory() {
-  std::size_t cut = m_specification.find_last_of(kDirectoryEnds);
+  std::size_t cut = m_pattern.find_last_of(kDirectoryEnds);
   if (cut == std::string::npos) return;  // a pattern alone: the directory stays
-  std::string rest = m_specification.substr(0, cut);
+  std::string rest = m_pattern.substr(0, cut);
   // "C:" and "C:\DATA" name a drive first; making it current changes nothing, since every
   // drive letter names the one file tree. A one-letter directory ("A\*.vel") is a directory.
-  bool drive = rest.find(':') != std::string::npos || (rest.size() == 1 && m_specification[cut] == ':');
+  bool drive = rest.find(':') != std::string::npos || (rest.size() == 1 && m_pattern[cut] == ':');
   if (drive) {
     if (rest.size() <= 1) return;
     rest.erase(0, 2);

@@ -1,5 +1,5 @@
-// The file chooser: lists the files that match a specification four to a row in a form, lets
-// the user pick one or type another specification (a directory, a drive, a pattern), and
+// The file chooser: lists the files that match a pattern four to a row in a form, lets
+// the user pick one or type another pattern (a directory, a drive, a pattern), and
 // makes the chosen directory current.
 #pragma once
 
@@ -20,13 +20,13 @@ class TextScreen;
 
 class FileChooser : private FormCommands {
  public:
-  static constexpr std::size_t kSpecificationLength = 79;
+  static constexpr std::size_t kPatternLength = 79;
   static constexpr std::size_t kMaxNames = 70;
   static constexpr int kNamesPerRow = 4;
   static constexpr int kNameColumnStep = 20;
   static constexpr int kFirstNameRow = 5;
   static constexpr int kNameWidth = 18;
-  static constexpr int kSpecificationWidth = 30;
+  static constexpr int kPatternWidth = 30;
   static constexpr int kChangeDirFailureDelayMs = 3000;
   static constexpr const char* kDefaultPattern = "*.vel";
 
@@ -61,7 +61,7 @@ class FileChooser : private FormCommands {
   platform::System& m_system;
   platform::TextScreen& m_screen;
   FormHost& m_host;
-  std::string m_specification;
+  std::string m_pattern;
   std::vector<std::string> m_names;
   int m_last_index = 0;  // the field chosen at the last run
 };

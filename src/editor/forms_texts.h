@@ -41,7 +41,7 @@ inline constexpr const char* kAskMarkers = "Do you want markers drawn for these 
 
 // The file chooser.
 inline constexpr const char* kChooserLabel = "Use arrow keys to select file then press return";
-inline constexpr const char* kSpecificationLabel = "Disk/Dir Specification ";
+inline constexpr const char* kPatternLabel = "Disk/Dir Specification ";
 inline constexpr const char* kCannotChangeDir = "Cannot change dir";
 
 // The help viewer.

@@ -8,8 +8,10 @@
 #include <string>
 
 #include "expr/function_table.h"
-#include "lang/record.h"
-#include "main/context.h"
+#include "base/record.h"
+#include "base/messages.h"
+#include "expr/expression_hooks.h"
+#include "expr/variables.h"
 
 namespace kvel {
 
@@ -47,17 +49,25 @@ std::string time_text(std::time_t now) {
 
 // Reports a math function's argument outside its domain (or its result out of range) as the
 // math library does, and gives the substitute result.
-double math_error(Context& context, const char* function, const char* kind, double substitute) {
-  context.messages.emit_message("%s: %s error\n", function, kind);
+double math_error(Messages& messages, const char* function, const char* kind, double substitute) {
+  messages.emit_message("%s: %s error\n", function, kind);
   return substitute;
 }
 
 }  // namespace
 
+double Evaluator::eval_number(std::span<const std::uint32_t> code, int& position) {
+  ExprValue value;
+  std::string text;
+  int type = kTypeNumber;
+  eval(code, position, value, text, type);
+  return type == kTypeNumber ? value.number() : 0;
+}
+
 // eval: runs the expression operand at `position`.
 void Evaluator::eval(std::span<const std::uint32_t> code, int& position, ExprValue& value,
                      std::string& text, int& type) {
-  Messages& messages = m_context.messages;
+  Messages& messages = m_messages;
   const int size = static_cast<int>(code.size());
   if (position < 0 || position >= size) {
     messages.emit_message("PCODE, Expecting expression, v=%ld cp=%d \n", 0L, position);
@@ -124,11 +134,11 @@ void Evaluator::eval(std::span<const std::uint32_t> code, int& position, ExprVal
       }
       int index = static_cast<int>(word(pc++));
       if (c == expr_code::kNumberVariable) {
-        ok = m_stack.push_number(m_context.variables.get_number(index));
+        ok = m_stack.push_number(m_variables.get_number(index));
         type = kTypeNumber;
       } else {
         m_work.clear();
-        m_context.variables.get_string(index, m_work);
+        m_variables.get_string(index, m_work);
         ok = m_stack.push_string(m_work);
         type = kTypeString;
       }
@@ -204,7 +214,7 @@ void Evaluator::eval(std::span<const std::uint32_t> code, int& position, ExprVal
     } else if (is_builtin_code(c) && builtin_id_of_code(c) <= kHighestBuiltinId) {
       ok = run_builtin(builtin_id_of_code(c), base, type);
     } else if (is_subroutine_code(c)) {
-      m_context.expressions.hooks.sub_call(subroutine_of_code(c), m_stack);
+      m_hooks.sub_call(subroutine_of_code(c), m_stack);
       type = kTypeNumber;
     } else {
       messages.emit_message("Unrecognezed pcode exp prim %d at position=%d \n",
@@ -241,7 +251,7 @@ void Evaluator::eval(std::span<const std::uint32_t> code, int& position, ExprVal
 // they are not.
 bool Evaluator::check_operands(int needed, int base, std::uint32_t code) {
   if (m_stack.top() - base >= needed) return true;
-  m_context.messages.emit_message("Expression stack underflow at code %d \n",
+  m_messages.emit_message("Expression stack underflow at code %d \n",
                                   static_cast<int>(code));
   return false;
 }
@@ -249,7 +259,7 @@ bool Evaluator::check_operands(int needed, int base, std::uint32_t code) {
 // Stores a string result at `position`, cut to the longest string result.
 void Evaluator::set_result_string(int position, std::string text) {
   if (static_cast<int>(text.size()) > kStringResult) {
-    m_context.messages.emit_message("String too long, cut to %d characters \n", kStringResult);
+    m_messages.emit_message("String too long, cut to %d characters \n", kStringResult);
     text.resize(static_cast<std::size_t>(kStringResult));
   }
   m_stack.set_string(position, text);
@@ -257,11 +267,11 @@ void Evaluator::set_result_string(int position, std::string text) {
 
 // below ^ top, with the math library's error reports.
 double Evaluator::power(double below, double top) {
-  if (below == 0 && top < 0) return math_error(m_context, "pow", "SING", DBL_MAX);
-  if (below < 0 && top != std::floor(top)) return math_error(m_context, "pow", "DOMAIN", 0.0);
+  if (below == 0 && top < 0) return math_error(m_messages, "pow", "SING", DBL_MAX);
+  if (below < 0 && top != std::floor(top)) return math_error(m_messages, "pow", "DOMAIN", 0.0);
   double result = std::pow(below, top);
   if (std::isinf(result) && std::isfinite(below) && std::isfinite(top))
-    return math_error(m_context, "pow", "OVERFLOW", result > 0 ? DBL_MAX : -DBL_MAX);
+    return math_error(m_messages, "pow", "OVERFLOW", result > 0 ? DBL_MAX : -DBL_MAX);
   return result;
 }
 
@@ -271,7 +281,7 @@ bool Evaluator::run_builtin(int id, int base, int& type) {
   const BuiltinFunction& row = builtin_by_id(id);
   const int operands = row.operands;
   if (!check_operands(operands, base, builtin_code(id))) return false;
-  ExpressionHooks& hooks = m_context.expressions.hooks;
+  ExpressionHooks& hooks = m_hooks;
   const int first = m_stack.top() - operands + 1;
   auto number = [&](int k) { return m_stack.number(first + k).number(); };
   auto string = [&](int k) { return m_stack.string(first + k); };
@@ -307,20 +317,20 @@ bool Evaluator::run_builtin(int id, int base, int& type) {
     case Builtin::Exp: {
       double x = number(0), result = std::exp(x);
       if (std::isinf(result) && std::isfinite(x))
-        result = math_error(m_context, "exp", "OVERFLOW", DBL_MAX);
+        result = math_error(m_messages, "exp", "OVERFLOW", DBL_MAX);
       return give_number(result);
     }
     case Builtin::Log:
     case Builtin::Log10: {
       double x = number(0);
       const char* name = id == static_cast<int>(Builtin::Log) ? "log" : "log10";
-      if (x < 0) return give_number(math_error(m_context, name, "DOMAIN", 0.0));
-      if (x == 0) return give_number(math_error(m_context, name, "SING", -DBL_MAX));
+      if (x < 0) return give_number(math_error(m_messages, name, "DOMAIN", 0.0));
+      if (x == 0) return give_number(math_error(m_messages, name, "SING", -DBL_MAX));
       return give_number(id == static_cast<int>(Builtin::Log) ? std::log(x) : std::log10(x));
     }
     case Builtin::Sqrt: {
       double x = number(0);
-      if (x < 0) return give_number(math_error(m_context, "sqrt", "DOMAIN", 0.0));
+      if (x < 0) return give_number(math_error(m_messages, "sqrt", "DOMAIN", 0.0));
       return give_number(std::sqrt(x));
     }
     case Builtin::Sqr: return give_number(power(number(0), 2.0));
@@ -385,11 +395,11 @@ bool Evaluator::run_builtin(int id, int base, int& type) {
       return give_string(c == '\0' ? std::string() : std::string(1, c));
     }
     case Builtin::Date: {
-      std::string now = time_text(m_context.system.now());
+      std::string now = time_text(m_system.now());
       return give_string(now.substr(0, 11) + now.substr(20, 4));
     }
-    case Builtin::Time: return give_string(time_text(m_context.system.now()).substr(11, 8) + " ");
-    case Builtin::Device: return give_string("INTERACTIVE, PC");
+    case Builtin::Time: return give_string(time_text(m_system.now()).substr(11, 8) + " ");
+    case Builtin::Device: return give_string(hooks.device_name());
     case Builtin::XPos: return give_number(hooks.current_point().x);
     case Builtin::YPos: return give_number(hooks.current_point().y);
     case Builtin::XEnd: return give_number(hooks.text_end_point().x);
@@ -423,7 +433,7 @@ bool Evaluator::run_builtin(int id, int base, int& type) {
     case Builtin::CvtMarker: return give_packed(hooks.cvtmarker(upper_copy(string(0))));
     case Builtin::CvtFont: return give_packed(hooks.cvtfont(upper_copy(string(0))));
   }
-  m_context.messages.emit_message("Unrecognezed pcode exp prim %d at position=%d \n",
+  m_messages.emit_message("Unrecognezed pcode exp prim %d at position=%d \n",
                                   static_cast<int>(builtin_code(id)), 0);
   return true;
 }

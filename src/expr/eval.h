@@ -10,16 +10,22 @@
 #include "expr/expr_code.h"
 #include "expr/value_stack.h"
 
+#include "platform/system.h"
+
 namespace kvel {
 
-class Context;
+class Messages;
+class Variables;
+struct ExpressionHooks;
 
 class Evaluator {
  public:
   static constexpr int kLongExpression = 1000;  // longer expressions are reported
   static constexpr int kStringResult = 511;     // characters of one string result
 
-  explicit Evaluator(Context& context) : m_context(context) {}
+  Evaluator(Messages& messages, Variables& variables, platform::System& system,
+            ExpressionHooks& hooks)
+      : m_messages(messages), m_variables(variables), m_system(system), m_hooks(hooks) {}
 
   // Evaluates the expression operand at word `position` of `code` and leaves `position` just
   // past it. `value` receives the 8 bytes of the result (a double or a packed integer),
@@ -27,6 +33,8 @@ class Evaluator {
   // integer (8, value) sets `value` only.
   void eval(std::span<const std::uint32_t> code, int& position, ExprValue& value,
             std::string& text, int& type);
+  // The value of a numeric operand; 0 when it gave a string.
+  double eval_number(std::span<const std::uint32_t> code, int& position);
 
   ValueStack& stack() { return m_stack; }
 
@@ -36,7 +44,10 @@ class Evaluator {
   void set_result_string(int position, std::string text);
   double power(double below, double top);
 
-  Context& m_context;
+  Messages& m_messages;
+  Variables& m_variables;
+  platform::System& m_system;
+  ExpressionHooks& m_hooks;
   ValueStack m_stack;
   std::string m_work;  // a string variable's text on its way to the stack
   std::minstd_rand m_random{1};

@@ -9,7 +9,10 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
+
+#include "graphics/names.h"
 
 namespace kvel {
 
@@ -37,14 +40,6 @@ struct TextBox {
   double top = 0;
 };
 
-// A named object's rectangle in current user coordinates.
-struct NamedRect {
-  double x1 = 0;
-  double y1 = 0;
-  double x2 = 0;
-  double y2 = 0;
-};
-
 struct ExpressionHooks {
   // Subroutine table: the subroutine of that name (number 0 when none).
   std::function<SubroutineSignature(std::string_view name)> find_subroutine =
@@ -57,6 +52,8 @@ struct ExpressionHooks {
   std::function<PointXY()> current_point = [] { return PointXY{}; };
   // Graphics state: the page size set by SIZE (width, height).
   std::function<PointXY()> page_size = [] { return PointXY{}; };
+  // DEVICE$: the name of the device drawn on.
+  std::function<std::string()> device_name = [] { return std::string("INTERACTIVE, PC"); };
   // Typesetter: measures `text` with the current font and height without drawing.
   std::function<TextBox(std::string_view text)> measure_text = [](std::string_view) {
     return TextBox{};

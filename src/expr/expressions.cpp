@@ -3,7 +3,6 @@
 #include <array>
 #include <cstdio>
 
-#include "main/context.h"
 
 namespace kvel {
 

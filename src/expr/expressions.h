@@ -11,7 +11,9 @@
 
 namespace kvel {
 
-class Context;
+class Messages;
+class Tokenizer;
+class Variables;
 
 // The value of one text compiled and evaluated as an expression of any type.
 struct EvalResult {
@@ -26,15 +28,18 @@ struct EvalResult {
 
 class Expressions {
  public:
-  explicit Expressions(Context& context)
-      : compiler(context), evaluator(context) {}
+  Expressions(Messages& messages, Variables& variables, Tokenizer& tokenizer,
+              platform::System& system)
+      : compiler(messages, variables, tokenizer, hooks),
+        evaluator(messages, variables, system, hooks) {}
 
   // Compiles `text` as an expression of any type and evaluates it.
   EvalResult evaluate_text(std::string_view text);
 
+  // The hooks come first: the compiler and the evaluator hold them. Main fills them in.
+  ExpressionHooks hooks;
   ExpressionCompiler compiler;
   Evaluator evaluator;
-  ExpressionHooks hooks;
 };
 
 }  // namespace kvel

@@ -10,7 +10,9 @@
 
 #include "expr/expr_code.h"
 #include "expr/function_table.h"
-#include "main/context.h"
+#include "base/messages.h"
+#include "expr/expression_hooks.h"
+#include "expr/variables.h"
 
 namespace kvel {
 
@@ -58,7 +60,8 @@ bool looks_like_number(std::string_view token) {
 // One top-level compilation: the walk over the token list of the text.
 class CompileRun {
  public:
-  CompileRun(Context& context, TokenTable& tokens) : m_context(context), m_tokens(tokens) {}
+  CompileRun(Messages& messages, Variables& variables, ExpressionHooks& hooks, TokenTable& tokens)
+      : m_messages(messages), m_variables(variables), m_hooks(hooks), m_tokens(tokens) {}
 
   TokenTable& tokens() { return m_tokens; }
   bool compile(RecordBuffer& out, int& type, bool nested);
@@ -80,7 +83,9 @@ class CompileRun {
   void write_string(RecordBuffer& out, Level& level, std::string_view text);
   void report(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-  Context& m_context;
+  Messages& m_messages;
+  Variables& m_variables;
+  ExpressionHooks& m_hooks;
   TokenTable& m_tokens;
   int m_current = 1;
 };
@@ -92,12 +97,12 @@ void CompileRun::report(const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  m_context.messages.emit_message("%s", text);
+  m_messages.emit_message("%s", text);
 }
 
 // The abort rule: report, abandon what this expression wrote, type 0.
 bool CompileRun::fail(RecordBuffer& out, int saved_length, bool saved_overflow, int& type) {
-  m_context.messages.emit_message("%s", kAborting.data());
+  m_messages.emit_message("%s", kAborting.data());
   out.length = saved_length;
   out.overflowed = saved_overflow;
   type = kTypeNothing;
@@ -173,7 +178,7 @@ bool CompileRun::compile_operand(RecordBuffer& out, Level& level) {
                          kPrefixAssociativity);
   }
 
-  SubroutineSignature subroutine = m_context.expressions.hooks.find_subroutine(tok);
+  SubroutineSignature subroutine = m_hooks.find_subroutine(tok);
   if (subroutine.number > 0) {
     int count = std::min(subroutine.parameter_count, SubroutineSignature::kMaxParameters);
     Callee callee{tok, true, subroutine_code(subroutine.number), subroutine.result_type, count,
@@ -181,7 +186,7 @@ bool CompileRun::compile_operand(RecordBuffer& out, Level& level) {
     return compile_call(out, level, callee);
   }
 
-  VariableRef variable = m_context.variables.find_variable(tok);
+  VariableRef variable = m_variables.find_variable(tok);
   if (variable.found()) {
     write_variable(out, level, variable);
     ++m_current;
@@ -211,7 +216,7 @@ bool CompileRun::compile_operand(RecordBuffer& out, Level& level) {
   // An unknown name: a new variable once an operator has been seen (or a number is
   // expected), otherwise the upper-cased word itself as a string.
   if (level.operator_seen) {
-    variable = m_context.variables.create_variable(tok);
+    variable = m_variables.create_variable(tok);
     if (!variable.found()) return false;
     write_variable(out, level, variable);
   } else {
@@ -404,11 +409,6 @@ void CompileRun::write_string(RecordBuffer& out, Level& level, std::string_view 
 
 }  // namespace
 
-// Compiles one expression text through the context's compiler.
-void polish(Context& context, std::string_view text, RecordBuffer& record, int& type) {
-  context.expressions.compiler.polish(text, record, type);
-}
-
 // polish: tokenizes the text under the expression separators and compiles it.
 void ExpressionCompiler::polish(std::string_view text, RecordBuffer& record, int& type) {
   std::size_t end = text.find('\0');
@@ -419,17 +419,17 @@ void ExpressionCompiler::polish(std::string_view text, RecordBuffer& record, int
   TokenTable* tokens = &m_tokens;
   if (m_busy) tokens = &own_tokens.emplace(kTokenSlots, kTokenText);
   BusyMark busy(m_busy);
-  CompileRun run(m_context, *tokens);
-  Tokenizer& tokenizer = m_context.tokenizer;
+  CompileRun run(m_messages, m_variables, m_hooks, *tokens);
+  Tokenizer& tokenizer = m_tokenizer;
   tokenizer.use_expression_separators();
   bool complete = tokenizer.tokenize(text, run.tokens());
   tokenizer.use_command_separators();
   if (text.empty() || run.tokens().count() == 0) {
-    m_context.messages.emit_message("Zero length expression\n");
+    m_messages.emit_message("Zero length expression\n");
     return;
   }
   if (!complete) {
-    m_context.messages.emit_message("%s", kAborting.data());
+    m_messages.emit_message("%s", kAborting.data());
     type = kTypeNothing;
     return;
   }

@@ -6,20 +6,20 @@
 #include <cstdint>
 #include <string_view>
 
-#include "lang/record.h"
+#include "base/record.h"
 #include "base/tokenizer.h"
 
 namespace kvel {
 
-class Context;
+class Messages;
+class Variables;
+struct ExpressionHooks;
 
-// Compiles the expression in `text` into `record` at its current length, which is left just
+// ExpressionCompiler::polish compiles the expression in `text` into `record` at its current length, which is left just
 // past the expression. `type` is in/out: on entry the expected type (1 Number, 2 String,
 // 0 any), on return the type of the expression, or 0 when compilation was aborted (then
 // nothing is left in the record). An empty text is reported and leaves `type` unchanged.
 // Problems are reported through the message routine; compilation of the line goes on.
-void polish(Context& context, std::string_view text, RecordBuffer& record, int& type);
-
 class ExpressionCompiler {
  public:
   static constexpr int kTokenSlots = 500;     // tokens of one top-level expression
@@ -28,10 +28,12 @@ class ExpressionCompiler {
   static constexpr int kArgumentWords = 100;  // words of one compiled function argument
   static constexpr int kNumberText = 50;      // buffer for a number joined with its exponent
 
-  explicit ExpressionCompiler(Context& context)
-      : m_context(context), m_tokens(kTokenSlots, kTokenText) {}
+  ExpressionCompiler(Messages& messages, Variables& variables, Tokenizer& tokenizer,
+                     ExpressionHooks& hooks)
+      : m_messages(messages), m_variables(variables), m_tokenizer(tokenizer), m_hooks(hooks),
+        m_tokens(kTokenSlots, kTokenText) {}
 
-  // See polish() above.
+  // See above.
   void polish(std::string_view text, RecordBuffer& record, int& type);
 
  private:
@@ -42,7 +44,10 @@ class ExpressionCompiler {
     bool m_was;
     bool& m_busy;
   };
-  Context& m_context;
+  Messages& m_messages;
+  Variables& m_variables;
+  Tokenizer& m_tokenizer;
+  ExpressionHooks& m_hooks;
   TokenTable m_tokens;  // reused by every compilation
   bool m_busy = false;  // a compilation is under way
 };

@@ -3,7 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "main/context.h"
+#include "base/memory.h"
+#include "base/messages.h"
 
 namespace kvel {
 
@@ -11,7 +12,7 @@ namespace kvel {
 Variables::~Variables() {
   free_names(m_globals);
   free_names(m_locals);
-  Memory& memory = m_context.memory;
+  Memory& memory = m_memory;
   for (char*& text : m_global_strings) {
     memory.mem_free(text, "variable string");
     text = nullptr;
@@ -28,7 +29,7 @@ int Variables::type_of_name(std::string_view name) {
 
 // Frees the heap copies of a name list and empties it.
 void Variables::free_names(std::vector<Name>& names) {
-  for (Name& name : names) m_context.memory.mem_free(name.text, "variable name");
+  for (Name& name : names) m_memory.mem_free(name.text, "variable name");
   names.clear();
 }
 
@@ -49,14 +50,14 @@ VariableRef Variables::create_variable(std::string_view name) {
   std::vector<Name>& names = local ? m_locals : m_globals;
   int capacity = local ? kLocalSlots : kGlobalSlots;
   if (static_cast<int>(names.size()) > kWarningCount)
-    m_context.messages.emit_message(local ? "Too many local variables \n"
+    m_messages.emit_message(local ? "Too many local variables \n"
                                           : "Too many global variables \n");
   if (static_cast<int>(names.size()) >= capacity) {
     std::string shown(name);
-    m_context.messages.emit_message("Variable table full, {%.30s} not created \n", shown.c_str());
+    m_messages.emit_message("Variable table full, {%.30s} not created \n", shown.c_str());
     return {-1, type};
   }
-  names.push_back({m_context.memory.mem_strdup(name), type});
+  names.push_back({m_memory.mem_strdup(name), type});
   int index = static_cast<int>(names.size()) - 1;
   return {local ? kLocalBase + index : index, type};
 }
@@ -95,7 +96,7 @@ std::vector<DatasetLocal> Variables::find_dataset_locals() const {
 // frame kept from an earlier call, or a new one.
 bool Variables::push_local_frame() {
   if (m_depth >= kSavedFrames) {
-    m_context.messages.emit_message("Too many nested local frames (%d) \n", m_depth);
+    m_messages.emit_message("Too many nested local frames (%d) \n", m_depth);
     return false;
   }
   m_saved[m_depth++] = m_frame;
@@ -105,9 +106,9 @@ bool Variables::push_local_frame() {
     return true;
   }
   m_frame.numbers = static_cast<ExprValue*>(
-      m_context.memory.mem_zalloc(kLocalSlots, static_cast<std::int32_t>(sizeof(ExprValue))));
+      m_memory.mem_zalloc(kLocalSlots, static_cast<std::int32_t>(sizeof(ExprValue))));
   m_frame.strings = static_cast<char**>(
-      m_context.memory.mem_zalloc(kLocalSlots, static_cast<std::int32_t>(sizeof(char*))));
+      m_memory.mem_zalloc(kLocalSlots, static_cast<std::int32_t>(sizeof(char*))));
   m_frame.used = 0;
   return true;
 }
@@ -116,7 +117,7 @@ bool Variables::push_local_frame() {
 // call and restores the saved one.
 void Variables::pop_local_frame() {
   if (m_depth == 0) {
-    m_context.messages.emit_message("Cannot free local as none saved \n");
+    m_messages.emit_message("Cannot free local as none saved \n");
     return;
   }
   clear_frame(m_frame);
@@ -136,7 +137,7 @@ void Variables::release_spare_frames() {
 // Frees the strings of the slots in use and zeroes them, so the frame reads as a fresh one.
 void Variables::clear_frame(Frame& frame) {
   if (!frame.numbers) return;
-  Memory& memory = m_context.memory;
+  Memory& memory = m_memory;
   for (int i = 0; i < frame.used; ++i) {
     memory.mem_free(frame.strings[i], "local string");
     frame.strings[i] = nullptr;
@@ -149,8 +150,8 @@ void Variables::clear_frame(Frame& frame) {
 void Variables::free_frame(Frame& frame) {
   if (!frame.numbers) return;
   clear_frame(frame);
-  m_context.memory.mem_free(frame.strings, "local strings");
-  m_context.memory.mem_free(frame.numbers, "local numbers");
+  m_memory.mem_free(frame.strings, "local strings");
+  m_memory.mem_free(frame.numbers, "local numbers");
   frame = {};
 }
 
@@ -160,11 +161,11 @@ int Variables::checked_index(int index) {
   bool global = index >= 0 && index < kGlobalSlots;
   bool local = index >= kLocalBase && index < kLocalBase + kLocalSlots;
   if (!global && !local) {
-    m_context.messages.emit_message("Variable index is wrong %d \n", index);
+    m_messages.emit_message("Variable index is wrong %d \n", index);
     return 1;
   }
   if (local && !frame_active()) {
-    m_context.messages.emit_message("No local variables assigned \n");
+    m_messages.emit_message("No local variables assigned \n");
     return 0;
   }
   return index;
@@ -197,8 +198,8 @@ void Variables::set_string(int index, std::string_view text) {
   index = checked_index(index);
   mark_used(index);
   char*& slot = string_slot(index);
-  char* copy = m_context.memory.mem_strdup(text);
-  m_context.memory.mem_free(slot, "variable string");
+  char* copy = m_memory.mem_strdup(text);
+  m_memory.mem_free(slot, "variable string");
   slot = copy;
 }
 
@@ -209,10 +210,10 @@ void Variables::get_string(int index, std::string& out) {
   if (text) {
     out = text;
   } else if (checked >= kLocalBase) {
-    m_context.messages.emit_message("ERROR, variable not defined\n");
+    m_messages.emit_message("ERROR, variable not defined\n");
   } else {
     out.clear();
-    m_context.messages.emit_message("String Variable not defined %d \n", checked);
+    m_messages.emit_message("String Variable not defined %d \n", checked);
   }
 }
 

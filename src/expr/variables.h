@@ -13,7 +13,8 @@
 
 namespace kvel {
 
-class Context;
+class Memory;
+class Messages;
 
 // A variable as the compiler sees it; index -1 when there is none.
 struct VariableRef {
@@ -37,7 +38,7 @@ class Variables {
   static constexpr int kSavedFrames = 99;    // depth of the stack of saved frames
   static constexpr int kHighestIndex = 400;  // run-time indices above this are "wrong"
 
-  explicit Variables(Context& context) : m_context(context) {}
+  Variables(Memory& memory, Messages& messages) : m_memory(memory), m_messages(messages) {}
   Variables(const Variables&) = delete;
   Variables& operator=(const Variables&) = delete;
   ~Variables();
@@ -106,7 +107,8 @@ class Variables {
   void clear_frame(Frame& frame);
   void free_frame(Frame& frame);
 
-  Context& m_context;
+  Memory& m_memory;
+  Messages& m_messages;
   std::vector<Name> m_globals;  // at most kGlobalSlots
   std::vector<Name> m_locals;   // at most kLocalSlots
   bool m_local_naming = false;

@@ -29,7 +29,7 @@ constexpr int kColorCount = 38;
 inline constexpr std::array<NamedColor, kColorCount> kColors = {{
     {"CLEAR", 0xFF000000},   {"BLACK", 0x01000000},   {"WHITE", 0x01FFFFFF},
     {"RED", 0x01FF0000},     {"GREEN", 0x0100FF00},   {"BLUE", 0x010000FF},
-    {"MAGENTA", 0x01FFFF00}, {"YELLOW", 0x0100FFFF},  {"GREY", 0x017F7F7F},
+    {"MAGENTA", 0x01FF00FF}, {"YELLOW", 0x01FFFF00},  {"GREY", 0x017F7F7F},
     {"GREY90", 0x01060606},  {"GREY80", 0x01191919},  {"GREY70", 0x01323232},
     {"GREY60", 0x014B4B4B},  {"GREY50", 0x01646464},  {"GREY40", 0x017D7D7D},
     {"GREY30", 0x01969696},  {"GREY20", 0x01AFAFAF},  {"GREY10", 0x01C8C8C8},

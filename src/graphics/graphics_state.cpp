@@ -5,7 +5,8 @@
 #include <type_traits>
 
 #include "graphics/colors.h"
-#include "main/context.h"
+#include "base/memory.h"
+#include "base/messages.h"
 
 namespace kvel {
 
@@ -46,21 +47,14 @@ std::uint32_t grey_to_color(double level) {
   return (color_kind::kColor << 24) | (g << 16) | (g << 8) | g;
 }
 
-// Connects the expression functions that read the drawing state (XPOS, YPOS, PAGEWIDTH, ...).
-GraphicsState::GraphicsState(Context& context) : m_context(context) {
-  ExpressionHooks& hooks = context.expressions.hooks;
-  hooks.current_point = [this] { return PointXY{m_state.current.x, m_state.current.y}; };
-  hooks.page_size = [this] { return PointXY{m_page.width, m_page.height}; };
-}
-
 // Releases the saved states a run left on the stack.
 GraphicsState::~GraphicsState() {
   for (int i = 0; i < m_depth; ++i)
-    m_context.memory.mem_free(m_saved[static_cast<std::size_t>(i)], "gsave");
+    m_memory.mem_free(m_saved[static_cast<std::size_t>(i)], "gsave");
 }
 
 // device: the one the context draws on (the screen unless a test replaced it).
-Device& GraphicsState::device() { return *m_context.device; }
+Device& GraphicsState::device() { return m_device.current(); }
 
 // device_name: asks the device.
 std::string GraphicsState::device_name() { return device().device_name(); }
@@ -70,13 +64,13 @@ void GraphicsState::G_OPEN(double width, double height) {
   if (m_page_open) return;
   m_page_open = true;
   if (width * height == 0) {
-    m_context.messages.emit_message("G_OPEN, Width or height was zero w=%d, h=%d\n",
+    m_messages.emit_message("G_OPEN, Width or height was zero w=%d, h=%d\n",
                                     as_report_int(width), as_report_int(height));
     width = kDefaultPageSize;
     height = kDefaultPageSize;
   }
   m_page = {width, height};
-  m_context.fonts.release_font_memory();
+  text_hooks.release_font_memory();
   device().device_open(width, height);
   reset_graphics_state();
 }
@@ -238,8 +232,8 @@ void GraphicsState::set_line_style(std::string_view style) {
 // set_line_cap: 0-2; others are reported and stored all the same.
 void GraphicsState::set_line_cap(int cap) {
   if (cap < 0 || cap > 2) {
-    m_context.messages.emit_message("Invalid line cap, {%d}, valid numbers are \n", cap);
-    m_context.messages.emit_message("\t0= butt, 1=round, 2=projecting square \n");
+    m_messages.emit_message("Invalid line cap, {%d}, valid numbers are \n", cap);
+    m_messages.emit_message("\t0= butt, 1=round, 2=projecting square \n");
   }
   m_state.line_cap = cap;
   device().device_set_cap(cap);
@@ -248,8 +242,8 @@ void GraphicsState::set_line_cap(int cap) {
 // set_line_join: 0-2; others are reported and stored all the same.
 void GraphicsState::set_line_join(int join) {
   if (join < 0 || join > 2) {
-    m_context.messages.emit_message("Invalid line join, {%d}, valid numbers are \n", join);
-    m_context.messages.emit_message("\t0= mitre, 1=round, 2=bevel \n");
+    m_messages.emit_message("Invalid line join, {%d}, valid numbers are \n", join);
+    m_messages.emit_message("\t0= mitre, 1=round, 2=bevel \n");
   }
   m_state.line_join = join;
   device().device_set_join(join);
@@ -265,7 +259,7 @@ void GraphicsState::set_font(int font) {
 // set_text_height: 0 is reported and ignored.
 void GraphicsState::set_text_height(double height) {
   if (height == 0) {
-    m_context.messages.emit_message("========================************ HEIGHT SET TO ZERO\n");
+    m_messages.emit_message("========================************ HEIGHT SET TO ZERO\n");
     return;
   }
   m_state.text_height = height;
@@ -294,7 +288,7 @@ void GraphicsState::set_matrix(const Matrix& matrix) {
   for (const Point& corner : corners) {
     Point user = corner;
     if (!solve_inverse(corner.x, corner.y, user)) {
-      m_context.messages.emit_message("Image matrix FLAT, a 1D world, giving up \n");
+      m_messages.emit_message("Image matrix FLAT, a 1D world, giving up \n");
       reset_bounds();
       return;
     }
@@ -360,7 +354,7 @@ bool GraphicsState::solve_inverse(double x, double y, Point& user) const {
 // inverse_transform_point: page to user; a singular matrix is reported.
 bool GraphicsState::inverse_transform_point(double x, double y, Point& user) {
   if (solve_inverse(x, y, user)) return true;
-  m_context.messages.emit_message("Image matrix FLAT, a 1D world, giving up \n");
+  m_messages.emit_message("Image matrix FLAT, a 1D world, giving up \n");
   return false;
 }
 
@@ -369,7 +363,7 @@ bool GraphicsState::inverse_transform_vector(double dx, double dy, Point& user) 
   Point origin;
   Point end;
   if (!solve_inverse(0, 0, origin) || !solve_inverse(dx, dy, end)) {
-    m_context.messages.emit_message("Image matrix FLAT, a 1D world, giving up \n");
+    m_messages.emit_message("Image matrix FLAT, a 1D world, giving up \n");
     return false;
   }
   user = {end.x - origin.x, end.y - origin.y};
@@ -379,10 +373,10 @@ bool GraphicsState::inverse_transform_vector(double dx, double dy, Point& user) 
 // gsave: a heap copy of the state record, at most kSavedStates deep.
 void GraphicsState::gsave() {
   if (m_depth + 1 > kSavedStates) {
-    m_context.messages.emit_message("Over 99 GSAVE's, probably a loop in you're code\n");
+    m_messages.emit_message("Over 99 GSAVE's, probably a loop in you're code\n");
     return;
   }
-  void* block = m_context.memory.mem_alloc(static_cast<std::int32_t>(sizeof(Record)));
+  void* block = m_memory.mem_alloc(static_cast<std::int32_t>(sizeof(Record)));
   std::memcpy(block, &m_state, sizeof(Record));
   m_saved[static_cast<std::size_t>(m_depth++)] = block;
 }
@@ -394,7 +388,7 @@ void GraphicsState::gsave() {
 void GraphicsState::grestore() {
   end_line();
   if (m_depth == 0) {
-    m_context.messages.emit_message("Attempt to GRESTORE at top of stack\n");
+    m_messages.emit_message("Attempt to GRESTORE at top of stack\n");
     return;
   }
   void* block = m_saved[static_cast<std::size_t>(m_depth - 1)];
@@ -411,7 +405,7 @@ void GraphicsState::grestore() {
   out.device_set_line_width(m_state.line_width);
   out.device_set_line_style(get_line_style());
   out.device_set_dash_length(m_state.dash_length);
-  m_context.memory.mem_free(block, "gsave");
+  m_memory.mem_free(block, "gsave");
   m_saved[static_cast<std::size_t>(m_depth - 1)] = nullptr;
   --m_depth;
 }

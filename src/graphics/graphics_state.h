@@ -14,11 +14,13 @@
 #include <string>
 #include <string_view>
 
-#include "graphics/matrix.h"
+#include "device/device.h"
+#include "device/matrix.h"
 
 namespace kvel {
 
-class Context;
+class Memory;
+class Messages;
 class Device;
 
 struct Point {
@@ -95,9 +97,12 @@ class GraphicsState {
     // justification code `justify` (show_text).
     std::function<void(std::string_view text, double width, int justify)> draw_text =
         [](std::string_view, double, int) {};
+    // Gives the font caches' memory back before a page opens (G_OPEN).
+    std::function<void()> release_font_memory = [] {};
   };
 
-  explicit GraphicsState(Context& context);
+  GraphicsState(Memory& memory, Messages& messages, DeviceChoice& device)
+      : m_memory(memory), m_messages(messages), m_device(device) {}
   GraphicsState(const GraphicsState&) = delete;
   GraphicsState& operator=(const GraphicsState&) = delete;
   ~GraphicsState();
@@ -115,6 +120,8 @@ class GraphicsState {
   std::string device_name();
   // The device drawn on.
   Device& device();
+  // Where the path helpers (graphics/paths) report.
+  Messages& messages() { return m_messages; }
 
   // --- Bounding box, in current user coordinates ---
   Bounds get_bounds() const { return m_bounds; }
@@ -230,7 +237,9 @@ class GraphicsState {
   // Solves the matrix for page point (x, y); false when it is singular (no message).
   bool solve_inverse(double x, double y, Point& user) const;
 
-  Context& m_context;
+  Memory& m_memory;
+  Messages& m_messages;
+  DeviceChoice& m_device;
   Record m_state;
   PageSize m_page;
   bool m_page_open = false;

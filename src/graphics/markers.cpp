@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "expr/value_stack.h"
-#include "main/context.h"
+#include "base/memory.h"
+#include "base/messages.h"
 
 namespace kvel {
 
@@ -15,15 +15,15 @@ Markers::~Markers() {
 
 // Frees the texts of a font marker and empties it.
 void Markers::free_font_marker(FontMarker& marker) {
-  m_context.memory.mem_free(marker.name, "marker name");
-  m_context.memory.mem_free(marker.font_name, "marker font");
+  m_memory.mem_free(marker.name, "marker name");
+  m_memory.mem_free(marker.font_name, "marker font");
   marker = FontMarker{};
 }
 
 // Frees the texts of a subroutine marker and empties it.
 void Markers::free_sub_marker(SubMarker& marker) {
-  m_context.memory.mem_free(marker.name, "marker name");
-  m_context.memory.mem_free(marker.subroutine_name, "marker sub");
+  m_memory.mem_free(marker.name, "marker name");
+  m_memory.mem_free(marker.subroutine_name, "marker sub");
   marker = SubMarker{};
 }
 
@@ -44,12 +44,12 @@ void Markers::reset_markers() {
 bool Markers::define_marker(std::string_view name, std::string_view font_name, int character,
                             double dx, double dy, double scale, Centring centring) {
   if (m_font_count >= kFontMarkerSlots) {
-    m_context.messages.emit_message("Too many markers defined \n");
+    m_messages.emit_message("Too many markers defined \n");
     return false;
   }
   FontMarker& marker = m_font[static_cast<std::size_t>(m_font_count++)];
-  marker.name = m_context.memory.mem_strdup(name);
-  marker.font_name = m_context.memory.mem_strdup(font_name);
+  marker.name = m_memory.mem_strdup(name);
+  marker.font_name = m_memory.mem_strdup(font_name);
   marker.font = centring == Centring::Automatic ? kFontUnresolvedCentred : kFontUnresolved;
   marker.character = character;
   marker.dx = dx;
@@ -69,13 +69,13 @@ bool Markers::define_sub_marker(std::string_view name, std::string_view subrouti
     free_sub_marker(*marker);
   } else {
     if (m_sub_count >= kSubMarkerSlots) {
-      m_context.messages.emit_message("Too many markers defined \n");
+      m_messages.emit_message("Too many markers defined \n");
       return false;
     }
     marker = &m_sub[static_cast<std::size_t>(m_sub_count++)];
   }
-  marker->name = m_context.memory.mem_strdup(name);
-  marker->subroutine_name = m_context.memory.mem_strdup(subroutine_name);
+  marker->name = m_memory.mem_strdup(name);
+  marker->subroutine_name = m_memory.mem_strdup(subroutine_name);
   marker->subroutine = kSubroutineUnresolved;
   return true;
 }
@@ -87,7 +87,7 @@ std::int32_t Markers::marker_number(std::string_view name) {
   for (int i = m_font_count - 1; i >= 0; --i)
     if (name == m_font[static_cast<std::size_t>(i)].name) return i + 1;
   std::string shown(name);
-  m_context.messages.emit_message("Invalid marker name {%s} \n", shown.c_str());
+  m_messages.emit_message("Invalid marker name {%s} \n", shown.c_str());
   return 0;
 }
 
@@ -108,18 +108,18 @@ void Markers::draw_marker_value(int number, double size, double value) {
 void Markers::draw_font_marker(int number, double size) {
   FontMarker* marker = font_marker(number);
   if (!marker) {
-    m_context.messages.emit_message("Invalid marker number %d \n", number);
+    m_messages.emit_message("Invalid marker number %d \n", number);
     return;
   }
-  GraphicsState& g = m_context.graphics;
+  GraphicsState& g = m_graphics;
   const Point here = g.get_current_point();
   const double old_height = g.get_text_height();
   const double height = marker->scale * size;
   g.set_text_height(height);
-  if (marker->font == kFontUnresolved) marker->font = m_context.fonts.cvtfont(marker->font_name);
+  if (marker->font == kFontUnresolved) marker->font = m_hooks.font_number(marker->font_name);
   if (marker->font == kFontUnresolvedCentred) {
-    marker->font = m_context.fonts.cvtfont(marker->font_name);
-    CharBox box = m_context.fonts.char_bbox(marker->font, marker->character);
+    marker->font = m_hooks.font_number(marker->font_name);
+    MarkerHooks::Box box = m_hooks.char_box(marker->font, marker->character);
     marker->dx = marker->dx - box.x1 - (box.x2 - box.x1) / 2.0;
     marker->dy = marker->dy - box.y1 - (box.y2 - box.y1) / 2.0;
   }
@@ -134,21 +134,18 @@ void Markers::draw_font_marker(int number, double size) {
 void Markers::draw_sub_marker(int number, double size, double value) {
   SubMarker* marker = sub_marker(number);
   if (!marker) {
-    m_context.messages.emit_message("Invalid marker number %d \n", number);
+    m_messages.emit_message("Invalid marker number %d \n", number);
     return;
   }
   if (marker->subroutine == kSubroutineUnresolved)
-    marker->subroutine = m_context.subroutines.find_subroutine(marker->subroutine_name).number;
+    marker->subroutine = m_hooks.find_subroutine(marker->subroutine_name);
   if (marker->subroutine == 0) {
-    m_context.messages.emit_message("You MUST define the sub before defineing the marker\n");
+    m_messages.emit_message("You MUST define the sub before defineing the marker\n");
     return;
   }
-  GraphicsState& g = m_context.graphics;
+  GraphicsState& g = m_graphics;
   const Point here = g.get_current_point();
-  ValueStack arguments;
-  arguments.push_number(ExprValue::from_number(size));
-  arguments.push_number(ExprValue::from_number(value));
-  m_context.subroutines.sub_call(marker->subroutine, arguments);
+  m_hooks.call_subroutine(marker->subroutine, size, value);
   g.move_to(here.x, here.y);
 }
 

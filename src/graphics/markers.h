@@ -6,11 +6,31 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string_view>
+
+#include "graphics/graphics_state.h"
 
 namespace kvel {
 
-class Context;
+class Memory;
+class Messages;
+
+// What markers need from the font table and the subroutines above them; main wires them.
+struct MarkerHooks {
+  struct Box {
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  };
+  // The font number of a font name (CVTFONT).
+  std::function<int(std::string_view name)> font_number = [](std::string_view) { return 0; };
+  // The box of `character` in `font`, in units of the text height.
+  std::function<Box(int font, int character)> char_box = [](int, int) { return Box{}; };
+  // The number of the subroutine `name`, 0 when there is none.
+  std::function<int(std::string_view name)> find_subroutine = [](std::string_view) { return 0; };
+  // Calls subroutine `number` with the arguments (size, value); its result is dropped.
+  std::function<void(int number, double size, double value)> call_subroutine =
+      [](int, double, double) {};
+};
 
 // Whether a font marker's offsets are used as given or the character is centred on the point
 // the first time it is drawn.
@@ -98,7 +118,10 @@ class Markers {
     int subroutine = kSubroutineUnresolved;
   };
 
-  explicit Markers(Context& context) : m_context(context) {}
+  Markers(Memory& memory, Messages& messages, GraphicsState& graphics)
+      : m_memory(memory), m_messages(messages), m_graphics(graphics) {}
+
+  void set_hooks(MarkerHooks hooks) { m_hooks = std::move(hooks); }
   Markers(const Markers&) = delete;
   Markers& operator=(const Markers&) = delete;
   ~Markers();
@@ -136,7 +159,10 @@ class Markers {
   void free_font_marker(FontMarker& marker);
   void free_sub_marker(SubMarker& marker);
 
-  Context& m_context;
+  Memory& m_memory;
+  Messages& m_messages;
+  GraphicsState& m_graphics;
+  MarkerHooks m_hooks;
   std::array<FontMarker, kFontMarkerSlots> m_font{};  // entry i is marker number i + 1
   int m_font_count = 0;
   int m_standard_count = 0;  // 0 until the first reset has defined the standard markers

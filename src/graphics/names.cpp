@@ -5,21 +5,15 @@
 #include <string>
 #include <utility>
 
-#include "main/context.h"
+#include "base/memory.h"
+#include "base/messages.h"
 
 namespace kvel {
-
-// The table starts empty; the evaluator's WIDTH, HEIGHT, XMIN, ... look names up through it.
-Names::Names(Context& context) : m_context(context) {
-  m_context.expressions.hooks.find_name = [this](std::string_view name) {
-    return find_name(name);
-  };
-}
 
 // Releases every entry's name.
 Names::~Names() {
   for (int i = 0; i < m_count; ++i)
-    m_context.memory.mem_free(m_entries[static_cast<std::size_t>(i)].name, "object name");
+    m_memory.mem_free(m_entries[static_cast<std::size_t>(i)].name, "object name");
 }
 
 // define_name: the upper-cased name's slot, or a new one, takes the corners in page
@@ -34,13 +28,13 @@ bool Names::define_name(std::string_view name, double x1, double y1, double x2, 
   }
   if (!entry) {
     if (m_count >= kMaxNames) {
-      m_context.messages.emit_message("Too many names in vel file, reuse them\n");
+      m_messages.emit_message("Too many names in vel file, reuse them\n");
       return false;
     }
     entry = &m_entries[static_cast<std::size_t>(m_count++)];
-    entry->name = m_context.memory.mem_strdup(upper);
+    entry->name = m_memory.mem_strdup(upper);
   }
-  GraphicsState& g = m_context.graphics;
+  GraphicsState& g = m_graphics;
   Point a = g.transform_point(x1, y1);
   Point b = g.transform_point(x2, y2);
   entry->x1 = std::min(a.x, b.x);
@@ -59,7 +53,7 @@ std::optional<NamedRect> Names::find_name(std::string_view name) {
   for (int i = 0; i < m_count; ++i) {
     const Entry& entry = m_entries[static_cast<std::size_t>(i)];
     if (upper != entry.name) continue;
-    GraphicsState& g = m_context.graphics;
+    GraphicsState& g = m_graphics;
     Point a, b;
     // A flat matrix has no user coordinates to give (the transform reports it).
     if (!g.inverse_transform_point(entry.x1, entry.y1, a) ||
@@ -69,13 +63,13 @@ std::optional<NamedRect> Names::find_name(std::string_view name) {
                      std::max(a.y, b.y)};
   }
   std::string shown(name);
-  m_context.messages.emit_message("Name not defined {%s} \n", shown.c_str());
+  m_messages.emit_message("Name not defined {%s} \n", shown.c_str());
   return std::nullopt;
 }
 
 // SAVE name: a rectangle of zero size at the current point.
 bool Names::save_name(std::string_view name) {
-  Point here = m_context.graphics.get_current_point();
+  Point here = m_graphics.get_current_point();
   return define_name(name, here.x, here.y, here.x, here.y);
 }
 
@@ -83,7 +77,7 @@ bool Names::save_name(std::string_view name) {
 bool Names::move_to_name(std::string_view name) {
   std::optional<NamedRect> rect = find_name(name);
   if (!rect) return false;
-  m_context.graphics.move_to(rect->x1, rect->y1);
+  m_graphics.move_to(rect->x1, rect->y1);
   return true;
 }
 

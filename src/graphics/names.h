@@ -9,11 +9,20 @@
 #include <optional>
 #include <string_view>
 
-#include "expr/expression_hooks.h"
+#include "graphics/graphics_state.h"
 
 namespace kvel {
 
-class Context;
+class Memory;
+class Messages;
+
+// A named object's rectangle in current user coordinates.
+struct NamedRect {
+  double x1 = 0;
+  double y1 = 0;
+  double x2 = 0;
+  double y2 = 0;
+};
 
 class Names {
  public:
@@ -31,7 +40,8 @@ class Names {
   };
 
   // The table starts empty; the evaluator's named-object functions look names up here.
-  explicit Names(Context& context);
+  Names(Memory& memory, Messages& messages, GraphicsState& graphics)
+      : m_memory(memory), m_messages(messages), m_graphics(graphics) {}
   Names(const Names&) = delete;
   Names& operator=(const Names&) = delete;
   ~Names();
@@ -57,7 +67,9 @@ class Names {
   const Entry& entry(int index) const { return m_entries[static_cast<std::size_t>(index)]; }
 
  private:
-  Context& m_context;
+  Memory& m_memory;
+  Messages& m_messages;
+  GraphicsState& m_graphics;
   std::array<Entry, kSlots> m_entries{};
   int m_count = 0;
 };

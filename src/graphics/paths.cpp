@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "main/context.h"
+#include "base/messages.h"
 
 namespace kvel {
 
@@ -37,21 +37,12 @@ struct CurvePoints {
   int count = 0;  // offsets read: points 1..count
 };
 
-// The value of the numeric expression operand at `position`, which moves past it.
-double eval_number(Context& context, std::span<const std::uint32_t> code, int& position) {
-  ExprValue value;
-  std::string text;
-  int type = kTypeNumber;
-  context.expressions.evaluator.eval(code, position, value, text, type);
-  return type == kTypeNumber ? value.number() : 0;
-}
-
 }  // namespace
 
 // xy_to_polar: squares through pow, the angle from atan2 except straight up and down.
-bool xy_to_polar(Context& context, double dx, double dy, double& length, double& angle) {
+bool xy_to_polar(GraphicsState& g, double dx, double dy, double& length, double& angle) {
   if (dx == 0 && dy == 0) {
-    context.messages.emit_message("Cannot work out angle of zero length vector\n");
+    g.messages().emit_message("Cannot work out angle of zero length vector\n");
     return false;
   }
   length = std::sqrt(std::pow(dx, 2.0) + std::pow(dy, 2.0));
@@ -70,16 +61,14 @@ Point polar_to_xy(double length, double angle) {
 }
 
 // arc: handed to the device at the centre's page image; the line goes on.
-void arc(Context& context, double r, double a1, double a2, double cx, double cy) {
-  GraphicsState& g = context.graphics;
+void arc(GraphicsState& g, double r, double a1, double a2, double cx, double cy) {
   Point centre = g.transform_point(cx, cy);
   g.device().device_arc(r, a1, a2, centre.x, centre.y);
   g.set_line_in_progress();
 }
 
 // narc: as arc, clockwise.
-void narc(Context& context, double r, double a1, double a2, double cx, double cy) {
-  GraphicsState& g = context.graphics;
+void narc(GraphicsState& g, double r, double a1, double a2, double cx, double cy) {
   Point centre = g.transform_point(cx, cy);
   g.device().device_narc(r, a1, a2, centre.x, centre.y);
   g.set_line_in_progress();
@@ -87,10 +76,9 @@ void narc(Context& context, double r, double a1, double a2, double cx, double cy
 
 // arcto: the device's own corner when it draws one, else the corner built from lines and a
 // curve.
-void arcto(Context& context, double x1, double y1, double x2, double y2, double r) {
-  GraphicsState& g = context.graphics;
+void arcto(GraphicsState& g, double x1, double y1, double x2, double y2, double r) {
   if (!g.device().device_draws(DeviceShape::RoundedCorner)) {
-    draw_rounded_corner(context, x1, y1, x2, y2, r);
+    draw_rounded_corner(g, x1, y1, x2, y2, r);
     return;
   }
   Point start = g.get_current_point();
@@ -108,13 +96,12 @@ void arcto(Context& context, double x1, double y1, double x2, double y2, double 
 
 // draw_rounded_corner: with P0 the current point, P1 the corner and P2 the end, a line to the
 // tangent point T1 on P0-P1, a curve to the tangent point T2 on P1-P2 and a line to P2.
-void draw_rounded_corner(Context& context, double x1, double y1, double x2, double y2,
+void draw_rounded_corner(GraphicsState& g, double x1, double y1, double x2, double y2,
                          double r) {
-  GraphicsState& g = context.graphics;
   Point p0 = g.get_current_point();
   double r1 = 0, a1 = 0, r2 = 0, a2 = 0;
-  bool first = xy_to_polar(context, x1 - p0.x, y1 - p0.y, r1, a1);
-  bool second = xy_to_polar(context, x2 - x1, y2 - y1, r2, a2);
+  bool first = xy_to_polar(g, x1 - p0.x, y1 - p0.y, r1, a1);
+  bool second = xy_to_polar(g, x2 - x1, y2 - y1, r2, a2);
   double t = 180 - a2 + a1;  // the angle between the segments, degrees
   if (!first || !second || std::fabs(std::sin(t * kPolarPi / 180)) < kCollinearSine) {
     g.line_to(x2, y2);
@@ -133,13 +120,12 @@ void draw_rounded_corner(Context& context, double x1, double y1, double x2, doub
   double chord = std::sqrt((t2.x - t1.x) * (t2.x - t1.x) + (t2.y - t1.y) * (t2.y - t1.y));
   Point to_c1 = polar_to_xy(chord / kCornerControlDivisor + r1 - d, a1);
   Point to_c2 = polar_to_xy(-r2 - chord / kCornerControlDivisor + d, a2);
-  bezier(context, p0.x + to_c1.x, p0.y + to_c1.y, x2 + to_c2.x, y2 + to_c2.y, t2.x, t2.y);
+  bezier(g, p0.x + to_c1.x, p0.y + to_c1.y, x2 + to_c2.x, y2 + to_c2.y, t2.x, t2.y);
   g.line_to(x2, y2);
 }
 
 // circle: the device draws it about the current point; the square around it is recorded.
-void circle(Context& context, double r) {
-  GraphicsState& g = context.graphics;
+void circle(GraphicsState& g, double r) {
   Point c = g.get_current_point();
   g.device().device_circle(r);
   g.extend_bounds(c.x - r, c.y - r);
@@ -147,8 +133,7 @@ void circle(Context& context, double r) {
 }
 
 // fill_circle: as circle, filled.
-void fill_circle(Context& context, double r) {
-  GraphicsState& g = context.graphics;
+void fill_circle(GraphicsState& g, double r) {
   Point c = g.get_current_point();
   g.device().device_fill_circle(r);
   g.extend_bounds(c.x - r, c.y - r);
@@ -162,8 +147,7 @@ enum class BoxPaint { Outline, Fill };
 // A box with these corners: the device draws the corners' page images, the box counts in the
 // bounding box (so a box block or a name around it frames it), and the current point goes
 // back to where it was, ending a line in progress.
-void draw_box(Context& context, double x1, double y1, double x2, double y2, BoxPaint paint) {
-  GraphicsState& g = context.graphics;
+void draw_box(GraphicsState& g, double x1, double y1, double x2, double y2, BoxPaint paint) {
   Point here = g.get_current_point();
   Point a = g.transform_point(x1, y1);
   Point b = g.transform_point(x2, y2);
@@ -179,19 +163,18 @@ void draw_box(Context& context, double x1, double y1, double x2, double y2, BoxP
 }  // namespace
 
 // box: the outline of the box with these corners.
-void box(Context& context, double x1, double y1, double x2, double y2) {
-  draw_box(context, x1, y1, x2, y2, BoxPaint::Outline);
+void box(GraphicsState& g, double x1, double y1, double x2, double y2) {
+  draw_box(g, x1, y1, x2, y2, BoxPaint::Outline);
 }
 
 // fill_box: the box with these corners, filled.
-void fill_box(Context& context, double x1, double y1, double x2, double y2) {
-  draw_box(context, x1, y1, x2, y2, BoxPaint::Fill);
+void fill_box(GraphicsState& g, double x1, double y1, double x2, double y2) {
+  draw_box(g, x1, y1, x2, y2, BoxPaint::Fill);
 }
 
 // bezier: the device's curve, or the curve in straight segments; start and end are recorded.
-void bezier(Context& context, double x1, double y1, double x2, double y2, double x3,
+void bezier(GraphicsState& g, double x1, double y1, double x2, double y2, double x3,
             double y3) {
-  GraphicsState& g = context.graphics;
   Point start = g.get_current_point();
   bool continuing = g.line_in_progress();
   if (g.device().device_draws(DeviceShape::Curve)) {
@@ -201,7 +184,7 @@ void bezier(Context& context, double x1, double y1, double x2, double y2, double
     g.device().device_curve(c1.x, c1.y, c2.x, c2.y, end.x, end.y);
     g.count_path_segment();
   } else {
-    flatten_bezier(context, x1, y1, x2, y2, x3, y3);
+    flatten_bezier(g, x1, y1, x2, y2, x3, y3);
   }
   if (!continuing) {
     g.set_line_in_progress();
@@ -213,9 +196,8 @@ void bezier(Context& context, double x1, double y1, double x2, double y2, double
 
 // flatten_bezier: the polynomial form of the curve sampled at n + 1 evenly spaced parameters,
 // the first being the start point itself.
-void flatten_bezier(Context& context, double x1, double y1, double x2, double y2, double x3,
+void flatten_bezier(GraphicsState& g, double x1, double y1, double x2, double y2, double x3,
                     double y3) {
-  GraphicsState& g = context.graphics;
   Point p0 = g.get_current_point();
   double distance = std::fabs(x3 - p0.x) + std::fabs(y3 - p0.y);
   if (distance < kFlatCurveDistance) {
@@ -239,8 +221,8 @@ void flatten_bezier(Context& context, double x1, double y1, double x2, double y2
 
 // draw_curve: reads the offsets into points, moves them so that point 1 is the current point,
 // and joins points 1 .. n-1 with Bezier segments whose tangents come from the neighbours.
-void draw_curve(Context& context, std::span<const std::uint32_t> code, int& position) {
-  GraphicsState& g = context.graphics;
+void draw_curve(GraphicsState& g, std::span<const std::uint32_t> code, int& position,
+                const NumberReader& read_number) {
   CurvePoints p;
   Point here = g.get_current_point();
   p.x[0] = here.x;
@@ -249,12 +231,12 @@ void draw_curve(Context& context, std::span<const std::uint32_t> code, int& posi
   while (position >= 0 && position < size &&
          code[static_cast<std::size_t>(position)] == kCurvePointWord) {
     if (p.count >= kMaxCurveOffsets) {
-      context.messages.emit_message("Too many param in curve\n");
+      g.messages().emit_message("Too many param in curve\n");
       break;
     }
     ++position;
-    double dx = eval_number(context, code, position);
-    double dy = eval_number(context, code, position);
+    double dx = read_number(code, position);
+    double dy = read_number(code, position);
     ++p.count;
     auto i = static_cast<std::size_t>(p.count);
     p.x[i] = p.x[i - 1] + dx;
@@ -278,7 +260,7 @@ void draw_curve(Context& context, std::span<const std::uint32_t> code, int& posi
   }
   for (int i = 1; i <= n - 2; ++i) {
     auto k = static_cast<std::size_t>(i);
-    bezier(context, p.x[k] + p.tx[k], p.y[k] + p.ty[k], p.x[k + 1] - p.tx[k + 1],
+    bezier(g, p.x[k] + p.tx[k], p.y[k] + p.ty[k], p.x[k + 1] - p.tx[k + 1],
            p.y[k + 1] - p.ty[k + 1], p.x[k + 1], p.y[k + 1]);
   }
 }

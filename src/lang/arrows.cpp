@@ -48,7 +48,7 @@ double degrees(double radians) { return radians * 180.0 / kPi; }
 void arrowhead(Context& context, double dx, double dy) {
   GraphicsState& g = context.graphics;
   double length = 0, angle = 0;
-  if (!xy_to_polar(context, dx, dy, length, angle)) return;
+  if (!xy_to_polar(context.graphics, dx, dy, length, angle)) return;
   const double barb = g.get_text_height() / 2;
   const Point tip = g.get_current_point();
   for (double side : {angle + kBarbAngle, angle - kBarbAngle}) {
@@ -132,7 +132,7 @@ void adjust_to_edge(Context& context, Point& p, Point other, const NamedRect& bo
   const double h = (box.y2 - box.y1) / 2;
   if (edge && !(w > 0)) return;
   double r = 0, a = 0;
-  if (!xy_to_polar(context, p.x - other.x, p.y - other.y, r, a)) return;
+  if (!xy_to_polar(context.graphics, p.x - other.x, p.y - other.y, r, a)) return;
   const double d = edge ? centre_to_edge(w, h, a - 180) : w;
   Point offset = polar_to_xy(r - d, a);
   p = Point{other.x + offset.x, other.y + offset.y};
@@ -258,9 +258,9 @@ void BoxBlocks::close() {
     here = g.get_current_point();
     if (level.fill != 0) {
       g.set_fill(level.fill);
-      fill_box(m_context, b.xmin, b.ymin, b.xmax, b.ymax);
+      fill_box(m_context.graphics, b.xmin, b.ymin, b.xmax, b.ymax);
     }
-    if (level.stroke == BoxStroke::Stroke) box(m_context, b.xmin, b.ymin, b.xmax, b.ymax);
+    if (level.stroke == BoxStroke::Stroke) box(m_context.graphics, b.xmin, b.ymin, b.xmax, b.ymax);
     if (level.name) m_context.names.define_name(level.name, b.xmin, b.ymin, b.xmax, b.ymax);
     // The frame belongs to what was drawn, so an enclosing block's frame goes round it.
     g.extend_bounds(b.xmin, b.ymin);

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "lang/command_table.h"
-#include "lang/record.h"
+#include "base/record.h"
 #include "base/tokenizer.h"
 #include "base/messages.h"
 

@@ -5,7 +5,7 @@
 
 #include "expr/expr_code.h"
 #include "expr/expr_dump.h"
-#include "lang/record.h"
+#include "base/record.h"
 
 namespace kvel {
 

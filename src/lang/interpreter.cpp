@@ -6,7 +6,7 @@
 
 #include "graphics/paths.h"
 #include "lang/arrows.h"
-#include "lang/record.h"
+#include "base/record.h"
 #include "main/context.h"
 
 namespace kvel {
@@ -258,6 +258,11 @@ Interpreter::Interpreter(Context& context) : m_context(context) {
   hooks.key_block = skip;
 }
 
+void Interpreter::run_line(int& line) {
+  int stop_index = 0;
+  do_pcode(line, m_context.program.record(line), stop_index);
+}
+
 // reset: the skip modes, their nesting counts and next-returned; the stacks keep their depth.
 void Interpreter::reset() {
   m_skip_to_else = false;
@@ -444,7 +449,7 @@ void Interpreter::arc_command(Step& step) {
   double a1 = number(step);
   double a2 = number(step);
   Point c = m_context.graphics.get_current_point();
-  arc(m_context, r, a1, a2, c.x, c.y);
+  arc(m_context.graphics, r, a1, a2, c.x, c.y);
 }
 
 // ARCTO x1 y1 x2 y2 r: the corner x1, y1 from the current point, the end x2, y2 from the
@@ -456,7 +461,7 @@ void Interpreter::arcto_command(Step& step) {
   double y2 = number(step);
   double r = number(step);
   Point c = m_context.graphics.get_current_point();
-  arcto(m_context, c.x + x1, c.y + y1, c.x + x1 + x2, c.y + y1 + y2, r);
+  arcto(m_context.graphics, c.x + x1, c.y + y1, c.x + x1 + x2, c.y + y1 + y2, r);
 }
 
 // BEGIN type ...: the line in progress ends, then the block of that type opens.
@@ -474,7 +479,7 @@ void Interpreter::begin(Step& step) {
 void Interpreter::bezier_command(Step& step) {
   double v[6];
   for (double& value : v) value = number(step);
-  bezier(m_context, v[0], v[1], v[2], v[3], v[4], v[5]);
+  bezier(m_context.graphics, v[0], v[1], v[2], v[3], v[4], v[5]);
 }
 
 // BOX w h [JUSTIFY code] [NOSTROKE] [FILL colour] [NAME s]: the box from the current point,
@@ -490,9 +495,9 @@ void Interpreter::box_command(Step& step) {
   GraphicsState::justify_box(x1, y1, x2, y2, static_cast<int>(slot(step, area, kBoxJustify)));
   if (std::optional<Value> fill_colour = slot_operand(step, area, kBoxFill)) {
     g.set_fill(fill_colour->bits.packed_word());
-    fill_box(m_context, x1, y1, x2, y2);
+    fill_box(m_context.graphics, x1, y1, x2, y2);
   }
-  if (slot(step, area, kBoxNoStroke) == 0) kvel::box(m_context, x1, y1, x2, y2);
+  if (slot(step, area, kBoxNoStroke) == 0) kvel::box(m_context.graphics, x1, y1, x2, y2);
   if (std::optional<Value> name = slot_operand(step, area, kBoxName))
     m_context.names.define_name(name->text, x1, y1, x2, y2);
 }
@@ -510,9 +515,9 @@ void Interpreter::circle_command(Step& step) {
             c.y - r * justify_bits::vertical(code) / 2.0);
   if (std::optional<Value> fill_colour = slot_operand(step, area, kCircleFill)) {
     g.set_fill(fill_colour->bits.packed_word());
-    fill_circle(m_context, r);
+    fill_circle(m_context.graphics, r);
   }
-  if (slot(step, area, kCircleNoStroke) == 0) kvel::circle(m_context, r);
+  if (slot(step, area, kCircleNoStroke) == 0) kvel::circle(m_context.graphics, r);
   g.move_to(c.x, c.y);
 }
 
@@ -520,7 +525,13 @@ void Interpreter::circle_command(Step& step) {
 void Interpreter::closepath(Step&) { m_context.graphics.close_path(); }
 
 // CURVE: the smooth curve through the point stream.
-void Interpreter::curve(Step& step) { draw_curve(m_context, step.record, step.index); }
+void Interpreter::curve(Step& step) {
+  Evaluator& evaluator = m_context.expressions.evaluator;
+  draw_curve(m_context.graphics, step.record, step.index,
+             [&evaluator](std::span<const std::uint32_t> code, int& position) {
+               return evaluator.eval_number(code, position);
+             });
+}
 
 // DFONT: the line's text goes to the device.
 void Interpreter::dfont(Step& step) {
@@ -642,7 +653,7 @@ void Interpreter::narc_command(Step& step) {
   double a1 = number(step);
   double a2 = number(step);
   Point c = m_context.graphics.get_current_point();
-  narc(m_context, r, a1, a2, c.x, c.y);
+  narc(m_context.graphics, r, a1, a2, c.x, c.y);
 }
 
 // NEWPATH: forgets the path so far.
@@ -658,7 +669,7 @@ void Interpreter::next(Step& step) {
   // A level left open by an earlier run names a line of that run's script: a NEXT that
   // would send the run back to anything but a FOR line drops that stale level instead of
   // looping through the lines in between for ever.
-  if (!is_for_record(m_context.driver.record(for_line))) {
+  if (!is_for_record(m_context.program.record(for_line))) {
     m_context.messages.emit_message("Next without for\n");
     --m_for_depth;
     return;
@@ -672,7 +683,7 @@ void Interpreter::rbezier(Step& step) {
   double v[6];
   for (double& value : v) value = number(step);
   Point c = m_context.graphics.get_current_point();
-  bezier(m_context, c.x + v[0], c.y + v[1], c.x + v[2], c.y + v[3], c.x + v[4], c.y + v[5]);
+  bezier(m_context.graphics, c.x + v[0], c.y + v[1], c.x + v[2], c.y + v[3], c.x + v[4], c.y + v[5]);
 }
 
 // REVERSE: asks the device to reverse the path.
@@ -747,7 +758,7 @@ void Interpreter::size(Step& step) {
   size_seen = 1;
   if (slot(step, area, kSizeBox) != 0) {
     Point c = g.get_current_point();
-    kvel::box(m_context, c.x, c.y, w, h);
+    kvel::box(m_context.graphics, c.x, c.y, w, h);
   }
 }
 
@@ -763,7 +774,7 @@ void Interpreter::sub(Step& step) {
   if (record->end_line == 0) {
     m_context.messages.emit_message(
         "SUB {%.40s} has no END SUB, the rest of the script is skipped \n", record->name);
-    step.line = std::max(step.line, m_context.driver.line_count());
+    step.line = std::max(step.line, m_context.program.line_count());
     return;
   }
   if (record->end_line > step.line) step.line = record->end_line;
@@ -834,12 +845,12 @@ void Interpreter::call(Step& step) { evaluate(step); }
 // GRESTORE: brings back the saved graphics state.
 void Interpreter::grestore(Step&) { m_context.graphics.grestore(); }
 
-// POSTSCRIPT file x y: includes an EPS file.
+// POSTSCRIPT file width height: includes an EPS file at the current point.
 void Interpreter::postscript(Step& step) {
   std::string file = string(step);
-  double x = number(step);
-  double y = number(step);
-  hooks.include_eps(file, x, y);
+  double width = number(step);
+  double height = number(step);
+  hooks.include_eps(file, width, height);
 }
 
 // DRAW: not a command of the screen.
@@ -858,7 +869,7 @@ void Interpreter::bigfile(Step& step) {
     return;
   }
   ++m_bigfile_depth;
-  m_context.driver.run_bigfile(file);
+  hooks.run_bigfile(file);
   --m_bigfile_depth;
 }
 
@@ -1059,10 +1070,10 @@ bool Interpreter::open_transform_block() {
 
 // skip_block: the block's lines are those after `line` up to its end line.
 void Interpreter::skip_block(int& line) {
-  const Driver& driver = m_context.driver;
+  const ProgramStore& program = m_context.program;
   int n = line + 1;
-  while (n <= driver.line_count() && is_block_line(driver.record(n))) ++n;
-  if (n <= driver.line_count() && is_block_end(driver.record(n)))
+  while (n <= program.line_count() && is_block_line(program.record(n))) ++n;
+  if (n <= program.line_count() && is_block_end(program.record(n)))
     line = n;
   else
     line = n - 1;
@@ -1070,10 +1081,10 @@ void Interpreter::skip_block(int& line) {
 
 // default_text_block: the block's lines as one text, each ended by a newline.
 void Interpreter::default_text_block(int& line, double width) {
-  const Driver& driver = m_context.driver;
+  const ProgramStore& program = m_context.program;
   std::string block;
-  for (int n = line + 1; n <= driver.line_count() && is_block_line(driver.record(n)); ++n) {
-    block += read_text(driver.record(n), layout::kBlockTextWord);
+  for (int n = line + 1; n <= program.line_count() && is_block_line(program.record(n)); ++n) {
+    block += read_text(program.record(n), layout::kBlockTextWord);
     block += '\n';
   }
   skip_block(line);
@@ -1089,7 +1100,7 @@ void Interpreter::read_console_line() {
     platform::BiosKey key = m_context.keyboard.read_key();
     if (key.ch == '\r' || key.ch == '\n') break;
     if (key.ch == kEsc || key.ch == kCtrlC) {
-      m_context.abort.abort_flag = 1;
+      m_context.abort.request();
       break;
     }
     if (key.ch >= ' ') m_context.console.print(std::string(1, static_cast<char>(key.ch)));

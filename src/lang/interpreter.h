@@ -51,13 +51,15 @@ class Interpreter {
     BlockReader key_block;       // BEGIN KEY
     // MARKER: draws marker `number` at the current point, `size` cm high.
     std::function<void(int number, double size)> draw_marker = [](int, double) {};
-    // POSTSCRIPT: includes the EPS file with its lower left corner at (x, y).
-    std::function<void(std::string_view file, double x, double y)> include_eps =
+    // POSTSCRIPT: includes the EPS file at the current point, width x height cm.
+    std::function<void(std::string_view file, double width, double height)> include_eps =
         [](std::string_view, double, double) {};
     // TEXTDEF: compiles a typesetter definition.
     std::function<void(std::string_view text)> compile_textdef = [](std::string_view) {};
     // PLOTTER: the fonts switch to the plotter metric and vector files.
     std::function<void()> use_plotter_fonts = [] {};
+    // BIGFILE: compiles and runs the file's lines one by one.
+    std::function<void(std::string_view file)> run_bigfile = [](std::string_view) {};
   };
 
   explicit Interpreter(Context& context);
@@ -67,6 +69,9 @@ class Interpreter {
   // Runs `record`; may change `line` to move the run to another line (the caller continues
   // with the line after it). `stop_index` receives the read index at which the command ended.
   void do_pcode(int& line, std::span<const std::uint32_t> record, int& stop_index);
+  // Runs the stored record of `line`, as do_pcode does; the run loop of the driver and the body
+  // of a called subroutine both go through here.
+  void run_line(int& line);
 
   // Clears the per-compile run state (not size_seen, which the driver clears). The FOR and
   // path depths carry over from one run to the next.

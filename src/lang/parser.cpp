@@ -176,7 +176,7 @@ int LineCompiler::compile_expression(std::string_view text, int type) {
   if (m_refused) return kTypeNothing;
   RecordBuffer scratch{std::span<std::uint32_t>(m_scratch)};
   int result = type;
-  polish(m_context, text, scratch, result);
+  m_context.expressions.compiler.polish(text, scratch, result);
   if (scratch.length == 0) {
     if (type == kTypeString) {
       scratch.append(expr_code::kCompiled);
@@ -706,7 +706,7 @@ void LineCompiler::defmarker() {
 void LineCompiler::include() {
   std::string name(token());
   step();
-  if (!m_refused) m_context.driver.open_include(name);
+  if (!m_refused) m_context.parser.open_include(name);
   check();
 }
 
@@ -806,14 +806,7 @@ void LineCompiler::end_subroutine() {
 
 }  // namespace
 
-// The evaluator converts colour and marker names through the parser from now on.
-Parser::Parser(Context& context) : m_context(context) {
-  ExpressionHooks& hooks = m_context.expressions.hooks;
-  hooks.cvtcolor = [this](std::string_view name) {
-    return static_cast<std::int32_t>(cvtcolor(name));
-  };
-  hooks.cvtmarker = [this](std::string_view name) { return cvtmarker(name); };
-}
+Parser::Parser(Context& context) : m_context(context) {}
 
 // pass: compiles one line into its record.
 void Parser::pass(int line_number, std::string_view line_text, const TokenTable& tokens,

@@ -8,11 +8,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
 #include "lang/command_table.h"
-#include "lang/record.h"
+#include "base/record.h"
 #include "base/tokenizer.h"
 
 namespace kvel {
@@ -32,6 +33,12 @@ class Parser {
   // Installs the colour and marker lookups of the evaluator.
   explicit Parser(Context& context);
   Parser(const Parser&) = delete;
+
+  // INCLUDE: the named file's lines are compiled next (the driver reads them); main sets it.
+  void set_include_opener(std::function<void(std::string_view name)> open) {
+    m_open_include = std::move(open);
+  }
+  void open_include(std::string_view name) { m_open_include(name); }
   Parser& operator=(const Parser&) = delete;
 
   // Compiles line `line_number` (the index its record gets) into `record`, from its current
@@ -59,6 +66,7 @@ class Parser {
 
  private:
   Context& m_context;
+  std::function<void(std::string_view name)> m_open_include = [](std::string_view) {};
   State m_state;
   std::vector<std::uint32_t> m_scratch;  // where one expression is compiled before it is kept
   int m_conversion_depth = 0;            // cvtcolor evaluating a text that calls it again

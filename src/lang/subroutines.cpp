@@ -8,13 +8,8 @@
 
 namespace kvel {
 
-// The table starts empty; the expression compiler looks names up through it, and the
-// evaluator calls user functions through it, from now on.
-Subroutines::Subroutines(Context& context) : m_context(context) {
-  ExpressionHooks& hooks = m_context.expressions.hooks;
-  hooks.find_subroutine = [this](std::string_view name) { return find_subroutine(name); };
-  hooks.sub_call = [this](int number, ValueStack& stack) { sub_call(number, stack); };
-}
+// The table starts empty.
+Subroutines::Subroutines(Context& context) : m_context(context) {}
 
 // Releases every record's texts.
 Subroutines::~Subroutines() { reset_subroutines(); }
@@ -157,8 +152,7 @@ void Subroutines::sub_call(int number, ValueStack& stack) {
     const int end_line = called->end_line;
     for (int line = called->start_line + 1; line < end_line; ++line) {
       if (m_context.abort.abort_requested()) break;
-      int stop_index = 0;
-      m_context.interpreter.do_pcode(line, m_context.driver.record(line), stop_index);
+      m_context.interpreter.run_line(line);
     }
     messages.message_line = caller_line;
   }

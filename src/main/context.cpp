@@ -1,5 +1,6 @@
 #include "main/context.h"
 
+#include "main/interactive_wiring.h"
 #include "text/plain_text.h"
 
 namespace kvel {
@@ -10,40 +11,117 @@ Context::Context(const PlatformServices& services)
       screen(services.screen),
       keyboard(services.keyboard),
       presenter(services.presenter),
-      memory(*this),
+      memory(services.system, messages, abort),
       paths(startup.program_dir, services.system),
-      messages(*this),
-      abort(*this),
-      console(*this),
+      messages(memory, buffer, startup.trace_flag),
+      abort(AbortServices{services.system, services.keyboard, services.screen, console,
+                          status_line, buffer}),
+      console(services.screen, memory, services.system),
       status_line(services.screen),
       keys(services.keyboard, status_line),
-      tokenizer(*this),
-      variables(*this),
-      expressions(*this),
-      fonts(*this),
-      myfont(*this),
+      tokenizer(messages),
+      variables(memory, messages),
+      expressions(messages, variables, tokenizer, services.system),
+      fonts(FontServices{memory, messages, console, abort, paths, services.files, services.system},
+            myfont),
+      myfont(FontServices{memory, messages, console, abort, paths, services.files, services.system},
+             fonts, graphics),
       subroutines(*this),
-      markers(*this),
-      names(*this),
+      markers(memory, messages, graphics),
+      names(memory, messages, graphics),
       parser(*this),
-      buffer(*this),
-      editor(*this),
+      buffer(TextBufferServices{memory, messages, status_line, console, abort, services.files,
+                                services.system, services.keyboard}),
+      editor(EditorServices{buffer, console, memory, messages, status_line, keys, services.keyboard,
+                            services.screen, services.system, startup.trace_flag}),
+      program(memory),
       driver(*this),
       interpreter(*this),
       boxes(*this),
-      graphics(*this),
+      graphics(memory, messages, device),
       screen_device(*this),
       form_host(editor, driver, console, paths),
       graph_tools(buffer, tokenizer, screen, files, system, form_host) {
+  // Upward calls of the lower layers, wired here in one place.
+  messages.set_output([this](const std::string& line) { device->device_message(line); });
+  abort.set_hooks(AbortHooks{
+      [this] { device->device_dying_notice(); },
+      [this] {
+        if (!release_terminal) return false;
+        release_terminal();  // prints what the screen shows
+        return true;
+      }});
+  buffer.set_observer(&editor);
+  // Font markers take their font and box from the font table; subroutine markers call the
+  // script's subroutines.
+  markers.set_hooks(MarkerHooks{
+      [this](std::string_view name) { return fonts.cvtfont(name); },
+      [this](int font, int character) {
+        CharBox box = fonts.char_bbox(font, character);
+        return MarkerHooks::Box{box.x1, box.y1, box.x2, box.y2};
+      },
+      [this](std::string_view name) { return subroutines.find_subroutine(name).number; },
+      [this](int number, double size, double value) {
+        ValueStack arguments;
+        arguments.push_number(ExprValue::from_number(size));
+        arguments.push_number(ExprValue::from_number(value));
+        subroutines.sub_call(number, arguments);
+      }});
+  // The allocator asks the font caches for memory when it runs short.
+  memory.set_font_release([this] { fonts.release_font_memory(); });
+  // Font names may be expressions.
+  fonts.set_expression_evaluator([this](std::string_view text) {
+    EvalResult result = expressions.evaluate_text(text);
+    return result.ok ? result.value.packed() : 1;
+  });
+
+  // The expression functions that reach other subsystems: CVTFONT, the names of boxes (WIDTH,
+  // HEIGHT, XMIN, ...), user functions, and the drawing state (XPOS, YPOS, PAGEWIDTH, ...).
+  ExpressionHooks& hooks = expressions.hooks;
+  hooks.cvtfont = [this](std::string_view name) { return fonts.cvtfont(name); };
+  hooks.cvtcolor = [this](std::string_view name) {
+    return static_cast<std::int32_t>(parser.cvtcolor(name));
+  };
+  hooks.cvtmarker = [this](std::string_view name) { return parser.cvtmarker(name); };
+  hooks.find_name = [this](std::string_view name) { return names.find_name(name); };
+  hooks.find_subroutine = [this](std::string_view name) {
+    return subroutines.find_subroutine(name);
+  };
+  hooks.sub_call = [this](int number, ValueStack& stack) { subroutines.sub_call(number, stack); };
+  hooks.current_point = [this] {
+    Point point = graphics.get_current_point();
+    return PointXY{point.x, point.y};
+  };
+  hooks.page_size = [this] {
+    PageSize page = graphics.get_page_size();
+    return PointXY{page.width, page.height};
+  };
+  hooks.device_name = [this] { return graphics.device_name(); };
+
   // The font table is built before the graphics state and the interpreter it serves.
   graphics.text_hooks.ensure_font_metrics = [this](int font) { fonts.ensure_font_metrics(font); };
+  graphics.text_hooks.release_font_memory = [this] { fonts.release_font_memory(); };
   // Until the typesetter is connected, texts are set as plain characters.
   graphics.text_hooks.draw_text = [this](std::string_view text, double, int justify) {
-    draw_plain_text(*this, text, justify);
+    draw_plain_text(fonts, graphics, text, justify);
   };
+  interpreter.hooks.run_bigfile = [this](std::string_view file) { driver.run_bigfile(file); };
+  parser.set_include_opener([this](std::string_view file) { driver.open_include(file); });
   interpreter.hooks.use_plotter_fonts = [this] { fonts.set_plotter_fonts(); };
+  interactive = std::make_unique<InteractiveWiring>(*this);
+  screen_device.end_of_drawing = [this] { interactive->mode().interactive_mode(); };
+  interpreter.hooks.include_eps = [this](std::string_view file, double width, double height) {
+    interactive->eps().include_eps(file, width, height);
+  };
   interpreter.hooks.draw_marker = [this](int number, double size) {
     markers.draw_marker(number, size);
+  };
+  editor.tools.compile_and_run = [this] { driver.compile_and_run(); };
+  editor.tools.release_terminal = [this] {
+    if (release_terminal) release_terminal();
+  };
+  editor.tools.reclaim_terminal = [this] {
+    if (reclaim_terminal) reclaim_terminal();
   };
   editor.tools.graph_forms = [this] { graph_tools.forms().graph_forms(); };
   editor.tools.help = [this](const std::string& topic) { graph_tools.help().graph_help(topic); };
@@ -52,6 +130,9 @@ Context::Context(const PlatformServices& services)
   };
 }
 
-Context::~Context() = default;
+Context::~Context() {
+  // The font table goes before the allocator.
+  memory.set_font_release(nullptr);
+}
 
 }  // namespace kvel

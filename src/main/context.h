@@ -26,6 +26,7 @@
 #include "lang/arrows.h"
 #include "lang/interpreter.h"
 #include "lang/parser.h"
+#include "lang/program_store.h"
 #include "lang/subroutines.h"
 #include "main/driver.h"
 #include "main/editor_form_host.h"
@@ -39,6 +40,8 @@
 #include "text/myfont.h"
 
 namespace kvel {
+
+class InteractiveWiring;
 
 // The platform services a context runs on; they outlive it.
 struct PlatformServices {
@@ -84,6 +87,7 @@ class Context {
   Parser parser;
   TextBuffer buffer;
   Editor editor;
+  ProgramStore program;
   Driver driver;
   Interpreter interpreter;
   BoxBlocks boxes;
@@ -93,9 +97,11 @@ class Context {
   // the editor and the driver.
   EditorFormHost form_host;
   GraphTools graph_tools;
+  // The interactive drawing mode at the end of a drawing, and EPS inclusion.
+  std::unique_ptr<InteractiveWiring> interactive;
 
   // The device drawings and messages go to; the screen device unless a test replaces it.
-  Device* device = &screen_device;
+  DeviceChoice device{screen_device};
 
   // Called by the terminal layer before the program ends or runs another program, so that the
   // terminal is handed back in its normal state. Empty when there is no real terminal.

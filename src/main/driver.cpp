@@ -11,60 +11,15 @@ namespace kvel {
 
 Driver::Driver(Context& context) : m_context(context) {}
 
-Driver::~Driver() {
-  close_includes();
-  release_records();
-  m_context.memory.mem_free(m_gpcode, "gpcode2");
-  m_context.memory.mem_free(m_gplen, "gplen");
-}
+Driver::~Driver() { close_includes(); }
 
 std::span<const std::uint32_t> Driver::record(int index) const {
-  if (index < 1 || index > m_line_count || !m_gpcode[index]) return {};
-  return {m_gpcode[index], static_cast<std::size_t>(m_gplen[index])};
+  return m_context.program.record(index);
 }
 
-// Replaces both tables by new zero-filled ones of n + 10 entries, keeping the first
-// (old capacity + 4) entries, and records the capacity as n + 1.
-void Driver::grow_tables(int n) {
-  int size = n + 10;
-  auto** gpcode = static_cast<std::uint32_t**>(
-      m_context.memory.mem_zalloc(size, static_cast<std::int32_t>(sizeof(std::uint32_t*))));
-  auto* gplen = static_cast<std::int32_t*>(
-      m_context.memory.mem_zalloc(size, static_cast<std::int32_t>(sizeof(std::int32_t))));
-  if (m_gpcode) {
-    int keep = std::min({m_capacity + 4, m_table_size, size});
-    std::copy(m_gpcode, m_gpcode + keep, gpcode);
-    std::copy(m_gplen, m_gplen + keep, gplen);
-    m_context.memory.mem_free(m_gpcode, "gpcode2");
-    m_context.memory.mem_free(m_gplen, "gplen");
-  }
-  m_gpcode = gpcode;
-  m_gplen = gplen;
-  m_table_size = size;
-  m_capacity = n + 1;
-}
-
-void Driver::store_record(std::span<const std::uint32_t> words) {
-  if (m_line_count > m_capacity) grow_tables(2 * m_line_count);
-  ++m_line_count;
-  std::uint32_t* copy = nullptr;
-  if (!words.empty()) {
-    copy = static_cast<std::uint32_t*>(m_context.memory.mem_zalloc(
-        static_cast<std::int32_t>(words.size()), static_cast<std::int32_t>(sizeof(std::uint32_t))));
-    std::copy(words.begin(), words.end(), copy);
-  }
-  m_gpcode[m_line_count] = copy;
-  m_gplen[m_line_count] = static_cast<std::int32_t>(words.size());
-}
-
-void Driver::release_records() {
-  for (int i = 1; i <= m_line_count; ++i) {
-    m_context.memory.mem_free(m_gpcode[i], "gpcode");
-    m_gpcode[i] = nullptr;
-    m_gplen[i] = 0;
-  }
-  m_line_count = 0;
-}
+int Driver::line_count() const { return m_context.program.line_count(); }
+int Driver::table_capacity() const { return m_context.program.table_capacity(); }
+void Driver::release_records() { m_context.program.release(); }
 
 void Driver::close_includes() {
   while (m_include_depth > 0) {
@@ -125,12 +80,11 @@ void Driver::open_include(std::string_view name) {
 
 bool Driver::compile_pass() {
   Messages& messages = m_context.messages;
-  m_capacity = 0;
-  grow_tables(m_context.buffer.count());
+  m_context.program.start(m_context.buffer.count());
   m_context.tokenizer.use_command_separators();
   TokenTable tokens(kCommandTokenSlots, kCommandTokenText);
 
-  m_context.abort.abort_flag = 0;
+  m_context.abort.clear();
   messages.error_count = 0;
   messages.clear_for_compile();
   m_context.status_line.show(kCompilingText);
@@ -168,8 +122,9 @@ bool Driver::compile_pass() {
 
     m_context.tokenizer.tokenize(joined, tokens);
     RecordBuffer record{std::span<std::uint32_t>(words.data(), words.size())};
-    m_context.parser.pass(m_line_count + 1, first, tokens, record, line_number);
-    store_record(std::span<const std::uint32_t>(words.data(), static_cast<std::size_t>(record.length)));
+    m_context.parser.pass(m_context.program.line_count() + 1, first, tokens, record, line_number);
+    m_context.program.store(
+        std::span<const std::uint32_t>(words.data(), static_cast<std::size_t>(record.length)));
     if (m_context.abort.abort_requested()) {
       close_includes();
       return false;
@@ -192,15 +147,14 @@ void Driver::compile_and_run() {
         return;
       }
     }
-    for (int i = 1; i <= m_line_count; ++i) {
+    for (int i = 1; i <= m_context.program.line_count(); ++i) {
       if (m_context.abort.abort_requested()) break;
       messages.message_line = i;
       if (m_context.startup.trace_flag) {
         std::string text = "Trace |" + std::string(m_context.buffer.line_text(i)) + "\n";
         m_context.console.print(text);
       }
-      int stop_index = 0;
-      m_context.interpreter.do_pcode(i, record(i), stop_index);
+      m_context.interpreter.run_line(i);
     }
   }
   m_context.graphics.close_page();
@@ -231,7 +185,7 @@ void Driver::run_bigfile(std::string_view name) {
     m_context.tokenizer.tokenize(line, tokens);
     RecordBuffer record{std::span<std::uint32_t>(words.data(), words.size())};
     const bool in_block = m_context.parser.state().block_mode != BeginType::None;
-    m_context.parser.pass(m_line_count + 1, line, tokens, record, bigfile_line);
+    m_context.parser.pass(m_context.program.line_count() + 1, line, tokens, record, bigfile_line);
     // A block (text, graph, key, table) reads its lines from the stored records, which a
     // BIGFILE file does not have: its lines are skipped rather than run one by one as
     // commands they are not.

@@ -49,22 +49,15 @@ class Driver {
   std::string exe_path(std::string_view name) const;
   std::string bgi_path() const;
 
-  // The stored records, 1 to line_count().
-  int line_count() const { return m_line_count; }
+  // The stored records, 1 to line_count() (kept in the program store).
+  int line_count() const;
   std::span<const std::uint32_t> record(int index) const;
-  int table_capacity() const { return m_capacity; }
+  int table_capacity() const;
 
  private:
-  void grow_tables(int n);
-  void store_record(std::span<const std::uint32_t> words);
   void close_includes();
 
   Context& m_context;
-  std::uint32_t** m_gpcode = nullptr;  // table_size entries, index 0 unused
-  std::int32_t* m_gplen = nullptr;
-  int m_table_size = 0;  // entries allocated
-  int m_capacity = 0;    // the recorded capacity (entries - 9)
-  int m_line_count = 0;
   int m_next_editor_line = 1;
   std::FILE* m_includes[kIncludeSlots + 1] = {};  // slots 1 to 9
   int m_include_depth = 0;

@@ -53,13 +53,13 @@ void kvel_start(Context& context, int argc, char** argv) {
 
   std::string program_path = context.system.program_path(argc > 0 ? argv[0] : "");
   state.program_dir = directory_of(program_path);
-  if (state.program_dir.empty()) fatal_abort(context, "Unable to locate files AGRV[0] wrong");
+  if (state.program_dir.empty()) context.abort.fatal_abort("Unable to locate files AGRV[0] wrong");
 
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
   read_command_line(state, arguments);
 
-  install_signal_handlers(context);
+  context.abort.install_signal_handlers();
 
   context.buffer.current_file = state.script_name;
   context.buffer.size_line_table(TextBuffer::kInitialCapacity);

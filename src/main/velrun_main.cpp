@@ -3,19 +3,25 @@
 // goes to the screen device with no display; `--png` writes the screen as a PNG file at the
 // end.
 //
-//   velrun [--records | --calls | --png PNGFILE] [--answer y|n] FILE
+//   velrun [--records | --calls | --png PNGFILE | -o FILE [--dpi N]] [--answer y|n] FILE
 //   velrun --eval TEXT
 //
+// `-o FILE` (`--output FILE`) writes the drawing as a PDF, SVG, EPS, PS or PNG file, chosen by
+// the extension; `--dpi N` is the PNG's resolution.
+//
 // Exit status: 0 when no message was reported, 1 when some were, 2 when it cannot start (or
-// the PNG file cannot be written).
+// the PNG or output file cannot be written).
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "device/recording_device.h"
 #include "main/context.h"
+#include "main/file_output.h"
 #include "main/startup.h"
 #include "platform/graphics_presenter.h"
 
@@ -26,6 +32,9 @@ struct Options {
   bool calls = false;
   bool eval = false;
   std::string png;  // --png: where the screen is written
+  std::string output;  // -o: the file the drawing is written to
+  int dpi = kvel::OutputOptions::kDefaultDpi;
+  bool dpi_given = false;
   std::string eval_text;
   char answer = 'n';
   std::string file;
@@ -33,7 +42,8 @@ struct Options {
 
 int usage(const char* why) {
   std::fprintf(stderr,
-               "velrun: %s\nusage: velrun [--records | --calls | --png PNGFILE] [--answer y|n] FILE\n"
+               "velrun: %s\nusage: velrun [--records | --calls | --png PNGFILE | -o FILE [--dpi N]]"
+               " [--answer y|n] FILE\n"
                "       velrun --eval TEXT\n",
                why);
   return 2;
@@ -61,6 +71,18 @@ int main(int argc, char** argv) {
     } else if (arg == "--png") {
       if (++i >= argc || argv[i][0] == '\0') return usage("--png needs a file name");
       options.png = argv[i];
+    } else if (arg == "-o" || arg == "--output") {
+      if (++i >= argc || argv[i][0] == '\0') return usage("-o needs a file name");
+      options.output = argv[i];
+    } else if (arg == "--dpi") {
+      if (++i >= argc) return usage("--dpi needs a number");
+      char* end = nullptr;
+      long dpi = std::strtol(argv[i], &end, 10);
+      if (end == argv[i] || *end != '\0' || dpi < kvel::OutputOptions::kMinDpi ||
+          dpi > kvel::OutputOptions::kMaxDpi)
+        return usage("--dpi takes a whole number from 10 to 4800");
+      options.dpi = static_cast<int>(dpi);
+      options.dpi_given = true;
     } else if (arg == "--eval") {
       if (++i >= argc) return usage("--eval needs a text");
       options.eval = true;
@@ -81,6 +103,10 @@ int main(int argc, char** argv) {
   if (options.file.empty() && !options.eval) return usage("no FILE given");
   if (!options.png.empty() && (options.records || options.calls || options.eval))
     return usage("--png draws on the screen; it goes with neither --records, --calls nor --eval");
+  if (!options.output.empty() &&
+      (options.records || options.calls || options.eval || !options.png.empty()))
+    return usage("-o goes with neither --records, --calls, --eval nor --png");
+  if (options.dpi_given && options.output.empty()) return usage("--dpi goes with -o");
 
   kvel::platform::System system;
   kvel::platform::FileSystem files;
@@ -92,6 +118,8 @@ int main(int argc, char** argv) {
   });
   kvel::platform::NullPresenter presenter;  // no display: the screen stays off screen
   kvel::Context context({system, files, screen, keyboard, presenter});
+  // velrun never waits at the end of a drawing, so it has no interactive drawing mode.
+  context.screen_device.end_of_drawing = nullptr;
   // Messages shown in the status area of the screen are printed as well.
   context.screen_device.on_status_message = [](std::string_view text) {
     std::printf("%.*s\n", static_cast<int>(text.size()), text.data());
@@ -99,7 +127,7 @@ int main(int argc, char** argv) {
   };
   context.memory.allocate_reserve();
   context.startup.program_dir = kvel::directory_of(system.program_path(argv[0]));
-  kvel::install_signal_handlers(context);
+  context.abort.install_signal_handlers();
   context.buffer.size_line_table(kvel::TextBuffer::kInitialCapacity);
 
   if (options.eval) {
@@ -146,6 +174,20 @@ int main(int argc, char** argv) {
     context.device = &recorder;
   }
 
+  // -o: the drawing goes to the file device of the output file's format.
+  std::unique_ptr<kvel::VectorDevice> output;
+  if (!options.output.empty()) {
+    std::string why;
+    kvel::OutputOptions output_options;
+    output_options.dpi = options.dpi;
+    output = kvel::make_output_device(context, options.output, output_options, why);
+    if (!output) {
+      std::fprintf(stderr, "velrun: %s\n", why.c_str());
+      return 2;
+    }
+    context.device = output.get();
+  }
+
   if (options.records) {
     context.driver.compile_pass();
     print_records(context.driver);
@@ -153,6 +195,20 @@ int main(int argc, char** argv) {
   } else {
     keyboard.push(kvel::platform::key_for_char(static_cast<std::uint8_t>(options.answer)));
     context.driver.compile_and_run();
+  }
+  if (output) {
+    // A script that never opened its page still gets its empty default page.
+    if (!output->opened()) {
+      context.graphics.G_OPEN(kvel::GraphicsState::kDefaultPageSize,
+                              kvel::GraphicsState::kDefaultPageSize);
+      context.graphics.close_page();
+    }
+    context.device = &context.screen_device;
+    if (!output->written()) {
+      std::fprintf(stderr, "velrun: cannot write %s: %s\n", options.output.c_str(),
+                   output->failure().c_str());
+      return 2;
+    }
   }
   if (!options.png.empty()) {
     kvel::platform::PngResult written = context.screen_device.write_screen(options.png);

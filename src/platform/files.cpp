@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <vector>
 
 namespace kvel::platform {
@@ -117,6 +118,31 @@ File FileSystem::create_write(std::string_view name, int& error) {
   return File(f);
 }
 
+// create_unique: mkstemp, then the permissions a file made by fopen would have.
+File FileSystem::create_unique(std::string_view prefix, std::string& created, int& error) {
+  std::string path = resolve(prefix) + "XXXXXX";
+  std::vector<char> name(path.begin(), path.end());
+  name.push_back('\0');
+  int fd = ::mkstemp(name.data());
+  if (fd < 0) {
+    error = errno;
+    return File();
+  }
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
+  std::FILE* stream = ::fdopen(fd, "wb");
+  if (!stream) {
+    error = errno;
+    ::close(fd);
+    ::unlink(name.data());
+    return File();
+  }
+  created = name.data();
+  error = 0;
+  return File(stream);
+}
+
 bool FileSystem::write(File& file, const void* data, std::size_t size) {
   if (!file.is_open()) {
     errno = EBADF;
@@ -177,7 +203,7 @@ bool wildcard_match(std::string_view pattern, std::string_view name) {
   return p == pattern.size();
 }
 
-constexpr std::string_view kSpecSeparators = "\\/:";
+constexpr std::string_view kPatternSeparators = "\\/:";
 
 }  // namespace
 
@@ -190,15 +216,15 @@ bool dos_wildcard_match(std::string_view pattern, std::string_view name) {
   return false;
 }
 
-std::vector<std::string> FileSystem::find_files(std::string_view spec, std::size_t limit,
+std::vector<std::string> FileSystem::find_files(std::string_view where, std::size_t limit,
                                                 int& error) {
   error = 0;
-  std::size_t cut = spec.find_last_of(kSpecSeparators);
-  std::string_view pattern = cut == std::string_view::npos ? spec : spec.substr(cut + 1);
+  std::size_t cut = where.find_last_of(kPatternSeparators);
+  std::string_view pattern = cut == std::string_view::npos ? where : where.substr(cut + 1);
   std::string directory;
   if (cut != std::string_view::npos) {
     // "C:*.DAT" and "C:" name the current directory of the drive; "\*.DAT" the root.
-    std::string head(spec.substr(0, cut + 1));
+    std::string head(where.substr(0, cut + 1));
     if (head.size() == 2 && head[1] == ':') head.clear();
     directory = resolve(head);
   } else {

@@ -64,6 +64,9 @@ class FileSystem {
   // Creates (or truncates) a file for writing; reuses an existing file whose name matches
   // case-insensitively.
   virtual File create_write(std::string_view name, int& error);
+  // Creates a file that did not exist, named `prefix` and six characters chosen to make the
+  // name new, never through an existing name or link; `created` is the path made.
+  virtual File create_unique(std::string_view prefix, std::string& created, int& error);
   // Writes `size` bytes; false on failure with errno left set.
   virtual bool write(File& file, const void* data, std::size_t size);
   // Flushes the file's data to the disk itself (fflush and fsync).
@@ -73,11 +76,11 @@ class FileSystem {
   virtual FileResult remove(std::string_view name);
 
   // The directory search: the names of the normal files (regular files whose names do not
-  // start with a dot) in the directory that `spec` names before its last separator (`\`, `/`
+  // start with a dot) in the directory that `where` names before its last separator (`\`, `/`
   // or `:`), whose names match the last component (DOS wildcards `*` and `?`, letters in
   // either case; "*.*" matches every name). At most `limit` names, in the order the
   // directory gives them. A directory that cannot be read gives no names and its reason.
-  virtual std::vector<std::string> find_files(std::string_view spec, std::size_t limit,
+  virtual std::vector<std::string> find_files(std::string_view where, std::size_t limit,
                                               int& error);
   // Makes the directory `name` current: relative names are taken from it from now on.
   virtual FileResult change_directory(std::string_view name);

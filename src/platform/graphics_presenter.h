@@ -43,6 +43,10 @@ class Mouse {
   // Function 5: the presses of `button` since the last call for that button; the count
   // starts again from 0.
   virtual int take_presses(MouseButton button) { return 0; }
+  // Whether the position follows the pointer as it moves over the screen (a window's
+  // pointer), or changes only where a button is pressed (a terminal's mouse reports, with no
+  // pointer of its own on the picture).
+  virtual bool tracks_motion() const { return true; }
 };
 
 class GraphicsPresenter {

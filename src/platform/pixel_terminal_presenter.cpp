@@ -72,6 +72,18 @@ TerminalPicture make_terminal_picture(const Framebuffer& framebuffer, int column
   return picture;
 }
 
+MousePosition pixel_of_cell(const TerminalPicture& picture, int width, int height, int column,
+                            int row) {
+  if (picture.columns < 1 || picture.rows < 1) return {};
+  column = std::clamp(column, 0, picture.columns - 1);
+  row = std::clamp(row, 0, picture.rows - 1);
+  const auto middle = [](int index, int count, int size) {
+    const double at = (index + 0.5) * size / count;
+    return std::clamp(static_cast<int>(at), 0, std::max(size - 1, 0));
+  };
+  return {middle(column, picture.columns, width), middle(row, picture.rows, height)};
+}
+
 // Gives the terminal back its text screen if a drawing is still shown.
 PixelTerminalPresenter::~PixelTerminalPresenter() {
   if (m_framebuffer) m_terminal.set_picture_source({});
@@ -84,6 +96,8 @@ void PixelTerminalPresenter::enter_graphics(const Framebuffer& framebuffer) {
     m_picture = make_terminal_picture(*m_framebuffer, columns, rows);
     return m_picture;
   });
+  m_mouse.forget();
+  m_terminal.report_mouse(true);
   refresh(Refresh::Now);
 }
 
@@ -91,6 +105,7 @@ void PixelTerminalPresenter::enter_graphics(const Framebuffer& framebuffer) {
 void PixelTerminalPresenter::leave_graphics() {
   if (!m_framebuffer) return;
   m_framebuffer = nullptr;
+  m_terminal.report_mouse(false);
   m_terminal.set_picture_source({});
   m_terminal.redraw();
 }
@@ -106,6 +121,44 @@ void PixelTerminalPresenter::refresh(Refresh when) {
   m_shown_changes = m_framebuffer->changes();
   m_last_shown = now;
   m_terminal.redraw();
+}
+
+// --- The terminal's mouse
+
+// Two buttons while the picture is shown and the terminal reports them.
+int PixelTerminalPresenter::TerminalMouse::reset() {
+  take_reports();
+  forget();
+  return m_owner.m_framebuffer && m_owner.m_terminal.reports_mouse() ? 2 : 0;
+}
+
+MousePosition PixelTerminalPresenter::TerminalMouse::position() {
+  take_reports();
+  return m_position;
+}
+
+int PixelTerminalPresenter::TerminalMouse::take_presses(MouseButton button) {
+  take_reports();
+  int& count = button == MouseButton::Left ? m_left : m_right;
+  const int presses = count;
+  count = 0;
+  return presses;
+}
+
+// The terminal's reports: each press counts, and the pointer is where the last one was.
+void PixelTerminalPresenter::TerminalMouse::take_reports() {
+  m_owner.m_terminal.key_waiting();  // reads what the terminal has sent
+  for (const Terminal::MouseReport& report : m_owner.m_terminal.take_mouse_reports()) {
+    if (!m_owner.m_framebuffer) continue;
+    m_position = pixel_of_cell(m_owner.m_picture, m_owner.m_framebuffer->width(),
+                               m_owner.m_framebuffer->height(), report.column, report.row);
+    ++(report.right ? m_right : m_left);
+  }
+}
+
+void PixelTerminalPresenter::wait_for_events(int milliseconds) {
+  m_terminal.wait_for_input(milliseconds);
+  refresh(Refresh::WhenDue);
 }
 
 }  // namespace kvel::platform

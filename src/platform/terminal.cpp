@@ -192,9 +192,9 @@ void Terminal::draw_picture(const TerminalPicture& picture) {
   refresh();
 }
 
-bool Terminal::fetch(bool wait) {
+bool Terminal::fetch(int milliseconds) {
   if (!m_active) return false;
-  timeout(wait ? -1 : 0);
+  timeout(milliseconds);
   wint_t wch = 0;
   int kind = get_wch(&wch);
   if (kind == ERR) return false;
@@ -216,6 +216,13 @@ bool Terminal::fetch(bool wait) {
       case KEY_RESIZE:
         redraw();
         return false;
+      case KEY_MOUSE: {
+        MEVENT event;
+        if (getmouse(&event) != OK) return false;
+        if (event.bstate & (BUTTON1_PRESSED | BUTTON3_PRESSED))
+          m_mouse_reports.push_back({event.x, event.y, (event.bstate & BUTTON3_PRESSED) != 0});
+        return false;
+      }
       default:
         if (wch >= static_cast<wint_t>(KEY_F(1)) && wch <= static_cast<wint_t>(KEY_F(10)))
           key = special_key(static_cast<std::uint8_t>(scan::kF1 + (wch - KEY_F(1))));
@@ -253,7 +260,7 @@ BiosKey Terminal::read_key() {
   if (m_screen) present(*m_screen);
   while (m_pending.empty()) {
     if (!m_active) return key_for_char(27);
-    fetch(true);
+    fetch(-1);
   }
   BiosKey key = m_pending.front();
   m_pending.pop_front();
@@ -262,13 +269,34 @@ BiosKey Terminal::read_key() {
 }
 
 bool Terminal::key_waiting() {
-  if (m_pending.empty()) fetch(false);
+  if (m_pending.empty()) fetch(0);
   return !m_pending.empty();
 }
 
 bool Terminal::key_waiting_between_steps() {
   if (!m_pending.empty()) return true;
   return m_step_poll.due() && key_waiting();
+}
+
+// Presses only, reported at once (no waiting to tell clicks from double clicks).
+bool Terminal::report_mouse(bool on) {
+  if (!m_active) return false;
+  const mmask_t wanted = on ? BUTTON1_PRESSED | BUTTON3_PRESSED : 0;
+  const mmask_t granted = mousemask(wanted, nullptr);
+  mouseinterval(0);
+  m_reporting_mouse = on && granted != 0 && has_mouse();
+  if (!on) m_mouse_reports.clear();
+  return m_reporting_mouse;
+}
+
+std::deque<Terminal::MouseReport> Terminal::take_mouse_reports() {
+  std::deque<MouseReport> reports;
+  reports.swap(m_mouse_reports);
+  return reports;
+}
+
+void Terminal::wait_for_input(int milliseconds) {
+  if (m_pending.empty()) fetch(milliseconds);
 }
 
 BiosKey Terminal::peek_key() { return m_pending.empty() ? BiosKey{} : m_pending.front(); }

@@ -41,6 +41,21 @@ class Terminal : public ScreenPresenter, public Keyboard {
   BiosKey peek_key() override;
   std::uint8_t shift_state() override { return m_shift; }
 
+  // Waits up to `milliseconds` for a key to arrive; it stays waiting to be read.
+  void wait_for_input(int milliseconds);
+
+  // A button pressed in the terminal, at a 0-based character cell.
+  struct MouseReport {
+    int column = 0, row = 0;
+    bool right = false;  // the right button, else the left
+  };
+  // Asks the terminal to report presses of the left and right buttons (xterm-style mouse
+  // reporting) or to stop; false when the terminal cannot.
+  bool report_mouse(bool on);
+  bool reports_mouse() const { return m_reporting_mouse; }
+  // The presses reported since the last call, oldest first.
+  std::deque<MouseReport> take_mouse_reports();
+
   // The screen shown when a key is awaited.
   void attach(const TextScreen* screen) { m_screen = screen; }
 
@@ -53,8 +68,9 @@ class Terminal : public ScreenPresenter, public Keyboard {
   void redraw();
 
  private:
-  // Reads and decodes one terminal key; `wait` false returns false at once when none is there.
-  bool fetch(bool wait);
+  // Reads and decodes one terminal key, waiting up to `milliseconds` (-1: for ever); false
+  // when none came.
+  bool fetch(int milliseconds);
   void init_colors();
   short pair_for(std::uint8_t attribute);
   void draw_picture(const TerminalPicture& picture);
@@ -66,6 +82,8 @@ class Terminal : public ScreenPresenter, public Keyboard {
   const TextScreen* m_screen = nullptr;
   PictureSource m_picture_source;
   std::deque<BiosKey> m_pending;
+  std::deque<MouseReport> m_mouse_reports;
+  bool m_reporting_mouse = false;
   std::uint8_t m_shift = 0;
 };
 

@@ -7,7 +7,11 @@
 #include <new>
 
 #include "base/abort.h"
-#include "main/context.h"
+#include "base/console.h"
+#include "base/install_paths.h"
+#include "base/memory.h"
+#include "base/messages.h"
+#include "text/myfont.h"
 
 namespace kvel {
 
@@ -68,16 +72,9 @@ int list_position(const std::uint8_t* list, int next) {
 
 }  // namespace
 
-// The allocator asks here for memory when it runs short; CVTFONT converts names here.
-FontTable::FontTable(Context& context) : m_context(context) {
-  m_context.memory.release_font_memory = [this] { release_font_memory(); };
-  m_context.expressions.hooks.cvtfont = [this](std::string_view name) { return cvtfont(name); };
-}
-
 // Gives every block of the table back.
 FontTable::~FontTable() {
-  m_context.memory.release_font_memory = nullptr;
-  Memory& memory = m_context.memory;
+  Memory& memory = m_services.memory;
   for (int n = 1; n < kSlots; ++n) {
     free_font_metrics(n);
     FontEntry& entry = m_fonts[static_cast<std::size_t>(n)];
@@ -90,8 +87,8 @@ FontTable::~FontTable() {
 // set_text: the slot owns a fresh copy.
 void FontTable::set_text(char*& slot, std::string_view text) {
   // Copied before the old text goes: `text` may be that text.
-  char* copy = m_context.memory.mem_strdup(text);
-  m_context.memory.mem_free(slot, "font text");
+  char* copy = m_services.memory.mem_strdup(text);
+  m_services.memory.mem_free(slot, "font text");
   slot = copy;
 }
 
@@ -100,19 +97,19 @@ void FontTable::set_text(char*& slot, const char* text) {
   if (text) {
     set_text(slot, std::string_view(text));
   } else {
-    m_context.memory.mem_free(slot, "font text");
+    m_services.memory.mem_free(slot, "font text");
     slot = nullptr;
   }
 }
 
 // load_font_table: font.dat, one font a line: name, number, metric file, vector file.
 void FontTable::load_font_table() {
-  std::string path = m_context.paths.font_path(kFontList);
+  std::string path = m_services.paths.font_path(kFontList);
   int error = 0;
-  platform::File file = m_context.files.open_read(path, error);
+  platform::File file = m_services.files.open_read(path, error);
   if (!file.is_open()) {
-    m_context.messages.emit_message("Unable to open font.dat file {%s} \n", path.c_str());
-    m_context.console.print_reason("Reason", error);
+    m_services.messages.emit_message("Unable to open font.dat file {%s} \n", path.c_str());
+    m_services.console.print_reason("Reason", error);
     return;
   }
   char line[kLineBuffer];
@@ -134,7 +131,7 @@ void FontTable::load_font_table() {
     int number = 0;
     if (columns.count < 2 || !parse_number(columns.text[1], number) || number < 1 || number > kMaxFont) {
       std::string name(columns.text[0]);
-      m_context.messages.emit_message("Font {%s} in font.dat needs a number from 1 to %d \n",
+      m_services.messages.emit_message("Font {%s} in font.dat needs a number from 1 to %d \n",
                                       name.c_str(), kMaxFont);
       continue;
     }
@@ -150,16 +147,16 @@ void FontTable::load_font_table() {
       set_text(entry.vector_file, columns.text[3]);
     if (number > m_count) m_count = number;
   }
-  m_context.files.close(file);
+  m_services.files.close(file);
 }
 
 // usable_font: the table is read first; numbers outside the table are reported.
 bool FontTable::usable_font(int font) {
   if (font < 1 || font > kMaxFont) {
     if (font == 0)
-      m_context.messages.emit_message("There is no zero font, errorloading font \n");
+      m_services.messages.emit_message("There is no zero font, errorloading font \n");
     else
-      m_context.messages.emit_message("There is no font %d, fonts are numbered 1 to %d \n", font,
+      m_services.messages.emit_message("There is no font %d, fonts are numbered 1 to %d \n", font,
                                       kMaxFont);
     return false;
   }
@@ -174,8 +171,8 @@ void FontTable::ensure_font_metrics(int font) {
   if (!usable_font(font)) return;
   FontEntry& entry = m_fonts[static_cast<std::size_t>(font)];
   if (entry.metrics) return;
-  if (m_context.system.free_memory() < kLoadReserve) release_font_memory();
-  Memory& memory = m_context.memory;
+  if (m_services.system.free_memory() < kLoadReserve) release_font_memory();
+  Memory& memory = m_services.memory;
   auto* metrics = static_cast<CharMetric*>(
       memory.mem_zalloc(static_cast<std::int32_t>(metric_file::kCharCount * sizeof(CharMetric))));
   for (int c = 0; c < metric_file::kCharCount; ++c) new (&metrics[c]) CharMetric{};
@@ -184,18 +181,18 @@ void FontTable::ensure_font_metrics(int font) {
   for (int c = 0; c < metric_file::kCharCount; ++c) new (&ligkern[c]) LigKernEntry{};
 
   int error = 0;
-  std::string path = m_context.paths.font_path(shown(entry.metric_file));
-  platform::File file = m_context.files.open_read(path, error);
+  std::string path = m_services.paths.font_path(shown(entry.metric_file));
+  platform::File file = m_services.files.open_read(path, error);
   if (!file.is_open()) {
-    m_context.messages.emit_message("(Warning) Font Metric not found [%d] (%s), Spacing wrong \n",
+    m_services.messages.emit_message("(Warning) Font Metric not found [%d] (%s), Spacing wrong \n",
                                     font, shown(entry.metric_file));
     set_text(entry.metric_file, m_fonts[1].metric_file);
-    path = m_context.paths.font_path(shown(entry.metric_file));
-    file = m_context.files.open_read(path, error);
+    path = m_services.paths.font_path(shown(entry.metric_file));
+    file = m_services.files.open_read(path, error);
     if (!file.is_open()) {
       memory.mem_free(metrics, "font metrics");
       memory.mem_free(ligkern, "font ligkern");
-      fatal_abort(m_context, "No memory for font\n");
+      m_services.abort.fatal_abort("No memory for font\n");
     }
   }
   std::array<std::uint8_t, metric_file::kHeaderBytes> header_bytes{};
@@ -213,10 +210,10 @@ void FontTable::ensure_font_metrics(int font) {
   if (records_read == records.size()) {
     read_ligkern(file.stream(), ligkern);
   } else {
-    m_context.messages.emit_message("Font metric file {%s} ends early, the rest of it is taken as zero \n",
+    m_services.messages.emit_message("Font metric file {%s} ends early, the rest of it is taken as zero \n",
                                     shown(entry.metric_file));
   }
-  m_context.files.close(file);
+  m_services.files.close(file);
   entry.metrics = metrics;
   entry.ligkern = ligkern;
 }
@@ -225,14 +222,14 @@ void FontTable::ensure_font_metrics(int font) {
 // the string reader of the format (a count, then that many bytes, zero-terminated); a count
 // or a list that the file does not hold ends the section with "error -1 in get_str".
 void FontTable::read_ligkern(std::FILE* file, LigKernEntry* ligkern) {
-  Memory& memory = m_context.memory;
+  Memory& memory = m_services.memory;
   // Reads `count` bytes (times `unit`) into a fresh zero-terminated block; false at the end
   // of the file, with `list` left absent.
   auto get_str = [&](int count, std::size_t unit, std::uint8_t*& list) {
     memory.mem_free(list, "font ligkern list");
     list = nullptr;
     if (count < 0) {
-      m_context.messages.emit_message("error %d in get_str \n", count);
+      m_services.messages.emit_message("error %d in get_str \n", count);
       return false;
     }
     if (count == 0) return true;
@@ -240,7 +237,7 @@ void FontTable::read_ligkern(std::FILE* file, LigKernEntry* ligkern) {
     auto* block = static_cast<std::uint8_t*>(memory.mem_zalloc(static_cast<std::int32_t>(bytes + 1)));
     if (std::fread(block, 1, bytes, file) != bytes) {
       memory.mem_free(block, "font ligkern list");
-      m_context.messages.emit_message("error %d in get_str \n", EOF);
+      m_services.messages.emit_message("error %d in get_str \n", EOF);
       return false;
     }
     list = block;
@@ -265,7 +262,7 @@ void FontTable::free_font_metrics(int font) {
   if (font < 1 || font > kMaxFont) return;
   FontEntry& entry = m_fonts[static_cast<std::size_t>(font)];
   if (!entry.metrics || !entry.ligkern) return;
-  Memory& memory = m_context.memory;
+  Memory& memory = m_services.memory;
   memory.mem_free(entry.metrics, "font metrics");
   for (int c = 1; c < metric_file::kCharCount; ++c) {
     LigKernEntry& lists = entry.ligkern[c];
@@ -281,9 +278,9 @@ void FontTable::free_font_metrics(int font) {
 
 // release_font_memory: stops as soon as enough memory is free.
 void FontTable::release_font_memory() {
-  platform::System& system = m_context.system;
+  platform::System& system = m_services.system;
   if (system.free_memory() > kNoReleaseNeeded) return;
-  m_context.myfont.free_vector_data();
+  m_myfont.free_vector_data();
   if (system.free_memory() > kLoadReserve) return;
   for (int n = kMaxFont; n >= 1; --n) {
     if (!m_fonts[static_cast<std::size_t>(n)].metrics) continue;
@@ -361,16 +358,16 @@ int FontTable::cvtfont(std::string_view name) {
   // that names itself cannot recurse without end.
   if (expression && m_conversion_depth == 0) {
     ++m_conversion_depth;
-    EvalResult result = m_context.expressions.evaluate_text("cvtfont(" + copy + ")");
+    std::int32_t packed = m_evaluate("cvtfont(" + copy + ")");
     --m_conversion_depth;
-    return result.ok ? result.value.packed() : 1;
+    return packed;
   }
   if (m_count == 0) load_font_table();
   for (int n = 1; n <= m_count; ++n) {
     const char* entry_name = m_fonts[static_cast<std::size_t>(n)].name;
     if (entry_name && copy == entry_name) return n;
   }
-  m_context.messages.emit_message("Invalid font name {%s}, NFNT %d expecting one of: \n\t",
+  m_services.messages.emit_message("Invalid font name {%s}, NFNT %d expecting one of: \n\t",
                                   copy.c_str(), m_count);
   list_font_names();
   return 1;
@@ -395,7 +392,7 @@ std::string_view FontTable::font_name(int number) const {
 
 // list_font_names: "  {NAME} " each, the fourth of a line ending it.
 void FontTable::list_font_names() {
-  Messages& messages = m_context.messages;
+  Messages& messages = m_services.messages;
   int listed = 0;
   for (int n = 1; n <= m_count; ++n) {
     const char* name = m_fonts[static_cast<std::size_t>(n)].name;

@@ -12,14 +12,33 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 
+#include "platform/files.h"
+#include "platform/system.h"
 #include "text/font_metrics.h"
 
 namespace kvel {
 
-class Context;
+class AbortControl;
+class Console;
+class InstallPaths;
+class Memory;
+class Messages;
+class MyFont;
+
+// What the font table works with.
+struct FontServices {
+  Memory& memory;
+  Messages& messages;
+  Console& console;
+  AbortControl& abort;
+  InstallPaths& paths;
+  platform::FileSystem& files;
+  platform::System& system;
+};
 
 // One slot of the table. The pointers own their blocks (from the allocator); null marks a
 // part that is not given or not loaded.
@@ -60,7 +79,14 @@ class FontTable {
   static constexpr int kLastPlotterFont = 85;
 
   // Connects the allocator's memory-pressure call and the evaluator's CVTFONT here.
-  explicit FontTable(Context& context);
+  FontTable(const FontServices& services, MyFont& myfont)
+      : m_services(services), m_myfont(myfont) {}
+
+  // Evaluates a font expression ("cvtfont(...)") to its packed value, 1 when it does not
+  // compile; main connects the expression evaluator.
+  void set_expression_evaluator(std::function<std::int32_t(std::string_view)> evaluate) {
+    m_evaluate = std::move(evaluate);
+  }
   FontTable(const FontTable&) = delete;
   FontTable& operator=(const FontTable&) = delete;
   ~FontTable();
@@ -118,7 +144,9 @@ class FontTable {
   // The table is read if it has not been; false for a number outside 1 to 99 (reported).
   bool usable_font(int font);
 
-  Context& m_context;
+  FontServices m_services;
+  MyFont& m_myfont;
+  std::function<std::int32_t(std::string_view)> m_evaluate = [](std::string_view) { return 1; };
   std::array<FontEntry, kSlots> m_fonts{};
   int m_count = 0;
   int m_conversion_depth = 0;  // cvtfont evaluating an expression that names a font again

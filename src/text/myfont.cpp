@@ -6,13 +6,15 @@
 
 #include "graphics/paths.h"
 #include "base/abort.h"
-#include "main/context.h"
+#include "base/install_paths.h"
+#include "base/memory.h"
+#include "base/messages.h"
 
 namespace kvel {
 
 // Gives the cache's copies and MY_BUFF back.
 MyFont::~MyFont() {
-  Memory& memory = m_context.memory;
+  Memory& memory = m_services.memory;
   for (Slot& slot : m_slots) memory.mem_free(slot.program, "glyph copy");
   memory.mem_free(m_buffer, "MY_BUFF");
 }
@@ -64,10 +66,10 @@ std::span<const std::uint8_t> MyFont::get_glyph(int font, int code) {
   int length = glyph_length(rest);
   // A program that runs on past the glyph data into the pad lost its end.
   if (offset < m_data_length && offset + length > m_data_length) {
-    std::string name = m_context.fonts.font_vector_file(font);
-    m_context.messages.emit_message("Glyph %d of vector file {%s} has no end \n", code, name.c_str());
+    std::string name = m_fonts.font_vector_file(font);
+    m_services.messages.emit_message("Glyph %d of vector file {%s} has no end \n", code, name.c_str());
   }
-  Memory& memory = m_context.memory;
+  Memory& memory = m_services.memory;
   memory.mem_free(s.program, "glyph copy");
   s.program = nullptr;
   s.count = 0;
@@ -95,7 +97,7 @@ int MyFont::glyph_length(std::span<const std::uint8_t> program) {
     if (op == static_cast<int>(GlyphOp::Stop)) break;
     int operands = glyph_op_operands(op);
     if (operands < 0) {
-      m_context.messages.emit_message("Error in mychar pcode %d \n", op);
+      m_services.messages.emit_message("Error in mychar pcode %d \n", op);
       break;
     }
     std::size_t next = at + 1;
@@ -112,7 +114,7 @@ int MyFont::glyph_length(std::span<const std::uint8_t> program) {
 // use_empty_glyphs: a damaged vector file leaves a font whose glyphs are all empty, so that
 // it is not read again for every character.
 void MyFont::use_empty_glyphs(int font) {
-  Memory& memory = m_context.memory;
+  Memory& memory = m_services.memory;
   memory.mem_free(m_buffer, "MY_BUFF");
   m_buffer = nullptr;
   m_buffer = static_cast<std::uint8_t*>(memory.mem_zalloc(vector_file::kGlyphDataPad));
@@ -125,24 +127,24 @@ void MyFont::use_empty_glyphs(int font) {
 // load_vector_file: a missing file gives way to font 1's for good; a damaged one is
 // reported and read no further than it is sound.
 void MyFont::load_vector_file(int font) {
-  std::string name = m_context.fonts.font_vector_file(font);
+  std::string name = m_fonts.font_vector_file(font);
   if (font < 1 || font > FontTable::kMaxFont) return;  // reported by the font table
-  std::string path = m_context.paths.font_path(name);
+  std::string path = m_services.paths.font_path(name);
   int error = 0;
-  platform::File file = m_context.files.open_read(path, error);
+  platform::File file = m_services.files.open_read(path, error);
   if (!file.is_open()) {
-    m_context.messages.emit_message("(Warning) can't find vector file {%s} replacing it.\n", path.c_str());
-    m_context.fonts.replace_vector_file(font);
-    path = m_context.paths.font_path(m_context.fonts.font_vector_file(font));
-    file = m_context.files.open_read(path, error);
-    if (!file.is_open()) fatal_abort(m_context, "Font vector texcmr.fve not found\n");
+    m_services.messages.emit_message("(Warning) can't find vector file {%s} replacing it.\n", path.c_str());
+    m_fonts.replace_vector_file(font);
+    path = m_services.paths.font_path(m_fonts.font_vector_file(font));
+    file = m_services.files.open_read(path, error);
+    if (!file.is_open()) m_services.abort.fatal_abort("Font vector texcmr.fve not found\n");
   }
   ++m_loads;
-  Messages& messages = m_context.messages;
+  Messages& messages = m_services.messages;
   std::array<std::uint8_t, vector_file::kIndexBytes> raw{};
   if (std::fread(raw.data(), 1, raw.size(), file.stream()) != raw.size()) {
     messages.emit_message("Vector file {%s} is too short for its glyph index \n", path.c_str());
-    m_context.files.close(file);
+    m_services.files.close(file);
     use_empty_glyphs(font);
     return;
   }
@@ -152,18 +154,18 @@ void MyFont::load_vector_file(int font) {
   if (length >= vector_file::kMaxGlyphData) {
     messages.emit_message("Vector file {%s} holds %d bytes of glyphs, more than %d \n", path.c_str(),
                           length, vector_file::kMaxGlyphData - 1);
-    m_context.files.close(file);
+    m_services.files.close(file);
     use_empty_glyphs(font);
     return;
   }
-  Memory& memory = m_context.memory;
+  Memory& memory = m_services.memory;
   memory.mem_free(m_buffer, "MY_BUFF");
   m_buffer = nullptr;
   m_current_font = 0;
   const std::int32_t size = length + vector_file::kGlyphDataPad;
   auto* buffer = static_cast<std::uint8_t*>(memory.mem_zalloc(size));
   std::size_t got = std::fread(buffer, 1, static_cast<std::size_t>(length), file.stream());
-  m_context.files.close(file);
+  m_services.files.close(file);
   if (got != static_cast<std::size_t>(length))
     messages.emit_message("Vector file {%s} ends inside its glyph data \n", path.c_str());
   // Index words that point past the data are damage: those glyphs become empty.
@@ -187,7 +189,7 @@ void MyFont::load_vector_file(int font) {
 // free_vector_data: nothing while a glyph is being copied out of MY_BUFF.
 void MyFont::free_vector_data() {
   if (m_copying) return;
-  m_context.memory.mem_free(m_buffer, "MY_BUFF");
+  m_services.memory.mem_free(m_buffer, "MY_BUFF");
   m_buffer = nullptr;
   m_buffer_size = 0;
   m_data_length = 0;
@@ -208,8 +210,8 @@ std::int16_t MyFont::read_glyph_coord(std::span<const std::uint8_t> program, std
 // as one path; the pen is given back as it was, except that the fill colour stays the text
 // colour.
 int MyFont::mychar(std::span<const std::uint8_t> program) {
-  GraphicsState& g = m_context.graphics;
-  Messages& messages = m_context.messages;
+  GraphicsState& g = m_graphics;
+  Messages& messages = m_services.messages;
   const bool was_path = g.get_path_mode();
   const std::uint32_t color = g.get_color();
   const double line_width = g.get_line_width();
@@ -258,7 +260,7 @@ int MyFont::mychar(std::span<const std::uint8_t> program) {
       case GlyphOp::Curve: {
         const double x1 = p.x + v[0], y1 = p.y + v[1];
         const double x2 = x1 + v[2], y2 = y1 + v[3];
-        bezier(m_context, x1, y1, x2, y2, x2 + v[4], y2 + v[5]);
+        bezier(m_graphics, x1, y1, x2, y2, x2 + v[4], y2 + v[5]);
         break;
       }
       case GlyphOp::Close: g.close_path(); break;

@@ -12,11 +12,12 @@
 #include <cstdint>
 #include <span>
 
+#include "graphics/graphics_state.h"
+#include "text/font_table.h"
 #include "text/vector_glyphs.h"
 
 namespace kvel {
 
-class Context;
 
 class MyFont {
  public:
@@ -34,7 +35,8 @@ class MyFont {
     bool filled = false;
   };
 
-  explicit MyFont(Context& context) : m_context(context) {}
+  MyFont(const FontServices& services, FontTable& fonts, GraphicsState& graphics)
+      : m_services(services), m_fonts(fonts), m_graphics(graphics) {}
   MyFont(const MyFont&) = delete;
   MyFont& operator=(const MyFont&) = delete;
   ~MyFont();
@@ -79,7 +81,9 @@ class MyFont {
   // The slot to give a new glyph: the lowest count below the ceiling, first on ties.
   int slot_to_reuse() const;
 
-  Context& m_context;
+  FontServices m_services;
+  FontTable& m_fonts;
+  GraphicsState& m_graphics;
   std::uint8_t* m_buffer = nullptr;   // MY_BUFF: glyph data and the zero pad
   std::int32_t m_buffer_size = 0;     // L + pad
   std::int32_t m_data_length = 0;     // L

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
-#include "main/context.h"
+#include "graphics/graphics_state.h"
+#include "text/font_table.h"
 
 namespace kvel {
 
@@ -31,8 +32,7 @@ std::vector<int> plain_text_codes(std::string_view text) {
   return codes;
 }
 
-void draw_plain_text(Context& context, std::string_view text, int justify) {
-  GraphicsState& g = context.graphics;
+void draw_plain_text(FontTable& fonts, GraphicsState& g, std::string_view text, int justify) {
   const int font = g.get_font();
   const double height = g.get_text_height();
   std::vector<int> codes = plain_text_codes(text);
@@ -40,11 +40,11 @@ void draw_plain_text(Context& context, std::string_view text, int justify) {
 
   // The line's box in text-height units: widths side by side, the glyphs' heights.
   const FontEntry* entry = nullptr;
-  context.fonts.ensure_font_metrics(font);
-  entry = context.fonts.font_entry(font);
+  fonts.ensure_font_metrics(font);
+  entry = fonts.font_entry(font);
   double width = 0, bottom = 0, top = 0;
   for (int code : codes) {
-    CharBox box = context.fonts.char_bbox(font, code);
+    CharBox box = fonts.char_bbox(font, code);
     bottom = std::min(bottom, static_cast<double>(box.y1));
     top = std::max(top, static_cast<double>(box.y2));
     if (entry && entry->metrics) width += entry->metrics[code].width;
@@ -62,7 +62,7 @@ void draw_plain_text(Context& context, std::string_view text, int justify) {
     g.move_to(x, y);
     g.draw_char(font, code);
     // The metrics may have been released by a memory shortage while drawing; ask again.
-    entry = context.fonts.font_entry(font);
+    entry = fonts.font_entry(font);
     if (entry && entry->metrics) x += entry->metrics[code].width * height;
   }
   g.move_to(x, y);

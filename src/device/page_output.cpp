@@ -1,0 +1,216 @@
+#include "device/page_output.h"
+
+#include <algorithm>
+#include <cmath>
+
+
+namespace kvel {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kQuarterTurn = kPi / 2;
+// The kind byte (the top byte) of a colour value: a colour, or CLEAR.
+constexpr std::uint32_t kColorKind = 0x01;
+constexpr std::uint32_t kClearKind = 0xFF;
+
+// Arcs are cut into this many pieces at most (a few turns' worth); a larger sweep is a
+// full circle drawn once.
+constexpr int kMaxArcPieces = 16;
+
+Point2 apply(const Matrix& m, double x, double y) {
+  return {m.m[0][0] * x + m.m[0][1] * y + m.m[0][2], m.m[1][0] * x + m.m[1][1] * y + m.m[1][2]};
+}
+
+}  // namespace
+
+// from: 0, negative, NaN and infinite sides are replaced, enormous ones cut down.
+OutputPage OutputPage::from(double width, double height) {
+  OutputPage page;
+  auto sane = [&page](double side) {
+    if (!std::isfinite(side) || side <= 0) {
+      page.adjusted = true;
+      return kDefaultSide;
+    }
+    if (side > kLargestSide) {
+      page.adjusted = true;
+      return kLargestSide;
+    }
+    return side;
+  };
+  page.width = sane(width);
+  page.height = sane(height);
+  return page;
+}
+
+// paint_of: by the kind byte.
+Paint paint_of(std::uint32_t value) {
+  const std::uint32_t kind = value >> 24;
+  if (kind == kClearKind) return {false, {}};
+  if (kind == kColorKind || kind == 0)
+    return {true,
+            {((value >> 16) & 0xFF) / 255.0, ((value >> 8) & 0xFF) / 255.0, (value & 0xFF) / 255.0}};
+  return {true, {kPatternGrey, kPatternGrey, kPatternGrey}};
+}
+
+// dash_pattern: digits times the unit.
+std::vector<double> dash_pattern(std::string_view style, double unit) {
+  std::vector<double> lengths;
+  if (style.empty() || style == "1" || !std::isfinite(unit) || unit <= 0) return lengths;
+  double total = 0;
+  for (char c : style) {
+    if (c < '0' || c > '9') continue;
+    lengths.push_back((c - '0') * unit);
+    total += lengths.back();
+  }
+  if (!(total > 0) || !std::isfinite(total)) lengths.clear();
+  return lengths;
+}
+
+double PathBuilder::limit(double v) {
+  return std::clamp(v, -kCoordinateLimit, kCoordinateLimit);
+}
+
+void PathBuilder::move_to(double x, double y) {
+  if (!std::isfinite(x) || !std::isfinite(y)) return;
+  x = limit(x);
+  y = limit(y);
+  // Two moves in a row: the second replaces the first, unless the first belongs to another
+  // glyph run than the second.
+  const std::size_t last = m_elements.size() - 1;
+  const bool replaceable =
+      !m_elements.empty() && m_elements.back().op == PathOp::Move &&
+      (m_in_glyph ? last >= m_glyphs.back().first
+                  : (m_glyphs.empty() || m_glyphs.back().end <= last));
+  if (replaceable) {
+    m_elements.back().v[0] = x;
+    m_elements.back().v[1] = y;
+  } else {
+    m_elements.push_back({PathOp::Move, {x, y}});
+  }
+  m_has_point = true;
+  m_last_x = m_start_x = x;
+  m_last_y = m_start_y = y;
+}
+
+void PathBuilder::line_to(double x, double y) {
+  if (!std::isfinite(x) || !std::isfinite(y)) return;
+  if (!m_has_point) {
+    move_to(x, y);
+    return;
+  }
+  x = limit(x);
+  y = limit(y);
+  m_elements.push_back({PathOp::Line, {x, y}});
+  m_last_x = x;
+  m_last_y = y;
+}
+
+void PathBuilder::curve_to(double x1, double y1, double x2, double y2, double x3, double y3) {
+  for (double v : {x1, y1, x2, y2, x3, y3})
+    if (!std::isfinite(v)) return;
+  if (!m_has_point) move_to(x1, y1);
+  m_elements.push_back(
+      {PathOp::Curve, {limit(x1), limit(y1), limit(x2), limit(y2), limit(x3), limit(y3)}});
+  m_last_x = limit(x3);
+  m_last_y = limit(y3);
+}
+
+// close: back to the sub-path's start, which is the current point afterwards.
+void PathBuilder::close() {
+  if (!m_has_point || m_elements.empty() || m_elements.back().op == PathOp::Close) return;
+  m_elements.push_back({PathOp::Close, {}});
+  m_last_x = m_start_x;
+  m_last_y = m_start_y;
+}
+
+void PathBuilder::clear() {
+  m_elements.clear();
+  m_glyphs.clear();
+  m_in_glyph = false;
+  m_has_point = false;
+}
+
+void PathBuilder::begin_glyph(const GlyphSpan& span) {
+  end_glyph();
+  m_glyphs.push_back(span);
+  m_glyphs.back().first = m_glyphs.back().end = m_elements.size();
+  m_in_glyph = true;
+}
+
+void PathBuilder::end_glyph() {
+  if (!m_in_glyph) return;
+  m_glyphs.back().end = m_elements.size();
+  if (m_glyphs.back().end == m_glyphs.back().first) m_glyphs.pop_back();
+  m_in_glyph = false;
+}
+
+// reverse: each sub-path is walked back from its last point; a closed one stays closed.
+// The glyph marks are dropped: the reversed elements no longer follow a glyph program.
+void PathBuilder::reverse() {
+  std::vector<PathElement> out;
+  out.reserve(m_elements.size());
+  std::size_t i = 0;
+  while (i < m_elements.size()) {
+    std::size_t start = i;  // a Move
+    std::size_t end = i + 1;
+    while (end < m_elements.size() && m_elements[end].op != PathOp::Move) ++end;
+    bool closed = m_elements[end - 1].op == PathOp::Close;
+    std::size_t last = closed ? end - 1 : end;  // one past the last drawing element
+    // The points in order: the move's, then each element's end.
+    auto end_point = [&](std::size_t k) -> std::pair<double, double> {
+      const PathElement& e = m_elements[k];
+      if (e.op == PathOp::Curve) return {e.v[4], e.v[5]};
+      return {e.v[0], e.v[1]};
+    };
+    auto [lx, ly] = end_point(last - 1);
+    out.push_back({PathOp::Move, {lx, ly}});
+    for (std::size_t k = last - 1; k > start; --k) {
+      const PathElement& e = m_elements[k];
+      auto [px, py] = end_point(k - 1);
+      if (e.op == PathOp::Curve)
+        out.push_back({PathOp::Curve, {e.v[2], e.v[3], e.v[0], e.v[1], px, py}});
+      else
+        out.push_back({PathOp::Line, {px, py}});
+    }
+    if (closed) out.push_back({PathOp::Close, {}});
+    i = end;
+  }
+  m_elements = std::move(out);
+  m_glyphs.clear();
+  m_in_glyph = false;
+}
+
+void PageBox::add(double x, double y, double margin) {
+  xmin = std::min(xmin, x - margin);
+  xmax = std::max(xmax, x + margin);
+  ymin = std::min(ymin, y - margin);
+  ymax = std::max(ymax, y + margin);
+}
+
+// append_arc: pieces of equal sweep, each the standard cubic with handles 4/3·tan(θ/4).
+void append_arc(PathBuilder& path, const Matrix& map, double a1, double a2, bool start_new) {
+  if (!std::isfinite(a1) || !std::isfinite(a2)) return;
+  double sweep = a2 - a1;
+  if (std::fabs(sweep) > kMaxArcPieces * kQuarterTurn) sweep = std::copysign(2 * kPi, sweep);
+  const int pieces = std::max(1, static_cast<int>(std::ceil(std::fabs(sweep) / kQuarterTurn - 1e-9)));
+  const double step = sweep / pieces;
+  const double handle = 4.0 / 3.0 * std::tan(step / 4);
+  Point2 first = apply(map, std::cos(a1), std::sin(a1));
+  if (start_new || !path.has_point())
+    path.move_to(first.x, first.y);
+  else
+    path.line_to(first.x, first.y);
+  double a = a1;
+  for (int i = 0; i < pieces; ++i) {
+    const double b = a + step;
+    const double ca = std::cos(a), sa = std::sin(a), cb = std::cos(b), sb = std::sin(b);
+    Point2 c1 = apply(map, ca - handle * sa, sa + handle * ca);
+    Point2 c2 = apply(map, cb + handle * sb, sb - handle * cb);
+    Point2 end = apply(map, cb, sb);
+    path.curve_to(c1.x, c1.y, c2.x, c2.y, end.x, end.y);
+    a = b;
+  }
+}
+
+}  // namespace kvel

@@ -1,0 +1,177 @@
+// What the file devices (PostScript, PDF, SVG, PNG) share: the page they write, the pen they
+// draw with, the path they build, and the canvas interface each output format implements.
+//
+// Everything here is in page centimetres, origin at the lower left, y upwards; each canvas
+// maps centimetres to its own units. Numbers that are not finite never get this far: the
+// vector device drops them, and `PathBuilder` refuses them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "device/device.h"
+
+namespace kvel {
+
+struct Point2 {
+  double x = 0;
+  double y = 0;
+};
+
+namespace page_units {
+constexpr double kPointsPerCm = 72.0 / 2.54;
+constexpr double kCmPerInch = 2.54;
+}  // namespace page_units
+
+// The page of a file device, made sane: a side that is not finite or not above zero becomes
+// the default, one above the largest becomes the largest.
+struct OutputPage {
+  static constexpr double kDefaultSide = 10;    // cm
+  static constexpr double kLargestSide = 500;   // cm: beyond it PDF readers refuse the page
+  double width = kDefaultSide;
+  double height = kDefaultSide;
+  // Set when the size asked for was changed.
+  bool adjusted = false;
+  static OutputPage from(double width, double height);
+};
+
+// A colour as the file devices paint it: intensities 0..1, or nothing for CLEAR.
+struct Rgb {
+  double red = 0;
+  double green = 0;
+  double blue = 0;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+struct Paint {
+  bool visible = true;
+  Rgb rgb;
+  friend bool operator==(const Paint&, const Paint&) = default;
+};
+// The paint of colour value `value`: kind 1 (and a value without a kind byte) its three
+// intensities, CLEAR nothing; a hatching pattern (kind 2) or another kind is painted as a
+// solid pattern grey.
+Paint paint_of(std::uint32_t value);
+constexpr double kPatternGrey = 0.75;
+
+enum class FillRule { NonZero, EvenOdd };
+
+// The stroking pen in page units.
+struct Pen {
+  static constexpr double kThinnestWidth = 0.25 / page_units::kPointsPerCm;  // 0.25 pt
+  double width = kThinnestWidth;  // cm
+  int cap = 0;                    // 0 butt, 1 round, 2 square
+  int join = 0;                   // 0 mitre, 1 round, 2 bevel
+  std::vector<double> dashes;     // cm; empty = solid
+  double dash_offset = 0;         // cm into the pattern
+  friend bool operator==(const Pen&, const Pen&) = default;
+};
+constexpr double kMiterLimit = 10;
+
+// The dash lengths (cm) of line style `style` with unit `unit` (cm): one length per digit,
+// other characters passed over; "" and "1", a style whose lengths add up to nothing and a
+// unit that is not a finite positive number give a solid line (an empty list).
+std::vector<double> dash_pattern(std::string_view style, double unit);
+
+// One element of a path.
+enum class PathOp : std::uint8_t { Move, Line, Curve, Close };
+struct PathElement {
+  PathOp op;
+  std::array<double, 6> v{};  // Move/Line: x, y; Curve: x1, y1, x2, y2, x3, y3
+};
+
+// A run of elements that one glyph added, with the frame that maps glyph units (thousandths
+// of the text height, from the glyph's origin) to the page: page = origin + frame·glyph.
+struct GlyphSpan {
+  std::size_t first = 0;  // first element
+  std::size_t end = 0;    // one past the last
+  int font = 0;
+  int code = 0;
+  double origin_x = 0, origin_y = 0;
+  std::array<double, 4> frame{};  // a, b, c, d: x' = a·gx + c·gy, y' = b·gx + d·gy
+};
+
+// A path in page centimetres, with the glyph runs marked.
+class PathBuilder {
+ public:
+  // Points farther than this from the origin (cm) are brought in to it, so a reader never
+  // sees numbers it cannot take.
+  static constexpr double kCoordinateLimit = 1e5;
+
+  void move_to(double x, double y);
+  void line_to(double x, double y);
+  void curve_to(double x1, double y1, double x2, double y2, double x3, double y3);
+  void close();
+  void clear();
+  // Reverses the direction of every sub-path (the order of sub-paths stays).
+  void reverse();
+  bool empty() const { return m_elements.empty(); }
+  // Whether there is a current point (a sub-path has started).
+  bool has_point() const { return m_has_point; }
+  double last_x() const { return m_last_x; }
+  double last_y() const { return m_last_y; }
+  std::size_t size() const { return m_elements.size(); }
+  const std::vector<PathElement>& elements() const { return m_elements; }
+  const std::vector<GlyphSpan>& glyphs() const { return m_glyphs; }
+  // The elements added from now on until end_glyph belong to one glyph.
+  void begin_glyph(const GlyphSpan& span);
+  void end_glyph();
+  bool in_glyph() const { return m_in_glyph; }
+
+ private:
+  static double limit(double v);
+  std::vector<PathElement> m_elements;
+  std::vector<GlyphSpan> m_glyphs;
+  bool m_in_glyph = false;
+  bool m_has_point = false;
+  double m_last_x = 0, m_last_y = 0;
+  double m_start_x = 0, m_start_y = 0;
+};
+
+// The bounding box of what was painted, page centimetres.
+struct PageBox {
+  double xmin = 1e300, ymin = 1e300, xmax = -1e300, ymax = -1e300;
+  bool empty() const { return xmin > xmax; }
+  void add(double x, double y, double margin);
+};
+
+// An output format. The vector device calls these with sane values only: finite numbers, a
+// path that is not empty, paints that are visible.
+class Canvas {
+ public:
+  virtual ~Canvas() = default;
+  // The page starts; false with `error()` set when the output cannot be started.
+  virtual bool begin(const OutputPage& page) = 0;
+  // The drawing is complete: everything is written; false with `error()` set on a failure.
+  virtual bool finish(const PageBox& painted) = 0;
+  // The output is given up (the program is dying): nothing is left behind.
+  virtual void abandon() = 0;
+  virtual std::string error() const = 0;
+  // What the canvas changed of the page when it began (a message line), or "".
+  virtual std::string notice() const { return ""; }
+
+  virtual void fill(const PathBuilder& path, FillRule rule, const Rgb& colour) = 0;
+  virtual void stroke(const PathBuilder& path, const Pen& pen, const Rgb& colour) = 0;
+  // The clip becomes its intersection with the path.
+  virtual void clip(const PathBuilder& path, FillRule rule) = 0;
+  // Saves and restores the clip (begin clip ... end clip, and glyphs' saved states).
+  virtual void save_clip() = 0;
+  virtual void restore_clip() = 0;
+  // A comment line, where the format has them.
+  virtual void comment(std::string_view text) {}
+  // A line of PostScript; formats that cannot take PostScript ignore it. `matrix` is the
+  // page matrix the line's coordinates are in.
+  virtual void postscript_line(std::string_view text, const Matrix& matrix) {}
+  // An EPS file's text placed on the page; false when the format cannot take PostScript.
+  virtual bool embed_eps(std::string_view text, const EpsPlacement& placement) { return false; }
+};
+
+// The path elements of the arc of radius 1 about the origin from angle a1 to a2 (radians;
+// counter-clockwise when a2 > a1, clockwise when a2 < a1), as cubic Bezier pieces of at most
+// a quarter turn, mapped to the page by `map`. The first point is a move when `start_new` is
+// set and a line from the current point otherwise.
+void append_arc(PathBuilder& path, const Matrix& map, double a1, double a2, bool start_new);
+
+}  // namespace kvel

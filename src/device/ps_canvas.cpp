@@ -1,0 +1,364 @@
+#include "device/ps_canvas.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace kvel {
+
+namespace {
+
+// Decimals written: page centimetres to a micrometre, glyph units to a hundredth.
+constexpr int kPageDecimals = 4;
+constexpr int kGlyphDecimals = 2;
+
+constexpr std::string_view kProlog =
+    "%%BeginProlog\n"
+    "/KVEL 64 dict def KVEL begin\n"
+    "/m /moveto load def /l /lineto load def /c /curveto load def /h /closepath load def\n"
+    "/f /fill load def /ef /eofill load def /s /stroke load def\n"
+    "/W {clip newpath} bind def /eW {eoclip newpath} bind def\n"
+    "/rg /setrgbcolor load def /w /setlinewidth load def /J /setlinecap load def\n"
+    "/j /setlinejoin load def /d /setdash load def\n"
+    "/KVm matrix def /M {KVm currentmatrix pop} bind def /R {KVm setmatrix} bind def\n"
+    "end\n"
+    "%%EndProlog\n";
+
+// Appends `value` with at most `decimals` decimals, trailing zeros dropped.
+void append_number(std::string& out, double value, int decimals) {
+  if (!std::isfinite(value)) value = 0;
+  char text[64];
+  auto [end, ec] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+  if (ec != std::errc()) {
+    out += '0';
+    return;
+  }
+  char* last = end;
+  char* dot = std::find(text, end, '.');
+  if (dot != end) {
+    while (last > dot + 1 && last[-1] == '0') --last;
+    if (last == dot + 1) last = dot;
+  }
+  std::string_view number(text, static_cast<std::size_t>(last - text));
+  if (number == "-0") number = "0";
+  out += number;
+}
+
+std::string padded(std::string text, std::size_t width) {
+  if (text.size() < width) text.append(width - text.size(), ' ');
+  return text;
+}
+
+}  // namespace
+
+PsCanvas::PsCanvas(platform::FileSystem& files, std::string path, bool encapsulated)
+    : m_file(files), m_path(std::move(path)), m_encapsulated(encapsulated) {}
+
+std::string PsCanvas::error() const { return m_file.error(); }
+
+void PsCanvas::put(std::string_view text) {
+  m_out += text;
+  if (m_out.size() >= kWriteBuffer) write_out();
+}
+
+void PsCanvas::write_out() {
+  m_file.write(m_out);
+  m_out.clear();
+}
+
+void PsCanvas::put_number(double value) {
+  append_number(m_out, value, kPageDecimals);
+  m_out += ' ';
+}
+
+// put_matrix: a PostScript matrix [a b c d tx ty] for x' = a·x + c·y + tx, y' = b·x + d·y + ty.
+void PsCanvas::put_matrix(const Matrix& matrix) {
+  const auto& m = matrix.m;
+  put("[");
+  for (double v : {m[0][0], m[1][0], m[0][1], m[1][1], m[0][2], m[1][2]}) put_number(v);
+  put("] ");
+}
+
+// begin: header (the EPS box left blank until the end), prolog, page set-up: centimetres,
+// the page's own matrix kept as KVbase, everything cut to the page.
+bool PsCanvas::begin(const OutputPage& page) {
+  m_page = page;
+  m_colour.reset();
+  m_pen.reset();
+  m_in_postscript = m_piece_open = false;
+  m_postscript_matrix.reset();
+  m_glyph_names.clear();
+  m_glyph_variants.clear();
+  m_out.clear();
+  if (!m_file.open(m_path)) return false;
+  const double w = page.width * page_units::kPointsPerCm;
+  const double h = page.height * page_units::kPointsPerCm;
+  char line[160];
+  if (m_encapsulated) {
+    put("%!PS-Adobe-3.0 EPSF-3.0\n");
+    write_out();
+    m_box_at = m_file.offset();
+    put(padded("%%BoundingBox: 0 0 0 0", kBoxFieldWidth) + "\n");
+    put(padded("%%HiResBoundingBox: 0 0 0 0", kBoxFieldWidth) + "\n");
+  } else {
+    put("%!PS-Adobe-3.0\n");
+    std::snprintf(line, sizeof line, "%%%%BoundingBox: 0 0 %d %d\n%%%%HiResBoundingBox: 0 0 %.4f %.4f\n",
+                  static_cast<int>(std::ceil(w)), static_cast<int>(std::ceil(h)), w, h);
+    put(line);
+    put("%%Pages: 1\n");
+  }
+  put("%%Creator: KVEL V3.2d\n%%LanguageLevel: 2\n%%EndComments\n");
+  put(kProlog);
+  if (!m_encapsulated) {
+    std::snprintf(line, sizeof line,
+                  "%%%%BeginSetup\n<< /PageSize [%.4f %.4f] >> setpagedevice\n%%%%EndSetup\n"
+                  "%%%%Page: 1 1\n",
+                  w, h);
+    put(line);
+  }
+  put("KVEL begin\n");
+  append_number(m_out, page_units::kPointsPerCm, 6);
+  put(" dup scale /KVbase matrix currentmatrix def\n");
+  put("0 0 ");
+  put_number(page.width);
+  put_number(page.height);
+  put("rectclip ");
+  append_number(m_out, kMiterLimit, 0);
+  put(" setmiterlimit\n");
+  return !m_file.failed();
+}
+
+// finish: the page shown, the trailer, the EPS box filled in, the file committed.
+bool PsCanvas::finish(const PageBox& painted) {
+  leave_postscript();
+  put("showpage\n%%Trailer\nend\n%%EOF\n");
+  write_out();
+  if (m_encapsulated) {
+    // What was painted, cut to the page; the whole page when nothing was.
+    double x1 = 0, y1 = 0, x2 = m_page.width, y2 = m_page.height;
+    if (!painted.empty()) {
+      x1 = std::clamp(painted.xmin, 0.0, m_page.width);
+      y1 = std::clamp(painted.ymin, 0.0, m_page.height);
+      x2 = std::clamp(painted.xmax, 0.0, m_page.width);
+      y2 = std::clamp(painted.ymax, 0.0, m_page.height);
+    }
+    const double k = page_units::kPointsPerCm;
+    char box[kBoxFieldWidth + 1];
+    std::snprintf(box, sizeof box, "%%%%BoundingBox: %d %d %d %d",
+                  static_cast<int>(std::floor(x1 * k)), static_cast<int>(std::floor(y1 * k)),
+                  static_cast<int>(std::ceil(x2 * k)), static_cast<int>(std::ceil(y2 * k)));
+    char hires[kBoxFieldWidth + 1];
+    std::snprintf(hires, sizeof hires, "%%%%HiResBoundingBox: %.4f %.4f %.4f %.4f", x1 * k,
+                  y1 * k, x2 * k, y2 * k);
+    m_file.overwrite(m_box_at, padded(box, kBoxFieldWidth) + "\n" +
+                                   padded(hires, kBoxFieldWidth) + "\n");
+  }
+  return m_file.commit();
+}
+
+void PsCanvas::abandon() {
+  m_out.clear();
+  m_file.abandon();
+}
+
+// write_path: the elements one for one; a glyph run as its procedure under the glyph's frame.
+void PsCanvas::write_path(const PathBuilder& path) {
+  leave_postscript();
+  const std::vector<PathElement>& elements = path.elements();
+  const std::vector<GlyphSpan>& glyphs = path.glyphs();
+  std::size_t next_glyph = 0;
+  std::size_t i = 0;
+  int on_line = 0;
+  while (i < elements.size()) {
+    while (next_glyph < glyphs.size() && glyphs[next_glyph].end <= i) ++next_glyph;
+    if (next_glyph < glyphs.size() && glyphs[next_glyph].first == i) {
+      const GlyphSpan& span = glyphs[next_glyph];
+      std::optional<std::string> name = glyph_procedure(path, span);
+      if (name) {
+        put("M ");
+        put_number(span.origin_x);
+        put_number(span.origin_y);
+        put("translate [");
+        for (double v : span.frame) append_number(m_out, v, 8), m_out += ' ';
+        put("0 0] concat ");
+        put(*name);
+        put(" R\n");
+        on_line = 0;
+        i = span.end;
+        ++next_glyph;
+        continue;
+      }
+    }
+    const PathElement& e = elements[i];
+    switch (e.op) {
+      case PathOp::Move: put_number(e.v[0]), put_number(e.v[1]), put("m "); break;
+      case PathOp::Line: put_number(e.v[0]), put_number(e.v[1]), put("l "); break;
+      case PathOp::Curve:
+        for (int k = 0; k < 6; ++k) put_number(e.v[static_cast<std::size_t>(k)]);
+        put("c ");
+        break;
+      case PathOp::Close: put("h "); break;
+    }
+    if (++on_line >= 4) {
+      put("\n");
+      on_line = 0;
+    }
+    ++i;
+  }
+  if (on_line > 0) put("\n");
+}
+
+// glyph_procedure: the run in glyph units; the same outline gets the same name.
+std::optional<std::string> PsCanvas::glyph_procedure(const PathBuilder& path,
+                                                     const GlyphSpan& span) {
+  const auto [a, b, c, d] = span.frame;
+  const double det = a * d - b * c;
+  if (det == 0 || !std::isfinite(det)) return std::nullopt;
+  auto to_glyph = [&](double px, double py, std::string& out) {
+    px -= span.origin_x;
+    py -= span.origin_y;
+    append_number(out, (d * px - c * py) / det, kGlyphDecimals);
+    out += ' ';
+    append_number(out, (a * py - b * px) / det, kGlyphDecimals);
+    out += ' ';
+  };
+  std::string body;
+  for (std::size_t i = span.first; i < span.end; ++i) {
+    const PathElement& e = path.elements()[i];
+    switch (e.op) {
+      case PathOp::Move: to_glyph(e.v[0], e.v[1], body), body += "m "; break;
+      case PathOp::Line: to_glyph(e.v[0], e.v[1], body), body += "l "; break;
+      case PathOp::Curve:
+        to_glyph(e.v[0], e.v[1], body);
+        to_glyph(e.v[2], e.v[3], body);
+        to_glyph(e.v[4], e.v[5], body);
+        body += "c ";
+        break;
+      case PathOp::Close: body += "h "; break;
+    }
+  }
+  auto known = m_glyph_names.find(body);
+  if (known != m_glyph_names.end()) return known->second;
+  std::string name = "G" + std::to_string(span.font) + "_" + std::to_string(span.code);
+  int variant = m_glyph_variants[name]++;
+  if (variant > 0) name += "_" + std::to_string(variant);
+  put("/" + name + " {" + body + "} bind def\n");
+  m_glyph_names.emplace(std::move(body), name);
+  return name;
+}
+
+void PsCanvas::set_colour(const Rgb& colour) {
+  if (m_colour && *m_colour == colour) return;
+  append_number(m_out, colour.red, 4), m_out += ' ';
+  append_number(m_out, colour.green, 4), m_out += ' ';
+  append_number(m_out, colour.blue, 4);
+  put(" rg\n");
+  m_colour = colour;
+}
+
+void PsCanvas::fill(const PathBuilder& path, FillRule rule, const Rgb& colour) {
+  leave_postscript();
+  set_colour(colour);
+  write_path(path);
+  put(rule == FillRule::EvenOdd ? "ef\n" : "f\n");
+}
+
+void PsCanvas::stroke(const PathBuilder& path, const Pen& pen, const Rgb& colour) {
+  leave_postscript();
+  set_colour(colour);
+  const std::size_t before = m_out.size();
+  if (!m_pen || m_pen->width != pen.width) put_number(pen.width), put("w ");
+  if (!m_pen || m_pen->cap != pen.cap) put(std::to_string(pen.cap) + " J ");
+  if (!m_pen || m_pen->join != pen.join) put(std::to_string(pen.join) + " j ");
+  if (!m_pen || m_pen->dashes != pen.dashes || m_pen->dash_offset != pen.dash_offset) {
+    put("[");
+    for (double dash : pen.dashes) put_number(dash);
+    put("] ");
+    put_number(pen.dash_offset);
+    put("d ");
+  }
+  if (m_out.size() != before || m_out.empty()) put("\n");
+  m_pen = pen;
+  write_path(path);
+  put("s\n");
+}
+
+void PsCanvas::clip(const PathBuilder& path, FillRule rule) {
+  write_path(path);
+  put(rule == FillRule::EvenOdd ? "eW\n" : "W\n");
+}
+
+void PsCanvas::save_clip() {
+  leave_postscript();
+  put("gsave\n");
+}
+
+void PsCanvas::restore_clip() {
+  leave_postscript();
+  put("grestore\n");
+  forget_settings();
+}
+
+// comment: one line, its line ends made blanks.
+void PsCanvas::comment(std::string_view text) {
+  std::string line = "% ";
+  for (char ch : text) line += (ch == '\n' || ch == '\r') ? ' ' : ch;
+  while (line.size() > 2 && line.back() == ' ') line.pop_back();
+  put(line + "\n");
+}
+
+// postscript_line: verbatim, under the page matrix of its coordinates. A text may be a piece
+// of a longer line: nothing is added to it, and the next text of our own starts a new line.
+void PsCanvas::postscript_line(std::string_view text, const Matrix& matrix) {
+  if (!m_in_postscript || !m_postscript_matrix || !(*m_postscript_matrix == matrix)) {
+    end_postscript_piece();
+    put("KVbase setmatrix ");
+    put_matrix(matrix);
+    put("concat\n");
+    m_postscript_matrix = matrix;
+  }
+  m_in_postscript = true;
+  put(text);
+  if (!text.empty()) m_piece_open = text.back() != '\n';
+  forget_settings();
+}
+
+void PsCanvas::end_postscript_piece() {
+  if (m_piece_open) put("\n");
+  m_piece_open = false;
+}
+
+void PsCanvas::leave_postscript() {
+  if (!m_in_postscript) return;
+  end_postscript_piece();
+  put("KVbase setmatrix\n");
+  m_in_postscript = false;
+  m_postscript_matrix.reset();
+  forget_settings();
+}
+
+void PsCanvas::forget_settings() {
+  m_colour.reset();
+  m_pen.reset();
+}
+
+// embed_eps: the file as a document of its own: its state saved, showpage made harmless,
+// its units placed on the page, the stacks cleaned up after it.
+bool PsCanvas::embed_eps(std::string_view text, const EpsPlacement& placement) {
+  leave_postscript();
+  put("/KVinc save def /KVdicts countdictstack def /KVops count 1 sub def\n"
+      "userdict begin /showpage {} def\n");
+  put("KVbase setmatrix ");
+  put_matrix(placement.to_page);
+  put("concat\n0 setgray 0 setlinecap 1 setlinewidth 0 setlinejoin 10 setmiterlimit [] 0 setdash "
+      "newpath\n%%BeginDocument: included.eps\n");
+  put(text);
+  if (text.empty() || text.back() != '\n') put("\n");
+  put("%%EndDocument\ncount KVops sub {pop} repeat countdictstack KVdicts sub {end} repeat "
+      "KVinc restore\n");
+  forget_settings();
+  return true;
+}
+
+}  // namespace kvel

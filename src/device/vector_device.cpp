@@ -1,0 +1,538 @@
+#include "device/vector_device.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+namespace kvel {
+
+namespace {
+
+constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180;
+constexpr std::string_view kBoundingBoxComment = "%%BoundingBox:";
+// Glyph programs are in thousandths of the text height.
+constexpr double kGlyphUnits = 1000;
+
+// The messages of the file devices.
+constexpr const char* kPageAdjusted =
+    "Page size {%g x %g} cm cannot be written, {%g x %g} cm used \n";
+constexpr const char* kCannotWrite = "Unable to write output file, Reason: %s \n";
+constexpr const char* kTooManyClips = "Too many nested begin clip's (more than %d) \n";
+constexpr const char* kClipNotOpen = "End clip without begin clip \n";
+
+std::string format_message(const char* format, double a, double b, double c, double d) {
+  char text[256];
+  std::snprintf(text, sizeof text, format, a, b, c, d);
+  return text;
+}
+
+// The linear part of `m` scaled by `k`, placed at (x, y).
+Matrix placed(const Matrix& m, double k, double x, double y) {
+  Matrix t = m;
+  t.m[0][0] *= k;
+  t.m[0][1] *= k;
+  t.m[1][0] *= k;
+  t.m[1][1] *= k;
+  t.m[0][2] = x;
+  t.m[1][2] = y;
+  return t;
+}
+
+// Normalises the sweep of an arc: counter-clockwise arcs end above their start, clockwise
+// ones below; a sweep of a turn or more is one turn; equal angles draw nothing.
+bool arc_angles(double a1, double a2, bool clockwise, double& from, double& to) {
+  if (!std::isfinite(a1) || !std::isfinite(a2) || a1 == a2) return false;
+  double sweep = clockwise ? a1 - a2 : a2 - a1;
+  if (std::fabs(sweep) >= 360)
+    sweep = 360;
+  else if (sweep < 0)
+    sweep += 360;
+  from = a1 * kRadiansPerDegree;
+  to = (clockwise ? a1 - sweep : a1 + sweep) * kRadiansPerDegree;
+  return true;
+}
+
+}  // namespace
+
+std::optional<OutputFormatInfo> format_for_file(std::string_view name) {
+  std::size_t dot = name.rfind('.');
+  std::size_t slash = name.find_last_of("/\\");
+  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
+    return std::nullopt;
+  std::string extension(name.substr(dot));
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const OutputFormatInfo& info : kOutputFormats)
+    if (info.extension == extension) return info;
+  return std::nullopt;
+}
+
+VectorDevice::VectorDevice(std::unique_ptr<Canvas> canvas, std::string name, DeviceCoreLink core)
+    : m_canvas(std::move(canvas)), m_name(std::move(name)), m_core(std::move(core)) {}
+
+// A device given up before its close leaves nothing behind.
+VectorDevice::~VectorDevice() {
+  if (drawing()) m_canvas->abandon();
+}
+
+// Curves are drawn as curves; rounded corners come from the core as lines and a curve.
+bool VectorDevice::device_draws(DeviceShape shape) const { return shape == DeviceShape::Curve; }
+
+// device_open: the page made sane (and said so), the canvas started.
+void VectorDevice::device_open(double width, double height) {
+  if (drawing()) return;
+  m_page = OutputPage::from(width, height);
+  if (m_page.adjusted)
+    m_core.report(format_message(kPageAdjusted, width, height, m_page.width, m_page.height));
+  m_opened = true;
+  m_closed = false;
+  m_written = false;
+  m_failure.clear();
+  m_painted = PageBox{};
+  if (!m_canvas->begin(m_page)) {
+    m_failure = m_canvas->error();
+    char text[512];
+    std::snprintf(text, sizeof text, kCannotWrite, m_failure.c_str());
+    m_core.report(text);
+    return;
+  }
+  std::string notice = m_canvas->notice();
+  if (!notice.empty()) m_core.report(notice);
+}
+
+// device_close: the last line stroked, the file finished.
+void VectorDevice::device_close() {
+  if (!drawing()) return;
+  flush_line();
+  m_closed = true;
+  if (!m_failure.empty()) {
+    m_canvas->abandon();
+    return;
+  }
+  m_written = m_canvas->finish(m_painted);
+  if (!m_written) m_failure = m_canvas->error();
+}
+
+// device_clear_page: the reset pen; nothing drawn yet stays in the paths.
+void VectorDevice::device_clear_page() {
+  flush_line();
+  m_matrix = Matrix::identity();
+  m_color = m_fill = 0x01000000;
+  m_width = 0;
+  m_style = "1";
+  m_dash_length = 0.04;
+  m_cap = m_join = 0;
+  m_path.clear();
+  m_line.clear();
+  m_line_travel = 0;
+}
+
+void VectorDevice::device_message(std::string_view text) { m_core.show_message(text); }
+
+// device_dying_notice: the program ends; the unfinished file is removed.
+void VectorDevice::device_dying_notice() {
+  if (!drawing()) return;
+  m_closed = true;
+  m_canvas->abandon();
+}
+
+std::string VectorDevice::device_name() { return m_name; }
+
+// --- Lines and paths
+
+PathBuilder& VectorDevice::line_target() {
+  if (!m_path_mode) return m_line;
+  if (m_glyph && !m_path.in_glyph()) m_path.begin_glyph(*m_glyph);
+  return m_path;
+}
+
+// device_move: a new sub-path in a path; outside one the line so far is stroked.
+void VectorDevice::device_move(double x, double y) {
+  if (m_path_mode) {
+    line_target().move_to(x, y);
+  } else {
+    flush_line();
+  }
+}
+
+// device_line_to: a line that starts afresh starts at the core's current point.
+void VectorDevice::device_line_to(double x, double y) {
+  PathBuilder& target = line_target();
+  if (!target.has_point()) {
+    Point2 start = m_core.current_point();
+    target.move_to(start.x, start.y);
+  }
+  target.line_to(x, y);
+  if (!m_path_mode && m_line.size() >= kLineChunk) flush_line(true);
+}
+
+void VectorDevice::device_end_line() {
+  if (!m_path_mode) flush_line();
+}
+
+void VectorDevice::device_close_sub_path() {
+  if (m_path_mode) line_target().close();
+}
+
+void VectorDevice::device_curve(double x1, double y1, double x2, double y2, double x3,
+                                double y3) {
+  PathBuilder& target = line_target();
+  if (!target.has_point()) {
+    Point2 start = m_core.current_point();
+    target.move_to(start.x, start.y);
+  }
+  target.curve_to(x1, y1, x2, y2, x3, y3);
+  if (!m_path_mode && m_line.size() >= kLineChunk) flush_line(true);
+}
+
+// device_arcto: not called (device_draws says the core builds corners); built the same way
+// from a line should it come.
+void VectorDevice::device_arcto(double x1, double y1, double x2, double y2, double r) {
+  device_line_to(x1, y1);
+  device_line_to(x2, y2);
+}
+
+// length_scale: the square root of the matrix's area factor.
+double VectorDevice::length_scale() const {
+  const auto& m = m_matrix.m;
+  double scale = std::sqrt(std::fabs(m[0][0] * m[1][1] - m[0][1] * m[1][0]));
+  return std::isfinite(scale) ? scale : 1.0;
+}
+
+// page_pen: widths and dashes through the matrix; width 0 is the thinnest line.
+Pen VectorDevice::page_pen() const {
+  Pen pen;
+  const double scale = length_scale();
+  const double width = m_width * scale;
+  pen.width = std::isfinite(width) && width > 0 ? std::min(width, PathBuilder::kCoordinateLimit)
+                                                 : Pen::kThinnestWidth;
+  pen.cap = m_cap >= 0 && m_cap <= 2 ? m_cap : 0;
+  pen.join = m_join >= 0 && m_join <= 2 ? m_join : 0;
+  double unit = m_dash_length * scale;
+  if (!std::isfinite(unit) || unit <= 0) unit = 0.04 * scale;
+  pen.dashes = dash_pattern(m_style, unit);
+  if (!pen.dashes.empty()) {
+    double period = 0;
+    for (double d : pen.dashes) period += d;
+    if (pen.dashes.size() % 2 == 1) period *= 2;
+    pen.dash_offset = std::fmod(m_line_travel, period);
+  }
+  return pen;
+}
+
+void VectorDevice::take_in(const PathBuilder& path, double margin) {
+  for (const PathElement& e : path.elements()) {
+    switch (e.op) {
+      case PathOp::Move:
+      case PathOp::Line: m_painted.add(e.v[0], e.v[1], margin); break;
+      case PathOp::Curve:
+        for (int i = 0; i < 6; i += 2) m_painted.add(e.v[i], e.v[i + 1], margin);
+        break;
+      case PathOp::Close: break;
+    }
+  }
+}
+
+// take_in_corners: the page images of the rectangle's corners.
+void VectorDevice::take_in_corners(const Matrix& matrix, double x1, double y1, double x2,
+                                   double y2) {
+  const auto& m = matrix.m;
+  for (double x : {x1, x2})
+    for (double y : {y1, y2}) {
+      double px = m[0][0] * x + m[0][1] * y + m[0][2], py = m[1][0] * x + m[1][1] * y + m[1][2];
+      if (std::isfinite(px) && std::isfinite(py)) m_painted.add(px, py, 0);
+    }
+}
+
+void VectorDevice::paint_fill(const PathBuilder& path, std::uint32_t value) {
+  if (!drawing() || path.empty()) return;
+  Paint paint = paint_of(value);
+  if (!paint.visible) return;
+  m_canvas->fill(path, FillRule::NonZero, paint.rgb);
+  take_in(path, 0);
+}
+
+void VectorDevice::paint_stroke(const PathBuilder& path) {
+  if (!drawing() || path.empty()) return;
+  Paint paint = paint_of(m_color);
+  if (!paint.visible) return;
+  Pen pen = page_pen();
+  m_canvas->stroke(path, pen, paint.rgb);
+  // Mitre joins reach out farther than the half width; the whole width covers the usual ones.
+  take_in(path, pen.width);
+}
+
+// flush_line: the connected line in one stroke; its length moves the dash pattern on.
+void VectorDevice::flush_line(bool go_on) {
+  if (m_line.empty()) return;
+  bool drew = false;
+  for (const PathElement& e : m_line.elements())
+    if (e.op != PathOp::Move) drew = true;
+  if (drew) paint_stroke(m_line);
+  if (!go_on) {
+    m_line.clear();
+    m_line_travel = 0;
+    return;
+  }
+  double x = m_line.last_x(), y = m_line.last_y();
+  double px = 0, py = 0;
+  for (const PathElement& e : m_line.elements()) {
+    double ex = e.op == PathOp::Curve ? e.v[4] : e.v[0];
+    double ey = e.op == PathOp::Curve ? e.v[5] : e.v[1];
+    if (e.op != PathOp::Move && e.op != PathOp::Close) m_line_travel += std::hypot(ex - px, ey - py);
+    px = ex;
+    py = ey;
+  }
+  m_line.clear();
+  m_line.move_to(x, y);
+}
+
+void VectorDevice::outline(PathBuilder& shape) {
+  if (m_path_mode) {
+    for (const PathElement& e : shape.elements()) {
+      PathBuilder& target = line_target();
+      switch (e.op) {
+        case PathOp::Move: target.move_to(e.v[0], e.v[1]); break;
+        case PathOp::Line: target.line_to(e.v[0], e.v[1]); break;
+        case PathOp::Curve: target.curve_to(e.v[0], e.v[1], e.v[2], e.v[3], e.v[4], e.v[5]); break;
+        case PathOp::Close: target.close(); break;
+      }
+    }
+    return;
+  }
+  flush_line();
+  paint_stroke(shape);
+}
+
+PathBuilder VectorDevice::ellipse(double r, double cx, double cy) const {
+  PathBuilder shape;
+  if (!std::isfinite(r) || r == 0) return shape;
+  append_arc(shape, placed(m_matrix, std::fabs(r), cx, cy), 0, 2 * 3.14159265358979323846, true);
+  shape.close();
+  return shape;
+}
+
+// rectangle: the user corners found through the matrix, so a rotated box stays a rotated
+// rectangle; with a singular matrix the page corners themselves.
+PathBuilder VectorDevice::rectangle(double x1, double y1, double x2, double y2) const {
+  PathBuilder shape;
+  const auto& m = m_matrix.m;
+  const double det = m[0][0] * m[1][1] - m[0][1] * m[1][0];
+  auto to_user = [&](double x, double y) -> Point2 {
+    double px = x - m[0][2], py = y - m[1][2];
+    return {(m[1][1] * px - m[0][1] * py) / det, (m[0][0] * py - m[1][0] * px) / det};
+  };
+  auto to_page = [&](double x, double y) -> Point2 {
+    return {m[0][0] * x + m[0][1] * y + m[0][2], m[1][0] * x + m[1][1] * y + m[1][2]};
+  };
+  if (det == 0 || !std::isfinite(det)) {
+    shape.move_to(x1, y1);
+    shape.line_to(x2, y1);
+    shape.line_to(x2, y2);
+    shape.line_to(x1, y2);
+  } else {
+    Point2 a = to_user(x1, y1), b = to_user(x2, y2);
+    Point2 corners[4] = {to_page(a.x, a.y), to_page(b.x, a.y), to_page(b.x, b.y),
+                         to_page(a.x, b.y)};
+    shape.move_to(corners[0].x, corners[0].y);
+    for (int i = 1; i < 4; ++i) shape.line_to(corners[i].x, corners[i].y);
+  }
+  shape.close();
+  return shape;
+}
+
+void VectorDevice::draw_arc(double r, double a1, double a2, double cx, double cy,
+                            bool clockwise) {
+  double from = 0, to = 0;
+  if (!std::isfinite(r) || r == 0 || !arc_angles(a1, a2, clockwise, from, to)) return;
+  const Matrix map = placed(m_matrix, std::fabs(r), cx, cy);
+  if (m_path_mode) {
+    PathBuilder& target = line_target();
+    append_arc(target, map, from, to, !target.has_point());
+    return;
+  }
+  PathBuilder shape;
+  append_arc(shape, map, from, to, true);
+  outline(shape);
+}
+
+void VectorDevice::device_arc(double r, double a1, double a2, double cx, double cy) {
+  draw_arc(r, a1, a2, cx, cy, false);
+}
+
+void VectorDevice::device_narc(double r, double a1, double a2, double cx, double cy) {
+  draw_arc(r, a1, a2, cx, cy, true);
+}
+
+void VectorDevice::device_circle(double r) {
+  Point2 c = m_core.current_point();
+  PathBuilder shape = ellipse(r, c.x, c.y);
+  outline(shape);
+}
+
+// device_fill_circle: painted at once, also inside a path (the path is not touched).
+void VectorDevice::device_fill_circle(double r) {
+  flush_line();
+  Point2 c = m_core.current_point();
+  paint_fill(ellipse(r, c.x, c.y), m_fill);
+}
+
+void VectorDevice::device_box(double x1, double y1, double x2, double y2) {
+  PathBuilder shape = rectangle(x1, y1, x2, y2);
+  outline(shape);
+}
+
+void VectorDevice::device_fill_box(double x1, double y1, double x2, double y2) {
+  flush_line();
+  paint_fill(rectangle(x1, y1, x2, y2), m_fill);
+}
+
+// --- Pen
+
+void VectorDevice::device_set_color(std::uint32_t value) {
+  if (value != m_color) flush_line();
+  m_color = value;
+}
+
+void VectorDevice::device_set_fill(std::uint32_t value) { m_fill = value; }
+
+void VectorDevice::device_set_line_width(double width) {
+  if (width != m_width) flush_line();
+  m_width = width;
+}
+
+void VectorDevice::device_set_line_style(std::string_view style) {
+  if (style != m_style) flush_line();
+  m_style = std::string(style);
+}
+
+void VectorDevice::device_set_cap(int cap) {
+  if (cap != m_cap) flush_line();
+  m_cap = cap;
+}
+
+void VectorDevice::device_set_join(int join) {
+  if (join != m_join) flush_line();
+  m_join = join;
+}
+
+void VectorDevice::device_set_dash_length(double length) {
+  if (length != m_dash_length) flush_line();
+  m_dash_length = length;
+}
+
+void VectorDevice::device_matrix_changed(const Matrix& matrix) {
+  flush_line();
+  m_matrix = matrix;
+}
+
+// device_char: the glyph program runs through the core; what it adds to the path is marked
+// as this character's, in a frame of the text height under the matrix at the current point.
+void VectorDevice::device_char(int font, int code) {
+  flush_line();
+  Point2 origin = m_core.current_point();
+  const double k = m_core.text_height() / kGlyphUnits;
+  const auto& m = m_matrix.m;
+  GlyphSpan span;
+  span.font = font;
+  span.code = code;
+  span.origin_x = origin.x;
+  span.origin_y = origin.y;
+  span.frame = {m[0][0] * k, m[1][0] * k, m[0][1] * k, m[1][1] * k};
+  bool usable = std::isfinite(origin.x) && std::isfinite(origin.y);
+  for (double v : span.frame) usable = usable && std::isfinite(v);
+  std::optional<GlyphSpan> outer = m_glyph;
+  if (usable) m_glyph = span;
+  m_core.draw_glyph(font, code);
+  m_path.end_glyph();
+  m_glyph = outer;
+}
+
+// --- Path operations
+
+void VectorDevice::device_path_mode(bool on) {
+  flush_line();
+  m_path_mode = on;
+  m_path.clear();
+}
+
+void VectorDevice::device_new_path() { m_path.clear(); }
+
+void VectorDevice::device_fill_path() {
+  m_path.end_glyph();
+  paint_fill(m_path, m_fill);
+}
+
+void VectorDevice::device_stroke_path() {
+  m_path.end_glyph();
+  paint_stroke(m_path);
+}
+
+void VectorDevice::device_clip_path() {
+  m_path.end_glyph();
+  if (drawing() && !m_path.empty()) m_canvas->clip(m_path, FillRule::NonZero);
+}
+
+void VectorDevice::device_begin_clip() {
+  flush_line();
+  if (m_clip_depth >= kMaxClipDepth) {
+    char text[96];
+    std::snprintf(text, sizeof text, kTooManyClips, kMaxClipDepth);
+    m_core.report(text);
+    return;
+  }
+  ++m_clip_depth;
+  if (drawing()) m_canvas->save_clip();
+}
+
+void VectorDevice::device_end_clip() {
+  flush_line();
+  if (m_clip_depth == 0) {
+    m_core.report(kClipNotOpen);
+    return;
+  }
+  --m_clip_depth;
+  if (drawing()) m_canvas->restore_clip();
+}
+
+void VectorDevice::device_reverse_path() { m_path.reverse(); }
+
+// --- Pass-through
+
+// device_comment: the comment the interpreter sends with every command is not written; in a
+// loop it would be most of the file.
+void VectorDevice::device_comment(std::string_view text) {}
+
+// device_dfont: noted in the file where the format has comments; the file devices draw every
+// font from its outlines.
+void VectorDevice::device_dfont(std::string_view text) {
+  if (drawing()) m_canvas->comment(std::string("dfont ") + std::string(text));
+}
+
+// device_ps_line: verbatim; a bounding box line of the included picture widens the painted
+// box by its corners through the matrix.
+void VectorDevice::device_ps_line(std::string_view text) {
+  if (!drawing()) return;
+  flush_line();
+  m_canvas->postscript_line(text, m_matrix);
+  if (!text.starts_with(kBoundingBoxComment)) return;
+  std::string numbers(text.substr(kBoundingBoxComment.size()));
+  for (char& c : numbers)
+    if (c == ':' || c == '\t') c = ' ';
+  std::istringstream in(numbers);
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  if (!(in >> x1 >> y1 >> x2 >> y2)) return;
+  take_in_corners(m_matrix, x1, y1, x2, y2);
+}
+
+// device_embed_eps: the canvas places the file; its corners go into the painted box.
+bool VectorDevice::device_embed_eps(std::string_view text, const EpsPlacement& placement) {
+  if (!drawing()) return false;
+  flush_line();
+  if (!m_canvas->embed_eps(text, placement)) return false;
+  take_in_corners(placement.to_page, placement.x1, placement.y1, placement.x2, placement.y2);
+  return true;
+}
+
+}  // namespace kvel

@@ -1,0 +1,19 @@
+// velrun -o FILE: the file device of the file's format, wired to the program's graphics core,
+// glyph renderer and messages.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "device/vector_device.h"
+
+namespace kvel {
+
+class Context;
+
+// The device that writes `path` in the format of its extension; none (with `why` set) when
+// the extension names no format.
+std::unique_ptr<VectorDevice> make_output_device(Context& context, const std::string& path,
+                                                 const OutputOptions& options, std::string& why);
+
+}  // namespace kvel

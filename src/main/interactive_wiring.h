@@ -1,0 +1,40 @@
+// Connects the interactive drawing mode and EPS inclusion to the program: the mode draws
+// through the graphics core, reads the editor's keys, appends to the script buffer and uses
+// the screen device's raster, mapping and status area; EPS files are read through the file
+// system and reported through the messages.
+#pragma once
+
+#include <memory>
+
+#include "device/interactive_mode.h"
+#include "graphics/eps.h"
+
+namespace kvel {
+
+class Context;
+
+class InteractiveWiring {
+ public:
+  explicit InteractiveWiring(Context& context);
+  InteractiveWiring(const InteractiveWiring&) = delete;
+  InteractiveWiring& operator=(const InteractiveWiring&) = delete;
+  ~InteractiveWiring();
+
+  InteractiveMode& mode() { return *m_mode; }
+  EpsInclusion& eps() { return *m_eps; }
+
+ private:
+  class Drawing;
+  class Screen;
+  class Keys;
+  class Script;
+
+  std::unique_ptr<Drawing> m_drawing;
+  std::unique_ptr<Screen> m_screen;
+  std::unique_ptr<Keys> m_keys;
+  std::unique_ptr<Script> m_script;
+  std::unique_ptr<InteractiveMode> m_mode;
+  std::unique_ptr<EpsInclusion> m_eps;
+};
+
+}  // namespace kvel
