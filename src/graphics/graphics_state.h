@@ -226,6 +226,15 @@ class GraphicsState {
 
   // --- Pass-through to the device ---
   void pass_comment(std::string_view text);
+  // Whether the current device keeps comments; asked once for each device chosen.
+  bool device_keeps_comments() {
+    Device& current = device();
+    if (&current != m_comment_device) {
+      m_comment_device = &current;
+      m_device_keeps_comments = current.device_keeps_comments();
+    }
+    return m_device_keeps_comments;
+  }
   void pass_device_font(std::string_view text);
 
   TextHooks text_hooks;
@@ -240,6 +249,8 @@ class GraphicsState {
   Memory& m_memory;
   Messages& m_messages;
   DeviceChoice& m_device;
+  const Device* m_comment_device = nullptr;  // the device device_keeps_comments last asked
+  bool m_device_keeps_comments = false;
   Record m_state;
   PageSize m_page;
   bool m_page_open = false;
