@@ -178,7 +178,7 @@ char*& Variables::string_slot(int index) {
 }
 
 // set_number: stores the 8 bytes as they are.
-void Variables::set_number(int index, ExprValue value) {
+void Variables::set_number_checked(int index, ExprValue value) {
   index = checked_index(index);
   mark_used(index);
   if (index >= kLocalBase)
@@ -188,7 +188,7 @@ void Variables::set_number(int index, ExprValue value) {
 }
 
 // get_number: the 8 bytes of the slot (0 when never set).
-ExprValue Variables::get_number(int index) {
+ExprValue Variables::get_number_checked(int index) {
   index = checked_index(index);
   return index >= kLocalBase ? m_frame.numbers[index - kLocalBase] : m_global_numbers[index];
 }

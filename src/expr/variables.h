@@ -73,8 +73,16 @@ class Variables {
   bool frame_active() const { return m_frame.numbers != nullptr; }
   int frame_depth() const { return m_depth; }
 
-  void set_number(int index, ExprValue value);
-  ExprValue get_number(int index);
+  void set_number(int index, ExprValue value) {
+    if (index >= 0 && index < kGlobalSlots)
+      m_global_numbers[index] = value;
+    else
+      set_number_checked(index, value);
+  }
+  ExprValue get_number(int index) {
+    if (index >= 0 && index < kGlobalSlots) return m_global_numbers[index];
+    return get_number_checked(index);
+  }
   void set_string(int index, std::string_view text);
   // Copies the string into `out`. An unset global gives "" with a report; an unset local is
   // reported and leaves `out` as it was.
@@ -99,6 +107,9 @@ class Variables {
     int used = 0;
   };
   int checked_index(int index);
+  // set_number and get_number for the indices other than a global's.
+  void set_number_checked(int index, ExprValue value);
+  ExprValue get_number_checked(int index);
   char*& string_slot(int index);
   void mark_used(int index) {
     if (index >= kLocalBase && index - kLocalBase >= m_frame.used)

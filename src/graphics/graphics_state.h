@@ -118,8 +118,8 @@ class GraphicsState {
   bool page_open() const { return m_page_open; }
   // The name of the device drawn on.
   std::string device_name();
-  // The device drawn on.
-  Device& device();
+  // The device drawn on: the one the context draws on (the screen unless a test replaced it).
+  Device& device() { return m_device.current(); }
   // Where the path helpers (graphics/paths) report.
   Messages& messages() { return m_messages; }
 
