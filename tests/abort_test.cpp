@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <string>
 
 #include "test_system.h"
 
@@ -46,6 +47,7 @@ TEST(AbortTest, BreakSignalSetsTheFlagAndTheNextPollSaysSo) {
   std::signal(SIGINT, SIG_DFL);
   std::signal(SIGSEGV, SIG_DFL);
   std::signal(SIGTERM, SIG_DFL);
+  std::signal(SIGHUP, SIG_DFL);
   std::signal(SIGABRT, SIG_DFL);
   std::signal(SIGILL, SIG_DFL);
   std::signal(SIGFPE, SIG_DFL);
@@ -79,17 +81,22 @@ TEST(AbortDeathTest, FatalSignalAfterTheSystemIsGoneIsNotHandled) {
       ::testing::KilledBySignal(SIGTERM), "");
 }
 
+// Termination, and the hang-up of a closed terminal.
 TEST(AbortDeathTest, FatalSignalRescuesTheScript) {
-  TestSystem sys;
-  sys.context.buffer.insert_line(1, "box 1 1");
-  sys.context.buffer.insert_line(2, "");
-  EXPECT_EXIT(
-      {
-        sys.context.abort.install_signal_handlers();
-        std::raise(SIGTERM);
-      },
-      ::testing::ExitedWithCode(1), "Exit handler called 15 .*Vel is aborting");
-  EXPECT_EQ(sys.scratch.read("abort.vel"), "box 1 1\n\n");
+  for (int signal_number : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal_number);
+    TestSystem sys;
+    sys.context.buffer.insert_line(1, "box 1 1");
+    sys.context.buffer.insert_line(2, "");
+    EXPECT_EXIT(
+        {
+          sys.context.abort.install_signal_handlers();
+          std::raise(signal_number);
+        },
+        ::testing::ExitedWithCode(1),
+        "Exit handler called " + std::to_string(signal_number) + " .*Vel is aborting");
+    EXPECT_EQ(sys.scratch.read("abort.vel"), "box 1 1\n\n");
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // continuation lines, include files and the record tables.
 #include <gtest/gtest.h>
 
+#include "device/recording_device.h"
 #include "test_system.h"
 
 namespace kvel::testing {
@@ -73,6 +74,24 @@ TEST_F(DriverTest, ContinuationLineJoinsTheNextLine) {
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[0], records[1]);
   EXPECT_EQ(sys.context.messages.error_count, 0);
+}
+
+// A command continued with & is reported under the editor line it starts on, with that line's
+// text, when it is compiled and when it runs; so is every command after it.
+TEST_F(DriverTest, MessagesNameTheEditorLineACommandStartsOn) {
+  RecordingDevice rec;
+  sys.context.device = &rec;
+  script({"size 10 10", "amove 1 &", "1", "frobnicate &", "2", "x = 1/0"});
+  sys.keyboard.push(platform::key_for_char('n'));  // run despite the compile message
+  driver.compile_and_run();
+  std::vector<std::string> stored;
+  for (int i = 1; i <= sys.context.messages.stored_count(); ++i)
+    stored.emplace_back(sys.context.messages.stored_line(i));
+  EXPECT_EQ(stored, (std::vector<std::string>{"=== frobnicate &",
+                                               "4: Unrecognized command verb {FROBNICATE}   0 ",
+                                               "=== x = 1/0", "6: Abort (Y/N)  [Y] ",
+                                               "6: Divide by zero 1 0 "}));
+  sys.context.device = &sys.context.screen_device;
 }
 
 TEST_F(DriverTest, LimitsOfTheLineAreReported) {

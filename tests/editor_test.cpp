@@ -127,7 +127,9 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"CtrlS", {ctrl('s')}, 242},
         KeyCase{"CtrlY", {ctrl('y')}, 206},
         KeyCase{"Tab", {key_for_char('\t')}, 9},
-        KeyCase{"HighByte", {byte_key(0xE9)}, 0xE9},
+        KeyCase{"HighByte", {byte_key(0xC7)}, 0xC7},
+        // A typed byte that is also a command code stays a character.
+        KeyCase{"TypedByteOfACommand", {byte_key(0xE9)}, kTypedCharacter | 0xE9},
         KeyCase{"CtrlKB", {ctrl('k'), key_for_char('b')}, 212},
         KeyCase{"CtrlKUpperY", {ctrl('k'), key_for_char('Y')}, 213},
         KeyCase{"CtrlKCtrlP", {ctrl('k'), ctrl('p')}, 216},
@@ -287,10 +289,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "Unimplemented command"},
         EditCase{"BlockCopyIsUnimplemented", {"abc", ""}, {ctrl('k'), key_for_char('c')},
                  {"abc", ""}, {1, 1}, "Unimplemented command"},
-        EditCase{"HighCodeIsUnimplemented", {"abc", ""}, {byte_key(250)}, {"abc", ""}, {1, 1},
-                 "Unimplemented command"},
-        EditCase{"TypedCodeOfACommandRunsIt", {"abcd", "ef"}, {kRight, byte_key(207)},
-                 {"aef"}, {1, 2}, ""},
+        // ·, ±, π and ≡ typed on a UTF-8 keyboard are text, not Unimplemented, Alt-X, Delete
+        // or Paste.
+        EditCase{"HighBytesAreTypedNeverRun", {"abc", ""},
+                 {byte_key(250), byte_key(241), byte_key(227), byte_key(240)},
+                 {"\xFA\xF1\xE3\xF0" "abc", ""}, {1, 5}, ""},
+        EditCase{"TypedCodeOfACommandIsText", {"abcd", "ef"}, {kRight, byte_key(207)},
+                 {"a\xCF" "bcd", "ef"}, {1, 3}, ""},
         EditCase{"FullLineRefusesACharacter", {k255, ""}, {kEnd, key_for_char('x')},
                  {k255, ""}, {1, 256}, "Line too long, 255 characters at most"},
         EditCase{"LineOf254TakesOneMore", {k255.substr(1), ""}, {kEnd, key_for_char('w')},
@@ -329,13 +334,14 @@ TEST_F(EditorTest, DeletingTheLastLineLeavesAnEmptyLineAndTheOnlyLineStays) {
 
 TEST_F(EditorTest, LineTailGoesToTheUndeleteBufferAndComesBackAtTheCursor) {
   set_lines({"abcdef", "last"});
-  keys({kDown, kRight, byte_key(207)});  // tail of the last line: an empty line is appended
+  // ^Q Y: the tail of the last line; an empty line is appended.
+  keys({kDown, kRight, ctrl('q'), key_for_char('y')});
   EXPECT_FALSE(run());
   EXPECT_EQ(lines(), (std::vector<std::string>{"abcdef", "l", ""}));
   EXPECT_EQ(editor.undelete_buffer(), "ast");
 
   go_to(1, 3);
-  keys({byte_key(240)});  // head + buffer, the tail on a new line below
+  keys({ctrl('q'), key_for_char('u')});  // ^Q U: head + buffer, the tail on a new line below
   EXPECT_FALSE(run());
   EXPECT_EQ(lines(), (std::vector<std::string>{"abast", "cdef", "l", ""}));
 }
@@ -348,7 +354,7 @@ TEST_F(EditorTest, FullLineTableNeverLosesTextOnASplit) {
     if (buffer.count() == before) break;
   }
   int full = buffer.count();
-  keys({kRight, kRight, kRight, kEnter, byte_key(240)});
+  keys({kRight, kRight, kRight, kEnter, ctrl('q'), key_for_char('u')});
   EXPECT_FALSE(run());
   EXPECT_EQ(buffer.count(), full);
   EXPECT_EQ(buffer.line_text(1), "abcdef");
@@ -719,6 +725,28 @@ TEST_F(ErrorListTest, FewMessagesAllShownFromColumnThree) {
   keys({ctrl('e'), key_for_char(' ')});  // after the key the text is back
   EXPECT_FALSE(run());
   EXPECT_EQ(sys.row(3), " a");
+}
+
+// After F10 the list stands on a screen the compile and the run wrote over: the title, the
+// double line and the help line are drawn anew, every text row is cleared (column 1 too), and
+// the tabs of a keyword list are blanks.
+TEST_F(ErrorListTest, AfterADrawingTheScreenAroundTheListIsDrawnAnew) {
+  set_lines({"size 10 10", "box 1 1 2"});
+  keys({special_key(scan::kF10), key_for_char('y')});
+  EXPECT_FALSE(run());
+  EXPECT_EQ(sys.row(1).substr(0, 12), "Memory Used=");
+  EXPECT_EQ(sys.row(2), std::string(80, '\xCD'));
+  EXPECT_EQ(sys.row(25), " " + std::string(kHelpLine));
+  bool keyword_shown = false;
+  for (int row = 3; row <= 22; ++row) {
+    const std::string text = sys.row(row);
+    EXPECT_EQ(text.find('\t'), std::string::npos) << row;
+    if (!text.empty()) {
+      EXPECT_EQ(text[0], ' ') << row;
+    }
+    if (text.find("2:              JUSTIFY") != std::string::npos) keyword_shown = true;
+  }
+  EXPECT_TRUE(keyword_shown);
 }
 
 TEST_F(ErrorListTest, ManyMessagesShowSeventeenAndAskForAKey) {

@@ -197,6 +197,47 @@ TEST_F(FontFilesTest, LigaturesAndKernsOfTheRomanFont) {
   EXPECT_EQ(fonts.find_kern(1, 'x', 'x'), 0);
 }
 
+// The URW faces get the standard f-ligatures their AFM files do not list; Courier, being
+// monospaced, does not.
+TEST_F(FontFilesTest, TheProportionalUrwFacesHaveTheFLigatures) {
+  int fi = 'f';
+  ASSERT_NE(fonts.find_ligature(1, fi, 'i'), 0);
+  int fl = 'f';
+  ASSERT_NE(fonts.find_ligature(1, fl, 'l'), 0);
+  for (const char* name : {"PSTR", "PSTI", "PSTB", "PSTBI", "PSH", "PSHO", "PSHB", "PSHBO"}) {
+    SCOPED_TRACE(name);
+    const int font = fonts.font_number(name);
+    ASSERT_GT(font, 0);
+    int c = 'f';
+    EXPECT_EQ(fonts.find_ligature(font, c, 'i'), fi);
+    c = 'f';
+    EXPECT_EQ(fonts.find_ligature(font, c, 'l'), fl);
+  }
+  int c = 'f';
+  EXPECT_EQ(fonts.find_ligature(fonts.font_number("PSC"), c, 'i'), 0);
+  EXPECT_TRUE(sys.messages().empty());
+}
+
+// Every text face keeps printable ASCII and every Latin-1 letter (192-255 but the signs 215
+// and 247), so no letter sets with a width of 0.
+TEST_F(FontFilesTest, TextFacesKeepEveryLetter) {
+  for (const char* name : {"RM", "RMI", "RMB", "TT", "SS", "SSB", "SSI", "RMBI", "RMSC", "PSTR",
+                           "PSTI", "PSTB", "PSTBI", "PSH", "PSHO", "PSHB", "PSHBO", "PSC",
+                           "PSCO", "PSCB", "PSCBO"}) {
+    SCOPED_TRACE(name);
+    const int font = fonts.font_number(name);
+    ASSERT_GT(font, 0);
+    fonts.ensure_font_metrics(font);
+    const CharMetric* metrics = fonts.font_entry(font)->metrics;
+    ASSERT_NE(metrics, nullptr);
+    for (int c = 33; c < 256; ++c) {
+      if ((c > 126 && c < 192) || c == 215 || c == 247) continue;
+      EXPECT_GT(metrics[c].width, 0) << "code " << c;
+    }
+  }
+  EXPECT_TRUE(sys.messages().empty());
+}
+
 TEST_F(FontFilesTest, EveryStandardMarkerHasItsGlyph) {
   for (const StandardMarker& marker : kStandardMarkers) {
     const int font = fonts.font_number(marker.font_name);

@@ -185,7 +185,9 @@ TEST(PresenterChoice, AWindowThenTheTerminalThenNothing) {
   const Case cases[] = {
       {false, true, true, PresenterKind::Window},    {false, true, false, PresenterKind::Window},
       {false, false, true, PresenterKind::Terminal}, {false, false, false, PresenterKind::None},
-      {true, true, true, PresenterKind::None},       {true, false, true, PresenterKind::None},
+      // Headless keeps drawings out of a window; the terminal still shows them.
+      {true, true, true, PresenterKind::Terminal},   {true, false, true, PresenterKind::Terminal},
+      {true, true, false, PresenterKind::None},
   };
   for (const Case& c : cases)
     EXPECT_EQ(choose_presenter_kind(c.headless, c.window_opens, c.terminal), c.kind)

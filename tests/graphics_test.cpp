@@ -270,7 +270,9 @@ TEST_F(GraphicsTest, AFlatMatrixHasNoInverse) {
   EXPECT_FALSE(g.inverse_transform_point(1, 1, user));
   expect_point(user, 7, 8);
   EXPECT_FALSE(g.inverse_transform_vector(1, 1, user));
+  // The scale itself, then each inverse.
   EXPECT_EQ(sys.messages(), (std::vector<std::string>{
+                                "0: Image matrix FLAT, a 1D world, giving up ",
                                 "0: Image matrix FLAT, a 1D world, giving up ",
                                 "0: Image matrix FLAT, a 1D world, giving up "}));
 }
@@ -303,6 +305,40 @@ TEST_F(GraphicsTest, AFlatMatrixEmptiesTheBoxWithOneReport) {
   EXPECT_TRUE(g.get_bounds().empty());
   EXPECT_EQ(sys.messages(),
             std::vector<std::string>{"0: Image matrix FLAT, a 1D world, giving up "});
+}
+
+// Nothing drawn yet: the flat world is reported all the same.
+TEST_F(GraphicsTest, AFlatMatrixIsReportedWithAnEmptyBox) {
+  ASSERT_TRUE(g.get_bounds().empty());
+  g.scale(0, 1);
+  g.move_to(0, 0);
+  g.line_to(1, 1);
+  EXPECT_EQ(sys.messages(),
+            std::vector<std::string>{"0: Image matrix FLAT, a 1D world, giving up "});
+}
+
+// A device that draws a character through the core's lines (as the glyph renderer does) or not
+// at all: either way the box takes in the character's box and nothing else.
+TEST_F(GraphicsTest, ACharacterAddsItsBoxWhateverTheDeviceDraws) {
+  struct StrokingDevice : RecordingDevice {
+    GraphicsState* core = nullptr;
+    void device_char(int, int) override {
+      core->move_to(9, 9);
+      core->line_to(9.5, 9.5);
+    }
+  };
+  g.text_hooks.char_box = [](int, int) { return Bounds{-0.1, -0.25, 0.5, 0.75}; };
+  StrokingDevice stroking;
+  stroking.core = &g;
+  for (Device* device : {static_cast<Device*>(&rec), static_cast<Device*>(&stroking)}) {
+    ctx.device = device;
+    g.reset_bounds();
+    g.set_text_height(2);
+    g.move_to(1, 1);
+    g.draw_char(1, 'A');
+    expect_bounds(g.get_bounds(), 0.8, 0.5, 2, 2.5);
+  }
+  ctx.device = &rec;
 }
 
 TEST_F(GraphicsTest, TheBoxIsKeptAcrossPages) {
@@ -591,6 +627,7 @@ TEST_F(GraphicsTest, CharactersTextAndCommentsReachTheirReceivers) {
     shown_width = width;
     shown_justify = justify;
   };
+  g.text_hooks.char_box = [](int, int) { return Bounds{0, 0, 1, 1}; };  // no font files here
   g.set_justify(0x22);
   g.show_text("Hello");
   EXPECT_EQ(shown, "Hello");

@@ -243,6 +243,9 @@ TEST_F(InteractiveTest, AFlatMatrixIsReportedOnceAndTheModeStaysUsable) {
   click_at(2, 3);
   click_at(4, 3);
   click_at(5, 5, 1, 1);
+  // The run reports the flat matrix as well; with no key typed ahead that message does not
+  // pause the drawing.
+  sys.keyboard.read_key();
   draw({});
   EXPECT_EQ(status()[0].rfind("Image matrix FLAT", 0), 0u) << status()[0];
   // The clicks placed at the cursor, which the pointer could not move.

@@ -96,6 +96,18 @@ TEST_F(MessagesTest, LongTextIsCutAndPendingTextIsBounded) {
   EXPECT_EQ(messages.stored_line(4), std::string(20, 'c'));
 }
 
+// The parser and the expression compiler format their messages themselves: a long one keeps
+// the newline its format ended with, so it neither merges with the next nor stays unshown.
+TEST_F(MessagesTest, ALongMessageFormattedByItsCallerKeepsItsNewline) {
+  sys.context.startup.trace_flag = 1;
+  messages.message_line = 4;
+  messages.emit_formatted("Unrecognized command verb {" + std::string(60, 'V') + "} \n", true);
+  messages.emit_formatted("next \n", true);
+  ASSERT_EQ(messages.stored_count(), 2);
+  EXPECT_EQ(messages.stored_line(1), "4: Unrecognized command verb {" + std::string(52, 'V'));
+  EXPECT_EQ(messages.stored_line(2), "4: next ");
+}
+
 TEST_F(MessagesTest, EchoOfAVeryLongSourceLineIsCutToFit) {
   sys.context.buffer.insert_line(4, std::string(199, 'q'));
   messages.message_line = 4;

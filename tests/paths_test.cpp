@@ -175,7 +175,7 @@ TEST_F(PathsTest, ARotatedBoxArrivesAsItsTwoTransformedCorners) {
 
 // --- Bezier curves ---
 
-TEST_F(PathsTest, BezierRecordsItsEndsButNotItsControlPoints) {
+TEST_F(PathsTest, BezierRecordsTheCurveAsDrawnButNotItsControlPoints) {
   bezier(ctx.graphics, 0, 5, 3, 5, 3, 0);
   g.translate(1, 1);
   bezier(ctx.graphics, 3, 1, 4, 1, 4, 0);
@@ -185,7 +185,8 @@ TEST_F(PathsTest, BezierRecordsItsEndsButNotItsControlPoints) {
             "curve 4 2 5 2 5 1\n");
   expect_point(g.get_current_point(), 4, 0);
   EXPECT_TRUE(g.line_in_progress());
-  expect_bounds(g.get_bounds(), -1, -1, 4, 0);  // (0,0)..(3,0) and (4,0), in the new origin
+  // The first curve reaches 3.75 at its middle, the second 0.75; in the new origin.
+  expect_bounds(g.get_bounds(), -1, -1, 4, 2.75);
 }
 
 struct FlattenCase {
@@ -222,6 +223,39 @@ TEST_F(PathsTest, FlattenedCurvePointsLieOnTheCurveAndGrowTheBox) {
             "line_to 0.222222 0.2\n"
             "line_to 0.3 0\n");
   expect_bounds(g.get_bounds(), 0, 0, 0.3, 0.2);
+}
+
+// The bounding box is the same whether the device draws curves and corners itself or the core
+// sends it their straight segments.
+TEST_F(PathsTest, TheBoundingBoxDoesNotDependOnWhatTheDeviceDraws) {
+  struct ShapeCase {
+    const char* name;
+    void (*draw)(GraphicsState&);
+  };
+  const ShapeCase cases[] = {
+      {"bezier", [](GraphicsState& s) { bezier(s, 0, 5, 3, 5, 3, 0); }},
+      {"rotated bezier",
+       [](GraphicsState& s) {
+         s.rotate(30);
+         bezier(s, 1, -2, 2, 4, 3, 1);
+       }},
+      {"arcto", [](GraphicsState& s) { arcto(s, 2, 0, 2, 2, 0.5); }},
+      {"sharp arcto", [](GraphicsState& s) { arcto(s, 4, 0, 0, 1, 0.8); }},
+  };
+  for (const ShapeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bounds boxes[2];
+    for (int own = 0; own < 2; ++own) {
+      g.reset_graphics_state();
+      g.reset_bounds();
+      rec.draws_curves = own == 1;
+      rec.draws_rounded_corners = own == 1;
+      g.move_to(0, 0);
+      c.draw(g);
+      boxes[own] = g.get_bounds();
+    }
+    expect_bounds(boxes[1], boxes[0].xmin, boxes[0].ymin, boxes[0].xmax, boxes[0].ymax);
+  }
 }
 
 // --- The curve command ---

@@ -30,7 +30,8 @@ const Bytes kPlsrCurve = {1, 0, 0, 3, 127, 0x2C, 0x01, 0, 127, 0xC8, 0x00, 127, 
 const Bytes kOwnLine = {1, 0, 0, 2, 127, 0xE8, 0x03, 0, 6, 0};
 
 constexpr const char* kFontDat =
-    "rm 1 texcmr.fmt texcmr.fve\ntexsy 10 texsy.fmt texsy.fve\nplsr 82 plsr.fmt plsr.fve\n";
+    "rm 1 texcmr.fmt texcmr.fve\ntt 7 texcmr.fmt texcmr.fve\ntexsy 10 texsy.fmt texsy.fve\n"
+    "plsr 82 plsr.fmt plsr.fve\n";
 
 struct ScreenGlyphTest : ::testing::Test {
   TestSystem sys;
@@ -80,7 +81,7 @@ TEST_F(ScreenGlyphTest, EverydayFontsAreDrawnInPlsrPixels) {
     EXPECT_EQ(count(kLightRed, 116, 337, 141, 366), 0);  // inside
     EXPECT_EQ(count(kLightRed, 0, 0, 548, 459), count(kLightRed, 115, 336, 142, 367));
     EXPECT_EQ(g.get_current_point().x, 2);  // the pixels leave the core as it was
-    EXPECT_TRUE(sys.messages().empty());
+    EXPECT_EQ(sys.messages(), std::vector<std::string>{});
   }
 }
 

@@ -2,12 +2,17 @@
 // velvel.tmp and velvel.bak without ever losing the user's file.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <filesystem>
 
 #include "test_system.h"
 
 namespace kvel::testing {
 namespace {
+
+namespace fs = std::filesystem;
 
 std::vector<std::string> lines_of(const TextBuffer& buffer) {
   std::vector<std::string> lines;
@@ -157,7 +162,7 @@ TEST_F(TextBufferTest, FailedSavesNeverLoseTheScript) {
          f.fail_renames = 1;
          f.renames_before_failure = 1;
        },
-       "Unable to rename VELVEL.TMP to output file: No space left on device", false},
+       "Unable to rename VELVEL.TMP to output file: No space left on device", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -178,10 +183,104 @@ TEST_F(TextBufferTest, FailedSavesNeverLoseTheScript) {
     if (!c.original_in_place) {
       EXPECT_EQ(fresh.scratch.read("velvel.tmp"), "size 3 3\nbox 9 9\n");
     }
+    // The status line says why, not only the console.
+    EXPECT_NE(fresh.row(25).find("No space left on device"), std::string::npos) << fresh.row(25);
     // Once the disk recovers, the next save goes through.
     EXPECT_TRUE(b.save_script());
     EXPECT_EQ(fresh.scratch.read("plot.vel"), "size 3 3\nbox 9 9\n");
   }
+}
+
+// A final rename that fails puts the old file back under its name; the new text is kept in
+// velvel.tmp.
+TEST_F(TextBufferTest, AFailedFinalRenamePutsTheOldFileBack) {
+  sys.scratch.write("plot.vel", "old\n");
+  buffer.load_script("plot.vel");
+  buffer.replace_line(1, "new");
+  sys.files.fail_renames = 1;
+  sys.files.renames_before_failure = 1;
+  EXPECT_FALSE(buffer.save_script());
+  EXPECT_EQ(sys.scratch.read("plot.vel"), "old\n");
+  EXPECT_EQ(sys.scratch.read("velvel.tmp"), "new\n\n");
+}
+
+// Saving on Linux: through symbolic links, keeping the permissions, in the target's own
+// directory, and never over something that is not a plain file or that may not be written.
+struct SaveOnDiskTest : TextBufferTest {
+  std::string path(const std::string& name) const { return sys.scratch.file(name); }
+  unsigned mode_of(const std::string& name) const {
+    struct stat st {};
+    ::stat(path(name).c_str(), &st);
+    return st.st_mode & 07777;
+  }
+  void edit(const std::string& name) {
+    buffer.release_lines();
+    buffer.load_script(name);
+    buffer.replace_line(1, "size 5 5");
+    buffer.changed = true;
+  }
+};
+
+TEST_F(SaveOnDiskTest, ADirectoryOfTheScriptsNameIsLeftAlone) {
+  fs::create_directory(path("plot.vel"));
+  sys.scratch.write("plot.vel/inside", "x");
+  buffer.current_file = "plot.vel";
+  buffer.insert_line(1, "size 5 5");
+  EXPECT_FALSE(buffer.save_script());
+  EXPECT_TRUE(fs::is_directory(path("plot.vel")));
+  EXPECT_EQ(sys.scratch.read("plot.vel/inside"), "x");
+  EXPECT_FALSE(sys.scratch.exists("velvel.bak"));
+  EXPECT_FALSE(sys.scratch.exists("velvel.tmp"));
+  EXPECT_EQ(sys.row(25), " Unable to save {plot.vel}: not a regular file, file not saved");
+}
+
+TEST_F(SaveOnDiskTest, ASymbolicLinkIsSavedThroughToItsTarget) {
+  fs::create_directory(path("real"));
+  sys.scratch.write("real/target.vel", "size 1 1\nbox 1 1\n");
+  fs::create_symlink("real/target.vel", path("link.vel"));
+  edit("link.vel");
+  ASSERT_TRUE(buffer.save_script());
+  EXPECT_TRUE(fs::is_symlink(path("link.vel")));
+  EXPECT_EQ(sys.scratch.read("real/target.vel"), "size 5 5\nbox 1 1\n");
+  // The backup and the temporary file live beside the target.
+  EXPECT_EQ(sys.scratch.read("real/velvel.bak"), "size 1 1\nbox 1 1\n");
+  EXPECT_FALSE(sys.scratch.exists("velvel.bak"));
+  EXPECT_FALSE(sys.scratch.exists("real/velvel.tmp"));
+}
+
+TEST_F(SaveOnDiskTest, AScriptInAnotherDirectoryIsWrittenThere) {
+  fs::create_directory(path("sub"));
+  sys.scratch.write("sub/plot.vel", "size 1 1\nbox 1 1\n");
+  edit("sub/plot.vel");
+  ASSERT_TRUE(buffer.save_script());
+  EXPECT_EQ(sys.scratch.read("sub/plot.vel"), "size 5 5\nbox 1 1\n");
+  EXPECT_EQ(sys.scratch.read("sub/velvel.bak"), "size 1 1\nbox 1 1\n");
+  EXPECT_FALSE(sys.scratch.exists("velvel.bak"));
+  EXPECT_FALSE(sys.scratch.exists("velvel.tmp"));
+}
+
+TEST_F(SaveOnDiskTest, ThePermissionsAreKept) {
+  for (unsigned mode : {0600u, 0640u, 0755u}) {
+    SCOPED_TRACE(mode);
+    sys.scratch.write("plot.vel", "size 1 1\nbox 1 1\n");
+    fs::permissions(path("plot.vel"), static_cast<fs::perms>(mode));
+    edit("plot.vel");
+    ASSERT_TRUE(buffer.save_script());
+    EXPECT_EQ(mode_of("plot.vel"), mode);
+    EXPECT_EQ(sys.scratch.read("plot.vel"), "size 5 5\nbox 1 1\n");
+  }
+}
+
+TEST_F(SaveOnDiskTest, AReadOnlyFileIsNotOverwritten) {
+  sys.scratch.write("plot.vel", "size 1 1\nbox 1 1\n");
+  fs::permissions(path("plot.vel"), static_cast<fs::perms>(0444));
+  edit("plot.vel");
+  EXPECT_FALSE(buffer.save_script());
+  EXPECT_TRUE(buffer.changed);
+  EXPECT_EQ(sys.scratch.read("plot.vel"), "size 1 1\nbox 1 1\n");
+  EXPECT_EQ(mode_of("plot.vel"), 0444u);
+  EXPECT_FALSE(sys.scratch.exists("velvel.tmp"));
+  EXPECT_EQ(sys.row(25), " Unable to save {plot.vel}: read-only file, file not saved");
 }
 
 }  // namespace

@@ -25,8 +25,19 @@ check "records of two boxes" 0 \
 "1: 7 1 3 2 0 1073741824 1 3 2 0 1074266112 0 0 0 0 0 0 0
 2: 7 1 3 2 0 1073741824 1 3 2 0 1074266112 0 0 5 0 0 0 0 8 33488896" -- "$velrun" --records "$work/boxes.vel"
 
+# A parser message longer than 80 characters still ends its line.
+long_verb=$(printf 'V%.0s' $(seq 1 60))
+printf '%s 1\n' "$long_verb" > "$work/longverb.vel"
+check "a long parser message keeps its line" 1 "=== $long_verb 1
+1: Unrecognized command verb {${long_verb:0:52}
+=== 
+2: Abort (Y/N)  [Y] " -- "$velrun" --answer y "$work/longverb.vel"
+
 check "left-associative power" 0 "number 64" -- "$velrun" --eval '2^3^2'
 check "string function" 0 'string "he"' -- "$velrun" --eval 'left$("hello",2)'
+# FCIRCLE is marker 3, given as a packed integer (3 in the low word of the slot).
+check "markers are set up as for a script" 0 "number 1.4821969375237396e-323" -- \
+  "$velrun" --eval 'cvtmarker("fcircle")'
 check "operand missing" 1 "error
 0: Expression ends where an operand is expected 
 0: Aborting expression parsing. " -- "$velrun" --eval '1+'
@@ -42,7 +53,8 @@ check "missing file" 2 "velrun: cannot open $work/none.vel: No such file or dire
   "$velrun" "$work/none.vel"
 check "bad option" 2 "velrun: unknown option --frobnicate
 usage: velrun [--records | --calls | --png PNGFILE | -o FILE [--dpi N]] [--answer y|n] FILE
-       velrun --eval TEXT" -- "$velrun" --frobnicate x.vel
+       velrun --eval TEXT
+       velrun --typeset TEXT [--width W]" -- "$velrun" --frobnicate x.vel
 
 # The drawing goes to the screen with no display: messages of the run are printed from its
 # status area, and --png writes the screen.
@@ -57,13 +69,16 @@ if [ "$(head -c 4 "$work/draw.png" 2>/dev/null | tail -c 3)" != "PNG" ]; then
 fi
 check "png goes with no other mode" 2 "velrun: --png draws on the screen; it goes with neither --records, --calls nor --eval
 usage: velrun [--records | --calls | --png PNGFILE | -o FILE [--dpi N]] [--answer y|n] FILE
-       velrun --eval TEXT" -- "$velrun" --records --png "$work/x.png" "$work/draw.vel"
+       velrun --eval TEXT
+       velrun --typeset TEXT [--width W]" -- "$velrun" --records --png "$work/x.png" "$work/draw.vel"
 check "a resolution out of range" 2 "velrun: --dpi takes a whole number from 10 to 4800
 usage: velrun [--records | --calls | --png PNGFILE | -o FILE [--dpi N]] [--answer y|n] FILE
-       velrun --eval TEXT" -- "$velrun" -o "$work/x.png" --dpi 5 "$work/draw.vel"
+       velrun --eval TEXT
+       velrun --typeset TEXT [--width W]" -- "$velrun" -o "$work/x.png" --dpi 5 "$work/draw.vel"
 check "-o goes with no other mode" 2 "velrun: -o goes with neither --records, --calls, --eval nor --png
 usage: velrun [--records | --calls | --png PNGFILE | -o FILE [--dpi N]] [--answer y|n] FILE
-       velrun --eval TEXT" -- "$velrun" --calls -o "$work/x.pdf" "$work/draw.vel"
+       velrun --eval TEXT
+       velrun --typeset TEXT [--width W]" -- "$velrun" --calls -o "$work/x.pdf" "$work/draw.vel"
 check "png that cannot be written" 2 "=== grestore
 4: Attempt to GRESTORE at top of stack
 velrun: cannot write $work/none/x.png: No such file or directory" -- \
@@ -74,9 +89,34 @@ demo="$(dirname "$0")/../examples/demo.vel"
 check "the demo runs clean" 0 "" -- "$velrun" --png "$work/demo.png" "$demo"
 [ -s "$work/demo.png" ] || { echo "FAIL: the demo's picture was not written"; failures=$((failures + 1)); }
 
-# The sheets of every marker and of every font's glyphs run without a message. (Their names
-# and the font glyphs are typeset; until the typesetter is connected those parts stay empty.)
-for sheet in markers fonts; do
+# The typeset p-code of a text: a ligature, a kern, glue set by the line breaking, a script.
+check "typeset listing" 0 "height 1
+char 1 14 0.833333
+setglue 0.333333 1.66667 1.11111
+char 1 65 0.638889
+char 1 86 0.75
+box 0.027 -0.022 2.53556 0.716" -- "$velrun" --typeset 'ffi AV'
+check "typeset at a width" 0 "height 1
+char 1 97 0.5
+setglue 0.444444 1.66667 1.11111
+char 1 98 0.555556
+move -1.5 -1
+nop
+char 1 99 0.444444
+box 0.032 -1.011 1.46544 0.694" -- "$velrun" --typeset 'a b c' --width 1.5
+check "typeset with a message" 1 "height 1
+char 1 97 0.5
+box 0.032 -0.011 0.483 0.448
+0: }
+0: Too many end group brackets " -- "$velrun" --typeset 'a}'
+check "typeset takes no file" 2 "velrun: --typeset goes with --width only
+usage: velrun [--records | --calls | --png PNGFILE | -o FILE [--dpi N]] [--answer y|n] FILE
+       velrun --eval TEXT
+       velrun --typeset TEXT [--width W]" -- "$velrun" --typeset a x.vel
+
+# The sheets of every marker, of every font's glyphs and of typeset text run without a
+# message.
+for sheet in markers fonts text; do
   check "the $sheet sheet runs clean" 0 "" -- \
     "$velrun" --png "$work/$sheet.png" "$(dirname "$0")/../examples/$sheet.vel"
   [ -s "$work/$sheet.png" ] || { echo "FAIL: the $sheet sheet was not written"; failures=$((failures + 1)); }

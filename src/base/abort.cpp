@@ -129,6 +129,8 @@ void AbortControl::install_signal_handlers() {
   install(SIGILL, on_fatal_signal);
   install(SIGSEGV, on_fatal_signal);
   install(SIGTERM, on_fatal_signal);
+  // A closed terminal (or a killed tmux session) ends the program as termination does.
+  install(SIGHUP, on_fatal_signal);
 }
 
 void AbortControl::fatal_abort(std::string_view message) {

@@ -46,6 +46,9 @@ constexpr KeyCommand kBlockTable[] = {
 // The second key of a ^Q command (quick movement).
 constexpr KeyCommand kQuickTable[] = {
     {'f', kCmdFind}, {'c', kCmdEndOfFile}, {'r', kCmdTopOfFile},
+    // Typed bytes never run commands, so these two have keys of their own: ^Q Y deletes to the
+    // end of the line, ^Q U puts the undelete buffer back at the cursor.
+    {'y', kCmdDeleteTail}, {'u', kCmdInsertUndelete},
 };
 
 // A prefix key, the hint shown while the second key is awaited, and its table.
@@ -94,7 +97,7 @@ int KeyReader::read_key() {
     }
     if (prefixed) continue;
     if (std::optional<int> command = look_up(kControlTable, key.ch)) return *command;
-    return key.ch;
+    return key.ch >= kCmdUp ? kTypedCharacter | key.ch : key.ch;
   }
 }
 

@@ -23,6 +23,17 @@ enum EditorCommand : int {
   kCmdGraph = 237, kCmdErrors = 238, kCmdInsertUndelete = 240, kCmdQuitNow = 241,
   kCmdShell = 242,
 };
+// A typed character whose byte is also a command code (200 and above, as a UTF-8 keyboard gives
+// for ±, π, ≡, ß, ° ...) comes as this flag with its byte: typing never runs a command, the
+// command codes come from keys alone.
+inline constexpr int kTypedCharacter = 0x1000;
+inline constexpr int kTypedByteMask = 0xFF;
+
+// The byte of a typed character code, whether or not it carries kTypedCharacter.
+constexpr int typed_byte(int code) {
+  return (code & kTypedCharacter) ? code & kTypedByteMask : code;
+}
+
 class KeyReader {
  public:
   KeyReader(platform::Keyboard& keyboard, StatusLine& status)

@@ -21,12 +21,17 @@ void Messages::emit_message(const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(text, sizeof text, format, args);  // cut at the buffer's end
   va_end(args);
+  std::size_t format_length = std::strlen(format);
+  emit_formatted(text, format_length > 0 && format[format_length - 1] == '\n');
+}
+
+void Messages::emit_formatted(std::string_view formatted, bool ends_line) {
   // Only the first 80 characters are used; a newline the cut would lose is kept, so a long
   // inserted name cannot merge this message with the next one.
-  std::size_t format_length = std::strlen(format);
-  if (std::strlen(text) > kCutLength) {
-    text[kCutLength] = '\0';
-    if (format_length > 0 && format[format_length - 1] == '\n') text[kCutLength - 1] = '\n';
+  std::string text(formatted);
+  if (text.size() > kCutLength) {
+    text.resize(kCutLength);
+    if (ends_line) text.back() = '\n';
   }
 
   if (!m_line_open) {

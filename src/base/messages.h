@@ -32,6 +32,9 @@ class Messages {
 
   // printf-style; a newline in the text ends the current message line.
   void emit_message(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // Text a caller formatted itself from a format ending in a newline when `ends_line`: the
+  // same cut as emit_message's, which keeps that newline.
+  void emit_formatted(std::string_view text, bool ends_line);
 
   // The per-compile reset: stored count and last reported line (error_count is the driver's).
   void clear_for_compile();

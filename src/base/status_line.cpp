@@ -17,6 +17,8 @@ void StatusLine::show(const std::string& text) {
   m_screen.write_at(kColumn, kRow, text, kStatusAttribute);
   m_text = text;
   m_dirty = true;
+  // Shown at once: the text may announce a long compile or a wait that follows.
+  m_screen.present();
 }
 
 void StatusLine::restore_help_line() {

@@ -19,7 +19,8 @@ class StatusLine {
 
   explicit StatusLine(platform::TextScreen& screen) : m_screen(screen) {}
 
-  // The text on row 25; the window, attribute and cursor of the screen are left as they were.
+  // The text on row 25, shown on the terminal at once; the window, attribute and cursor of the
+  // screen are left as they were.
   void show(const std::string& text);
   // The key help on row 25.
   void restore_help_line();

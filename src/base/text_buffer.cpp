@@ -148,16 +148,36 @@ void TextBuffer::load_script(std::string_view name) {
   if (m_observer) m_observer->cursor_to_start();
 }
 
-// Writes every line to "velvel.tmp" and makes sure the bytes are on the disk. On any failure
-// the reason is shown and false returned; the user's file has not been touched by then.
-bool TextBuffer::write_temp_file() {
+namespace {
+
+// The texts of a save that does not go through; each ends with the status line's ", file not
+// saved" after the reason.
+constexpr const char* kOpenFailed = "Unable to open output file VELVEL.TMP";
+constexpr const char* kWriteFailed = "Unable to write VELVEL.TMP";
+constexpr const char* kCloseFailed = "Unable to close output file VELVEL.TMP";
+constexpr const char* kRenameFailed = "Unable to rename VELVEL.TMP to output file";
+constexpr const char* kNotRegular = "not a regular file";
+constexpr const char* kReadOnly = "read-only file";
+constexpr const char* kNotSaved = ", file not saved";
+
+}  // namespace
+
+// The failure on the console (kept with the screen's copy) and on the status line, with the
+// reason: "What: reason, file not saved".
+void TextBuffer::report_save_failure(const std::string& what, const std::string& reason) {
+  m_services.console.print(what + ": " + reason + "\n");
+  m_services.status.show(what + ": " + reason + kNotSaved);
+}
+
+// Writes every line to the temporary file `temp` with the permissions and owner of `original`
+// (when it exists) and makes sure the bytes are on the disk. On any failure the reason is shown,
+// the temporary file removed and false returned; the user's file has not been touched by then.
+bool TextBuffer::write_temp_file(const std::string& temp, const platform::FileInfo& original) {
   platform::FileSystem& files = m_services.files;
-  Console& console = m_services.console;
   int error = 0;
-  platform::File file = files.create_write(kTempName, error);
+  platform::File file = files.create_write(temp, error);
   if (!file.is_open()) {
-    console.print_reason("Unable to open output file VELVEL.TMP", error);
-    m_services.status.show("Unable to open output file VELVEL.TMP, file not saved");
+    report_save_failure(kOpenFailed, std::strerror(error));
     return false;
   }
   for (int i = 1; i <= m_count; ++i) {
@@ -165,40 +185,58 @@ bool TextBuffer::write_temp_file() {
     if (!files.write(file, line.text, static_cast<std::size_t>(line.length)) ||
         !files.write(file, "\n", 1)) {
       int write_error = errno;
-      console.printf("Unable to write line %d {%.60s} \n", i, line.text);
-      console.print_reason("Reason", write_error);
+      m_services.console.printf("Unable to write line %d {%.60s} \n", i, line.text);
       files.close(file);
-      files.remove(kTempName);
-      m_services.status.show("Unable to write VELVEL.TMP, file not saved");
+      files.remove(temp);
+      report_save_failure(kWriteFailed, std::strerror(write_error));
       return false;
     }
   }
+  platform::FileResult kept = original.exists ? files.copy_attributes(file, original)
+                                              : platform::FileResult{};
   platform::FileResult flushed = files.flush_to_disk(file);
   platform::FileResult closed = files.close(file);
-  if (!flushed.ok() || !closed.ok()) {
-    console.print_reason("Unable to close output file VELVEL.TMP",
-                         flushed.ok() ? closed.error : flushed.error);
-    files.remove(kTempName);
-    m_services.status.show("Unable to close VELVEL.TMP, file not saved");
+  int failure = !kept.ok() ? kept.error : !flushed.ok() ? flushed.error : closed.error;
+  if (failure != 0) {
+    files.remove(temp);
+    report_save_failure(kCloseFailed, std::strerror(failure));
     return false;
   }
   return true;
 }
 
+// save_script: the file the current name stands for (through its symbolic links) is replaced
+// by the buffer's lines, written first to velvel.tmp in that file's own directory (so that the
+// rename stays on one file system); the old file becomes velvel.bak beside it. A target that is
+// not a plain file, or that the user may not write, is refused before anything is written.
 bool TextBuffer::save_script() {
   platform::FileSystem& files = m_services.files;
   m_services.status.show("Saving file");
-  files.remove(kBackupName);
-  files.remove(kTempName);
-  if (!write_temp_file()) return false;
+  const std::string target = files.link_target(current_file);
+  const std::string directory = platform::directory_part(target);
+  const std::string temp = directory + kTempName;
+  const std::string backup = directory + kBackupName;
+  const platform::FileInfo original = files.file_info(target);
+  if (original.exists && !original.regular) {
+    report_save_failure("Unable to save {" + current_file + "}", kNotRegular);
+    return false;
+  }
+  if (original.exists && original.write_error != 0) {
+    report_save_failure("Unable to save {" + current_file + "}",
+                        (original.mode & 0222) == 0 ? kReadOnly
+                                                    : std::strerror(original.write_error));
+    return false;
+  }
+  files.remove(temp);
+  if (!write_temp_file(temp, original)) return false;
 
-  // The name the file has on disk, found before the file is moved away to the backup.
-  std::string target = files.resolve(current_file);
-  files.rename(target, files.resolve(kBackupName));
-  platform::FileResult renamed = files.rename(files.resolve(kTempName), target);
+  files.remove(backup);
+  bool backed_up = original.exists && files.rename(target, backup).ok();
+  platform::FileResult renamed = files.rename(temp, target);
   if (!renamed.ok()) {
-    m_services.console.print_reason("Unable to rename VELVEL.TMP to output file", renamed.error);
-    m_services.status.show("Unable to rename VELVEL.TMP to output file, file not saved");
+    // The old file goes back under its name; the new text stays in velvel.tmp.
+    if (backed_up) files.rename(backup, target);
+    report_save_failure(kRenameFailed, std::strerror(renamed.error));
     return false;
   }
   changed = false;

@@ -87,7 +87,8 @@ class TextBuffer {
   };
   void grow(int capacity);
   void store(int n, std::string_view text);
-  bool write_temp_file();
+  bool write_temp_file(const std::string& temp, const platform::FileInfo& original);
+  void report_save_failure(const std::string& what, const std::string& reason);
 
   TextBufferServices m_services;
   TextBufferObserver* m_observer = nullptr;

@@ -1,4 +1,5 @@
 #include "device/recording_device.h"
+#include "platform/c_numbers.h"
 
 #include <cmath>
 #include <cstdio>
@@ -8,9 +9,8 @@ namespace kvel {
 // Line::number: a blank and the value with %g; near-zero values become 0.
 RecordingDevice::Line& RecordingDevice::Line::number(double value) {
   if (std::fabs(value) < 1e-9) value = 0;  // also turns -0 into 0
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, " %g", value);
-  m_text += buffer;
+  m_text += ' ';
+  m_text += platform::format_c_number(value);
   return *this;
 }
 

@@ -488,7 +488,8 @@ void ScreenDevice::report_graph_error() {
 
 // device_char: the everyday fonts (1 to 7) and the plotter font 82 are drawn in the simple
 // stroke font PLSR, straight into pixels when no transform is active; every other font, and
-// PLSR under a transform, goes through the glyph renderer and the core.
+// PLSR under a transform, goes through the glyph renderer and the core. So does a character
+// PLSR has no glyph for.
 void ScreenDevice::device_char(int font, int code) {
   if (!m_quick_font_known) {
     m_quick_font = m_context.fonts.font_number(kQuickFontName);
@@ -497,6 +498,13 @@ void ScreenDevice::device_char(int font, int code) {
   const bool everyday = (font >= 1 && font <= kLastEverydayFont) || font == kQuickPlotterFont;
   // Without PLSR in the font table a character keeps its own font.
   if (!everyday || m_quick_font == 0) {
+    m_context.myfont.draw_glyph(font, code);
+    return;
+  }
+  // A character the stroke font lacks (ligatures, Greek capitals) is drawn from its own font
+  // rather than left out.
+  std::span<const std::uint8_t> quick = m_context.myfont.get_glyph(m_quick_font, code);
+  if ((quick.empty() || quick[0] == 0) && font != m_quick_font) {
     m_context.myfont.draw_glyph(font, code);
     return;
   }

@@ -175,10 +175,11 @@ void Editor::insert_character(int code) {
     show_status(texts::kNoAffect);
     return;
   }
-  if (code > kLastTypedCode) {
+  if (code > kLastTypedCode && !(code & kTypedCharacter)) {
     show_status(texts::kUnimplemented);
     return;
   }
+  code = typed_byte(code);
   std::string text = line(cursor_line);
   if (!fits(text.size() + 1)) return;
   text.insert(static_cast<std::size_t>(cursor_column - 1), 1, static_cast<char>(code));

@@ -150,6 +150,7 @@ class Editor : public TextBufferObserver {
   // The loop and its commands (editor.cpp).
   void run_command(int code);
   void insert_character(int code);
+  static std::string tabs_expanded(std::string_view text);
   void cmd_up();
   void cmd_down();
   void cmd_left();

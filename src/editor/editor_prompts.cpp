@@ -115,14 +115,14 @@ int Editor::edit_answer(std::string& buffer, const AnswerField& field) {
       default:
         if (code <= kLastControlCode && code != '\t') {
           show_status(texts::kNoAffect);
-        } else if (code > kLastTypedCode) {
+        } else if (code > kLastTypedCode && !(code & kTypedCharacter)) {
           show_status(texts::kUnimplemented);
         } else if (buffer.size() >= field.limit) {
           char text[80];
           std::snprintf(text, sizeof text, texts::kAnswerTooLongFormat, field.limit);
           show_status(text);
         } else {
-          buffer.insert(cursor++, 1, static_cast<char>(code));
+          buffer.insert(cursor++, 1, static_cast<char>(typed_byte(code)));
         }
         break;
     }
@@ -152,6 +152,20 @@ void Editor::editor_printf(const char* format, ...) {
   m_services.console.print(text);
 }
 
+// `text` with each tab replaced by the blanks up to the next tab stop.
+std::string Editor::tabs_expanded(std::string_view text) {
+  std::string cells;
+  for (char ch : text) {
+    if (ch != '\t') {
+      cells += ch;
+      continue;
+    }
+    do cells += ' ';
+    while (cells.size() % kTabWidth != 0);
+  }
+  return cells;
+}
+
 // The stored messages of the last compile in the text window (all when they fit, else the
 // first 17 and a line asking for a key); with none, a note on the status line. Then a key.
 void Editor::show_error_list() {
@@ -164,6 +178,12 @@ void Editor::show_error_list() {
     restore_help_line();
     return;
   }
+  // The list comes after a compile and a run that used the whole screen: the title, the
+  // double line and the status row are drawn anew around it, and every row is cleared.
+  whole_screen_cleared();
+  draw_title();
+  screen.fill_row(kRuleRow, kRuleChar, normal_attribute());
+  restore_help_line();
   text_window();
   m_services.console.normal_colors();
   screen.clear_window();
@@ -172,7 +192,8 @@ void Editor::show_error_list() {
   std::size_t room = static_cast<std::size_t>(kTextRight - column + 1);
   int shown = count <= kErrorListRows ? count : kErrorListShortRows;
   for (int i = 1; i <= shown; ++i)
-    screen.write_at(column, kTextTop + i - 1, messages.stored_line(i).substr(0, room), normal);
+    screen.write_at(column, kTextTop + i - 1,
+                    tabs_expanded(messages.stored_line(i)).substr(0, room), normal);
   int next_row = shown + 1;
   if (count > kErrorListRows) {
     screen.write_at(column, kTextTop + kErrorListRows - 1, texts::kPressAnyKey, normal);

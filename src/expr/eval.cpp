@@ -12,6 +12,7 @@
 #include "base/messages.h"
 #include "expr/expression_hooks.h"
 #include "expr/variables.h"
+#include "platform/c_numbers.h"
 
 namespace kvel {
 
@@ -38,12 +39,19 @@ std::uint32_t intensity(double x) {
   return static_cast<std::uint32_t>(to_int(std::floor(x * 255.0))) & 0xFFu;
 }
 
-// The 24-character local time text without its newline: "Wed Jun 30 21:49:08 1993".
+// The 24-character local time text without its newline: "Wed Jun 30 21:49:08 1993", in
+// English whatever the user's language.
 std::string time_text(std::time_t now) {
+  static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+  static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   std::tm parts{};
   localtime_r(&now, &parts);
   char text[64];
-  std::strftime(text, sizeof text, "%a %b %e %H:%M:%S %Y", &parts);
+  std::snprintf(text, sizeof text, "%s %s %2d %02d:%02d:%02d %d",
+                kDays[static_cast<std::size_t>(parts.tm_wday) % std::size(kDays)],
+                kMonths[static_cast<std::size_t>(parts.tm_mon) % std::size(kMonths)],
+                parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec, parts.tm_year + 1900);
   return text;
 }
 
@@ -161,7 +169,9 @@ void Evaluator::eval(std::span<const std::uint32_t> code, int& position, ExprVal
         case Operator::Multiply: result = below * top; break;
         case Operator::Divide:
           if (top == 0) {
-            messages.emit_message("Divide by zero %g %g \n", below, top);
+            messages.emit_message("Divide by zero %s %s \n",
+                                  platform::format_c_number(below).c_str(),
+                                  platform::format_c_number(top).c_str());
             result = below;
           } else {
             result = below / top;
@@ -347,8 +357,7 @@ bool Evaluator::run_builtin(int id, int base, int& type) {
       return give_number(unit * number(0));
     }
     case Builtin::Val: {
-      std::string copy(string(0));
-      return give_number(std::strtod(copy.c_str(), nullptr));
+      return give_number(platform::parse_c_number(string(0)));
     }
     case Builtin::Len: return give_number(static_cast<double>(string(0).size()));
     case Builtin::Left: {
@@ -385,9 +394,8 @@ bool Evaluator::run_builtin(int id, int base, int& type) {
     }
     case Builtin::Num:
     case Builtin::Num1: {
-      char text[64];
-      std::snprintf(text, sizeof text, id == static_cast<int>(Builtin::Num) ? "%g " : "%g",
-                    number(0));
+      std::string text = platform::format_c_number(number(0));
+      if (id == static_cast<int>(Builtin::Num)) text += ' ';
       return give_string(text);
     }
     case Builtin::Chr: {

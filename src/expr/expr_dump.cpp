@@ -6,6 +6,7 @@
 #include "expr/expr_code.h"
 #include "expr/function_table.h"
 #include "base/record.h"
+#include "platform/c_numbers.h"
 
 namespace kvel {
 
@@ -38,9 +39,9 @@ std::string dump_expression(std::span<const std::uint32_t> words, int position) 
       ++pc;
       emit("{");
     } else if (c == expr_code::kNumberConstant) {
-      std::snprintf(buffer, sizeof buffer, "%g", decode_double(word(pc), word(pc + 1)));
+      std::string number = platform::format_c_number(decode_double(word(pc), word(pc + 1)));
       pc += 2;
-      emit(buffer);
+      emit(number.c_str());
     } else if (c == expr_code::kNumberVariable || c == expr_code::kStringVariable) {
       std::snprintf(buffer, sizeof buffer, "%s(%u)",
                     c == expr_code::kNumberVariable ? "num" : "str", word(pc++));

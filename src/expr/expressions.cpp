@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdio>
 
+#include "platform/c_numbers.h"
 
 namespace kvel {
 
@@ -10,9 +11,7 @@ namespace kvel {
 std::string EvalResult::formatted() const {
   if (!ok) return "error";
   if (type == kTypeString) return "string \"" + text + "\"";
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "number %.17g", number);
-  return buffer;
+  return "number " + platform::format_c_number(number, 17);
 }
 
 // evaluate_text: compiles `text` with no expected type into a record-sized buffer and

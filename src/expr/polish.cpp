@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "base/messages.h"
 #include "expr/expression_hooks.h"
 #include "expr/variables.h"
+#include "platform/c_numbers.h"
 
 namespace kvel {
 
@@ -97,7 +99,8 @@ void CompileRun::report(const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  m_messages.emit_message("%s", text);
+  const std::size_t format_length = std::strlen(format);
+  m_messages.emit_formatted(text, format_length > 0 && format[format_length - 1] == '\n');
 }
 
 // The abort rule: report, abandon what this expression wrote, type 0.
@@ -244,7 +247,7 @@ bool CompileRun::compile_number(RecordBuffer& out, Level& level) {
     report("Number too long {%.60s} \n", text.c_str());
     return false;
   }
-  double value = std::strtod(text.c_str(), nullptr);
+  double value = platform::parse_c_number(text);
   DoubleWords words = encode_double(value);
   out.append(expr_code::kNumberConstant);
   out.append(words.low);

@@ -282,14 +282,15 @@ void GraphicsState::set_matrix(const Matrix& matrix) {
                                   transform_point(old.xmax, old.ymax)};
   store_matrix(matrix);
   reset_bounds();
+  Point user;
+  if (!solve_inverse(0, 0, user)) {
+    // A flat world cannot be drawn in, whether or not anything was drawn before.
+    m_messages.emit_message("Image matrix FLAT, a 1D world, giving up \n");
+    return;
+  }
   if (old.empty()) return;
   for (const Point& corner : corners) {
-    Point user = corner;
-    if (!solve_inverse(corner.x, corner.y, user)) {
-      m_messages.emit_message("Image matrix FLAT, a 1D world, giving up \n");
-      reset_bounds();
-      return;
-    }
+    solve_inverse(corner.x, corner.y, user);
     extend_bounds(user.x, user.y);
   }
 }
@@ -408,8 +409,20 @@ void GraphicsState::grestore() {
   --m_depth;
 }
 
-// draw_char: the device draws it at the current point.
-void GraphicsState::draw_char(int font, int code) { device().device_char(font, code); }
+// draw_char: the device draws it at the current point. A device may draw the glyph through
+// the core's lines and curves or straight into its pixels, so what that drawing adds to the
+// bounding box is put back, and the character's box counts instead.
+void GraphicsState::draw_char(int font, int code) {
+  const Bounds before = m_bounds;
+  const Point at = m_state.current;
+  const double height = m_state.text_height;
+  device().device_char(font, code);
+  m_bounds = before;
+  Bounds box = text_hooks.char_box(font, code);
+  if (box.empty()) return;
+  extend_bounds(at.x + box.xmin * height, at.y + box.ymin * height);
+  extend_bounds(at.x + box.xmax * height, at.y + box.ymax * height);
+}
 
 // show_text: the typesetter sets the text at the current point, width 0.
 void GraphicsState::show_text(std::string_view text) {

@@ -97,6 +97,11 @@ class GraphicsState {
     // justification code `justify` (show_text).
     std::function<void(std::string_view text, double width, int justify)> draw_text =
         [](std::string_view, double, int) {};
+    // The box of character `code` of font `font` in units of the text height, measured from
+    // its origin; empty when the font or the character is unknown (draw_char).
+    std::function<Bounds(int font, int code)> char_box = [](int, int) {
+      return Bounds{kEmptyLow, kEmptyLow, kEmptyHigh, kEmptyHigh};
+    };
     // Gives the font caches' memory back before a page opens (G_OPEN).
     std::function<void()> release_font_memory = [] {};
   };
@@ -126,6 +131,8 @@ class GraphicsState {
   // --- Bounding box, in current user coordinates ---
   Bounds get_bounds() const { return m_bounds; }
   void reset_bounds();
+  // Puts back a box read with get_bounds (the typesetter measures inside a drawing).
+  void set_bounds(const Bounds& bounds) { m_bounds = bounds; }
   void extend_bounds(double x, double y);
 
   // --- Current point and lines, user coordinates ---
@@ -211,7 +218,8 @@ class GraphicsState {
   int gsave_depth() const { return m_depth; }
 
   // --- Characters and text ---
-  // Draws character `code` of font `font` at the current point.
+  // Draws character `code` of font `font` at the current point. The bounding box takes in the
+  // character's box, whatever the device does to draw it.
   void draw_char(int font, int code);
   // Typesets `text` at the current point with the current justification.
   void show_text(std::string_view text);

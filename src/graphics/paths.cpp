@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "base/messages.h"
@@ -37,14 +38,10 @@ struct CurvePoints {
   int count = 0;  // offsets read: points 1..count
 };
 
-}  // namespace
-
-// xy_to_polar: squares through pow, the angle from atan2 except straight up and down.
-bool xy_to_polar(GraphicsState& g, double dx, double dy, double& length, double& angle) {
-  if (dx == 0 && dy == 0) {
-    g.messages().emit_message("Cannot work out angle of zero length vector\n");
-    return false;
-  }
+// The length and angle of (dx, dy) as xy_to_polar gives them, without the message; false for
+// the zero vector.
+bool polar_quietly(double dx, double dy, double& length, double& angle) {
+  if (dx == 0 && dy == 0) return false;
   length = std::sqrt(std::pow(dx, 2.0) + std::pow(dy, 2.0));
   if (dx == 0) {
     angle = dy > 0 ? 90 : -90;
@@ -52,6 +49,87 @@ bool xy_to_polar(GraphicsState& g, double dx, double dy, double& length, double&
     angle = std::atan2(dy, dx) * 180.0f / kPolarPi;
   }
   return true;
+}
+
+// The parts of a rounded corner from p0 through the corner (x1, y1) to (x2, y2): a line to
+// the tangent point t1, a curve with controls c1, c2 to the tangent point t2, a line to the
+// end.
+struct CornerShape {
+  Point t1, c1, c2, t2;
+};
+
+// The corner's parts, or nothing when it is a plain line (collinear segments or a segment of
+// zero length, which `report` tells the user about).
+std::optional<CornerShape> corner_shape(GraphicsState* report, Point p0, double x1, double y1,
+                                        double x2, double y2, double r) {
+  double r1 = 0, a1 = 0, r2 = 0, a2 = 0;
+  bool first = report ? xy_to_polar(*report, x1 - p0.x, y1 - p0.y, r1, a1)
+                      : polar_quietly(x1 - p0.x, y1 - p0.y, r1, a1);
+  bool second = report ? xy_to_polar(*report, x2 - x1, y2 - y1, r2, a2)
+                       : polar_quietly(x2 - x1, y2 - y1, r2, a2);
+  double t = 180 - a2 + a1;  // the angle between the segments, degrees
+  if (!first || !second || std::fabs(std::sin(t * kPolarPi / 180)) < kCollinearSine)
+    return std::nullopt;
+  double h = t / 2;
+  double sign = ((h > 90 && h < 180) || (h > -90 && h < 0)) ? -1 : 1;
+  double d = sign * r / std::tan(kCornerRadiansPerDegree * t / 2.0);
+
+  Point back = polar_to_xy(-d, a1);
+  Point on = polar_to_xy(d, a2);
+  CornerShape shape;
+  shape.t1 = {x1 + back.x, y1 + back.y};
+  shape.t2 = {x1 + on.x, y1 + on.y};
+  const Point& t1 = shape.t1;
+  const Point& t2 = shape.t2;
+  double chord = std::sqrt((t2.x - t1.x) * (t2.x - t1.x) + (t2.y - t1.y) * (t2.y - t1.y));
+  Point to_c1 = polar_to_xy(chord / kCornerControlDivisor + r1 - d, a1);
+  Point to_c2 = polar_to_xy(-r2 - chord / kCornerControlDivisor + d, a2);
+  shape.c1 = {p0.x + to_c1.x, p0.y + to_c1.y};
+  shape.c2 = {x2 + to_c2.x, y2 + to_c2.y};
+  return shape;
+}
+
+// Calls `visit` with each point of the flattened curve from p0: the end alone when it is
+// within kFlatCurveDistance of the start, else the polynomial form of the curve sampled at
+// n + 1 evenly spaced parameters, the first being the start point itself.
+template <typename Visit>
+void for_each_curve_point(Point p0, double x1, double y1, double x2, double y2, double x3,
+                          double y3, Visit&& visit) {
+  double distance = std::fabs(x3 - p0.x) + std::fabs(y3 - p0.y);
+  if (distance < kFlatCurveDistance) {
+    visit(x3, y3);
+    return;
+  }
+  int n = kLongCurveSegments;
+  if (distance < kMediumCurveDistance) n = kMediumCurveSegments;
+  if (distance < kShortCurveDistance) n = kShortCurveSegments;
+  double cx = 3 * (x1 - p0.x);
+  double bx = 3 * (x2 - x1) - cx;
+  double ax = x3 - p0.x - cx - bx;
+  double cy = 3 * (y1 - p0.y);
+  double by = 3 * (y2 - y1) - cy;
+  double ay = y3 - p0.y - cy - by;
+  for (int i = 0; i <= n; ++i) {
+    double t = static_cast<double>(i) / n;
+    visit(((ax * t + bx) * t + cx) * t + p0.x, ((ay * t + by) * t + cy) * t + p0.y);
+  }
+}
+
+// Grows the bounding box by the points the flattened curve passes through, so that a device
+// drawing curves itself leaves the same box as one drawing them as lines.
+void extend_bounds_by_curve(GraphicsState& g, Point p0, double x1, double y1, double x2,
+                            double y2, double x3, double y3) {
+  for_each_curve_point(p0, x1, y1, x2, y2, x3, y3,
+                       [&g](double x, double y) { g.extend_bounds(x, y); });
+}
+
+}  // namespace
+
+// xy_to_polar: squares through pow, the angle from atan2 except straight up and down.
+bool xy_to_polar(GraphicsState& g, double dx, double dy, double& length, double& angle) {
+  if (polar_quietly(dx, dy, length, angle)) return true;
+  g.messages().emit_message("Cannot work out angle of zero length vector\n");
+  return false;
 }
 
 // polar_to_xy: length times cosine and sine of the angle.
@@ -89,6 +167,11 @@ void arcto(GraphicsState& g, double x1, double y1, double x2, double y2, double 
     g.set_line_in_progress();
     g.extend_bounds(start.x, start.y);
   }
+  if (std::optional<CornerShape> shape = corner_shape(nullptr, start, x1, y1, x2, y2, r)) {
+    g.extend_bounds(shape->t1.x, shape->t1.y);
+    extend_bounds_by_curve(g, shape->t1, shape->c1.x, shape->c1.y, shape->c2.x, shape->c2.y,
+                           shape->t2.x, shape->t2.y);
+  }
   g.count_path_segment();
   g.set_current_point(x2, y2);
   g.extend_bounds(x2, y2);
@@ -98,29 +181,15 @@ void arcto(GraphicsState& g, double x1, double y1, double x2, double y2, double 
 // tangent point T1 on P0-P1, a curve to the tangent point T2 on P1-P2 and a line to P2.
 void draw_rounded_corner(GraphicsState& g, double x1, double y1, double x2, double y2,
                          double r) {
-  Point p0 = g.get_current_point();
-  double r1 = 0, a1 = 0, r2 = 0, a2 = 0;
-  bool first = xy_to_polar(g, x1 - p0.x, y1 - p0.y, r1, a1);
-  bool second = xy_to_polar(g, x2 - x1, y2 - y1, r2, a2);
-  double t = 180 - a2 + a1;  // the angle between the segments, degrees
-  if (!first || !second || std::fabs(std::sin(t * kPolarPi / 180)) < kCollinearSine) {
+  std::optional<CornerShape> shape =
+      corner_shape(&g, g.get_current_point(), x1, y1, x2, y2, r);
+  if (!shape) {
     g.line_to(x2, y2);
     return;
   }
-  double h = t / 2;
-  double sign = ((h > 90 && h < 180) || (h > -90 && h < 0)) ? -1 : 1;
-  double d = sign * r / std::tan(kCornerRadiansPerDegree * t / 2.0);
-
-  Point back = polar_to_xy(-d, a1);
-  Point on = polar_to_xy(d, a2);
-  Point t1{x1 + back.x, y1 + back.y};
-  Point t2{x1 + on.x, y1 + on.y};
-  g.line_to(t1.x, t1.y);
-
-  double chord = std::sqrt((t2.x - t1.x) * (t2.x - t1.x) + (t2.y - t1.y) * (t2.y - t1.y));
-  Point to_c1 = polar_to_xy(chord / kCornerControlDivisor + r1 - d, a1);
-  Point to_c2 = polar_to_xy(-r2 - chord / kCornerControlDivisor + d, a2);
-  bezier(g, p0.x + to_c1.x, p0.y + to_c1.y, x2 + to_c2.x, y2 + to_c2.y, t2.x, t2.y);
+  g.line_to(shape->t1.x, shape->t1.y);
+  bezier(g, shape->c1.x, shape->c1.y, shape->c2.x, shape->c2.y, shape->t2.x,
+         shape->t2.y);
   g.line_to(x2, y2);
 }
 
@@ -183,6 +252,7 @@ void bezier(GraphicsState& g, double x1, double y1, double x2, double y2, double
     Point end = g.transform_point(x3, y3);
     g.device().device_curve(c1.x, c1.y, c2.x, c2.y, end.x, end.y);
     g.count_path_segment();
+    extend_bounds_by_curve(g, start, x1, y1, x2, y2, x3, y3);
   } else {
     flatten_bezier(g, x1, y1, x2, y2, x3, y3);
   }
@@ -194,29 +264,11 @@ void bezier(GraphicsState& g, double x1, double y1, double x2, double y2, double
   g.extend_bounds(x3, y3);
 }
 
-// flatten_bezier: the polynomial form of the curve sampled at n + 1 evenly spaced parameters,
-// the first being the start point itself.
+// flatten_bezier: a line to each point of the flattened curve.
 void flatten_bezier(GraphicsState& g, double x1, double y1, double x2, double y2, double x3,
                     double y3) {
-  Point p0 = g.get_current_point();
-  double distance = std::fabs(x3 - p0.x) + std::fabs(y3 - p0.y);
-  if (distance < kFlatCurveDistance) {
-    g.line_to(x3, y3);
-    return;
-  }
-  int n = kLongCurveSegments;
-  if (distance < kMediumCurveDistance) n = kMediumCurveSegments;
-  if (distance < kShortCurveDistance) n = kShortCurveSegments;
-  double cx = 3 * (x1 - p0.x);
-  double bx = 3 * (x2 - x1) - cx;
-  double ax = x3 - p0.x - cx - bx;
-  double cy = 3 * (y1 - p0.y);
-  double by = 3 * (y2 - y1) - cy;
-  double ay = y3 - p0.y - cy - by;
-  for (int i = 0; i <= n; ++i) {
-    double t = static_cast<double>(i) / n;
-    g.line_to(((ax * t + bx) * t + cx) * t + p0.x, ((ay * t + by) * t + cy) * t + p0.y);
-  }
+  for_each_curve_point(g.get_current_point(), x1, y1, x2, y2, x3, y3,
+                       [&g](double x, double y) { g.line_to(x, y); });
 }
 
 // draw_curve: reads the offsets into points, moves them so that point 1 is the current point,

@@ -60,8 +60,8 @@ void box(GraphicsState& g, double x1, double y1, double x2, double y2);
 void fill_box(GraphicsState& g, double x1, double y1, double x2, double y2);
 
 // A cubic Bezier curve from the current point with control points (x1, y1), (x2, y2) and end
-// (x3, y3). Its start and end go into the bounding box (not the control points), its end
-// becomes the current point.
+// (x3, y3). The points of its flattened form go into the bounding box (not the control
+// points), whatever the device draws; its end becomes the current point.
 void bezier(GraphicsState& g, double x1, double y1, double x2, double y2, double x3,
             double y3);
 // The curve as straight segments through the core's line_to, for devices that do not draw

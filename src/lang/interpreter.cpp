@@ -8,6 +8,7 @@
 #include "lang/arrows.h"
 #include "base/record.h"
 #include "main/context.h"
+#include "platform/c_numbers.h"
 
 namespace kvel {
 
@@ -278,7 +279,8 @@ void Interpreter::reset() {
 
 // do_pcode: the entry, the skip modes, the default page, then the command's action.
 void Interpreter::do_pcode(int& line, std::span<const std::uint32_t> record, int& stop_index) {
-  m_context.messages.message_line = line;
+  m_current_record = line;
+  m_context.messages.message_line = hooks.source_line(line);
   ++records_run;
   stop_index = 0;
   if (record.empty() || record[layout::kCommandWord] == 0) return;
@@ -816,9 +818,8 @@ void Interpreter::write(Step& step) {
     if (type == static_cast<std::uint32_t>(kTypeString)) {
       line += value.text;
     } else {
-      char number_text[64];
-      std::snprintf(number_text, sizeof number_text, "%g ", value.bits.number());
-      line += number_text;
+      line += platform::format_c_number(value.bits.number());
+      line += ' ';
     }
     if (step.index <= before) break;  // no expression there: the rest cannot be read
   }

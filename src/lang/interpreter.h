@@ -58,6 +58,8 @@ class Interpreter {
     std::function<void(std::string_view text)> compile_textdef = [](std::string_view) {};
     // PLOTTER: the fonts switch to the plotter metric and vector files.
     std::function<void()> use_plotter_fonts = [] {};
+    // The editor line on which the command of record `record` starts; its messages name it.
+    std::function<int(int record)> source_line = [](int record) { return record; };
     // BIGFILE: compiles and runs the file's lines one by one.
     std::function<void(std::string_view file)> run_bigfile = [](std::string_view) {};
   };
@@ -79,6 +81,8 @@ class Interpreter {
 
   int size_seen = 0;
   int records_run = 0;  // records handed to do_pcode since the last reset
+  // The record do_pcode was last handed.
+  int current_record() const { return m_current_record; }
   Hooks hooks;
 
   // The run state, for tests and traces.
@@ -233,6 +237,7 @@ class Interpreter {
   void read_console_line();
 
   Context& m_context;
+  int m_current_record = 0;
 
   // Skip modes and the counts of blocks met while skipping (reset at every compile).
   bool m_skip_to_else = false;

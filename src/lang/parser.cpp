@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "graphics/markers.h"
 #include "lang/subroutines.h"
 #include "main/context.h"
+#include "platform/c_numbers.h"
 
 namespace kvel {
 
@@ -131,7 +133,8 @@ void LineCompiler::report(const char* format, ...) {
   va_start(args, format);
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  m_context.messages.emit_message("%s", text);
+  const std::size_t format_length = std::strlen(format);
+  m_context.messages.emit_formatted(text, format_length > 0 && format[format_length - 1] == '\n');
 }
 
 // Reports that the record is full and refuses the rest of the line.
@@ -693,7 +696,7 @@ void LineCompiler::define() {
 // defmarker -> DEFMARKER name font character scale dx dy: defined at once, centred.
 void LineCompiler::defmarker() {
   auto text_at = [this](int i) { return std::string(m_tokens.token(i)); };
-  auto number_at = [this](int i) { return std::strtod(m_tokens.c_str(i), nullptr); };
+  auto number_at = [this](int i) { return platform::parse_c_number(m_tokens.c_str(i)); };
   const int at = kFirstArgument;
   const int character = static_cast<int>(std::strtol(m_tokens.c_str(at + 2), nullptr, 10));
   if (!m_refused)

@@ -1,7 +1,6 @@
 #include "main/context.h"
 
 #include "main/interactive_wiring.h"
-#include "text/plain_text.h"
 
 namespace kvel {
 
@@ -39,6 +38,11 @@ Context::Context(const PlatformServices& services)
       interpreter(*this),
       boxes(*this),
       graphics(memory, messages, device),
+      typesetter(fonts, graphics, messages,
+                 TypesetterFiles{files, [this](std::string_view name) { return paths.exe_path(name); },
+                                 [this](int error) { console.print_reason("Reason", error); }}),
+      block_lines([this](int line) { return driver.record(line); }, tokenizer, messages),
+      text_blocks(typesetter, graphics, messages, block_lines),
       screen_device(*this),
       form_host(editor, driver, console, paths),
       graph_tools(buffer, tokenizer, screen, files, system, form_host) {
@@ -100,11 +104,42 @@ Context::Context(const PlatformServices& services)
 
   // The font table is built before the graphics state and the interpreter it serves.
   graphics.text_hooks.ensure_font_metrics = [this](int font) { fonts.ensure_font_metrics(font); };
-  graphics.text_hooks.release_font_memory = [this] { fonts.release_font_memory(); };
-  // Until the typesetter is connected, texts are set as plain characters.
-  graphics.text_hooks.draw_text = [this](std::string_view text, double, int justify) {
-    draw_plain_text(fonts, graphics, text, justify);
+  graphics.text_hooks.char_box = [this](int font, int code) {
+    CharBox box = fonts.char_bbox(font, code);
+    return Bounds{box.x1, box.y1, box.x2, box.y2};
   };
+  graphics.text_hooks.release_font_memory = [this] { fonts.release_font_memory(); };
+  // Every text is typeset; measuring goes through the typesetter too.
+  graphics.text_hooks.draw_text = [this](std::string_view text, double width, int justify) {
+    typesetter.draw_text(text, width, justify);
+  };
+  graphics.text_hooks.reset_chardefs = [this] { typesetter.reset_chardefs(); };
+  expressions.hooks.measure_text = [this](std::string_view text) {
+    TextExtent box = typesetter.measure_text(text);
+    return TextBox{box.xmin, box.xmax, box.ymin, box.ymax};
+  };
+  expressions.hooks.text_end_point = [this] {
+    Point end = typesetter.last_end();
+    return PointXY{end.x, end.y};
+  };
+  interpreter.hooks.compile_textdef = [this](std::string_view text) {
+    typesetter.compile_textdef(text);
+  };
+  interpreter.hooks.text_block = [this](int& line, std::span<const std::uint32_t> record,
+                                        int& index, double width) {
+    BlockPosition position{record, index, line};
+    text_blocks.draw_text_block(position, width);
+    line = position.line;
+    index = position.index;
+  };
+  interpreter.hooks.table_block = [this](int& line, std::span<const std::uint32_t> record,
+                                         int& index) {
+    BlockPosition position{record, index, line};
+    text_blocks.draw_table_block(position);
+    line = position.line;
+    index = position.index;
+  };
+  interpreter.hooks.source_line = [this](int record) { return driver.source_line(record); };
   interpreter.hooks.run_bigfile = [this](std::string_view file) { driver.run_bigfile(file); };
   parser.set_include_opener([this](std::string_view file) { driver.open_include(file); });
   interpreter.hooks.use_plotter_fonts = [this] { fonts.set_plotter_fonts(); };

@@ -28,6 +28,7 @@
 #include "lang/parser.h"
 #include "lang/program_store.h"
 #include "lang/subroutines.h"
+#include "lang/text_blocks.h"
 #include "main/driver.h"
 #include "main/editor_form_host.h"
 #include "main/startup.h"
@@ -38,6 +39,7 @@
 #include "platform/text_screen.h"
 #include "text/font_table.h"
 #include "text/myfont.h"
+#include "text/typesetter.h"
 
 namespace kvel {
 
@@ -92,6 +94,9 @@ class Context {
   Interpreter interpreter;
   BoxBlocks boxes;
   GraphicsState graphics;
+  Typesetter typesetter;
+  BlockLineReader block_lines;
+  TextBlocks text_blocks;
   ScreenDevice screen_device;
   // The graph forms, the wizard, the file chooser and the help viewer, and what they use of
   // the editor and the driver.

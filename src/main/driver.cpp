@@ -93,6 +93,7 @@ bool Driver::compile_pass() {
   m_context.subroutines.reset_subroutines();
   m_context.interpreter.reset();
   m_next_editor_line = 1;
+  m_source_lines.assign(1, 0);
   m_context.interpreter.size_seen = 0;
 
   std::vector<std::uint32_t> words(kCommandRecordWords);
@@ -116,15 +117,17 @@ bool Driver::compile_pass() {
                             kLineBufferSize - 1);
       joined.resize(kLineBufferSize - 1);
     }
-    // Messages of the line carry the number next_source_line set last (a continuation's).
-    messages.message_line = line_number;
+    // Messages of the command name the editor line it starts on, also when it is continued.
+    messages.message_line = joined_number;
     if (m_context.startup.trace_flag) messages.emit_message("Source | %s \n", joined.c_str());
 
     m_context.tokenizer.tokenize(joined, tokens);
     RecordBuffer record{std::span<std::uint32_t>(words.data(), words.size())};
-    m_context.parser.pass(m_context.program.line_count() + 1, first, tokens, record, line_number);
+    m_context.parser.pass(m_context.program.line_count() + 1, first, tokens, record, joined_number);
     m_context.program.store(
         std::span<const std::uint32_t>(words.data(), static_cast<std::size_t>(record.length)));
+    m_source_lines.resize(static_cast<std::size_t>(m_context.program.line_count()) + 1);
+    m_source_lines[static_cast<std::size_t>(m_context.program.line_count())] = joined_number;
     if (m_context.abort.abort_requested()) {
       close_includes();
       return false;
@@ -149,9 +152,10 @@ void Driver::compile_and_run() {
     }
     for (int i = 1; i <= m_context.program.line_count(); ++i) {
       if (m_context.abort.abort_requested()) break;
-      messages.message_line = i;
+      messages.message_line = source_line(i);
       if (m_context.startup.trace_flag) {
-        std::string text = "Trace |" + std::string(m_context.buffer.line_text(i)) + "\n";
+        std::string text =
+            "Trace |" + std::string(m_context.buffer.line_text(source_line(i))) + "\n";
         m_context.console.print(text);
       }
       m_context.interpreter.run_line(i);
@@ -174,6 +178,7 @@ void Driver::run_bigfile(std::string_view name) {
   // Lines of the file report the number of the BIGFILE line, and moves to another line do
   // not leave it: the file has no stored lines to move to.
   int bigfile_line = m_context.messages.message_line;
+  const int bigfile_record = m_context.interpreter.current_record();
   TokenTable tokens(kBigfileTokenSlots, kBigfileTokenText);
   std::vector<std::uint32_t> words(kBigfileRecordWords);
   std::string line;
@@ -196,7 +201,7 @@ void Driver::run_bigfile(std::string_view name) {
       block_reported = true;
       continue;
     }
-    int run_line = bigfile_line;
+    int run_line = bigfile_record;
     int stop_index = 0;
     m_context.interpreter.do_pcode(
         run_line, std::span<const std::uint32_t>(words.data(), static_cast<std::size_t>(record.length)),
@@ -204,6 +209,12 @@ void Driver::run_bigfile(std::string_view name) {
     if (m_context.abort.abort_requested()) break;
   }
   m_context.messages.message_line = bigfile_line;
+}
+
+int Driver::source_line(int record) const {
+  if (record >= 1 && static_cast<std::size_t>(record) < m_source_lines.size())
+    return m_source_lines[static_cast<std::size_t>(record)];
+  return record;
 }
 
 std::string Driver::font_path(std::string_view name) const {

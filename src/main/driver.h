@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kvel {
 
@@ -51,6 +52,9 @@ class Driver {
 
   // The stored records, 1 to line_count() (kept in the program store).
   int line_count() const;
+  // The editor line on which record `record`'s command starts (the line of the INCLUDE for
+  // the lines of an included file).
+  int source_line(int record) const;
   std::span<const std::uint32_t> record(int index) const;
   int table_capacity() const;
 
@@ -59,6 +63,7 @@ class Driver {
 
   Context& m_context;
   int m_next_editor_line = 1;
+  std::vector<int> m_source_lines;  // by record index
   std::FILE* m_includes[kIncludeSlots + 1] = {};  // slots 1 to 9
   int m_include_depth = 0;
 };

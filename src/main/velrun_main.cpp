@@ -5,6 +5,7 @@
 //
 //   velrun [--records | --calls | --png PNGFILE | -o FILE [--dpi N]] [--answer y|n] FILE
 //   velrun --eval TEXT
+//   velrun --typeset TEXT [--width W]
 //
 // `-o FILE` (`--output FILE`) writes the drawing as a PDF, SVG, EPS, PS or PNG file, chosen by
 // the extension; `--dpi N` is the PNG's resolution.
@@ -12,6 +13,7 @@
 // Exit status: 0 when no message was reported, 1 when some were, 2 when it cannot start (or
 // the PNG or output file cannot be written).
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +33,9 @@ struct Options {
   bool records = false;
   bool calls = false;
   bool eval = false;
+  bool typeset = false;
+  std::string typeset_text;
+  double width = 0;
   std::string png;  // --png: where the screen is written
   std::string output;  // -o: the file the drawing is written to
   int dpi = kvel::OutputOptions::kDefaultDpi;
@@ -44,7 +49,8 @@ int usage(const char* why) {
   std::fprintf(stderr,
                "velrun: %s\nusage: velrun [--records | --calls | --png PNGFILE | -o FILE [--dpi N]]"
                " [--answer y|n] FILE\n"
-               "       velrun --eval TEXT\n",
+               "       velrun --eval TEXT\n"
+               "       velrun --typeset TEXT [--width W]\n",
                why);
   return 2;
 }
@@ -87,6 +93,16 @@ int main(int argc, char** argv) {
       if (++i >= argc) return usage("--eval needs a text");
       options.eval = true;
       options.eval_text = argv[i];
+    } else if (arg == "--typeset") {
+      if (++i >= argc) return usage("--typeset needs a text");
+      options.typeset = true;
+      options.typeset_text = argv[i];
+    } else if (arg == "--width") {
+      if (++i >= argc) return usage("--width needs a number");
+      char* end = nullptr;
+      options.width = std::strtod(argv[i], &end);
+      if (end == argv[i] || *end != '\0' || !(options.width >= 0))
+        return usage("--width takes a number, 0 or more");
     } else if (arg == "--answer") {
       if (++i >= argc) return usage("--answer needs y or n");
       std::string_view a = argv[i];
@@ -100,7 +116,10 @@ int main(int argc, char** argv) {
       return usage("only one FILE");
     }
   }
-  if (options.file.empty() && !options.eval) return usage("no FILE given");
+  if (options.typeset && (options.eval || !options.file.empty() || options.records ||
+                          options.calls || !options.png.empty() || !options.output.empty()))
+    return usage("--typeset goes with --width only");
+  if (options.file.empty() && !options.eval && !options.typeset) return usage("no FILE given");
   if (!options.png.empty() && (options.records || options.calls || options.eval))
     return usage("--png draws on the screen; it goes with neither --records, --calls nor --eval");
   if (!options.output.empty() &&
@@ -133,8 +152,27 @@ int main(int argc, char** argv) {
   if (options.eval) {
     // The result comes first, then the messages the compile and evaluation reported.
     screen.set_console_echo(nullptr);
+    // The tables a script's expressions see (the standard markers among them) are set up as
+    // a compile sets them up.
+    context.parser.reset();
     kvel::EvalResult result = context.expressions.evaluate_text(options.eval_text);
     std::printf("%s\n", result.formatted().c_str());
+    for (int i = 1; i <= context.messages.stored_count(); ++i) {
+      std::string_view line = context.messages.stored_line(i);
+      std::printf("%.*s\n", static_cast<int>(line.size()), line.data());
+    }
+    return context.messages.error_count > 0 ? 1 : 0;
+  }
+
+  if (options.typeset) {
+    // The laid-out p-code of the text, measured on a fresh system (font RM, height 1), then
+    // its box and the messages.
+    screen.set_console_echo(nullptr);
+    kvel::TextExtent box = context.typesetter.measure_text(options.typeset_text, options.width);
+    for (const std::string& line : kvel::describe_text_pcode(context.typesetter.pcode()))
+      std::printf("%s\n", line.c_str());
+    auto g = [](double v) { return std::abs(v) < 1e-9 ? 0.0 : v; };
+    std::printf("box %g %g %g %g\n", g(box.xmin), g(box.ymin), g(box.xmax), g(box.ymax));
     for (int i = 1; i <= context.messages.stored_count(); ++i) {
       std::string_view line = context.messages.stored_line(i);
       std::printf("%.*s\n", static_cast<int>(line.size()), line.data());

@@ -100,6 +100,51 @@ std::string FileSystem::resolve(std::string_view name) const {
 
 bool FileSystem::exists(std::string_view name) const { return path_exists(resolve(name)); }
 
+std::string directory_part(std::string_view path) {
+  std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? std::string() : std::string(path.substr(0, slash + 1));
+}
+
+FileInfo FileSystem::file_info(std::string_view name) const {
+  std::string path = resolve(name);
+  FileInfo info;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return info;
+  info.exists = true;
+  info.regular = S_ISREG(st.st_mode);
+  info.mode = static_cast<unsigned>(st.st_mode & 07777);
+  info.owner = st.st_uid;
+  info.group = st.st_gid;
+  if (::access(path.c_str(), W_OK) != 0)
+    info.write_error = errno;
+  else if ((st.st_mode & 0222) == 0)
+    info.write_error = EACCES;
+  return info;
+}
+
+std::string FileSystem::link_target(std::string_view name) const {
+  std::string path = resolve(name);
+  for (int hop = 0; hop < kMaxLinks; ++hop) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    std::vector<char> buffer(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+    ssize_t length = ::readlink(path.c_str(), buffer.data(), buffer.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= buffer.size()) break;
+    std::string pointed(buffer.data(), static_cast<std::size_t>(length));
+    path = pointed[0] == '/' ? pointed : directory_part(path) + pointed;
+  }
+  return path;
+}
+
+FileResult FileSystem::copy_attributes(File& file, const FileInfo& info) {
+  if (!file.is_open()) return {EBADF};
+  int fd = ::fileno(file.stream());
+  // Another user's file keeps the saver as its owner: that change is not ours to make.
+  if (::fchown(fd, info.owner, info.group) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), info.group);
+  if (::fchmod(fd, static_cast<mode_t>(info.mode)) != 0) return {errno};
+  return {};
+}
+
 File FileSystem::open_read(std::string_view name, int& error) {
   std::string path = resolve(name);
   struct stat st {};

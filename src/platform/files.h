@@ -47,8 +47,20 @@ struct FileResult {
   bool ok() const { return error == 0; }
 };
 
+// What a name refers to on disk, symbolic links followed.
+struct FileInfo {
+  bool exists = false;
+  bool regular = false;   // a plain file (not a directory, device, pipe, ...)
+  int write_error = 0;    // 0 when the user may write it, else the reason (errno)
+  unsigned mode = 0;      // permission bits
+  unsigned owner = 0, group = 0;
+};
+
 class FileSystem {
  public:
+  // Symbolic links followed in a row before a name counts as a loop.
+  static constexpr int kMaxLinks = 40;
+
   // `root` is the directory that relative names are taken from; empty means the process's
   // current directory.
   explicit FileSystem(std::string root = "");
@@ -59,6 +71,17 @@ class FileSystem {
   // case-insensitively. Components that match nothing are kept as written.
   std::string resolve(std::string_view name) const;
   bool exists(std::string_view name) const;
+
+  // The kind, permissions and owner of what `name` refers to. A file without any write
+  // permission counts as not writable even for a user the system would let write it.
+  virtual FileInfo file_info(std::string_view name) const;
+  // The path of the file that `name` finally stands for: `name` resolved, and each symbolic
+  // link on the way replaced by the path it points to (a link's own directory for a relative
+  // one), at most kMaxLinks of them.
+  std::string link_target(std::string_view name) const;
+  // Gives an open file the permission bits of `info` and, where the system allows it, its
+  // owner and group.
+  virtual FileResult copy_attributes(File& file, const FileInfo& info);
 
   virtual File open_read(std::string_view name, int& error);
   // Creates (or truncates) a file for writing; reuses an existing file whose name matches
@@ -93,6 +116,9 @@ class FileSystem {
 
 // Converts a DOS-style name to a path below `root`: `\` to `/`, a leading "X:" removed.
 std::string dos_to_unix_path(std::string_view name);
+
+// The directory part of a path with its final '/' ("" when there is none).
+std::string directory_part(std::string_view path);
 
 // Whether `name` matches the DOS wildcard `pattern` (`*` any run, `?` one character), letters
 // compared in either case; a pattern ending in ".*" also matches a name without a dot.

@@ -17,10 +17,10 @@ bool display_named(const PresenterEnvironment& environment) {
          (environment.wayland_display && !environment.wayland_display->empty());
 }
 
-// A window first, then the terminal, then nothing.
+// A window first (unless headless), then the terminal, then nothing.
 PresenterKind choose_presenter_kind(bool headless, bool window_opens, bool terminal_available) {
   if (!headless && window_opens) return PresenterKind::Window;
-  if (!headless && terminal_available) return PresenterKind::Terminal;
+  if (terminal_available) return PresenterKind::Terminal;
   return PresenterKind::None;
 }
 

@@ -3,15 +3,20 @@
 #ifndef _XOPEN_SOURCE_EXTENDED
 #define _XOPEN_SOURCE_EXTENDED 1
 #endif
+#include <langinfo.h>
 #include <ncursesw/curses.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <cuchar>
 #include <cwchar>
+#include <optional>
 #include <string>
+
+#include "platform/terminal_keys.h"
 
 namespace kvel::platform {
 
@@ -26,10 +31,28 @@ constexpr const char* kTooSmall = "KVEL needs a terminal of at least 80 x 25; pl
 
 Terminal::~Terminal() { stop(); }
 
+// The character a cell shows: code page 437 as Unicode, or its ASCII stand-in on a terminal
+// whose character set is not UTF-8.
+wchar_t Terminal::shown_char(std::uint8_t ch) const {
+  return static_cast<wchar_t>(m_unicode ? cp437_to_unicode(ch)
+                                        : static_cast<char32_t>(ascii_stand_in(ch)));
+}
+
+// True while the text screen does not fit: the notice asking for a larger terminal is shown.
+bool Terminal::too_small() const {
+  if (!m_active || m_picture_source) return false;
+  int rows = 0, columns = 0;
+  getmaxyx(stdscr, rows, columns);
+  return rows < TextScreen::kRows || columns < TextScreen::kColumns;
+}
+
 bool Terminal::start() {
   if (m_active) return true;
   if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) return false;
-  std::setlocale(LC_ALL, "");
+  // Only the character type follows the user's locale (to read and show UTF-8); numbers, dates
+  // and messages stay as the C locale has them.
+  std::setlocale(LC_CTYPE, "");
+  m_unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   if (!initscr()) return false;
   raw();
   noecho();
@@ -76,7 +99,8 @@ void Terminal::suspend() {
   for (int row = 1; row <= m_screen->cursor_row(); ++row) {
     std::string line;
     for (int column = 1; column <= TextScreen::kColumns; ++column) {
-      char32_t ch = cp437_to_unicode(m_screen->cell(column, row).ch);
+      std::uint8_t cell = m_screen->cell(column, row).ch;
+      char32_t ch = m_unicode ? cp437_to_unicode(cell) : ascii_stand_in(cell);
       char bytes[8] = {};
       std::mbstate_t state{};
       std::size_t n = std::c32rtomb(bytes, ch, &state);
@@ -122,7 +146,7 @@ void Terminal::present(const TextScreen& screen) {
   for (int row = 1; row <= TextScreen::kRows; ++row) {
     for (int column = 1; column <= TextScreen::kColumns; ++column) {
       const Cell& c = screen.cell(column, row);
-      wchar_t text[2] = {static_cast<wchar_t>(cp437_to_unicode(c.ch)), 0};
+      wchar_t text[2] = {shown_char(c.ch), 0};
       attr_t attrs = A_NORMAL;
       if (m_color_mode == 8 && attribute_foreground(c.attr) >= 8) attrs |= A_BOLD;
       if (m_color_mode == 0 && attribute_background(c.attr) == kLightGray) attrs |= A_REVERSE;
@@ -167,7 +191,18 @@ void Terminal::draw_picture(const TerminalPicture& picture) {
       attr_t attrs = A_NORMAL;
       short pair = pair_for(make_attribute(cell.top, cell.bottom));
       if (m_color_mode == 8 && cell.top >= 8) attrs |= A_BOLD;
-      if (m_color_mode == 0) {
+      if (!m_unicode) {
+        // No half blocks: each cell one pixel, a blank in its colour, or without colours a
+        // character that shows which of its two pixels are lit.
+        std::uint8_t colour = cell.top == cell.bottom || cell.top != kWhite ? cell.top : cell.bottom;
+        pair = pair_for(make_attribute(colour, colour));
+        if (m_color_mode == 8 && colour >= 8) attrs = A_REVERSE | A_BOLD;
+        text[0] = L' ';
+        if (m_color_mode == 0) {
+          bool top = cell.top != 0, bottom = cell.bottom != 0;
+          text[0] = top && bottom ? L'#' : top ? L'"' : bottom ? L'.' : L' ';
+        }
+      } else if (m_color_mode == 0) {
         bool top = cell.top != 0, bottom = cell.bottom != 0;
         text[0] = top && bottom ? kFullBlock : top ? kUpperHalf : bottom ? kLowerHalf : L' ';
       }
@@ -181,8 +216,7 @@ void Terminal::draw_picture(const TerminalPicture& picture) {
     if (row >= rows) break;
     const std::string& status = picture.status_lines[static_cast<std::size_t>(line)];
     for (int column = 0; column < static_cast<int>(status.size()) && column < columns; ++column) {
-      wchar_t text[2] = {
-          static_cast<wchar_t>(cp437_to_unicode(static_cast<std::uint8_t>(status[column]))), 0};
+      wchar_t text[2] = {shown_char(static_cast<std::uint8_t>(status[column])), 0};
       cchar_t cch;
       setcchar(&cch, text, A_NORMAL, pair_for(make_attribute(kLightGray, kBlack)), nullptr);
       mvadd_wch(row, column, &cch);
@@ -213,6 +247,12 @@ bool Terminal::fetch(int milliseconds) {
       case KEY_IC: key = special_key(scan::kInsert); break;
       case KEY_BACKSPACE: key = BiosKey{scan::kBackspace, 8, 0}; break;
       case KEY_ENTER: key = BiosKey{scan::kEnter, 13, 0}; break;
+      // The keypad's corners and centre as ncurses names them.
+      case KEY_A1: key = special_key(scan::kHome); break;
+      case KEY_A3: key = special_key(scan::kPgUp); break;
+      case KEY_C1: key = special_key(scan::kEnd); break;
+      case KEY_C3: key = special_key(scan::kPgDn); break;
+      case KEY_B2: key = key_for_char('5'); break;
       case KEY_RESIZE:
         redraw();
         return false;
@@ -234,7 +274,19 @@ bool Terminal::fetch(int milliseconds) {
     timeout(0);
     wint_t next = 0;
     int next_kind = get_wch(&next);
-    if (next_kind == OK && next < 127) {
+    std::optional<BiosKey> keypad;
+    if (next_kind == OK && next == 'O') {
+      // ESC O and a final character: a keypad key in application mode; ESC O alone is Alt-O.
+      wint_t final = 0;
+      int final_kind = get_wch(&final);
+      if (final_kind == OK) {
+        keypad = ss3_key(static_cast<std::uint32_t>(final));
+        if (!keypad) unget_wch(static_cast<wchar_t>(final));
+      }
+    }
+    if (keypad) {
+      key = *keypad;
+    } else if (next_kind == OK && next < 127) {
       BiosKey plain = key_for_char(static_cast<std::uint8_t>(next));
       key = alt_key(plain.scan);
     } else {
@@ -252,6 +304,8 @@ bool Terminal::fetch(int milliseconds) {
     if (byte < 0) return false;
     key = BiosKey{0, static_cast<std::uint8_t>(byte), 0};
   }
+  // Keys typed while the screen cannot be shown would act unseen: they are dropped.
+  if (too_small()) return false;
   m_pending.push_back(key);
   return true;
 }

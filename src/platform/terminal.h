@@ -74,10 +74,13 @@ class Terminal : public ScreenPresenter, public Keyboard {
   void init_colors();
   short pair_for(std::uint8_t attribute);
   void draw_picture(const TerminalPicture& picture);
+  wchar_t shown_char(std::uint8_t ch) const;
+  bool too_small() const;
 
   bool m_active = false;
   PollClock m_step_poll{kStepPollMilliseconds};
   bool m_suspended = false;
+  bool m_unicode = true;  // the terminal's character set is UTF-8
   int m_color_mode = 0;  // 0 none, 8 colours with bold for bright, 16 colours
   const TextScreen* m_screen = nullptr;
   PictureSource m_picture_source;

@@ -102,10 +102,10 @@ bool read_enc_file(const std::string& path, Encoding& encoding, std::string& err
   return true;
 }
 
-// text_code_priority: ASCII, then signs and TeX extras, then accented letters.
+// text_code_priority: ASCII and the accented letters, then signs and TeX extras.
 int text_code_priority(int code) {
   if (code >= 32 && code <= 126) return 2;
-  if (code >= 192 && code != 215 && code != 247) return 0;
+  if (code >= 192 && code != 215 && code != 247) return 2;
   return 1;
 }
 

@@ -29,8 +29,9 @@ Encoding text_encoding();
 bool read_enc_file(const std::string& path, Encoding& encoding, std::string& error);
 
 // How much a code of the text encoding matters when a font's glyphs do not all fit its
-// vector file: 2 for printable ASCII (always kept), 1 for TeX's extra glyphs and the code
-// page's signs and punctuation, 0 for the code page's accented letters.
+// vector file: 2 (always kept) for printable ASCII and the Latin-1 letters 192-255 (but the
+// signs 215 and 247), 1 for TeX's extra glyphs and the code page's signs and punctuation. A
+// text face whose kept glyphs cannot fit fails the build.
 int text_code_priority(int code);
 
 }  // namespace kvel::fontbuild

@@ -24,8 +24,9 @@ namespace kvel::fontbuild {
 
 namespace {
 
-// Tolerances (in units) tried in turn until a font's glyph data fits; the last ones are only
-// used, and reported, when even the glyphs that are always kept do not fit otherwise.
+// Tolerances (in thousandths of the em) tried in turn until a font's glyph data fits; the
+// coarse ones are reported when used. 3 units of a 10 cm high text are 0.3 mm, less than a
+// pixel of the screen's page.
 constexpr std::array<double, 4> kFineTolerances = {0.0, 0.25, 0.5, 0.75};
 constexpr std::array<double, 4> kCoarseTolerances = {1.0, 1.5, 2.0, 3.0};
 constexpr int kMaxListLength = 255;  // a ligature or kern count is one byte
@@ -55,6 +56,16 @@ constexpr std::array<std::array<const char*, 3>, 6> kTexLigatures = {{
     {"quoteright", "quoteright", "quotedblright"},
     {"exclam", "quoteleft", "exclamdown"},
     {"question", "quoteleft", "questiondown"},
+}};
+
+// The standard f-ligatures, for the proportional URW faces: their AFM files list none although
+// the fonts have the glyphs. Each is added only where the font has all three glyphs.
+constexpr std::array<std::array<const char*, 3>, 5> kStandardFLigatures = {{
+    {"f", "i", "fi"},
+    {"f", "l", "fl"},
+    {"f", "f", "ff"},
+    {"ff", "i", "ffi"},
+    {"ff", "l", "ffl"},
 }};
 
 // The metric record of an AFM glyph: AFM units are thousandths of the em, our unit.
@@ -238,6 +249,10 @@ bool FontBuilder::build(const FontSpec& font, FontReport& report, std::string& e
         for (const auto& lig : kTexLigatures)
           if (g.name == lig[0] && first_code(lig[1]) && first_code(lig[2]))
             ligatures.push_back({c, first_code(lig[1]), first_code(lig[2])});
+      if (font.kind == SourceKind::Urw && !font.mono_spacing)
+        for (const auto& lig : kStandardFLigatures)
+          if (g.name == lig[0] && first_code(lig[1]) && first_code(lig[2]))
+            ligatures.push_back({c, first_code(lig[1]), first_code(lig[2])});
     }
     for (const KernPair& pair : main->afm.kerns) {
       if (pair.amount == 0) continue;
@@ -289,19 +304,24 @@ bool FontBuilder::build(const FontSpec& font, FontReport& report, std::string& e
     }
   }
 
-  // Fit the glyph data below the limit: finer tolerances first, then drop the glyphs that
-  // matter least, then (reported) coarser tolerances for what must stay.
+  // Fit the glyph data below the limit: finer tolerances first, then (reported) the coarser
+  // ones, whose differences stay below a screen pixel at 10 cm text height, and only then drop
+  // the glyphs that matter least, at the coarsest tolerance.
   constexpr int kLimit = vector_file::kMaxGlyphData;
   std::set<int> dropped;
   SimplifyStats stats;
   Encoded encoded;
   bool fits = false;
-  for (double tolerance : kFineTolerances) {
+  std::vector<double> tolerances(kFineTolerances.begin(), kFineTolerances.end());
+  tolerances.insert(tolerances.end(), kCoarseTolerances.begin(), kCoarseTolerances.end());
+  for (double tolerance : tolerances) {
     stats = {};
     encoded = encode_all(glyphs, tolerance, stats);
     report.tolerance = tolerance;
     if (encoded.total < kLimit) {
       fits = true;
+      if (tolerance > kFineTolerances.back())
+        report.notes.push_back("needed a tolerance of " + std::to_string(tolerance) + " units");
       break;
     }
   }
@@ -322,15 +342,9 @@ bool FontBuilder::build(const FontSpec& font, FontReport& report, std::string& e
     encoded.drop(order[i]);
     fits = encoded.total < kLimit;
   }
-  for (std::size_t i = 0; !fits && i < kCoarseTolerances.size(); ++i) {
-    stats = {};
-    encoded = encode_all(glyphs, kCoarseTolerances[i], stats);
-    for (int c : dropped) encoded.drop(c);
-    report.tolerance = kCoarseTolerances[i];
-    fits = encoded.total < kLimit;
-    if (fits) report.notes.push_back("needed a tolerance of " + std::to_string(kCoarseTolerances[i]) + " units");
-  }
   if (!fits) {
+    // The text faces keep printable ASCII and the Latin-1 letters: a build that would drop
+    // one of them fails here rather than making letters of width 0.
     error = "the glyphs that must stay take " + std::to_string(encoded.total) + " bytes, more than the limit";
     return false;
   }

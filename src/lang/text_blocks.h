@@ -1,0 +1,51 @@
+// The text and table blocks: `begin text [width w] ... end text` typesets the block's lines
+// as one text; `begin table ... end table` puts each line's cells at their columns (in units
+// of the width of the letter o) by their tab and blank positions and typesets the result.
+// Both draw through the graphics core's text drawing; the table measures with the typesetter.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "graphics/graphics_state.h"
+#include "base/messages.h"
+#include "lang/block_lines.h"
+#include "text/typesetter.h"
+
+namespace kvel {
+
+class TextBlocks {
+ public:
+  static constexpr std::size_t kTextBlockBytes = 2000;  // a text block's lines
+  static constexpr std::size_t kTableBytes = 5000;      // a table's text
+  static constexpr std::size_t kTableLimit = 3000;      // no cell is added past this
+  static constexpr std::size_t kCellBytes = 100;        // one cell with its escapes
+  static constexpr int kTabColumns = 8;
+
+  TextBlocks(Typesetter& typesetter, GraphicsState& graphics, Messages& messages,
+             BlockLineReader& reader)
+      : m_typesetter(typesetter), m_graphics(graphics), m_messages(messages), m_reader(reader) {}
+
+  // BEGIN TEXT: the block starts at `position` (the BEGIN record, the index after its type
+  // word and its line), which is left at the block's end line; `width` 0 when not given.
+  void draw_text_block(BlockPosition& position, double width);
+  // BEGIN TABLE, likewise.
+  void draw_table_block(BlockPosition& position);
+  // Appends the cells of table line `line` to `table`, `unit` being the column width;
+  // `measure_end` gives the end x of a cell's text.
+  void convert_table_line(std::string_view line, double unit, std::string& table);
+
+ private:
+  // Calls `take` with the text of each line of the block (lines are cut at 199 characters).
+  void walk_block(BlockPosition& position, const std::function<void(std::string_view)>& take);
+
+  Typesetter& m_typesetter;
+  GraphicsState& m_graphics;
+  Messages& m_messages;
+  BlockLineReader& m_reader;
+};
+
+}  // namespace kvel
