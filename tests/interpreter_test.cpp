@@ -327,8 +327,8 @@ TEST(InterpreterDrawing, TextAndWriteGoToTheTypesetter) {
 
 TEST(InterpreterDrawing, BlocksWithoutTheirModuleArePassedOver) {
   ScriptRun s;
-  s.run({"size 10 10", "begin graph", "size 3 3", "end graph", "begin key", "end key",
-         "begin xaxis", "end xaxis", "amove 1 1"});
+  // (Graph and key blocks have their module: graph_test.cpp.)
+  s.run({"size 10 10", "begin xaxis", "end xaxis", "amove 1 1"});
   EXPECT_EQ(s.messages(), std::vector<std::string>{});
   EXPECT_EQ(s.drawing(), std::vector<std::string>{"move 1 1"});
 }

@@ -122,5 +122,18 @@ for sheet in markers fonts text; do
   [ -s "$work/$sheet.png" ] || { echo "FAIL: the $sheet sheet was not written"; failures=$((failures + 1)); }
 done
 
+# Every graph example runs without a message, in a copy of its directory (bigfile.vel with a
+# thousand points of its own data).
+examples="$(cd "$(dirname "$0")/../examples/graphs" && pwd)"
+cp -r "$examples" "$work/graphs"
+sh "$examples/make_bigfile.sh" 1000 "$work/graphs/bigfile.dat"
+for script in "$work"/graphs/*.vel; do
+  name=$(basename "$script" .vel)
+  (cd "$work/graphs" && check "the graph example $name runs clean" 0 "" -- \
+    "$velrun" --png "$work/graphs/$name.png" "$script"; exit "$failures") ||
+    failures=$((failures + 1))
+  [ -s "$work/graphs/$name.png" ] || { echo "FAIL: $name.png was not written"; failures=$((failures + 1)); }
+done
+
 if [ "$failures" -ne 0 ]; then exit 1; fi
 echo "velrun: ok"

@@ -45,7 +45,8 @@ Context::Context(const PlatformServices& services)
       text_blocks(typesetter, graphics, messages, block_lines),
       screen_device(*this),
       form_host(editor, driver, console, paths),
-      graph_tools(buffer, tokenizer, screen, files, system, form_host) {
+      graph_tools(buffer, tokenizer, screen, files, system, form_host),
+      graph(*this) {
   // Upward calls of the lower layers, wired here in one place.
   messages.set_output([this](const std::string& line) { device->device_message(line); });
   abort.set_hooks(AbortHooks{

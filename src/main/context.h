@@ -31,6 +31,7 @@
 #include "lang/text_blocks.h"
 #include "main/driver.h"
 #include "main/editor_form_host.h"
+#include "main/graph_connection.h"
 #include "main/startup.h"
 #include "platform/files.h"
 #include "platform/graphics_presenter.h"
@@ -102,6 +103,8 @@ class Context {
   // the editor and the driver.
   EditorFormHost form_host;
   GraphTools graph_tools;
+  // It connects the graph module to the interpreter and the expressions.
+  GraphConnection graph;
   // The interactive drawing mode at the end of a drawing, and EPS inclusion.
   std::unique_ptr<InteractiveWiring> interactive;
 

@@ -1,0 +1,31 @@
+// What the graph module needs from the layers above it or beside it, as small interfaces that
+// main/ connects: typeset text (the plain-text stand-in until the typesetter is there) and the
+// box shapes of the graphics core.
+#pragma once
+
+#include <string_view>
+
+#include "expr/expression_hooks.h"
+
+namespace kvel::graph {
+
+// Axis labels, titles and key texts.
+class GraphText {
+ public:
+  virtual ~GraphText() = default;
+  // Draws `text` at the current point in the current font and height, placed by the
+  // justification code `justify` (bits 4-7 horizontal, 0-3 vertical, bit 8 baseline).
+  virtual void draw(std::string_view text, int justify) = 0;
+  // The box of `text` in the current font and height, relative to its start point.
+  virtual TextBox measure(std::string_view text) = 0;
+};
+
+// Boxes in user coordinates; both leave the current point where it was.
+class GraphShapes {
+ public:
+  virtual ~GraphShapes() = default;
+  virtual void box(double x1, double y1, double x2, double y2) = 0;
+  virtual void fill_box(double x1, double y1, double x2, double y2) = 0;
+};
+
+}  // namespace kvel::graph

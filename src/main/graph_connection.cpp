@@ -1,0 +1,74 @@
+#include "main/graph_connection.h"
+
+#include "graphics/paths.h"
+#include "main/context.h"
+
+namespace kvel {
+
+// Graph texts go the way of every text of the program: typeset through the graphics core's
+// text hook and measured through the expressions' one.
+class GraphConnection::Text : public graph::GraphText {
+ public:
+  explicit Text(Context& context) : m_context(context) {}
+  void draw(std::string_view text, int justify) override {
+    m_context.graphics.text_hooks.draw_text(text, 0, justify);
+  }
+  TextBox measure(std::string_view text) override {
+    return m_context.expressions.hooks.measure_text(text);
+  }
+
+ private:
+  Context& m_context;
+};
+
+class GraphConnection::Shapes : public graph::GraphShapes {
+ public:
+  explicit Shapes(Context& context) : m_context(context) {}
+  void box(double x1, double y1, double x2, double y2) override {
+    kvel::box(m_context.graphics, x1, y1, x2, y2);
+  }
+  void fill_box(double x1, double y1, double x2, double y2) override {
+    kvel::fill_box(m_context.graphics, x1, y1, x2, y2);
+  }
+
+ private:
+  Context& m_context;
+};
+
+GraphConnection::GraphConnection(Context& context)
+    : m_context(context),
+      m_text(std::make_unique<Text>(context)),
+      m_shapes(std::make_unique<Shapes>(context)),
+      m_reader([&context](int line) { return context.driver.record(line); }, context.tokenizer,
+               context.messages) {
+  m_graph = std::make_unique<graph::Graph>(graph::GraphServices{
+      context.messages, context.graphics, context.expressions, context.variables,
+      context.tokenizer, context.files, context.abort, context.markers, *m_text, *m_shapes,
+      context.startup.trace_flag});
+  context.interpreter.hooks.graph_block = [this](int& line, std::span<const std::uint32_t> record,
+                                                 int& read_index) {
+    run_block(line, record, read_index, false);
+  };
+  context.interpreter.hooks.key_block = [this](int& line, std::span<const std::uint32_t> record,
+                                               int& read_index) {
+    run_block(line, record, read_index, true);
+  };
+  context.expressions.hooks.graph_xg = [this](double x) { return m_graph->graph_xg(x); };
+  context.expressions.hooks.graph_yg = [this](double y) { return m_graph->graph_yg(y); };
+}
+
+GraphConnection::~GraphConnection() = default;
+
+void GraphConnection::run_block(int& line, std::span<const std::uint32_t> record,
+                                int& read_index, bool key) {
+  BlockPosition position{record, read_index, line};
+  graph::ProgramBlockLines lines(m_reader, position);
+  if (key)
+    m_graph->begin_key(lines);
+  else
+    m_graph->begin_graph(lines);
+  line = position.line;
+  read_index = position.index;
+}
+
+}  // namespace kvel

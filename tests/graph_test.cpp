@@ -1,0 +1,782 @@
+// Graphs: graph blocks run through the driver onto a recording device. Most cases draw on a
+// 10 x 10 page with FULLSIZE and both axes from 0 to 10, so that a data point (x, y) lands on
+// the page at (x, y) and the lines drawn can be read back as data.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "device/recording_device.h"
+#include "font_fixture.h"
+#include "graph/axis_labels.h"
+#include "graph/smooth.h"
+#include "test_system.h"
+
+namespace kvel::testing {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+struct XY {
+  double x, y;
+};
+
+struct GraphTest : ::testing::Test {
+  RecordingDevice rec;  // declared first so that it outlives the system
+  TestSystem sys;
+  Context& ctx = sys.context;
+  std::vector<double> char_heights;
+
+  void SetUp() override {
+    ctx.device = &rec;
+    // Fonts whose characters measure nothing, so that texts have no width.
+    write_font_file(sys, "font.dat",
+                    std::string("rm 1 texcmr.fmt texcmr.fve\ntexmi 9 texcmmi.fmt texcmmi.fve\n"
+                                "texsy 10 texcmsy.fmt texcmsy.fve\n"
+                                "velmark 40 velmark.fmt velmark.fve\n"));
+    for (const char* name : {"texcmr.fmt", "texcmmi.fmt", "texcmsy.fmt", "velmark.fmt"})
+      write_font_file(sys, name, metric_file(0.3f, 0.1f, 0.1f, {}));
+    rec.on_line = [this](std::string_view line) {
+      if (line.starts_with("char ")) char_heights.push_back(ctx.graphics.get_text_height());
+    };
+  }
+
+  void run(const Lines& lines) {
+    while (ctx.buffer.count() > 0) ctx.buffer.delete_line(1);
+    for (const std::string& line : lines) ctx.buffer.append_line(line);
+    sys.keyboard.push(platform::key_for_char('n'));
+    rec.clear();
+    char_heights.clear();
+    ctx.driver.compile_and_run();
+    while (sys.keyboard.pending() > 0) sys.keyboard.read_key();
+  }
+  // A graph whose data coordinates are page coordinates (0..10 on a 10 x 10 page).
+  void run_graph(const Lines& body) {
+    Lines lines = {"size 10 10", "begin graph", "fullsize", "xaxis min 0 max 10",
+                   "yaxis min 0 max 10"};
+    lines.insert(lines.end(), body.begin(), body.end());
+    lines.push_back("end graph");
+    run(lines);
+  }
+  // The points of the lines drawn before the axes: each polyline starts with a move.
+  std::vector<std::vector<XY>> polylines() const {
+    std::vector<std::vector<XY>> out;
+    for (const std::string& line : rec.lines()) {
+      if (line == "set_cap 1") break;  // the first axis line
+      double x = 0, y = 0;
+      if (std::sscanf(line.c_str(), "move %lf %lf", &x, &y) == 2) {
+        out.push_back({{x, y}});
+      } else if (std::sscanf(line.c_str(), "line_to %lf %lf", &x, &y) == 2) {
+        if (out.empty()) out.push_back({});
+        out.back().push_back({x, y});
+      }
+    }
+    out.erase(std::remove_if(out.begin(), out.end(), [](const auto& p) { return p.size() < 2; }),
+              out.end());
+    return out;
+  }
+  Lines messages() const { return sys.messages(); }
+  bool said(const std::string& part) const {
+    for (const std::string& m : messages())
+      if (m.find(part) != std::string::npos) return true;
+    return false;
+  }
+  const graph::PageWindow& window() { return ctx.graph.graph().page_window(); }
+  void write(const std::string& name, const std::string& text) { sys.scratch.write(name, text); }
+};
+
+void expect_points(const std::vector<XY>& line, const std::vector<XY>& expected) {
+  ASSERT_EQ(line.size(), expected.size());
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    EXPECT_NEAR(line[i].x, expected[i].x, 1e-9) << i;
+    EXPECT_NEAR(line[i].y, expected[i].y, 1e-9) << i;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// The block and its geometry
+
+TEST_F(GraphTest, EmptyBlockDrawsThePageBoxAndAsksForLinesOrMarkers) {
+  run({"size 10 10", "begin graph", "end graph"});
+  EXPECT_TRUE(said("You must specify in a DN command weather to draw LINES, or MARKERS"));
+  EXPECT_TRUE(said("e.g.   D3 LINE    or    D2 MARKER TRIANGLE"));
+  EXPECT_FALSE(said("Warning no data"));
+  // The outline of the graph's box from the current point.
+  std::string log = rec.text();
+  EXPECT_NE(log.find("move 0 0\nline_to 10 0\nline_to 10 10\nline_to 0 10\nline_to 0 0"),
+            std::string::npos);
+  const graph::PageWindow& w = window();
+  EXPECT_DOUBLE_EQ(w.x_min, 10);
+  EXPECT_DOUBLE_EQ(w.x_max, 100);
+  EXPECT_DOUBLE_EQ(w.y_min, 10);
+  EXPECT_DOUBLE_EQ(w.y_max, 100);
+}
+
+struct GeometryCase {
+  const char* name;
+  Lines lines;
+  double x1, x2, y1, y2;
+  const char* outline;  // the box drawn around the graph, or none
+};
+
+constexpr const char* kOutline8 = "line_to 10 0\nline_to 10 8\nline_to 0 8\nline_to 0 0\n";
+constexpr const char* kOutline10 = "line_to 10 0\nline_to 10 10\nline_to 0 10\nline_to 0 0\n";
+
+TEST_F(GraphTest, GeometryOfTheAxesInTheGraphBox) {
+  const GeometryCase cases[] = {
+      {"size 10 by 8", {"size 10 8"}, 1.5, 8.5, 1.2, 6.8, kOutline8},
+      {"fullsize", {"size 10 8", "fullsize"}, 0, 10, 0, 8, nullptr},
+      {"scales", {"size 10 8", "hscale 0.5", "vscale 0.5"}, 2.5, 7.5, 2, 6, kOutline8},
+      {"nobox", {"nobox"}, 1.5, 8.5, 1.5, 8.5, nullptr},
+  };
+  for (const GeometryCase& c : cases) {
+    Lines lines = {"size 10 10", "begin graph"};
+    lines.insert(lines.end(), c.lines.begin(), c.lines.end());
+    lines.insert(lines.end(), {"d1 line", "end graph"});
+    run(lines);
+    const graph::PageWindow& w = window();
+    EXPECT_NEAR(w.x1, c.x1, 1e-9) << c.name;
+    EXPECT_NEAR(w.x2, c.x2, 1e-9) << c.name;
+    EXPECT_NEAR(w.y1, c.y1, 1e-9) << c.name;
+    EXPECT_NEAR(w.y2, c.y2, 1e-9) << c.name;
+    EXPECT_EQ(rec.text().find(c.outline ? c.outline : kOutline10) != std::string::npos,
+              c.outline != nullptr)
+        << c.name;
+  }
+  // NOBOX does not carry over to the next graph.
+  run({"size 10 10", "begin graph", "nobox", "end graph", "begin graph", "end graph"});
+  EXPECT_NE(rec.text().find(kOutline10), std::string::npos);
+}
+
+TEST_F(GraphTest, TitleTakesItsHeightFromTheBaseOfItsMoment) {
+  // The title is the tallest text of the graph: 1.5 x base, base = y length / 23.
+  run({"size 10 10", "begin graph", "title \"Tt\"", "size 10 8", "d1 line", "end graph"});
+  ASSERT_FALSE(char_heights.empty());
+  EXPECT_NEAR(*std::max_element(char_heights.begin(), char_heights.end()), 1.5 * 7 / 23, 1e-6);  // 32-bit text p-code
+  run({"size 10 10", "begin graph", "size 10 8", "title \"Tt\"", "d1 line", "end graph"});
+  ASSERT_FALSE(char_heights.empty());
+  EXPECT_NEAR(*std::max_element(char_heights.begin(), char_heights.end()), 1.5 * 5.6 / 23, 1e-6);
+}
+
+TEST_F(GraphTest, TheRunGoesOnAfterTheBlocks) {
+  run({"size 10 10", "begin graph", "size 3 3", "end graph", "begin key", "end key",
+       "begin graph", "end graph", "amove 1 2"});
+  const Lines& all = rec.lines();
+  ASSERT_FALSE(all.empty());
+  EXPECT_NE(std::find(all.begin(), all.end(), "move 1 2"), all.end());
+  EXPECT_EQ(ctx.graphics.gsave_depth(), 0);
+}
+
+TEST_F(GraphTest, TraceEchoesEveryLineAndItsWords) {
+  ctx.startup.trace_flag = 1;
+  run({"size 10 10", "begin graph", "d1 line  marker \"Dot\"", "end graph"});
+  EXPECT_TRUE(said("Graph   | d1 line  marker \"Dot\" 1"));
+  EXPECT_TRUE(said("{D1} {LINE} {MARKER} {\"Dot\"}"));
+}
+
+TEST_F(GraphTest, UnknownWordsAreReportedAndTheGraphGoesOn) {
+  run_graph({"frobnicate 3", "title \"t\" wobble", "d1 line sparkle", "xaxis bogus",
+             "let d1 = x from 1 to 3 step 1"});
+  EXPECT_TRUE(said("Unrecoginzed graph sub command {FROBNICATE} 1"));
+  EXPECT_TRUE(said("Expecting TITLE sub command, found {WOBBLE} pos 3"));
+  EXPECT_TRUE(said("Unrecoginzed GRAPH DN sub command {SPARKLE}"));
+  EXPECT_TRUE(said("Unrecognized GRAPH %AXIS sub command {BOGUS} 2"));
+  ASSERT_EQ(polylines().size(), 1u);
+  expect_points(polylines()[0], {{1, 1}, {2, 2}, {3, 3}});
+}
+
+// ---------------------------------------------------------------------------------------
+// Data files
+
+TEST_F(GraphTest, DataFileForms) {
+  write("f.dat", "! x y1 y2\n1 2 3\n2 4 5\n3 6 7\n");
+  struct Case {
+    const char* name;
+    Lines lines;
+    std::vector<std::vector<XY>> expected;
+  };
+  const Case cases[] = {
+      {"every column after the first", {"data f.dat", "d1 line", "d2 line"},
+       {{{1, 2}, {2, 4}, {3, 6}}, {{1, 3}, {2, 5}, {3, 7}}}},
+      {"list form", {"data f.dat d3 d5", "d3 line", "d5 line"},
+       {{{1, 2}, {2, 4}, {3, 6}}, {{1, 3}, {2, 5}, {3, 7}}}},
+      {"column form", {"data f.dat d2=c3,c1", "d2 line"}, {{{3, 1}, {5, 2}, {7, 3}}}},
+      {"row form", {"data f.dat d1=c1,*", "d1 line", "xaxis max 10"},
+       {{{1, 1}, {2, 2}, {3, 3}, {4, 2}, {5, 4}, {6, 5}, {7, 3}, {8, 6}, {9, 7}}}},
+      {"a later file fills the next free numbers", {"data f.dat d1", "data f.dat", "d2 line",
+                                                      "d3 line"},
+       {{{1, 2}, {2, 4}, {3, 6}}, {{1, 3}, {2, 5}, {3, 7}}}},
+  };
+  for (const Case& c : cases) {
+    run_graph(c.lines);
+    auto lines = polylines();
+    ASSERT_EQ(lines.size(), c.expected.size()) << c.name;
+    for (std::size_t i = 0; i < lines.size(); ++i) expect_points(lines[i], c.expected[i]);
+    EXPECT_FALSE(said("MUST FIX")) << c.name;
+  }
+}
+
+TEST_F(GraphTest, DataFileNamedByAStringVariable) {
+  write("named.dat", "1 2\n3 4\n");
+  run({"size 10 10", "name$ = \"named.dat\"", "begin graph", "fullsize", "xaxis min 0 max 10",
+       "yaxis min 0 max 10", "data name$", "d1 line", "end graph"});
+  ASSERT_EQ(polylines().size(), 1u);
+  expect_points(polylines()[0], {{1, 2}, {3, 4}});
+}
+
+TEST_F(GraphTest, DataFileColumnWarnings) {
+  write("two.dat", "1 2\n2 3\n");
+  run_graph({"data two.dat d3 d5", "d3 line"});
+  EXPECT_TRUE(said("Warning, expecting 3 coloumns in data file {TWO.DAT} found 2"));
+  write("bad.dat", "1 2 3\n4 5\n6 7 8\n");
+  run_graph({"data bad.dat d1 d2", "d1 line"});
+  EXPECT_TRUE(said("MUST FIX *** Inconsistent columns in {BAD.DAT} 2 3"));
+  // The values stay in reading order: rows = 8 values / 3 columns = 2, the second row shifted.
+  ASSERT_EQ(polylines().size(), 1u);
+  expect_points(polylines()[0], {{1, 2}, {4, 5}});
+  run_graph({"data two.dat d1=c1", "d1 line"});
+  EXPECT_TRUE(said("Expecting Dn=Ca,Cb   (no spaces) {D1=C1}"));
+  run_graph({"data two.dat d0=c1,c2 x1", "d1 line"});
+  EXPECT_TRUE(said("Expecting Dn=Ca,Cb (no spaces) {D0=C1,C2}"));
+  EXPECT_TRUE(said("Expecting Dn=Ca,Cb   (no spaces) {X1}"));
+}
+
+TEST_F(GraphTest, MissingValuesBreakLinesAndNomissJoinsThem) {
+  write("m.dat", "1 1\n2 *\n3 3\n4 4\n5 -\n6 nan\n7 inf\n8 8\n9 9\n");
+  run_graph({"data m.dat", "d1 line"});
+  auto lines = polylines();
+  ASSERT_EQ(lines.size(), 2u);
+  expect_points(lines[0], {{3, 3}, {4, 4}});
+  expect_points(lines[1], {{8, 8}, {9, 9}});
+  run_graph({"data m.dat", "d1 line nomiss"});
+  ASSERT_EQ(polylines().size(), 1u);
+  expect_points(polylines()[0], {{1, 1}, {3, 3}, {4, 4}, {8, 8}, {9, 9}});
+}
+
+TEST_F(GraphTest, FieldsConvertLikeNumbers) {
+  write("n.dat", "\"a heading line\n1,1e0 ; comment\n2=abc\n3\t3.5x\n");
+  run_graph({"data n.dat", "d1 line"});
+  ASSERT_EQ(polylines().size(), 1u);
+  expect_points(polylines()[0], {{1, 1}, {2, 0}, {3, 3.5}});
+}
+
+TEST_F(GraphTest, DamagedDataFilesAreReportedNeverRead) {
+  write("empty.dat", "");
+  write("comments.dat", "! nothing\n! here\n");
+  write("binary.dat", std::string("\x01\x02\0\xff\xfe 7 \0\0 8\n\x7f", 14));
+  write("long.dat", std::string(5000, '1') + " 2\n3 4\n");
+  std::string many;
+  for (int i = 0; i < 5000; ++i) many += std::to_string(i) + " " + std::to_string(i) + "\n";
+  write("many.dat", many);
+  for (const char* name : {"empty.dat", "comments.dat", "binary.dat", "long.dat", "many.dat",
+                           "nothere.dat", "."}) {
+    run_graph({std::string("data ") + name, "d1 line", "d2 line marker dot"});
+    EXPECT_FALSE(said("FATAL")) << name;
+  }
+  run_graph({"data nothere.dat", "d1 line"});
+  EXPECT_TRUE(said("Unable to open data file {NOTHERE.DAT}"));
+  EXPECT_TRUE(said("Reason: "));
+  run_graph({"data many.dat", "d1 line"});
+  EXPECT_TRUE(said("Too many points in {MANY.DAT}, reduce points, split file or use VAX KVEL"));
+  run_graph({"data .", "d1 line"});
+  EXPECT_TRUE(said("Unable to open data file {.}"));
+}
+
+TEST_F(GraphTest, BigfileDatasetsStream) {
+  write("big.dat", "1 9 1\n2 9 2\n3 9 *\n4\n5 9 5\n6 9 6\n");
+  write("rows.dat", "1 2\n! a comment\n3\n");
+  struct Case {
+    const char* line;
+    std::vector<std::vector<XY>> expected;
+  };
+  const Case cases[] = {
+      {"d1 line bigfile big.dat", {{{1, 9}, {2, 9}, {3, 9}, {5, 9}, {6, 9}}}},
+      {"d1 line bigfile big.dat,1,3", {{{1, 1}, {2, 2}}, {{5, 5}, {6, 6}}}},
+      {"d1 line nomiss bigfile big.dat,1,3", {{{1, 1}, {2, 2}, {5, 5}, {6, 6}}}},
+      {"d1 line bigfile big.dat,0,3", {{{1, 1}, {2, 2}}, {{4, 5}, {5, 6}}}},
+      {"d1 line bigfile rows.dat,1,*", {{{1, 1}, {2, 2}, {3, 3}}}},
+  };
+  for (const Case& c : cases) {
+    run_graph({c.line});
+    auto lines = polylines();
+    ASSERT_EQ(lines.size(), c.expected.size()) << c.line;
+    for (std::size_t i = 0; i < lines.size(); ++i) expect_points(lines[i], c.expected[i]);
+  }
+  run_graph({"d1 line bigfile nothere.dat"});
+  EXPECT_TRUE(said("Unable to open data file {NOTHERE.DAT}"));
+  run_graph({"d1 line bigfile big.dat,1,0"});
+  EXPECT_TRUE(said("Expecting \"file.name,xcoloumn,ycolumn\" found [BIG.DAT,1,0]"));
+}
+
+// ---------------------------------------------------------------------------------------
+// LET and dataset qualifiers
+
+TEST_F(GraphTest, LetCounts) {
+  struct Case {
+    Lines lines;
+    std::size_t points;
+    double last_x;  // on the page
+  };
+  const Case cases[] = {
+      {{"let d1 = x*x from 0 to 1", "d1 line"}, 101, 1},
+      {{"let d1 = x*x from 0 to 1 step 0.25", "d1 line"}, 5, 1},
+      // Factor 1.15: 1, 1.15, ... and the last point at x = 1000, the right end of the axis.
+      {{"let d1 = 1 from 1 to 1000 step 60", "xaxis log min 1 max 1000", "d1 line"}, 51, 10},
+  };
+  for (const Case& c : cases) {
+    run_graph(c.lines);
+    ASSERT_EQ(polylines().size(), 1u);
+    EXPECT_EQ(polylines()[0].size(), c.points);
+    EXPECT_NEAR(polylines()[0].back().x, c.last_x, 1e-9);
+  }
+  // Log step out of range is reported and taken as 60.
+  run_graph({"let d1 = x from 1 to 100 step 2", "xaxis log min 1 max 100", "d1 line"});
+  EXPECT_TRUE(said("Due to LOG xaxis stepsize is taken as number of steps (set to 60)"));
+}
+
+TEST_F(GraphTest, LetFromDatasets) {
+  write("m.dat", "1 1\n2 *\n3 3\n");
+  run_graph({"data m.dat", "let d2 = d1*2", "d2 line nomiss"});
+  ASSERT_EQ(polylines().size(), 1u);
+  expect_points(polylines()[0], {{1, 2}, {3, 6}});
+  run_graph({"let d2 = = 3", "let d3 x", "let d4 = 2*x from 0 too 3", "let d5 = 3", "d1 line"});
+  EXPECT_TRUE(said("Found {X} When expecting {=} at token 3"));
+  EXPECT_TRUE(said("Found token {TOO} Wanted {TO}"));
+  EXPECT_TRUE(said("Expecting    FROM exp TO exp [ STEP exp]"));
+  EXPECT_TRUE(said("But only got {let d5 = 3}"));
+  // A step that would never end the loop is refused.
+  run_graph({"let d1 = x from 0 to 1 step 0", "let d2 = x from 0 to 1 step -1",
+             "let d3 = x from 0 to 1e9 step 1e-9", "d3 line"});
+  EXPECT_TRUE(said("LET step must be a positive number"));
+  EXPECT_TRUE(said("LET makes more than 8190 points"));
+}
+
+TEST_F(GraphTest, DatasetZeroSetsTheTemplateAndTheExisting) {
+  write("f.dat", "1 2 3\n2 4 5\n");
+  run_graph({"d0 line", "data f.dat"});  // before: the new datasets are lines
+  EXPECT_EQ(polylines().size(), 2u);
+  run_graph({"data f.dat", "d0 line"});  // after: the existing ones change
+  EXPECT_EQ(polylines().size(), 2u);
+  run_graph({"data f.dat", "d1 lstyle 2", "d101 line"});  // a style alone makes a line
+  EXPECT_EQ(polylines().size(), 1u);
+  EXPECT_TRUE(said("Dataset number out of range 1..100 {D101}"));
+}
+
+TEST_F(GraphTest, ColourCarriesToTheNextDataset) {
+  write("f.dat", "1 2 3\n2 4 5\n");
+  run_graph({"data f.dat", "d1 line color red", "d2 line"});
+  std::string log = rec.text();
+  const std::string red = "set_color " + std::to_string(0x01FF0000u);
+  std::size_t first = log.find(red);
+  ASSERT_NE(first, std::string::npos);
+  // No other colour is set between the two lines.
+  std::size_t second_line = log.find("move 1 3");
+  ASSERT_NE(second_line, std::string::npos);
+  EXPECT_EQ(log.substr(first + red.size(), second_line - first - red.size()).find("set_color"),
+            std::string::npos);
+}
+
+// ---------------------------------------------------------------------------------------
+// Range, clipping, axes
+
+TEST_F(GraphTest, RangeIsWidenedToWholeSteps) {
+  write("a.dat", "0.3 0.3\n9.7 9.7\n");
+  write("b.dat", "0 0\n10 10\n");
+  write("c.dat", "5 1\n5 2\n");
+  run({"size 10 10", "begin graph", "data a.dat", "d1 line", "end graph"});
+  EXPECT_DOUBLE_EQ(window().x_min, 0);
+  EXPECT_DOUBLE_EQ(window().x_max, 10);
+  run({"size 10 10", "begin graph", "data b.dat", "d1 line", "end graph"});
+  EXPECT_DOUBLE_EQ(window().x_min, -1);
+  EXPECT_DOUBLE_EQ(window().x_max, 11);
+  run({"size 10 10", "begin graph", "data c.dat", "d1 line", "end graph"});
+  EXPECT_TRUE(said("Warning no data (or no spread) and no min,max so making up range"));
+  EXPECT_DOUBLE_EQ(window().x_min, 0);
+  EXPECT_DOUBLE_EQ(window().y_max, 10);
+  run({"size 10 10", "begin graph", "data a.dat", "xaxis min 0 max 100", "d1 line",
+       "end graph"});
+  EXPECT_DOUBLE_EQ(window().x_max, 100);
+}
+
+TEST_F(GraphTest, DatasetWindowScalesItsOwnData) {
+  write("w.dat", "1 1\n5 5\n");
+  run_graph({"data w.dat d1=c1,c2 d2=c1,c2", "d1 line xmin 0 xmax 5 ymin 0 ymax 5", "d2 line"});
+  auto lines = polylines();
+  ASSERT_EQ(lines.size(), 2u);
+  expect_points(lines[0], {{2, 2}, {10, 10}});  // 0..5 spread over the whole axis
+  expect_points(lines[1], {{1, 1}, {5, 5}});    // the graph's range again
+}
+
+TEST_F(GraphTest, SegmentsAreClippedToTheWindow) {
+  write("c.dat", "5 5\n15 5\n20 20\n25 25\n");
+  run_graph({"data c.dat", "d1 line"});
+  ASSERT_EQ(polylines().size(), 1u);
+  expect_points(polylines()[0], {{5, 5}, {10, 5}});
+}
+
+// The major ticks of the bottom axis: vertical segments up from y = 0 of the longest length.
+std::vector<double> bottom_ticks(const RecordingDevice& rec) {
+  std::vector<double> ticks;
+  double mx = 0, my = 0, longest = 0;
+  bool axes = false;
+  std::vector<std::pair<double, double>> all;
+  for (const std::string& line : rec.lines()) {
+    if (line == "set_cap 1") axes = true;
+    if (!axes) continue;
+    double x = 0, y = 0;
+    if (std::sscanf(line.c_str(), "move %lf %lf", &x, &y) == 2) {
+      mx = x;
+      my = y;
+    } else if (std::sscanf(line.c_str(), "line_to %lf %lf", &x, &y) == 2) {
+      if (my == 0 && x == mx && y > 0 && y < 1) {
+        all.push_back({x, y});
+        longest = std::max(longest, y);
+      }
+      mx = x;
+      my = y;
+    }
+  }
+  for (auto [x, y] : all)
+    if (y == longest && std::find(ticks.begin(), ticks.end(), x) == ticks.end()) ticks.push_back(x);
+  return ticks;
+}
+
+TEST_F(GraphTest, TickPlacement) {
+  struct Case {
+    const char* name;
+    const char* axis;
+    std::vector<double> ticks;  // page x of each major tick (axis 0..10 long)
+  };
+  const Case cases[] = {
+      {"0 to 10", "xaxis min 0 max 10", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+      {"0 to 25", "xaxis min 0 max 25", {0, 2, 4, 6, 8, 10}},
+      {"-3.7 to 3.7 (-3 ... 3)", "xaxis min -3.7 max 3.7",
+       {0.945946, 2.297297, 3.648649, 5, 6.351351, 7.702703, 9.054054}},
+      {"dticks 3", "xaxis min 0 max 10 dticks 3", {0, 3, 6, 9}},
+      {"nticks 4", "xaxis min 0 max 10 nticks 4", {0, 2.5, 5, 7.5, 10}},
+      {"nofirst nolast", "xaxis min 0 max 10 nofirst nolast", {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+      {"log 1 to 1000", "xaxis log min 1 max 1000", {0, 3.33333333, 6.66666667, 10}},
+  };
+  for (const Case& c : cases) {
+    run({"size 10 10", "begin graph", "fullsize", c.axis, "yaxis min 0 max 10",
+         "let d1 = 1 from 1 to 2", "d1 line", "end graph"});
+    std::vector<double> ticks = bottom_ticks(rec);
+    ASSERT_EQ(ticks.size(), c.ticks.size()) << c.name;
+    for (std::size_t i = 0; i < ticks.size(); ++i) EXPECT_NEAR(ticks[i], c.ticks[i], 1e-5) << c.name;
+  }
+}
+
+TEST_F(GraphTest, DegenerateAxesGiveTheirMessagesAndAGraph) {
+  struct Case {
+    const char* axis;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"xaxis min 5 max 5", "Axis range error min=5 max=5"},
+      {"xaxis min 0 max 10 dticks 0.0001", "too many ticks"},
+      {"xaxis min 0 max 10 dticks -1", nullptr},
+      {"xaxis min 0 max 10 dsubticks 1e-9", "too many subticks"},
+      {"xaxis log min 0 max 100", "FATAL ERROR, LOG AXIS WITH MIN OF ZERO***"},
+      {"xaxis log min -5 max -1", "FATAL ERROR, LOG AXIS WITH MIN OF ZERO***"},
+      {"xaxis log min 1e-300 max 1e300", "Too many places"},
+      {"xaxis min 10 max 0", "Axis range error"},
+  };
+  for (const Case& c : cases) {
+    run({"size 10 10", "begin graph", c.axis, "let d1 = x from 1 to 9", "d1 line marker dot",
+         "end graph"});
+    if (c.message) {
+      EXPECT_TRUE(said(c.message)) << c.axis;
+    }
+    EXPECT_NE(rec.text().find("close"), std::string::npos) << c.axis;
+  }
+  // Log data with values at or below zero.
+  write("z.dat", "0 0\n1 1\n10 10\n");
+  run({"size 10 10", "begin graph", "xaxis log", "yaxis log", "data z.dat", "d1 line marker dot",
+       "end graph"});
+  EXPECT_TRUE(said("FATAL ERROR, LOG AXIS WITH MIN OF ZERO***"));
+}
+
+TEST_F(GraphTest, FullTablesAreReportedAndLeftOut) {
+  Lines body;
+  for (int i = 1; i <= 20; ++i) {
+    body.push_back("let d" + std::to_string(i) + " = x from 1 to 2");
+    body.push_back("fill x1,d" + std::to_string(i));
+    body.push_back("bar d" + std::to_string(i));
+  }
+  std::string group = "bar d1";
+  for (int i = 2; i <= 21; ++i) group += ",d" + std::to_string(i);
+  body.push_back(group);
+  for (int i = 1; i <= 100; ++i) body.push_back("d" + std::to_string(i) + " key k" + std::to_string(i));
+  body.push_back("d1 lstyle 123456789");
+  run_graph(body);
+  EXPECT_TRUE(said("Too many LET lines in one graph (at most 19)"));
+  EXPECT_TRUE(said("Too many FILL lines in one graph (at most 19)"));
+  EXPECT_TRUE(said("Too many BAR lines in one graph (at most 19)"));
+  EXPECT_TRUE(said("At most 99 rows in one key, the rest is left out"));
+  EXPECT_TRUE(said("Text longer than 8 characters cut {123456789}"));
+  EXPECT_EQ(ctx.graphics.gsave_depth(), 0);
+}
+
+TEST_F(GraphTest, NamesAndPlacesHaveRoomFor49) {
+  std::string names = "xnames", places = "xplaces";
+  for (int i = 0; i < 60; ++i) {
+    names += " n" + std::to_string(i);
+    places += " " + std::to_string(i);
+  }
+  run_graph({names, places, "let d1 = x from 1 to 2", "d1 line"});
+  EXPECT_TRUE(said("At most 49 NAMES on one axis"));
+  EXPECT_TRUE(said("At most 49 PLACES on one axis"));
+}
+
+// ---------------------------------------------------------------------------------------
+// Fills, bars, error bars, markers
+
+TEST_F(GraphTest, FillKinds) {
+  write("f.dat", "1 2 4\n3 3 6\n5 2 5\n");
+  struct Case {
+    const char* fill;
+    std::vector<XY> outline;  // the path's points
+  };
+  const Case cases[] = {
+      {"fill x1,d1", {{1, 0}, {1, 2}, {3, 3}, {5, 2}, {5, 0}, {1, 0}}},
+      {"fill d1,x2", {{1, 10}, {1, 2}, {3, 3}, {5, 2}, {5, 10}, {1, 10}}},
+      {"fill d1,d2", {{1, 2}, {3, 3}, {5, 2}, {5, 5}, {3, 6}, {1, 4}, {1, 2}}},
+      {"fill d1", {{1, 2}, {3, 3}, {5, 2}, {1, 2}}},
+      {"fill x1,d1 ymin 1", {{1, 1}, {1, 2}, {3, 3}, {5, 2}, {5, 1}, {1, 1}}},
+  };
+  for (const Case& c : cases) {
+    run_graph({"data f.dat", c.fill});
+    // The fill's path: after the clip box, from the move to the fill.
+    const Lines& all = rec.lines();
+    auto clip = std::find(all.begin(), all.end(), "clip_path");
+    ASSERT_NE(clip, all.end()) << c.fill;
+    std::vector<XY> points;
+    for (auto it = clip; it != all.end() && *it != "fill_path"; ++it) {
+      double x = 0, y = 0;
+      if (std::sscanf(it->c_str(), "move %lf %lf", &x, &y) == 2 ||
+          std::sscanf(it->c_str(), "line_to %lf %lf", &x, &y) == 2)
+        if (points.empty() || points.back().x != x || points.back().y != y) points.push_back({x, y});
+    }
+    expect_points(points, c.outline);
+    EXPECT_FALSE(said("You must specify")) << c.fill;
+  }
+  run_graph({"fill d7", "fill x1", "fill x1,d0", "fill d1,d0"});
+  EXPECT_TRUE(said("No data in fill dataset at all"));
+  EXPECT_TRUE(said("Invalid fill option, wanted d1,d2 or x1,d1 or d1,x2 or d1"));
+  EXPECT_TRUE(said("Not a valid fill option {X1,D0} wanted FILL X1,D1"));
+  EXPECT_TRUE(said("Expecting FILL D1,D2  found {D1,D0}"));
+}
+
+TEST_F(GraphTest, BarGroupsSitSideBySide) {
+  write("b.dat", "1 2 3 4\n2 3 4 5\n");
+  run_graph({"data b.dat", "bar d1,d2,d3"});
+  std::vector<std::array<double, 4>> boxes;
+  for (const std::string& line : rec.lines()) {
+    std::array<double, 4> b{};
+    if (std::sscanf(line.c_str(), "fill_box %lf %lf %lf %lf", &b[0], &b[1], &b[2], &b[3]) == 4)
+      boxes.push_back(b);
+  }
+  ASSERT_EQ(boxes.size(), 6u);
+  const double width = 1.0 / 6, dist = width * 1.4, u = width + 2 * dist;
+  // Bar j of the point at x = 1: from 1 - u/2 + dist j, width wide, from 0 up to its value.
+  for (int j = 0; j < 3; ++j) {
+    const auto& b = boxes[static_cast<std::size_t>(2 * j)];
+    EXPECT_NEAR(b[0], 1 - u / 2 + dist * j, 1e-5);  // the log has 6 digits
+    EXPECT_NEAR(b[2] - b[0], width, 1e-5);
+    EXPECT_NEAR(b[1], 0, 1e-9);
+    EXPECT_NEAR(b[3], 2 + j, 1e-9);
+  }
+  run_graph({"bar d0", "bar d1,d200"});
+  EXPECT_TRUE(said("Error in bar command {D0}  token number 2"));
+  EXPECT_TRUE(said("Error in bar command {D200}  token number 2"));
+  run_graph({"bar d5"});
+  EXPECT_TRUE(said("Error, bars zero dataset"));
+}
+
+TEST_F(GraphTest, PercentageErrorBars) {
+  write("e.dat", "5 50\n");
+  run({"size 10 10", "begin graph", "fullsize", "xaxis min 0 max 10", "yaxis min 0 max 100",
+       "data e.dat", "d1 err 10% errwidth 1", "end graph"});
+  // From the point up to 55 and down to 45, each with a cross line 1 wide; y is in tenths.
+  std::string log = rec.text();
+  EXPECT_NE(log.find("move 5 5\nline_to 5 5.5\nend_line\nmove 4.5 5.5\nline_to 5.5 5.5\n"),
+            std::string::npos);
+  EXPECT_NE(log.find("move 5 5\nline_to 5 4.5\nend_line\nmove 4.5 4.5\nline_to 5.5 4.5\n"),
+            std::string::npos);
+  run_graph({"data e.dat", "d1 err d7"});
+  EXPECT_TRUE(said("Dataset 7 doesn't exist at all"));
+}
+
+// ---------------------------------------------------------------------------------------
+// The key
+
+TEST_F(GraphTest, KeyPositions) {
+  // One row with a line sample, height 1: row r = 1.2, width = 2 r + 1.2 r + the text (which
+  // measures 0 wide in the test fonts), height = n r + 1.2 r - 0.3.
+  const double r = 1.2, W = 3.2 * r, H = r + 1.2 * r - 0.3;
+  struct Case {
+    const char* key;
+    double x, y;
+    bool reported;
+  };
+  const Case cases[] = {
+      {"key pos bl hei 1", 0, 0, false},
+      {"key pos tl hei 1", 0, 10 - H, false},
+      {"key pos br hei 1", 10 - W, 0, false},
+      {"key pos tr hei 1", 10 - W, 10 - H, false},
+      {"key pos xx hei 1", 10 - W, 10 - H, true},
+      {"key offset 2 3 hei 1", 2, 3, false},
+  };
+  for (const Case& c : cases) {
+    run_graph({"let d1 = x from 1 to 2", "d1 line key \"a\"", c.key});
+    char expected[100];
+    std::snprintf(expected, sizeof expected, "fill_box %g %g %g %g", c.x, c.y, c.x + W, c.y + H);
+    EXPECT_NE(rec.text().find(expected), std::string::npos) << c.key << "\n" << expected;
+    EXPECT_EQ(said("Expecting POS BL,BR,TR or TL"), c.reported) << c.key;
+  }
+  run_graph({"let d1 = x from 1 to 2", "d1 line"});
+  EXPECT_EQ(rec.text().find("fill_box"), std::string::npos);
+}
+
+TEST_F(GraphTest, KeyBlock) {
+  run({"size 10 10", "amove 1 1", "begin key", "offset 1 1 hei 1", "text \"one\" marker fcircle",
+       "text two line", "end key", "amove 5 5"});
+  // A marker column and a line column: W = 1.5 r + 2 r + 1.2 r, two rows.
+  const double r = 1.2, W = 4.7 * r, H = 2 * r + 1.2 * r - 0.3;
+  char expected[100];
+  std::snprintf(expected, sizeof expected, "box 2 2 %g %g", 2 + W, 2 + H);
+  EXPECT_NE(rec.text().find(expected), std::string::npos) << expected;
+  EXPECT_NE(rec.text().find("Command 2 {AMOVE}"), std::string::npos);  // the run went on
+  run({"size 10 10", "begin key", "hei 1 text a", "end key"});
+  EXPECT_TRUE(said("KEY line {TEXT} before any row, the key is not drawn"));
+  EXPECT_EQ(rec.text().find("box "), std::string::npos);
+}
+
+TEST_F(GraphTest, XgAndYgMapIntoTheLastGraph) {
+  run({"size 10 10", "begin graph", "size 10 8", "xaxis min 0 max 10", "yaxis min 0 max 10",
+       "d1 line", "end graph", "amove xg(5) yg(10)"});
+  EXPECT_NE(rec.text().find("move 5 6.8"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------------------
+// Smoothing
+
+struct SmoothTest : ::testing::Test {
+  TestSystem sys;
+  Messages& messages = sys.context.messages;
+  bool said(const std::string& part) const {
+    for (const std::string& m : sys.messages())
+      if (m.find(part) != std::string::npos) return true;
+    return false;
+  }
+};
+
+TEST_F(SmoothTest, PointCountsAndTheRefusalOfTooMany) {
+  std::vector<double> x(140), y(140);
+  for (int i = 0; i < 140; ++i) {
+    x[static_cast<std::size_t>(i)] = i;
+    y[static_cast<std::size_t>(i)] = std::sin(i * 0.3);
+  }
+  graph::CurvePoints curve;
+  ASSERT_TRUE(graph::smooth_points(messages, x.data(), y.data(), 4, 0, curve));
+  EXPECT_EQ(curve.count, 259);
+  // The data points sit at positions 1 + (k - 1) M, M = 86.
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_FLOAT_EQ(curve.x[static_cast<std::size_t>(86 * k)], static_cast<float>(x[static_cast<std::size_t>(k)]));
+    EXPECT_FLOAT_EQ(curve.y[static_cast<std::size_t>(86 * k)], static_cast<float>(y[static_cast<std::size_t>(k)]));
+  }
+  ASSERT_TRUE(graph::smooth_points(messages, x.data(), y.data(), 131, 0, curve));
+  EXPECT_EQ(curve.count, 261);
+  EXPECT_FALSE(graph::smooth_points(messages, x.data(), y.data(), 132, 0, curve));
+  EXPECT_TRUE(said("Cannot SMOOTH: M = 1 or less  13"));
+  EXPECT_FALSE(graph::smooth_points(messages, x.data(), y.data(), 2, 0, curve));
+  EXPECT_FALSE(graph::smooth_points(messages, x.data(), y.data(), 201, 0, curve));
+}
+
+TEST_F(SmoothTest, ChecksOfTheXValues) {
+  struct Case {
+    std::vector<double> x, y;
+    int mode_flag;
+    bool accepted;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{1, 2, 2, 3}, {1, 2, 3, 4}, 0, false, "Identical x values i, 2 2"},
+      {{1, 1, 2, 3}, {1, 2, 3, 4}, 0, false, "Identical x values 1, 1 1"},
+      {{3, 2, 2, 0}, {1, 2, 3, 4}, 0, false, "Identical x aavalues i, 2 2"},
+      {{3, 2, 1, 0}, {1, 2, 3, 4}, 0, true, nullptr},
+      {{0, 2, 1, 3}, {1, 2, 3, 4}, 0, false, "Cannot SMOOTH: X values out of sequence  24"},
+      {{0, 1, 1, 0}, {0, 0, 1, 1}, 1, true, nullptr},  // a loop in mode 2
+      {{0, 1, 1, 2}, {0, 1, 1, 2}, 1, false, "Cannot SMOOTH: Identical X and Y values  24"},
+  };
+  for (const Case& c : cases) {
+    graph::CurvePoints curve;
+    EXPECT_EQ(graph::smooth_points(messages, c.x.data(), c.y.data(), 4, c.mode_flag, curve),
+              c.accepted);
+    if (c.message) {
+      EXPECT_TRUE(said(c.message)) << c.message;
+    }
+  }
+  EXPECT_TRUE(said("Cannot SMOOTH: Identical X values  18"));
+}
+
+TEST_F(SmoothTest, StraightPointsGiveAStraightCurve) {
+  const std::vector<double> x = {0, 1, 2, 3, 4}, y = {1, 3, 5, 7, 9};
+  for (int mode_flag : {0, 1}) {
+    graph::CurvePoints curve;
+    ASSERT_TRUE(graph::smooth_points(messages, x.data(), y.data(), 5, mode_flag, curve));
+    for (int i = 0; i < curve.count; ++i)
+      EXPECT_NEAR(curve.y[static_cast<std::size_t>(i)], 2 * curve.x[static_cast<std::size_t>(i)] + 1,
+                  1e-4);
+  }
+}
+
+TEST_F(SmoothTest, FitCurveChecksItsArguments) {
+  const float X[4] = {0, 1, 2, 3}, Y[4] = {0, 1, 0, 1};
+  float U[300], V[300];
+  EXPECT_FALSE(graph::fit_curve(messages, 3, X, Y, 4, 86, U, V, 259));
+  EXPECT_TRUE(said("Cannot SMOOTH: Mode out of proper range 1..2  29"));
+  EXPECT_FALSE(graph::fit_curve(messages, 1, X, Y, 1, 86, U, V, 259));
+  EXPECT_TRUE(said("Cannot SMOOTH: L = 1 or less  13"));
+  EXPECT_FALSE(graph::fit_curve(messages, 1, X, Y, 4, 86, U, V, 250));
+  EXPECT_TRUE(said("Improper n value 250, wanted 259"));
+  EXPECT_TRUE(said("n0 250, lm1 3,  m0 86  l0 4"));
+  EXPECT_TRUE(said("Cannot SMOOTH: Improper N value  16"));
+  // Two points: the straight segment.
+  ASSERT_TRUE(graph::fit_curve(messages, 1, X, Y, 2, 4, U, V, 5));
+  for (int i = 0; i < 5; ++i) EXPECT_NEAR(V[i], U[i], 1e-6);
+}
+
+}  // namespace
+}  // namespace kvel::testing
+
+namespace kvel::testing {
+namespace {
+
+TEST(AxisLabels, TextsOfPlaces) {
+  struct Case {
+    double t, step;
+    int dpoints;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, 1, 0, "0"},          {10, 1, 0, "10"},        {3, 1, 0, "3"},
+      {3, 0.5, 0, "3.0"},      {2.5, 0.5, 0, "2.5"},    {0, 0.1, 0, "0.0"},
+      {0.1, 0.1, 0, "0.1"},    {1e-17, 0.1, 0, "0.0"},  {2e6, 1e6, 0, "2e+06"},
+      {1.5e6, 5e5, 0, "1.5e+06"}, {-3, 1, 0, "-3"},     {2.5, 2.5, 2, "2.50"},
+      {0, 2.5, 2, "0.00"},     {1e-7, 1e-7, 0, "1e-07"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(graph::linear_label(c.t, c.step, c.dpoints), c.text) << c.t << " step " << c.step;
+  EXPECT_EQ(graph::log_label(1, true, 1), "10\\sup {0}");
+  EXPECT_EQ(graph::log_label(1000, false, 1), "10\\sup {3}");
+  EXPECT_EQ(graph::log_label(0.01, false, 1), "10\\sup {-2}");
+  EXPECT_EQ(graph::log_label(20, true, 0.5), "{\\sethei{0.35}2}");
+  EXPECT_EQ(graph::log_label(20, false, 0.5), "");
+}
+
+}  // namespace
+}  // namespace kvel::testing
