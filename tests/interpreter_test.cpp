@@ -215,6 +215,30 @@ TEST(InterpreterPage, EveryCommandPassesItsComment) {
                           "comment \"Command 14 {END} \\n\""}));
 }
 
+// A device that keeps no comments (the screen) is not handed them; every other call is the
+// same as on a device that keeps them.
+TEST(InterpreterPage, ADeviceWithoutCommentsGetsNone) {
+  struct NoComments : RecordingDevice {
+    bool device_keeps_comments() const override { return false; }
+  };
+  const std::vector<std::string> script = {"size 10 10", "for i = 1 to 3", "amove i 1",
+                                           "aline i 2", "next i", "if 0 then", "box 1 1",
+                                           "end if", "grestore"};
+  ScriptRun keeps;
+  keeps.run(script);
+  NoComments quiet;  // declared first so that it outlives the system
+  ScriptRun drops;
+  drops.ctx.device = &quiet;
+  drops.run(script);
+  std::vector<std::string> quiet_calls;
+  for (const std::string& line : quiet.lines()) {
+    EXPECT_FALSE(line.starts_with("comment ")) << line;
+    if (!line.starts_with("message ")) quiet_calls.push_back(line);
+  }
+  EXPECT_EQ(quiet_calls, keeps.calls());
+  EXPECT_NE(keeps.rec.lines().size(), keeps.calls().size());  // the keeping device got them
+}
+
 // --- Drawing commands ---
 
 TEST(InterpreterDrawing, Commands) {

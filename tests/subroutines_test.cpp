@@ -205,3 +205,27 @@ TEST(SubroutineLimits, ResetKeepsTheReturnCell) {
 
 }  // namespace
 }  // namespace kvel::testing
+
+namespace kvel::testing {
+namespace {
+
+// The frames of a run's calls, kept for reuse while it runs, are all given back at its end:
+// a deep recursion leaves as much memory in use as a shallow one.
+TEST(SubroutineCalls, RunEndsWithTheFramesGivenBack) {
+  const std::vector<std::string> body = {"sub f n", "if n>0 then", "q = f(n-1)", "end if",
+                                         "return n", "end sub"};
+  SubroutineRun s;
+  std::vector<std::string> shallow = body, deep = body;
+  shallow.push_back("y = f(1)");
+  deep.push_back("y = f(9)");
+  s.run(shallow);
+  s.run(shallow);
+  std::int32_t after_shallow = s.ctx.memory.mem_in_use();
+  s.run(deep);
+  EXPECT_EQ(s.value("y"), "9");
+  EXPECT_EQ(s.ctx.memory.mem_in_use(), after_shallow);
+  EXPECT_EQ(s.ctx.variables.frame_depth(), 0);
+}
+
+}  // namespace
+}  // namespace kvel::testing

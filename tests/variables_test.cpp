@@ -128,12 +128,42 @@ TEST_F(VariablesTest, FramesNestAndRestore) {
   EXPECT_EQ(messages(), std::vector<std::string>{"4: Cannot free local as none saved "});
 }
 
+// A popped frame's strings are freed at once; the cleared frame is kept for the next call
+// until the end of the run gives it back.
 TEST_F(VariablesTest, PoppedFramesReleaseTheirMemory) {
   std::int32_t before = sys.context.memory.mem_in_use();
   variables.push_local_frame();
+  std::int32_t empty_frame = sys.context.memory.mem_in_use();
   variables.set_string(205, "a string of the frame");
   variables.pop_local_frame();
+  EXPECT_EQ(sys.context.memory.mem_in_use(), empty_frame);
+  variables.release_spare_frames();
   EXPECT_EQ(sys.context.memory.mem_in_use(), before);
+}
+
+// A frame used before reads as a fresh one in every slot, at any depth, and reuse allocates
+// nothing new.
+TEST_F(VariablesTest, ReusedFramesReadAsFresh) {
+  for (int depth = 1; depth <= 3; ++depth) {
+    for (int k = 0; k < depth; ++k) {
+      ASSERT_TRUE(variables.push_local_frame());
+      variables.set_number(200, ExprValue::from_number(7));
+      variables.set_number(299, ExprValue::from_number(8));
+      variables.set_string(250, "kept?");
+    }
+    for (int k = 0; k < depth; ++k) variables.pop_local_frame();
+  }
+  std::int32_t with_spares = sys.context.memory.mem_in_use();
+  for (int k = 0; k < 3; ++k) ASSERT_TRUE(variables.push_local_frame());
+  EXPECT_EQ(sys.context.memory.mem_in_use(), with_spares);
+  for (int k = 0; k < 3; ++k) {
+    for (int index : {200, 250, 299}) EXPECT_EQ(variables.get_number(index).number(), 0) << index;
+    std::string text = "untouched";
+    variables.get_string(250, text);
+    EXPECT_EQ(text, "untouched");  // an unset local leaves the text as it was
+    variables.pop_local_frame();
+  }
+  EXPECT_EQ(messages(), std::vector<std::string>(3, "4: ERROR, variable not defined"));
 }
 
 struct IndexCase {

@@ -138,7 +138,7 @@ int AbortControl::abort_requested() {
     m_services.console.print("Abort key\n");
   }
   if (m_flag) return 1;
-  if (!m_services.keyboard.key_waiting()) return 0;
+  if (!m_services.keyboard.key_waiting_between_steps()) return 0;
   // The terminal is in raw mode, so Ctrl-C arrives as a key; while a script compiles or runs
   // it acts as the break signal.
   std::uint8_t ch = m_services.keyboard.peek_key().ch;

@@ -117,6 +117,9 @@ class Device {
 
   // A comment for devices that write a file (one per command).
   virtual void device_comment(std::string_view text) = 0;
+  // Whether device_comment keeps what it is given; the per-command comment is made only for
+  // a device that does.
+  virtual bool device_keeps_comments() const { return false; }
   // The text of the `dfont` command.
   virtual void device_dfont(std::string_view text) = 0;
   // One line of included PostScript text.

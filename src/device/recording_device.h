@@ -80,6 +80,7 @@ class RecordingDevice : public Device {
   void device_reverse_path() override;
 
   void device_comment(std::string_view text) override;
+  bool device_keeps_comments() const override { return true; }
   void device_dfont(std::string_view text) override;
   void device_ps_line(std::string_view text) override;
 

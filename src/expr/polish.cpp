@@ -34,7 +34,8 @@ struct Level {
   int type = 0;              // type of the last operand or function
   bool expecting_operand = true;
   int depth = 0;             // kBracketPriority per open bracket
-  std::array<PendingOperator, ExpressionCompiler::kOperatorStack> operators{};
+  // Only the first `pending` entries are ever read, so the stack is not cleared.
+  std::array<PendingOperator, ExpressionCompiler::kOperatorStack> operators;
   int pending = 0;
   bool operator_seen = false;
   bool unquoted_string_seen = false;
@@ -58,12 +59,11 @@ bool looks_like_number(std::string_view token) {
   return token.find_first_not_of("0123456789.E") == std::string_view::npos;
 }
 
-// One top-level compilation: the token list of the text and the walk over it.
+// One top-level compilation: the walk over the token list of the text.
 class CompileRun {
  public:
-  CompileRun(Messages& messages, Variables& variables, ExpressionHooks& hooks)
-      : m_messages(messages), m_variables(variables), m_hooks(hooks),
-        m_tokens(ExpressionCompiler::kTokenSlots, ExpressionCompiler::kTokenText) {}
+  CompileRun(Messages& messages, Variables& variables, ExpressionHooks& hooks, TokenTable& tokens)
+      : m_messages(messages), m_variables(variables), m_hooks(hooks), m_tokens(tokens) {}
 
   TokenTable& tokens() { return m_tokens; }
   bool compile(RecordBuffer& out, int& type, bool nested);
@@ -88,7 +88,7 @@ class CompileRun {
   Messages& m_messages;
   Variables& m_variables;
   ExpressionHooks& m_hooks;
-  TokenTable m_tokens;
+  TokenTable& m_tokens;
   int m_current = 1;
 };
 
@@ -416,7 +416,13 @@ void CompileRun::write_string(RecordBuffer& out, Level& level, std::string_view 
 void ExpressionCompiler::polish(std::string_view text, RecordBuffer& record, int& type) {
   std::size_t end = text.find('\0');
   if (end != std::string_view::npos) text = text.substr(0, end);
-  CompileRun run(m_messages, m_variables, m_hooks);
+  // The compiler's own token table serves every expression; a compilation started while
+  // another one runs gets a table of its own.
+  std::optional<TokenTable> own_tokens;
+  TokenTable* tokens = &m_tokens;
+  if (m_busy) tokens = &own_tokens.emplace(kTokenSlots, kTokenText);
+  BusyMark busy(m_busy);
+  CompileRun run(m_messages, m_variables, m_hooks, *tokens);
   Tokenizer& tokenizer = m_tokenizer;
   tokenizer.use_expression_separators();
   bool complete = tokenizer.tokenize(text, run.tokens());

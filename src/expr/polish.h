@@ -30,16 +30,26 @@ class ExpressionCompiler {
 
   ExpressionCompiler(Messages& messages, Variables& variables, Tokenizer& tokenizer,
                      ExpressionHooks& hooks)
-      : m_messages(messages), m_variables(variables), m_tokenizer(tokenizer), m_hooks(hooks) {}
+      : m_messages(messages), m_variables(variables), m_tokenizer(tokenizer), m_hooks(hooks),
+        m_tokens(kTokenSlots, kTokenText) {}
 
   // See above.
   void polish(std::string_view text, RecordBuffer& record, int& type);
 
  private:
+  // Marks the compiler busy for as long as it lives.
+  struct BusyMark {
+    explicit BusyMark(bool& busy) : m_was(busy), m_busy(busy) { busy = true; }
+    ~BusyMark() { m_busy = m_was; }
+    bool m_was;
+    bool& m_busy;
+  };
   Messages& m_messages;
   Variables& m_variables;
   Tokenizer& m_tokenizer;
   ExpressionHooks& m_hooks;
+  TokenTable m_tokens;  // reused by every compilation
+  bool m_busy = false;  // a compilation is under way
 };
 
 }  // namespace kvel

@@ -18,11 +18,8 @@ Variables::~Variables() {
     text = nullptr;
   }
   while (m_depth > 0) pop_local_frame();
-  if (m_frame_strings) {
-    for (int i = 0; i < kLocalSlots; ++i) memory.mem_free(m_frame_strings[i], "local string");
-    memory.mem_free(m_frame_strings, "local strings");
-    memory.mem_free(m_frame_numbers, "local numbers");
-  }
+  free_frame(m_frame);
+  release_spare_frames();
 }
 
 // 2 (String) for a name ending in `$`, else 1 (Number).
@@ -95,36 +92,67 @@ std::vector<DatasetLocal> Variables::find_dataset_locals() const {
   return found;
 }
 
-// push_local_frame: saves the current frame and makes a fresh zero-filled one.
+// push_local_frame: saves the current frame and makes a zero-filled one current: a cleared
+// frame kept from an earlier call, or a new one.
 bool Variables::push_local_frame() {
   if (m_depth >= kSavedFrames) {
     m_messages.emit_message("Too many nested local frames (%d) \n", m_depth);
     return false;
   }
-  m_saved[m_depth++] = {m_frame_numbers, m_frame_strings};
-  m_frame_numbers = static_cast<ExprValue*>(
+  m_saved[m_depth++] = m_frame;
+  if (m_spare_count > 0) {
+    m_frame = m_spare[--m_spare_count];
+    m_spare[m_spare_count] = {};
+    return true;
+  }
+  m_frame.numbers = static_cast<ExprValue*>(
       m_memory.mem_zalloc(kLocalSlots, static_cast<std::int32_t>(sizeof(ExprValue))));
-  m_frame_strings = static_cast<char**>(
+  m_frame.strings = static_cast<char**>(
       m_memory.mem_zalloc(kLocalSlots, static_cast<std::int32_t>(sizeof(char*))));
+  m_frame.used = 0;
   return true;
 }
 
-// pop_local_frame: frees the current frame (its strings too) and restores the saved one.
+// pop_local_frame: releases the current frame's strings, keeps the cleared frame for the next
+// call and restores the saved one.
 void Variables::pop_local_frame() {
   if (m_depth == 0) {
     m_messages.emit_message("Cannot free local as none saved \n");
     return;
   }
-  Memory& memory = m_memory;
-  if (m_frame_strings) {
-    for (int i = 0; i < kLocalSlots; ++i) memory.mem_free(m_frame_strings[i], "local string");
-    memory.mem_free(m_frame_strings, "local strings");
+  clear_frame(m_frame);
+  if (m_frame.numbers) m_spare[m_spare_count++] = m_frame;
+  m_frame = m_saved[--m_depth];
+  m_saved[m_depth] = {};
+}
+
+// Frees the kept frames.
+void Variables::release_spare_frames() {
+  while (m_spare_count > 0) {
+    free_frame(m_spare[--m_spare_count]);
+    m_spare[m_spare_count] = {};
   }
-  memory.mem_free(m_frame_numbers, "local numbers");
-  SavedFrame& saved = m_saved[--m_depth];
-  m_frame_numbers = saved.numbers;
-  m_frame_strings = saved.strings;
-  saved = {};
+}
+
+// Frees the strings of the slots in use and zeroes them, so the frame reads as a fresh one.
+void Variables::clear_frame(Frame& frame) {
+  if (!frame.numbers) return;
+  Memory& memory = m_memory;
+  for (int i = 0; i < frame.used; ++i) {
+    memory.mem_free(frame.strings[i], "local string");
+    frame.strings[i] = nullptr;
+    frame.numbers[i] = ExprValue{};
+  }
+  frame.used = 0;
+}
+
+// Frees a frame whole.
+void Variables::free_frame(Frame& frame) {
+  if (!frame.numbers) return;
+  clear_frame(frame);
+  m_memory.mem_free(frame.strings, "local strings");
+  m_memory.mem_free(frame.numbers, "local numbers");
+  frame = {};
 }
 
 // The index a run-time access uses: indices that name no slot are reported and replaced by 1,
@@ -145,28 +173,30 @@ int Variables::checked_index(int index) {
 
 // The string slot of a checked index.
 char*& Variables::string_slot(int index) {
-  if (index >= kLocalBase) return m_frame_strings[index - kLocalBase];
+  if (index >= kLocalBase) return m_frame.strings[index - kLocalBase];
   return m_global_strings[index];
 }
 
 // set_number: stores the 8 bytes as they are.
-void Variables::set_number(int index, ExprValue value) {
+void Variables::set_number_checked(int index, ExprValue value) {
   index = checked_index(index);
+  mark_used(index);
   if (index >= kLocalBase)
-    m_frame_numbers[index - kLocalBase] = value;
+    m_frame.numbers[index - kLocalBase] = value;
   else
     m_global_numbers[index] = value;
 }
 
 // get_number: the 8 bytes of the slot (0 when never set).
-ExprValue Variables::get_number(int index) {
+ExprValue Variables::get_number_checked(int index) {
   index = checked_index(index);
-  return index >= kLocalBase ? m_frame_numbers[index - kLocalBase] : m_global_numbers[index];
+  return index >= kLocalBase ? m_frame.numbers[index - kLocalBase] : m_global_numbers[index];
 }
 
 // set_string: the slot's old string is freed and a heap copy of `text` stored.
 void Variables::set_string(int index, std::string_view text) {
   index = checked_index(index);
+  mark_used(index);
   char*& slot = string_slot(index);
   char* copy = m_memory.mem_strdup(text);
   m_memory.mem_free(slot, "variable string");

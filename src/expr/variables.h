@@ -61,15 +61,28 @@ class Variables {
 
   // Run time.
   // A fresh zero-filled frame, the current one saved; false (with a message) when the stack
-  // of saved frames is full, in which case nothing changes.
+  // of saved frames is full, in which case nothing changes. A frame given back earlier in the
+  // run is reused.
   bool push_local_frame();
-  // Frees the current frame and restores the saved one; reported when none is saved.
+  // Releases the current frame's strings, keeps the cleared frame for the next call and
+  // restores the saved one; reported when none is saved.
   void pop_local_frame();
-  bool frame_active() const { return m_frame_numbers != nullptr; }
+  // Frees the frames kept for reuse (at the end of a run, so that the memory in use after it
+  // is what it was before).
+  void release_spare_frames();
+  bool frame_active() const { return m_frame.numbers != nullptr; }
   int frame_depth() const { return m_depth; }
 
-  void set_number(int index, ExprValue value);
-  ExprValue get_number(int index);
+  void set_number(int index, ExprValue value) {
+    if (index >= 0 && index < kGlobalSlots)
+      m_global_numbers[index] = value;
+    else
+      set_number_checked(index, value);
+  }
+  ExprValue get_number(int index) {
+    if (index >= 0 && index < kGlobalSlots) return m_global_numbers[index];
+    return get_number_checked(index);
+  }
   void set_string(int index, std::string_view text);
   // Copies the string into `out`. An unset global gives "" with a report; an unset local is
   // reported and leaves `out` as it was.
@@ -86,8 +99,24 @@ class Variables {
   };
   static int type_of_name(std::string_view name);
   void free_names(std::vector<Name>& names);
+  // A frame's slots: numbers and strings, and how many of them from the first may hold
+  // something (every slot at or above `used` is zero).
+  struct Frame {
+    ExprValue* numbers = nullptr;  // kLocalSlots entries, or none
+    char** strings = nullptr;
+    int used = 0;
+  };
   int checked_index(int index);
+  // set_number and get_number for the indices other than a global's.
+  void set_number_checked(int index, ExprValue value);
+  ExprValue get_number_checked(int index);
   char*& string_slot(int index);
+  void mark_used(int index) {
+    if (index >= kLocalBase && index - kLocalBase >= m_frame.used)
+      m_frame.used = index - kLocalBase + 1;
+  }
+  void clear_frame(Frame& frame);
+  void free_frame(Frame& frame);
 
   Memory& m_memory;
   Messages& m_messages;
@@ -97,14 +126,11 @@ class Variables {
 
   ExprValue m_global_numbers[kGlobalSlots] = {};
   char* m_global_strings[kGlobalSlots] = {};
-  ExprValue* m_frame_numbers = nullptr;  // kLocalSlots entries, or none
-  char** m_frame_strings = nullptr;
-  struct SavedFrame {
-    ExprValue* numbers;
-    char** strings;
-  };
-  SavedFrame m_saved[kSavedFrames + 1] = {};
-  int m_depth = 0;  // saved frames
+  Frame m_frame;                     // the current frame, or none
+  Frame m_saved[kSavedFrames + 1] = {};
+  int m_depth = 0;                   // saved frames
+  Frame m_spare[kSavedFrames + 1] = {};  // cleared frames kept for reuse
+  int m_spare_count = 0;
 };
 
 }  // namespace kvel

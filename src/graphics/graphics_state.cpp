@@ -53,8 +53,6 @@ GraphicsState::~GraphicsState() {
     m_memory.mem_free(m_saved[static_cast<std::size_t>(i)], "gsave");
 }
 
-// device: the one the context draws on (the screen unless a test replaced it).
-Device& GraphicsState::device() { return m_device.current(); }
 
 // device_name: asks the device.
 std::string GraphicsState::device_name() { return device().device_name(); }

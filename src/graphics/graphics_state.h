@@ -123,8 +123,8 @@ class GraphicsState {
   bool page_open() const { return m_page_open; }
   // The name of the device drawn on.
   std::string device_name();
-  // The device drawn on.
-  Device& device();
+  // The device drawn on: the one the context draws on (the screen unless a test replaced it).
+  Device& device() { return m_device.current(); }
   // Where the path helpers (graphics/paths) report.
   Messages& messages() { return m_messages; }
 
@@ -234,6 +234,15 @@ class GraphicsState {
 
   // --- Pass-through to the device ---
   void pass_comment(std::string_view text);
+  // Whether the current device keeps comments; asked once for each device chosen.
+  bool device_keeps_comments() {
+    Device& current = device();
+    if (&current != m_comment_device) {
+      m_comment_device = &current;
+      m_device_keeps_comments = current.device_keeps_comments();
+    }
+    return m_device_keeps_comments;
+  }
   void pass_device_font(std::string_view text);
 
   TextHooks text_hooks;
@@ -248,6 +257,8 @@ class GraphicsState {
   Memory& m_memory;
   Messages& m_messages;
   DeviceChoice& m_device;
+  const Device* m_comment_device = nullptr;  // the device device_keeps_comments last asked
+  bool m_device_keeps_comments = false;
   Record m_state;
   PageSize m_page;
   bool m_page_open = false;

@@ -312,11 +312,20 @@ Command find_verb(std::string_view text) {
   return Command::Empty;
 }
 
-// command_name: the first verb of that number.
+// The first verb of each command number, made once from the verb table.
+constexpr std::array<std::string_view, kHighestCommand + 1> kCommandNames = [] {
+  std::array<std::string_view, kHighestCommand + 1> names{};
+  for (std::string_view& name : names) name = kNoName;
+  for (std::size_t i = kVerbs.size(); i-- > 0;) {
+    const std::uint32_t number = command_word(kVerbs[i].command);
+    if (number <= static_cast<std::uint32_t>(kHighestCommand)) names[number] = kVerbs[i].text;
+  }
+  return names;
+}();
+
+// command_name: the first verb of that number, looked up by number.
 std::string_view command_name(std::uint32_t number) {
-  for (const Verb& verb : kVerbs)
-    if (command_word(verb.command) == number) return verb.text;
-  return kNoName;
+  return number <= static_cast<std::uint32_t>(kHighestCommand) ? kCommandNames[number] : kNoName;
 }
 
 // begin_form: what a BEGIN of this type takes.

@@ -287,11 +287,13 @@ void Interpreter::do_pcode(int& line, std::span<const std::uint32_t> record, int
   const std::uint32_t number = record[layout::kCommandWord];
   Step step{line, record};
 
-  char comment[80];
-  std::string name(command_name(number));
-  std::snprintf(comment, sizeof comment, "Command %d {%s} \n", static_cast<int>(number),
-                name.c_str());
-  m_context.graphics.pass_comment(comment);
+  if (m_context.graphics.device_keeps_comments()) {
+    char comment[80];
+    const std::string_view name = command_name(number);
+    std::snprintf(comment, sizeof comment, "Command %d {%.*s} \n", static_cast<int>(number),
+                  static_cast<int>(name.size()), name.data());
+    m_context.graphics.pass_comment(comment);
+  }
 
   if (skip_record(step, number)) {
     stop_index = step.index;

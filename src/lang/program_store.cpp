@@ -12,11 +12,6 @@ ProgramStore::~ProgramStore() {
   m_memory.mem_free(m_gplen, "gplen");
 }
 
-std::span<const std::uint32_t> ProgramStore::record(int index) const {
-  if (index < 1 || index > m_line_count || !m_gpcode[index]) return {};
-  return {m_gpcode[index], static_cast<std::size_t>(m_gplen[index])};
-}
-
 void ProgramStore::start(int lines) {
   m_capacity = 0;
   grow(lines);

@@ -24,7 +24,10 @@ class ProgramStore {
   void release();
 
   // Record `index` (1 to line_count()); empty for any other index.
-  std::span<const std::uint32_t> record(int index) const;
+  std::span<const std::uint32_t> record(int index) const {
+    if (index < 1 || index > m_line_count || !m_gpcode[index]) return {};
+    return {m_gpcode[index], static_cast<std::size_t>(m_gplen[index])};
+  }
   int line_count() const { return m_line_count; }
   // The recorded capacity of the tables (entries less 9).
   int table_capacity() const { return m_capacity; }

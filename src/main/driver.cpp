@@ -163,6 +163,7 @@ void Driver::compile_and_run() {
   }
   m_context.graphics.close_page();
   release_records();
+  m_context.variables.release_spare_frames();
 }
 
 void Driver::run_bigfile(std::string_view name) {

@@ -4,6 +4,7 @@
 
 #include "platform/graphics_presenter.h"
 #include "platform/keyboard.h"
+#include "platform/poll_clock.h"
 
 namespace kvel::platform {
 
@@ -19,6 +20,7 @@ class GraphicsKeyboard : public Keyboard {
   // either; else the terminal's own wait.
   BiosKey read_key() override;
   bool key_waiting() override;
+  bool key_waiting_between_steps() override;
   BiosKey peek_key() override;
   std::uint8_t shift_state() override { return m_shift; }
 
@@ -28,6 +30,7 @@ class GraphicsKeyboard : public Keyboard {
   Keyboard& m_terminal;
   GraphicsPresenter& m_presenter;
   std::uint8_t m_shift = 0;
+  PollClock m_step_poll{kStepPollMilliseconds};
 };
 
 }  // namespace kvel::platform

@@ -47,6 +47,13 @@ class Keyboard {
   virtual BiosKey peek_key() = 0;
   // The shift state of the last key read.
   virtual std::uint8_t shift_state() = 0;
+  // The test of a loop that looks for a key between its steps (the abort test between the
+  // lines of a run). A real terminal or window is looked at only every kStepPollMilliseconds
+  // by the clock, so a step costs no system call; in between it answers from the keys it
+  // already holds. A scripted keyboard answers at once, as key_waiting does.
+  virtual bool key_waiting_between_steps() { return key_waiting(); }
+
+  static constexpr int kStepPollMilliseconds = 5;
 };
 
 // A keyboard fed from a queue, for tests and batch runs.
