@@ -60,12 +60,11 @@ class RealWindow : public ::testing::Test {
   // test opens and closes windows on it.
   static void SetUpTestSuite() {
     const char* display_name = std::getenv("DISPLAY");
-    if (!display_name) return;
+    if (!display_name || s_presenter) return;
     PresenterEnvironment environment;
     environment.display = display_name;
     s_presenter = open_graphics_presenter(environment, nullptr);
   }
-  static void TearDownTestSuite() { s_presenter.reset(); }
 
   void SetUp() override {
     const char* display_name = std::getenv("DISPLAY");
@@ -133,6 +132,8 @@ class RealWindow : public ::testing::Test {
     return same;
   }
 
+  // Opened once for the whole program and shared by every suite: SDL's video then starts only
+  // once, since a second start can fail on a busy X server.
   static inline std::unique_ptr<GraphicsPresenter> s_presenter;
   GraphicsPresenter* presenter = nullptr;
   SdlPresenter* window = nullptr;
@@ -268,6 +269,7 @@ class RealWindowDrawing : public RealWindow {
     ASSERT_NE(display_name, nullptr) << "run me through sdl_window_test.sh";
     ASSERT_TRUE(s_presenter);
     presenter = s_presenter.get();
+    ASSERT_EQ(presenter->kind(), PresenterKind::Window) << SDL_GetError();
     window = static_cast<SdlPresenter*>(presenter);
     x = XOpenDisplay(display_name);
     ASSERT_NE(x, nullptr);
