@@ -55,7 +55,7 @@ struct EditorTest : ::testing::Test {
   void set_lines(const std::vector<std::string>& lines) {
     buffer.release_lines();
     for (const std::string& text : lines) buffer.insert_line(buffer.count() + 1, text);
-    buffer.changed = false;
+    buffer.mark_saved();
   }
   std::vector<std::string> lines() const {
     std::vector<std::string> all;
@@ -175,7 +175,7 @@ TEST_P(MoveTest, EndsAtTheCursorWithTheMessage) {
   EXPECT_FALSE(run());
   EXPECT_EQ(cursor(), c.cursor);
   EXPECT_EQ(status(), c.status.empty() ? std::string(kHelpLine) : c.status);
-  EXPECT_FALSE(buffer.changed);
+  EXPECT_FALSE(buffer.changed());
   EXPECT_EQ(lines(), c.lines);
 }
 
@@ -256,7 +256,7 @@ TEST_P(EditTest, ChangesTheLines) {
   EXPECT_EQ(lines(), c.after);
   EXPECT_EQ(cursor(), c.cursor);
   EXPECT_EQ(status(), c.status.empty() ? std::string(kHelpLine) : c.status);
-  EXPECT_TRUE(buffer.changed);
+  EXPECT_TRUE(buffer.changed());
 }
 
 const std::string k255(255, 'w');
@@ -374,7 +374,7 @@ TEST_F(EditorTest, CutThreeLinesIntoOneAndPasteThemBack) {
   EXPECT_EQ(editor.cut_buffer(), (std::vector<std::string>{"33", "444444", "5"}));
   EXPECT_EQ(cursor(), std::make_pair(3, 5));
   EXPECT_EQ(editor.block_line(), 3);
-  EXPECT_TRUE(buffer.changed);
+  EXPECT_TRUE(buffer.changed());
 
   go_to(1, 3);
   keys({ctrl('k'), key_for_char('p')});
@@ -542,11 +542,11 @@ TEST_F(EditorTest, InlinePromptAsksAtTheCursorAndMovesToTheNextRow) {
 
 TEST_F(EditorTest, SaveWritesTheCurrentFile) {
   set_lines({"size 10 10", "amove 2 2"});
-  buffer.current_file = "plot.vel";
+  buffer.set_file_name("plot.vel");
   keys({key_for_char('!'), kF2});
   EXPECT_FALSE(run());
   EXPECT_EQ(sys.scratch.read("plot.vel"), "!size 10 10\namove 2 2\n");
-  EXPECT_FALSE(buffer.changed);
+  EXPECT_FALSE(buffer.changed());
   EXPECT_EQ(status(), kHelpLine);
 }
 
@@ -556,26 +556,26 @@ TEST_F(EditorTest, SaveAsAddsTheExtensionAndTakesTheName) {
   type("newplot");
   keys({kEnter});
   EXPECT_FALSE(run());
-  EXPECT_EQ(buffer.current_file, "newplot.vel");
+  EXPECT_EQ(buffer.current_file(), "newplot.vel");
   EXPECT_EQ(sys.scratch.read("newplot.vel"), "a\nb\n");
 
   keys({kF4});
   type("data.txt");
   keys({kEnter});
   EXPECT_FALSE(run());
-  EXPECT_EQ(buffer.current_file, "data.txt");
+  EXPECT_EQ(buffer.current_file(), "data.txt");
   EXPECT_TRUE(sys.scratch.exists("data.txt"));
   EXPECT_NE(sys.row(1).find("Current file={data.txt}"), std::string::npos);
 }
 
 TEST_F(EditorTest, CancelledOrEmptySaveAsKeepsTheName) {
   set_lines({"a", "b"});
-  buffer.current_file = "keep.vel";
+  buffer.set_file_name("keep.vel");
   keys({kF4});
   type("other");
   keys({kEsc, kF4, kEnter});
   EXPECT_FALSE(run());
-  EXPECT_EQ(buffer.current_file, "keep.vel");
+  EXPECT_EQ(buffer.current_file(), "keep.vel");
   EXPECT_FALSE(sys.scratch.exists("other.vel"));
   EXPECT_FALSE(sys.scratch.exists(".vel"));
 }
@@ -588,7 +588,7 @@ TEST_F(EditorTest, LoadReplacesTheBuffer) {
   keys({kEnter});
   EXPECT_FALSE(run());
   EXPECT_EQ(lines(), (std::vector<std::string>{"box 1 1", "circle 2", "end"}));
-  EXPECT_EQ(buffer.current_file, "other.vel");
+  EXPECT_EQ(buffer.current_file(), "other.vel");
   EXPECT_EQ(cursor(), std::make_pair(1, 1));
   EXPECT_EQ(sys.row(3), " box 1 1");
   EXPECT_NE(sys.row(1).find("Current file={other.vel}"), std::string::npos);
@@ -609,14 +609,14 @@ TEST_F(EditorTest, EscAtTheChangesQuestionCancelsTheLoad) {
   EXPECT_FALSE(run());
   EXPECT_EQ(status(), "Changes not saved,  save first ? (Y,N)");
   EXPECT_EQ(lines(), (std::vector<std::string>{"xa", "b"}));
-  EXPECT_TRUE(buffer.changed);
+  EXPECT_TRUE(buffer.changed());
   EXPECT_EQ(sys.row(24), "");  // no file name was asked for
 }
 
 TEST_F(EditorTest, YesAtTheChangesQuestionSavesBeforeLoading) {
   sys.scratch.write("other.vel", "box 1 1\n");
   set_lines({"a", "b"});
-  buffer.current_file = "mine.vel";
+  buffer.set_file_name("mine.vel");
   keys({key_for_char('x'), kF3, key_for_char('y')});
   type("other.vel");
   keys({kEnter});
@@ -639,7 +639,10 @@ class LeaveTest : public EditorTest, public ::testing::WithParamInterface<LeaveC
 TEST_P(LeaveTest, LeavesOnlyWhenAnswered) {
   const LeaveCase& c = GetParam();
   set_lines({"a", "b"});
-  buffer.changed = c.changed;
+  if (c.changed)
+    buffer.mark_changed();
+  else
+    buffer.mark_saved();
   for (BiosKey key : c.keys) sys.keyboard.push(key);
   EXPECT_EQ(run(), c.left);
   if (c.left) {
@@ -666,7 +669,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(EditorTest, LeavingAfterYesSavesTheScript) {
   set_lines({"a", "b"});
-  buffer.current_file = "saved.vel";
+  buffer.set_file_name("saved.vel");
   keys({key_for_char('z'), kAltX, key_for_char('Y')});
   EXPECT_TRUE(run());
   EXPECT_EQ(sys.scratch.read("saved.vel"), "za\nb\n");
@@ -674,11 +677,11 @@ TEST_F(EditorTest, LeavingAfterYesSavesTheScript) {
 
 TEST_F(EditorTest, FailedSaveAtTheChangesQuestionKeepsEditing) {
   set_lines({"a", "b"});
-  buffer.current_file = "saved.vel";
+  buffer.set_file_name("saved.vel");
   sys.files.fail_creates = 1;
   keys({key_for_char('z'), kAltX, key_for_char('y')});
   EXPECT_FALSE(run());
-  EXPECT_TRUE(buffer.changed);
+  EXPECT_TRUE(buffer.changed());
   EXPECT_FALSE(sys.scratch.exists("saved.vel"));
 }
 
@@ -773,7 +776,7 @@ TEST_F(ErrorListTest, TwentyMessagesFillTheWindow) {
 TEST_F(EditorTest, LayoutOfTitleRuleTextAndHelpLine) {
   sys.system.free_bytes = 654321;
   set_lines({"size 10 10", "amove 2 2"});
-  buffer.current_file = "plot.vel";
+  buffer.set_file_name("plot.vel");
   EXPECT_FALSE(run());
   char title[100];
   std::snprintf(title, sizeof title,
@@ -882,7 +885,7 @@ TEST_F(EditorTest, CtrlTTogglesTheTrace) {
   EXPECT_FALSE(run());
   EXPECT_EQ(sys.context.startup.trace_flag, 0);
   EXPECT_EQ(status(), "Trace is now off");
-  EXPECT_FALSE(buffer.changed);
+  EXPECT_FALSE(buffer.changed());
 }
 
 struct ShellCase {
@@ -951,7 +954,7 @@ TEST_F(EditorTest, UnwiredToolsSayUnimplemented) {
     sys.keyboard.push(key);
     EXPECT_FALSE(run());
     EXPECT_EQ(status(), "Unimplemented command");
-    EXPECT_FALSE(buffer.changed);
+    EXPECT_FALSE(buffer.changed());
   }
 }
 
@@ -963,22 +966,22 @@ TEST_F(EditorTest, F9OpensTheGraphFormsAndCountsAsAChange) {
   set_lines({"a", "b"});
   keys({special_key(scan::kF9), kEsc});
   EXPECT_FALSE(run());
-  EXPECT_TRUE(buffer.changed);
+  EXPECT_TRUE(buffer.changed());
   EXPECT_EQ(lines(), (std::vector<std::string>{"a", "b"}));
 }
 
 TEST_F(EditorTest, MovingDoesNotMarkTheBufferChangedAndSavingClearsIt) {
   set_lines({"a", "b"});
-  buffer.current_file = "c.vel";
+  buffer.set_file_name("c.vel");
   keys({kDown, kUp, kEnd, kHome, kPgDn, kPgUp});
   EXPECT_FALSE(run());
-  EXPECT_FALSE(buffer.changed);
+  EXPECT_FALSE(buffer.changed());
   keys({kEnter});
   EXPECT_FALSE(run());
-  EXPECT_TRUE(buffer.changed);
+  EXPECT_TRUE(buffer.changed());
   keys({ctrl('k'), key_for_char('s')});
   EXPECT_FALSE(run());
-  EXPECT_FALSE(buffer.changed);
+  EXPECT_FALSE(buffer.changed());
 }
 
 TEST_F(EditorTest, EmptyBufferGetsALine) {

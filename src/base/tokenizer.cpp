@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/ascii.h"
 #include "base/messages.h"
 
 namespace kvel {
@@ -16,9 +17,6 @@ constexpr std::string_view kExpressionSeparators = " \t\r,-+*)(<>=/!^@";
 // Where the graph splitter cuts words, and the first characters at which it stops.
 constexpr std::string_view kWordSeparators = " ,=\t\n\r";
 constexpr std::string_view kWordStoppers = "\"!;";
-
-// Upper-cases an ASCII letter; every other byte stays as it is.
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
@@ -133,7 +131,7 @@ bool Tokenizer::tokenize(std::string_view line, TokenTable& table) {
     bool quoted = false;
     for (std::size_t i = p; i < end; ++i) {
       char c = line[i];
-      token.push_back(quoted ? c : upper(c));
+      token.push_back(quoted ? c : ascii_upper(c));
       if (c == '"') quoted = !quoted;
     }
     if (!table.add(token)) {
@@ -166,7 +164,7 @@ std::optional<std::size_t> Tokenizer::split_words(std::string_view text, TokenTa
     std::size_t end = p;
     while (end < text.size() && kWordSeparators.find(text[end]) == std::string_view::npos) ++end;
     std::string word;
-    for (std::size_t i = p; i < end; ++i) word.push_back(upper(text[i]));
+    for (std::size_t i = p; i < end; ++i) word.push_back(ascii_upper(text[i]));
     if (!table.add(word)) {
       m_messages.emit_message("Too many words in line, the rest is ignored {%.30s} \n",
                                       word.c_str());

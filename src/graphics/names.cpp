@@ -1,10 +1,10 @@
 #include "graphics/names.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 #include <utility>
 
+#include "base/ascii.h"
 #include "base/memory.h"
 #include "base/messages.h"
 
@@ -19,8 +19,7 @@ Names::~Names() {
 // define_name: the upper-cased name's slot, or a new one, takes the corners in page
 // coordinates, smaller x and y first.
 bool Names::define_name(std::string_view name, double x1, double y1, double x2, double y2) {
-  std::string upper(name);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string upper = ascii_upper(name);
   Entry* entry = nullptr;
   for (int i = 0; i < m_count && !entry; ++i) {
     Entry& candidate = m_entries[static_cast<std::size_t>(i)];
@@ -48,8 +47,7 @@ bool Names::define_name(std::string_view name, double x1, double y1, double x2, 
 // Names are stored upper-cased, so the name is looked up upper-cased too: a name given as a
 // quoted string ("abc") finds the box it named.
 std::optional<NamedRect> Names::find_name(std::string_view name) {
-  std::string upper(name);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string upper = ascii_upper(name);
   for (int i = 0; i < m_count; ++i) {
     const Entry& entry = m_entries[static_cast<std::size_t>(i)];
     if (upper != entry.name) continue;

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 
+#include "base/ascii.h"
 #include "install/install_texts.h"
 #include "install/startup_file.h"
 #include "install/unpacker.h"
@@ -34,12 +35,6 @@ constexpr ScreenRect kCompleteBox{3, 4, 77, 18};
 constexpr int kFieldColumn = 22;
 constexpr int kSourceRow = 3, kDestinationRow = 5;
 constexpr int kFirstOptionRow = 3, kSpaceRow = 12, kWarningRow = 14, kOptionButtonsRow = 17;
-
-std::string upper(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
 
 std::string with_name(const char* format, const std::string& name) {
   std::string text = format;
@@ -430,7 +425,7 @@ bool Installer::unpack(const ArchiveStep& step) {
   if (run.exit_status != unpack_status::kDone) {
     std::string why = first_line(output);
     if (why.empty()) why = "exit status " + std::to_string(run.exit_status);
-    fatal_box({texts::kUnpackFailed + upper(std::string(step.name)), texts::kReason + why});
+    fatal_box({texts::kUnpackFailed + ascii_upper(step.name), texts::kReason + why});
     return false;
   }
   return true;

@@ -1,11 +1,11 @@
 #include "lang/arrows.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <string>
 #include <utility>
 
+#include "base/ascii.h"
 #include "graphics/paths.h"
 #include "lang/command_table.h"
 #include "main/context.h"
@@ -56,13 +56,6 @@ void arrowhead(Context& context, double dx, double dy) {
     g.line_to(tip.x + offset.x, tip.y + offset.y);
     g.move_to(tip.x, tip.y);
   }
-}
-
-// A copy of `text` in upper case.
-std::string upper_case(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return upper;
 }
 
 // Whether a JOIN operand asks for a straight vertical or horizontal connector.
@@ -167,8 +160,8 @@ void close_box_block(Context& context) { context.boxes.close(); }
 // connector's arrowheads.
 void join_objects(Context& context, std::string_view first, std::string_view second,
                   int connector) {
-  std::string first_text = upper_case(first);
-  std::string second_text = upper_case(second);
+  std::string first_text = ascii_upper(first);
+  std::string second_text = ascii_upper(second);
   // A straight vertical or horizontal connector is measured from the first object to the
   // second, so the object that asks for it goes second.
   if (names_straight_connector(first_text)) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/ascii.h"
 #include "expr/expr_code.h"
 #include "expr/polish.h"
 #include "graphics/colors.h"
@@ -23,14 +24,6 @@ constexpr int kVerbToken = 1;      // the verb is the first token
 constexpr int kFirstArgument = 2;  // its arguments start after it
 constexpr int kKeywordsPerLine = 3;  // "expecting one of" lists
 constexpr int kFontsPerLine = 4;
-
-// Upper-cases the ASCII letters of a copy of `text`, as the tokenizer does.
-std::string upper_copy(std::string_view text) {
-  std::string copy(text);
-  for (char& c : copy)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return copy;
-}
 
 // Whether an operand token is a value to be converted at run time: it starts with `(` or a
 // digit.
@@ -748,7 +741,7 @@ void LineCompiler::set() {
 // after the verb.
 void LineCompiler::text_after_verb() {
   const std::string_view verb = m_tokens.token(kVerbToken);
-  const std::size_t at = upper_copy(m_text).find(verb);
+  const std::size_t at = ascii_upper(m_text).find(verb);
   if (at == std::string::npos) {
     report("what the shit \n");
     return;

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "base/abort.h"
+#include "base/ascii.h"
 #include "main/context.h"
 
 namespace kvel {
@@ -23,8 +24,8 @@ constexpr const char* kOutputPrefix = "/OUT";  // "/OUT..." is accepted and not 
 }  // namespace
 
 void read_command_line(StartupState& state, const std::vector<std::string>& arguments) {
-  for (std::string argument : arguments) {
-    for (char& c : argument) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (const std::string& typed : arguments) {
+    std::string argument = ascii_upper(typed);
     bool matched = false;
     for (const OptionWord& option : kOptionWords) {
       if (argument == option.word) {
@@ -61,7 +62,7 @@ void kvel_start(Context& context, int argc, char** argv) {
 
   context.abort.install_signal_handlers();
 
-  context.buffer.current_file = state.script_name;
+  context.buffer.set_file_name(state.script_name);
   context.buffer.size_line_table(TextBuffer::kInitialCapacity);
   context.buffer.load_script(state.script_name);
 
