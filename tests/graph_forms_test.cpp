@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/editor.h"
 #include "test_system.h"
 
 namespace kvel::testing {

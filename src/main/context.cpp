@@ -1,5 +1,7 @@
 #include "main/context.h"
 
+#include "editor/editor.h"
+#include "main/editor_form_host.h"
 #include "main/interactive_wiring.h"
 
 namespace kvel {
@@ -31,8 +33,10 @@ Context::Context(const PlatformServices& services)
       parser(*this),
       buffer(TextBufferServices{memory, messages, status_line, console, abort, services.files,
                                 services.system, services.keyboard}),
-      editor(EditorServices{buffer, console, memory, messages, status_line, keys, services.keyboard,
-                            services.screen, services.system, startup.trace_flag}),
+      owned_editor(std::make_unique<Editor>(
+          EditorServices{buffer, console, memory, messages, status_line, keys, services.keyboard,
+                         services.screen, services.system, startup.trace_flag})),
+      editor(*owned_editor),
       program(memory),
       driver(*this),
       interpreter(*this),
@@ -44,8 +48,8 @@ Context::Context(const PlatformServices& services)
       block_lines([this](int line) { return driver.record(line); }, tokenizer, messages),
       text_blocks(typesetter, graphics, messages, block_lines),
       screen_device(*this),
-      form_host(editor, driver, console, paths),
-      graph_tools(buffer, tokenizer, screen, files, system, form_host),
+      form_host(std::make_unique<EditorFormHost>(editor, driver, console, paths)),
+      graph_tools(buffer, tokenizer, screen, files, system, *form_host),
       graph(*this) {
   // Upward calls of the lower layers, wired here in one place.
   messages.set_output([this](const std::string& line) { device->device_message(line); });

@@ -4,6 +4,7 @@
 
 #include "base/abort.h"
 #include "base/ascii.h"
+#include "editor/editor.h"
 #include "main/context.h"
 
 namespace kvel {
