@@ -18,6 +18,13 @@ constexpr std::string_view kExpressionSeparators = " \t\r,-+*)(<>=/!^@";
 constexpr std::string_view kWordSeparators = " ,=\t\n\r";
 constexpr std::string_view kWordStoppers = "\"!;";
 
+// What the tokenizer says.
+namespace texts {
+constexpr const char* kTooManyTokens = "Too many tokens in line, the rest is ignored {%.30s} \n";
+constexpr const char* kLongLine = "Subscript out of range in tokenizer (use shorter lines) \n";
+constexpr const char* kTooManyWords = "Too many words in line, the rest is ignored {%.30s} \n";
+}  // namespace texts
+
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
 // The text up to its first zero byte: the end of the text for the tokenizer.
@@ -135,13 +142,12 @@ bool Tokenizer::tokenize(std::string_view line, TokenTable& table) {
       if (c == '"') quoted = !quoted;
     }
     if (!table.add(token)) {
-      m_messages.emit_message("Too many tokens in line, the rest is ignored {%.30s} \n",
-                                      token.c_str());
+      m_messages.emit_message(texts::kTooManyTokens, token.c_str());
       complete = false;
       break;
     }
     if (table.count() > kTokenWarningCount)
-      m_messages.emit_message("Subscript out of range in tokenizer (use shorter lines) \n");
+      m_messages.emit_message("%s", texts::kLongLine);
     p = end;
   }
   // Tidy the end: a trailing newline token, a trailing blank, a newline ending the last token.
@@ -166,8 +172,7 @@ std::optional<std::size_t> Tokenizer::split_words(std::string_view text, TokenTa
     std::string word;
     for (std::size_t i = p; i < end; ++i) word.push_back(ascii_upper(text[i]));
     if (!table.add(word)) {
-      m_messages.emit_message("Too many words in line, the rest is ignored {%.30s} \n",
-                                      word.c_str());
+      m_messages.emit_message(texts::kTooManyWords, word.c_str());
       return std::nullopt;
     }
     p = end;

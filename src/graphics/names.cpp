@@ -7,6 +7,7 @@
 #include "base/ascii.h"
 #include "base/memory.h"
 #include "base/messages.h"
+#include "graphics/graphics_texts.h"
 
 namespace kvel {
 
@@ -27,7 +28,7 @@ bool Names::define_name(std::string_view name, double x1, double y1, double x2, 
   }
   if (!entry) {
     if (m_count >= kMaxNames) {
-      m_messages.emit_message("Too many names in vel file, reuse them\n");
+      m_messages.emit_message("%s", graphics_texts::kTooManyNames);
       return false;
     }
     entry = &m_entries[static_cast<std::size_t>(m_count++)];
@@ -61,7 +62,7 @@ std::optional<NamedRect> Names::find_name(std::string_view name) {
                      std::max(a.y, b.y)};
   }
   std::string shown(name);
-  m_messages.emit_message("Name not defined {%s} \n", shown.c_str());
+  m_messages.emit_message(graphics_texts::kNameNotDefined, shown.c_str());
   return std::nullopt;
 }
 
