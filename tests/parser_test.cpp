@@ -624,7 +624,7 @@ INSTANTIATE_TEST_SUITE_P(Parser, ParserMessageTest, ::testing::ValuesIn(kMessage
 TEST_F(ParserTest, MessagesCarryTheLineNumberGivenToPass) {
   line_number = 40;
   compile("rmove 1 2 3");
-  EXPECT_EQ(context.messages.message_line, 41);
+  EXPECT_EQ(context.messages.line(), 41);
   EXPECT_EQ(messages(), Lines{"41: Unexpected text on end of command {3}"});
 }
 

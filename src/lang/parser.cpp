@@ -7,12 +7,15 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/messages.h"
 #include "expr/expr_code.h"
+#include "expr/expressions.h"
 #include "expr/polish.h"
+#include "expr/variables.h"
 #include "graphics/colors.h"
 #include "graphics/markers.h"
 #include "lang/subroutines.h"
-#include "main/context.h"
+#include "text/font_table.h"
 #include "platform/c_numbers.h"
 
 namespace kvel {
@@ -53,9 +56,10 @@ std::string conversion(std::string_view function, std::string_view argument) {
 class LineCompiler {
  public:
   // A compile of line `line` (its text and tokens) into `record`, with the parser's state.
-  LineCompiler(Context& context, Parser::State& state, std::vector<std::uint32_t>& scratch,
+  LineCompiler(const ParserServices& services, Parser& parser, Parser::State& state, std::vector<std::uint32_t>& scratch,
                int line, std::string_view text, const TokenTable& tokens, RecordBuffer& record)
-      : m_context(context),
+      : m_services(services),
+        m_parser(parser),
         m_state(state),
         m_scratch(scratch),
         m_line(line),
@@ -111,7 +115,8 @@ class LineCompiler {
   void subroutine();
   void end_subroutine();
 
-  Context& m_context;
+  const ParserServices& m_services;
+  Parser& m_parser;
   Parser::State& m_state;
   std::vector<std::uint32_t>& m_scratch;
   const int m_line;
@@ -134,7 +139,7 @@ void LineCompiler::report(const char* format, ...) {
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
   const std::size_t format_length = std::strlen(format);
-  m_context.messages.emit_formatted(text, format_length > 0 && format[format_length - 1] == '\n');
+  m_services.messages.emit_formatted(text, format_length > 0 && format[format_length - 1] == '\n');
 }
 
 // Reports that the record is full and refuses the rest of the line.
@@ -179,7 +184,7 @@ int LineCompiler::compile_expression(std::string_view text, int type) {
   if (m_refused) return kTypeNothing;
   RecordBuffer scratch{std::span<std::uint32_t>(m_scratch)};
   int result = type;
-  m_context.expressions.compiler.polish(text, scratch, result);
+  m_services.expressions.compiler.polish(text, scratch, result);
   if (scratch.length == 0) {
     if (type == kTypeString) {
       scratch.append(expr_code::kCompiled);
@@ -406,7 +411,7 @@ void LineCompiler::call(std::string_view name, int first_argument) {
 // assignment -> name = expr | name=expr : the value compiled with the variable's type.
 void LineCompiler::assignment(std::string_view name, std::string_view value_text) {
   append(command_word(Command::Assignment));
-  VariableRef variable = m_context.variables.find_or_create_variable(name);
+  VariableRef variable = m_services.variables.find_or_create_variable(name);
   if (!variable.found()) {
     m_refused = true;  // the variable store has said why
     return;
@@ -567,7 +572,7 @@ void LineCompiler::marker_operand() {
   else if (contains(tok, '$'))
     compile_expression(conversion("cvtmarker", tok), kTypeNumber);
   else if (!m_refused)
-    append_preconverted(static_cast<std::uint32_t>(m_context.markers.marker_number(tok)));
+    append_preconverted(static_cast<std::uint32_t>(m_services.markers.marker_number(tok)));
   step();
 }
 
@@ -579,9 +584,9 @@ void LineCompiler::font_operand() {
     step();
     return;
   }
-  int font = m_refused ? 1 : m_context.fonts.font_number(tok);
+  int font = m_refused ? 1 : m_services.fonts.font_number(tok);
   if (font == 0) {
-    FontTable& fonts = m_context.fonts;
+    FontTable& fonts = m_services.fonts;
     report("Invalid font name {%s}, expecting one of: \n\t", token_text());
     int listed = 0;
     for (int n = 1; n <= fonts.font_count(); ++n) {
@@ -645,10 +650,10 @@ void LineCompiler::loop() {
   const std::size_t equals = second.find('=');
   VariableRef variable;
   if (equals != std::string_view::npos) {
-    variable = m_context.variables.find_or_create_variable(second.substr(0, equals));
+    variable = m_services.variables.find_or_create_variable(second.substr(0, equals));
     step();
   } else {
-    variable = m_context.variables.find_or_create_variable(second);
+    variable = m_services.variables.find_or_create_variable(second);
     step();
     expect("=");
   }
@@ -689,7 +694,7 @@ void LineCompiler::define() {
   step();
   std::string subroutine(token());
   step();
-  if (!m_refused) m_context.markers.define_sub_marker(name, subroutine);
+  if (!m_refused) m_services.markers.define_sub_marker(name, subroutine);
   check();
 }
 
@@ -700,7 +705,7 @@ void LineCompiler::defmarker() {
   const int at = kFirstArgument;
   const int character = static_cast<int>(std::strtol(m_tokens.c_str(at + 2), nullptr, 10));
   if (!m_refused)
-    m_context.markers.define_marker(text_at(at), text_at(at + 1), character, number_at(at + 4),
+    m_services.markers.define_marker(text_at(at), text_at(at + 1), character, number_at(at + 4),
                                     number_at(at + 5), number_at(at + 3), Centring::Automatic);
   m_index = at + 6;
 }
@@ -709,7 +714,7 @@ void LineCompiler::defmarker() {
 void LineCompiler::include() {
   std::string name(token());
   step();
-  if (!m_refused) m_context.parser.open_include(name);
+  if (!m_refused) m_parser.open_include(name);
   check();
 }
 
@@ -783,8 +788,8 @@ void LineCompiler::subroutine() {
     return;
   }
   if (m_refused) return;
-  Subroutines& subroutines = m_context.subroutines;
-  Variables& variables = m_context.variables;
+  Subroutines& subroutines = m_services.subroutines;
+  Variables& variables = m_services.variables;
   m_state.in_subroutine = true;
   const int number = subroutines.define_subroutine(token());
   step();
@@ -801,37 +806,35 @@ void LineCompiler::subroutine() {
 // END SUB: the definition spans from its SUB line to this one.
 void LineCompiler::end_subroutine() {
   if (m_state.in_subroutine && m_state.subroutine > 0)
-    m_context.subroutines.set_subroutine_lines(m_state.subroutine, m_state.subroutine_start,
+    m_services.subroutines.set_subroutine_lines(m_state.subroutine, m_state.subroutine_start,
                                                m_line);
-  m_context.variables.clear_local_names();
+  m_services.variables.clear_local_names();
   m_state.in_subroutine = false;
 }
 
 }  // namespace
 
-Parser::Parser(Context& context) : m_context(context) {}
-
 // pass: compiles one line into its record.
 void Parser::pass(int line_number, std::string_view line_text, const TokenTable& tokens,
                   RecordBuffer& record, int message_line) {
-  m_context.messages.message_line = message_line > 0 ? message_line : line_number;
+  m_services.messages.set_line(message_line > 0 ? message_line : line_number);
   if (m_scratch.size() < record.words.size()) m_scratch.resize(record.words.size());
-  LineCompiler line(m_context, m_state, m_scratch, line_number, line_text, tokens, record);
+  LineCompiler line(m_services, *this, m_state, m_scratch, line_number, line_text, tokens, record);
   line.compile();
 }
 
 // reset: each compile starts with the standard markers alone and nothing open, whatever the
 // previous compile (which may have been stopped half way) left behind.
 void Parser::reset() {
-  m_context.markers.reset_markers();
-  if (m_state.in_subroutine) m_context.variables.clear_local_names();
+  m_services.markers.reset_markers();
+  if (m_state.in_subroutine) m_services.variables.clear_local_names();
   m_state = State{};
 }
 
 // end_of_input: a block that was never ended is reported.
 void Parser::end_of_input() {
   if (m_state.block_mode != BeginType::None)
-    m_context.messages.emit_message("END OF FILE while in block type %d \n",
+    m_services.messages.emit_message("END OF FILE while in block type %d \n",
                                     static_cast<int>(m_state.block_mode));
   m_state.block_mode = BeginType::None;
 }
@@ -840,7 +843,7 @@ void Parser::end_of_input() {
 std::uint32_t Parser::cvtcolor(std::string_view name) {
   auto evaluated = [this](const std::string& text) -> std::uint32_t {
     ++m_conversion_depth;
-    EvalResult result = m_context.expressions.evaluate_text(text);
+    EvalResult result = m_services.expressions.evaluate_text(text);
     --m_conversion_depth;
     return result.ok ? ExprValue::from_number(result.number).packed_word() : 0;
   };
@@ -851,7 +854,7 @@ std::uint32_t Parser::cvtcolor(std::string_view name) {
     return evaluated(conversion("cvtcolor", name));
   if (std::optional<std::uint32_t> value = find_color(name)) return *value;
   std::string shown(name);
-  Messages& messages = m_context.messages;
+  Messages& messages = m_services.messages;
   messages.emit_message("Found {%s} expecting one of: \n", shown.c_str());
   for (const NamedColor& color : kColors) {
     std::string color_name(color.keyword);
@@ -862,7 +865,7 @@ std::uint32_t Parser::cvtcolor(std::string_view name) {
 
 // cvtmarker: the marker table's lookup.
 std::int32_t Parser::cvtmarker(std::string_view name) {
-  return m_context.markers.marker_number(name);
+  return m_services.markers.marker_number(name);
 }
 
 }  // namespace kvel
