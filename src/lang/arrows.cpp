@@ -155,8 +155,8 @@ void arrow_line(GraphicsState& g, double x, double y, int flags) {
 
 // join_objects: the anchors of both objects, moved to their edges, joined by a line with the
 // connector's arrowheads.
-void join_objects(GraphicsState& graphics, Names& names, Messages& messages, std::string_view first, std::string_view second,
-                  int connector) {
+void join_objects(GraphicsState& graphics, Names& names, Messages& messages,
+                  std::string_view first, std::string_view second, int connector) {
   std::string first_text = upper_case(first);
   std::string second_text = upper_case(second);
   // A straight vertical or horizontal connector is measured from the first object to the

@@ -697,7 +697,8 @@ void Interpreter::rbezier(Step& step) {
   double v[6];
   for (double& value : v) value = number(step);
   Point c = m_services.graphics.get_current_point();
-  bezier(m_services.graphics, c.x + v[0], c.y + v[1], c.x + v[2], c.y + v[3], c.x + v[4], c.y + v[5]);
+  bezier(m_services.graphics, c.x + v[0], c.y + v[1], c.x + v[2], c.y + v[3], c.x + v[4],
+         c.y + v[5]);
 }
 
 // REVERSE: asks the device to reverse the path.

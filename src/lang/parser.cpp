@@ -1,6 +1,7 @@
 #include "lang/parser.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +27,37 @@ constexpr int kVerbToken = 1;      // the verb is the first token
 constexpr int kFirstArgument = 2;  // its arguments start after it
 constexpr int kKeywordsPerLine = 3;  // "expecting one of" lists
 constexpr int kFontsPerLine = 4;
+
+// What the verbs that are not implemented report.
+struct NotImplementedText {
+  Command command;
+  std::string_view text;
+};
+constexpr std::array<NotImplementedText, 4> kNotImplementedTexts = {{
+    {Command::Goto, "Goto IS NOT implemented \n"},
+    {Command::Region, "Region IS NOT implemented, complain to your local MP   \n"},
+    {Command::Until, "Until IS NOT implemented, complain to your local MP  \n"},
+    {Command::While, "While IS NOT implemented, complain to your local MP   \n"},
+}};
+
+// Every verb whose layout says it is not implemented has its text.
+constexpr bool not_implemented_verbs_have_texts() {
+  for (const RecordLayout& layout : kRecordLayouts) {
+    if (layout.grammar != Grammar::NotImplemented) continue;
+    bool found = false;
+    for (const NotImplementedText& entry : kNotImplementedTexts)
+      found = found || entry.command == layout.command;
+    if (!found) return false;
+  }
+  return true;
+}
+static_assert(not_implemented_verbs_have_texts(), "a verb not implemented needs its text");
+
+std::string_view not_implemented_text(Command command) {
+  for (const NotImplementedText& entry : kNotImplementedTexts)
+    if (entry.command == command) return entry.text;
+  return {};
+}
 
 // Upper-cases the ASCII letters of a copy of `text`, as the tokenizer does.
 std::string upper_copy(std::string_view text) {
@@ -56,8 +88,9 @@ std::string conversion(std::string_view function, std::string_view argument) {
 class LineCompiler {
  public:
   // A compile of line `line` (its text and tokens) into `record`, with the parser's state.
-  LineCompiler(const ParserServices& services, Parser& parser, Parser::State& state, std::vector<std::uint32_t>& scratch,
-               int line, std::string_view text, const TokenTable& tokens, RecordBuffer& record)
+  LineCompiler(const ParserServices& services, Parser& parser, Parser::State& state,
+               std::vector<std::uint32_t>& scratch, int line, std::string_view text,
+               const TokenTable& tokens, RecordBuffer& record)
       : m_services(services),
         m_parser(parser),
         m_state(state),
@@ -78,6 +111,7 @@ class LineCompiler {
 
   // Writing the record.
   void report(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void report_text(std::string_view text);
   bool append(std::uint32_t word);
   bool append_preconverted(std::uint32_t value);
   void append_text(std::string_view text);
@@ -86,6 +120,7 @@ class LineCompiler {
 
   // The grammar.
   void dispatch(Command command);
+  void operand(OperandKind kind, QualifierSet qualifier_set);
   void block_line();
   void call(std::string_view name, int first_argument);
   void assignment(std::string_view name, std::string_view value_text);
@@ -108,7 +143,7 @@ class LineCompiler {
   void define();
   void defmarker();
   void include();
-  void marker();
+  void closepath();
   void set();
   void text_after_verb();
   void write();
@@ -140,6 +175,12 @@ void LineCompiler::report(const char* format, ...) {
   va_end(args);
   const std::size_t format_length = std::strlen(format);
   m_services.messages.emit_formatted(text, format_length > 0 && format[format_length - 1] == '\n');
+}
+
+// Reports a message text as it stands, unless the rest of the line has been refused.
+void LineCompiler::report_text(std::string_view text) {
+  if (m_refused) return;
+  m_services.messages.emit_formatted(text, text.ends_with('\n'));
 }
 
 // Reports that the record is full and refuses the rest of the line.
@@ -243,141 +284,62 @@ void LineCompiler::compile() {
   dispatch(command);
 }
 
-// The arguments of each verb.
+// The arguments of each verb, as its record layout says.
 void LineCompiler::dispatch(Command command) {
-  switch (command) {
-    case Command::Empty:
-    case Command::Assignment:
-    case Command::Comment:
+  const RecordLayout& layout = *record_layout_of(command_word(command));
+  switch (layout.grammar) {
+    case Grammar::Operands:
+      for (int i = 0; i < layout.count; ++i)
+        operand(layout.operands[static_cast<std::size_t>(i)], layout.qualifiers);
+      if (!layout.keyword.empty()) expect(layout.keyword);
+      if (layout.end == LineEnd::Check) check();
+      break;
+    case Grammar::NotAVerb:
       report("Unrecognized command verb {%s}   %d \n", m_tokens.c_str(kVerbToken), 0);
       break;
-    case Command::Aline:
-    case Command::Rline:
-      pair();
-      qualifiers(QualifierSet::Arrow);
-      break;
-    case Command::Amove: pair(); break;  // extra tokens are ignored
-    case Command::Arc:
-    case Command::Narc:
+    case Grammar::NotImplemented: report_text(not_implemented_text(command)); break;
+    case Grammar::Closepath: closepath(); break;
+    case Grammar::Define: define(); break;
+    case Grammar::Defmarker: defmarker(); break;
+    case Grammar::End: end(); break;
+    case Grammar::Loop: loop(); break;
+    case Grammar::Include: include(); break;
+    case Grammar::Sub: subroutine(); break;
+    case Grammar::TextAfterVerb: text_after_verb(); break;
+    case Grammar::Call: call(token(), kFirstArgument + 1); break;
+  }
+}
+
+// One operand of a layout read from the tokens, by its kind.
+void LineCompiler::operand(OperandKind kind, QualifierSet qualifier_set) {
+  switch (kind) {
+    case OperandKind::Number: number_operand(); break;
+    case OperandKind::PairX:
+      if (!tokens_remain()) report("Expecting x expression on end of line\n");
       number_operand();
-      pair();
-      check();
       break;
-    case Command::Arcto:
-      pair();
-      pair();
+    case OperandKind::PairY:
+      if (!tokens_remain()) report("Expecting y expression on end of line\n");
       number_operand();
-      check();
       break;
-    case Command::Begin: begin(); break;
-    case Command::Bezier:
-    case Command::Rbezier:
-    case Command::Print:
-      pair();
-      pair();
-      pair();
-      check();
-      break;
-    case Command::Box:
-      pair();
-      qualifiers(QualifierSet::Box);
-      break;
-    case Command::Circle:
-      number_operand();
-      qualifiers(QualifierSet::Circle);
-      break;
-    case Command::Closepath:
-      // The argument is not used when the line runs; a line without one is fine.
-      if (tokens_remain())
-        number_operand();
+    case OperandKind::String: string_operand(); break;
+    case OperandKind::Connector: append(keyword_value(kConnectors)); break;
+    case OperandKind::Text: append_text(m_text); break;  // the whole line (DFONT)
+    case OperandKind::Colour: colour_operand(); break;
+    case OperandKind::Marker: marker_operand(); break;
+    case OperandKind::SizeFactor:
+      if (!tokens_remain())
+        append(record_layout::kNoSizeFactor);
       else
-        append_preconverted(0);
-      check();
+        number_operand();
       break;
-    case Command::Fclose:
-    case Command::Fill:
-    case Command::Gsave:
-    case Command::Grestore:
-    case Command::Newpath:
-    case Command::Reverse:
-    case Command::Stroke:
-    case Command::Else: check(); break;
-    case Command::Curve: curve(); break;
-    case Command::Define: define(); break;
-    case Command::Defmarker: defmarker(); break;
-    case Command::Dfont: append_text(m_text); break;
-    case Command::End: end(); break;
-    case Command::For:
-    case Command::Fopen: loop(); break;
-    case Command::Goto: report("Goto IS NOT implemented \n"); break;
-    case Command::Icon:
-      pair();
-      check();
-      break;
-    case Command::If:
-      number_operand();
-      expect("THEN");
-      check();
-      break;
-    case Command::Include: include(); break;
-    case Command::Input:
-    case Command::Join:
-      string_operand();
-      append(keyword_value(kConnectors));
-      string_operand();
-      break;
-    case Command::Marker: marker(); break;
-    case Command::Move:
-    case Command::Save:
-    case Command::Draw:
-    case Command::Bigfile:
-      string_operand();
-      check();
-      break;
-    case Command::Next:
-      number_operand();
-      check();
-      break;
-    case Command::Pie:
-      number_operand();
-      pair();
-      qualifiers(QualifierSet::Pie);
-      break;
-    case Command::Plotter:
-      expect("FONTS");
-      check();
-      break;
-    case Command::Postscript:
-      string_operand();
-      pair();
-      check();
-      break;
-    case Command::Region:
-      report("Region IS NOT implemented, complain to your local MP   \n");
-      break;
-    case Command::Return: number_operand(); break;
-    case Command::Rmove:
-    case Command::Scale:
-    case Command::Translate:
-      pair();
-      check();
-      break;
-    case Command::Rotate:
-      number_operand();
-      check();
-      break;
-    case Command::Set: set(); break;
-    case Command::Size:
-      pair();
-      qualifiers(QualifierSet::Size);
-      break;
-    case Command::Sub: subroutine(); break;
-    case Command::Text:
-    case Command::Textdef: text_after_verb(); break;
-    case Command::Until: report("Until IS NOT implemented, complain to your local MP  \n"); break;
-    case Command::While: report("While IS NOT implemented, complain to your local MP   \n"); break;
-    case Command::Write: write(); break;
-    case Command::Call: call(token(), kFirstArgument + 1); break;
+    case OperandKind::Qualifiers: qualifiers(qualifier_set); break;
+    case OperandKind::BeginTail: begin(); break;
+    case OperandKind::CurvePairs: curve(); break;
+    case OperandKind::SetList: set(); break;
+    case OperandKind::WriteList: write(); break;
+    case OperandKind::Word:
+    case OperandKind::Any: break;  // only in layouts with a grammar of their own
   }
 }
 
@@ -437,10 +399,8 @@ void LineCompiler::string_operand() {
 
 // xy: two numeric expressions, each announced when the line has ended before it.
 void LineCompiler::pair() {
-  if (!tokens_remain()) report("Expecting x expression on end of line\n");
-  number_operand();
-  if (!tokens_remain()) report("Expecting y expression on end of line\n");
-  number_operand();
+  operand(OperandKind::PairX, QualifierSet::Arrow);
+  operand(OperandKind::PairY, QualifierSet::Arrow);
 }
 
 // check: nothing may follow the command's arguments.
@@ -718,13 +678,14 @@ void LineCompiler::include() {
   check();
 }
 
-// marker -> MARKER marker [size-factor]
-void LineCompiler::marker() {
-  marker_operand();
-  if (!tokens_remain())
-    append(record_layout::kNoSizeFactor);
-  else
+// closepath -> CLOSEPATH [x]: the operand is not used when the line runs, so a line without
+// one is fine.
+void LineCompiler::closepath() {
+  if (tokens_remain())
     number_operand();
+  else
+    append_preconverted(0);
+  check();
 }
 
 // set -> SET { subcommand operand }
