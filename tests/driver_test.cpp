@@ -36,6 +36,22 @@ TEST_F(DriverTest, EmptyBufferCompilesNothingAndStillEndsThePage) {
   EXPECT_EQ(sys.row(25), " KVEL V3.2d,  Running...");
 }
 
+// Each compile counts its messages from zero, and each run starts without a page: a script
+// without SIZE gets the default page even after one that had SIZE.
+TEST_F(DriverTest, EachCompileCountsAfreshAndEachRunOpensItsOwnPage) {
+  const std::string no_size = "1: No SIZE command at top of graph, assuming 10cm by 10cm";
+  sys.keyboard.set_when_empty(platform::ScriptedKeyboard::WhenEmpty::Enter);  // ends drawings
+  script({"size 4 4", "amove 1 1"});
+  driver.compile_and_run();
+  EXPECT_EQ(sys.context.messages.errors(), 0);
+  sys.context.buffer.delete_line(1);  // now "amove 1 1" alone
+  for (int run = 1; run <= 2; ++run) {
+    driver.compile_and_run();
+    EXPECT_EQ(sys.messages(), std::vector<std::string>{no_size}) << run;
+    EXPECT_EQ(sys.context.messages.errors(), 1) << run;
+  }
+}
+
 TEST_F(DriverTest, MessagesLeadToTheQuestion) {
   struct Case {
     const char* name;

@@ -69,6 +69,30 @@ TEST_F(MessagesTest, ListKeepsFiftyLinesAndShowsTheRest) {
   EXPECT_EQ(messages.stored_line(1), "51: again");
 }
 
+// The driver resets the count and the list at each compile, one operation each: neither touches
+// what the other keeps, and the line number stays until it is set again.
+TEST_F(MessagesTest, CountAndListAreResetApart) {
+  messages.set_line(2);
+  messages.emit_message("one\n");
+  messages.emit_message("two\n");
+  messages.reset_errors();
+  EXPECT_EQ(messages.errors(), 0);
+  EXPECT_EQ(messages.stored_count(), 3);  // the echo and both lines
+  messages.emit_message("three\n");     // same line: no second echo
+  EXPECT_EQ(messages.errors(), 1);
+  EXPECT_EQ(messages.stored_count(), 4);
+
+  messages.clear_for_compile();
+  EXPECT_EQ(messages.errors(), 1);
+  EXPECT_EQ(messages.stored_count(), 0);
+  EXPECT_EQ(messages.line(), 2);
+  messages.emit_message("four\n");  // a new compile echoes the source line again
+  std::vector<std::string> lines;
+  for (int i = 1; i <= messages.stored_count(); ++i) lines.emplace_back(messages.stored_line(i));
+  EXPECT_EQ(lines, (std::vector<std::string>{"=== amove 2 2", "2: four"}));
+  EXPECT_EQ(messages.errors(), 2);
+}
+
 TEST_F(MessagesTest, LongTextIsCutAndPendingTextIsBounded) {
   sys.context.startup.trace_flag = 1;
   std::string long_text(300, 'x');
