@@ -699,7 +699,7 @@ struct ErrorListTest : EditorTest {
   void add_messages(int count) {
     sys.context.startup.trace_flag = 1;  // no source echo lines
     for (int i = 1; i <= count; ++i) {
-      sys.context.messages.message_line = i;
+      sys.context.messages.set_line(i);
       sys.context.messages.emit_message("message %d\n", i);
     }
   }
