@@ -540,6 +540,38 @@ TEST(InterpreterMessages, FopenMeasuresThenLoopsLikeFor) {
   EXPECT_EQ(s.value("t$"), "1 2 ");
 }
 
+// An abort key typed into FOPEN's console line ends the line and stops the run under the one
+// rule of the abort keys: Ctrl-C also says "Abort key", as the break does everywhere else.
+TEST(InterpreterMessages, AbortKeyInAConsoleLineStopsTheRun) {
+  struct Case {
+    const char* name;
+    const char* keys;
+    const char* console;
+  };
+  const Case cases[] = {
+      {"Esc", "ab\x1b\r\r", "ab\n\n\n"},
+      {"Ctrl-C", "ab\x03\r\r", "abAbort key\n\n\n\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptRun s;
+    int measured = 0;
+    s.ctx.expressions.hooks.measure_text = [&](std::string_view) {
+      ++measured;
+      return TextBox{};
+    };
+    for (const std::string& line : traced({"fopen i = 1 to 2", trace("num1$(i)"), "next i"}))
+      s.ctx.buffer.append_line(line);
+    s.sys.keyboard.type(c.keys);
+    s.ctx.driver.compile_and_run();
+    EXPECT_EQ(s.sys.console, c.console);
+    EXPECT_EQ(s.ctx.abort.abort_flag(), 1);
+    EXPECT_EQ(measured, 0);
+    EXPECT_EQ(s.sys.keyboard.pending(), 0u);
+    EXPECT_EQ(s.value("t$"), "");
+  }
+}
+
 // --- Guarded limits ---
 
 TEST(InterpreterLimits, ForLoopsNestUpTo29) {

@@ -1106,17 +1106,13 @@ void Interpreter::default_text_block(int& line, double width) {
   g.text_hooks.draw_text(block, width, g.get_justify());
 }
 
-// read_console_line: keys up to Enter, echoed on the console; Esc or Ctrl-C ends the line
-// and the run.
+// read_console_line: keys up to Enter, echoed on the console; an abort key (Esc, or Ctrl-C,
+// which says "Abort key") ends the line and the run.
 void Interpreter::read_console_line() {
-  constexpr std::uint8_t kEsc = 27, kCtrlC = 3;
   for (;;) {
     platform::BiosKey key = m_services.keyboard.read_key();
     if (key.ch == '\r' || key.ch == '\n') break;
-    if (key.ch == kEsc || key.ch == kCtrlC) {
-      m_services.abort.request();
-      break;
-    }
+    if (m_services.abort.take_abort_key(key.ch)) break;
     if (key.ch >= ' ') m_services.console.print(std::string(1, static_cast<char>(key.ch)));
   }
   m_services.console.print("\n");
