@@ -31,7 +31,7 @@ struct DriverTest : ::testing::Test {
 TEST_F(DriverTest, EmptyBufferCompilesNothingAndStillEndsThePage) {
   driver.compile_and_run();
   EXPECT_EQ(sys.context.messages.errors(), 0);
-  EXPECT_EQ(sys.context.interpreter.records_run, 0);
+  EXPECT_EQ(sys.context.interpreter.records_run(), 0);
   EXPECT_EQ(sys.context.graphics.pages_closed, 1);
   EXPECT_EQ(sys.row(25), " KVEL V3.2d,  Running...");
 }
@@ -75,7 +75,7 @@ TEST_F(DriverTest, MessagesLeadToTheQuestion) {
     EXPECT_EQ(messages[0], "1: Source | size 10 10 ");
     EXPECT_EQ(messages[1], "2: Source | amove 2 2 ");
     EXPECT_EQ(messages[2], "2: Abort (Y/N)  [Y] ");
-    EXPECT_EQ(fresh.context.interpreter.records_run, c.runs ? 2 : 0);
+    EXPECT_EQ(fresh.context.interpreter.records_run(), c.runs ? 2 : 0);
     EXPECT_EQ(fresh.context.graphics.pages_closed, c.runs ? 1 : 0);
     EXPECT_EQ(fresh.context.driver.line_count(), 0);  // records released either way
     if (c.runs) {
@@ -164,7 +164,7 @@ TEST_F(DriverTest, EscDuringTheCompileSkipsTheRun) {
   script({"amove 1 1", "amove 2 2"});
   sys.keyboard.push(platform::key_for_char(27));
   driver.compile_and_run();
-  EXPECT_EQ(sys.context.interpreter.records_run, 0);
+  EXPECT_EQ(sys.context.interpreter.records_run(), 0);
   EXPECT_EQ(sys.context.graphics.pages_closed, 1);
   EXPECT_EQ(sys.context.abort.abort_flag(), 1);
 }
@@ -174,10 +174,11 @@ TEST_F(DriverTest, BigfileRunsEachLineAtOnce) {
   sys.context.messages.set_line(7);
   sys.context.interpreter.mark_size_seen();  // as after SIZE: the lines run without a default page
   driver.run_bigfile("BIG.VEL");
-  EXPECT_EQ(sys.context.interpreter.records_run, 3);
+  EXPECT_EQ(sys.context.interpreter.records_run(), 3);
   EXPECT_EQ(driver.line_count(), 0);
   driver.run_bigfile("NONE.VEL");
   EXPECT_EQ(sys.messages(), (std::vector<std::string>{"7: Unable to open bigfile {NONE.VEL} "}));
+  EXPECT_NE(sys.console.find("Reason: No such file or directory\n"), std::string::npos);
 }
 
 TEST_F(DriverTest, BigfileSkipsTheLinesOfBlocks) {
@@ -186,7 +187,7 @@ TEST_F(DriverTest, BigfileSkipsTheLinesOfBlocks) {
   sys.context.messages.set_line(3);
   sys.context.interpreter.mark_size_seen();
   driver.run_bigfile("BLK.VEL");
-  EXPECT_EQ(sys.context.interpreter.records_run, 2);  // the two AMOVE lines
+  EXPECT_EQ(sys.context.interpreter.records_run(), 2);  // the two AMOVE lines
   EXPECT_EQ(sys.messages(), (std::vector<std::string>{
                                 "3: Blocks cannot run from a BIGFILE file, their lines are skipped "}));
 }

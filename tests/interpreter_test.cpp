@@ -725,7 +725,7 @@ TEST(InterpreterStopping, EscStopsALoopWithoutEnd) {
   loop.run({"size 10 10", "for i = 1 to 1 step 0", "next i"});
   EXPECT_EQ(loop.ctx.abort.abort_flag(), 1);
   // The driver polls before each line: the run stops right after the command that saw Esc.
-  EXPECT_EQ(loop.ctx.interpreter.records_run, kCommands);
+  EXPECT_EQ(loop.ctx.interpreter.records_run(), kCommands);
   EXPECT_EQ(loop.sys.keyboard.pending(), 0u);
   EXPECT_EQ(loop.ctx.graphics.pages_closed, 1);
 }
@@ -737,7 +737,7 @@ TEST(InterpreterStopping, EscStopsALoopWithoutEndInsideASubroutine) {
             "call forever()", "amove 1 1"});
   EXPECT_EQ(loop.ctx.abort.abort_flag(), 1);
   // The call polls before each line of the body, and the run does not go on after it.
-  EXPECT_EQ(loop.ctx.interpreter.records_run, kCommands);
+  EXPECT_EQ(loop.ctx.interpreter.records_run(), kCommands);
   EXPECT_EQ(loop.ctx.graphics.pages_closed, 1);
   EXPECT_EQ(loop.ctx.variables.frame_depth(), 0);
   EXPECT_FALSE(loop.ctx.variables.frame_active());

@@ -169,7 +169,7 @@ TEST(SubroutineLimits, AnUnclosedDefinitionSkipsTheRestOfTheScript) {
   EXPECT_EQ(s.messages(), (std::vector<std::string>{
                               "3: SUB {F} has no END SUB, the rest of the script is skipped "}));
   EXPECT_EQ(s.value("g"), "1");
-  EXPECT_EQ(s.ctx.interpreter.records_run, 3);  // SIZE, g = 1 and the SUB line
+  EXPECT_EQ(s.ctx.interpreter.records_run(), 3);  // SIZE, g = 1 and the SUB line
 }
 
 TEST(SubroutineLimits, RecursionWithoutEndStopsAtTheFrameLimit) {

@@ -6,6 +6,7 @@
 #include "expr/expr_code.h"
 #include "expr/expr_dump.h"
 #include "base/record.h"
+#include "graphics/paths.h"
 
 namespace kvel {
 
@@ -227,8 +228,8 @@ void RecordDump::curve_pairs() {
   while (more()) {
     std::uint32_t w = word(m_at);
     plain_word();
-    if (w == record_layout::kCurveEnd) return;
-    if (w != record_layout::kCurvePoint) {
+    if (w == kCurveEndWord) return;
+    if (w != kCurvePointWord) {
       m_ok = false;
       return;
     }

@@ -14,8 +14,6 @@
 #include <string>
 #include <string_view>
 
-#include "graphics/paths.h"
-
 namespace kvel {
 
 // ---------------------------------------------------------------------------------------
@@ -408,8 +406,6 @@ constexpr int kBeginOperands = 2;     // BEGIN records: what follows the type wo
 
 constexpr std::uint32_t kBlockEnd = 0;          // type word of the line that ends a block
 constexpr std::uint32_t kBeginTrailer = 0;      // the last word of a block's BEGIN record
-constexpr std::uint32_t kCurvePoint = kCurvePointWord;  // CURVE: a pair follows
-constexpr std::uint32_t kCurveEnd = kCurveEndWord;      // CURVE: no more pairs
 constexpr std::uint32_t kWriteArgument = 49;    // WRITE: type word and argument follow
 constexpr std::uint32_t kNoSizeFactor = 0;      // MARKER without its size factor
 constexpr std::uint32_t kSetBase = 500;         // SET: 500 + subcommand number

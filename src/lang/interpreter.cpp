@@ -283,14 +283,14 @@ void Interpreter::reset() {
   m_next_returned = false;
   m_refused_paths = 0;
   m_refused_transforms = 0;
-  records_run = 0;
+  m_records_run = 0;
 }
 
 // do_pcode: the entry, the skip modes, the default page, then the command's action.
 void Interpreter::do_pcode(int& line, std::span<const std::uint32_t> record, int& stop_index) {
   m_current_record = line;
   m_services.messages.set_line(hooks.source_line(line));
-  ++records_run;
+  ++m_records_run;
   stop_index = 0;
   if (record.empty() || record[layout::kCommandWord] == 0) return;
   const std::uint32_t number = record[layout::kCommandWord];

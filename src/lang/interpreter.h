@@ -116,7 +116,8 @@ class Interpreter {
   void clear_size_seen() { m_size_seen = false; }
   // The page counts as open already (lines run without a default page).
   void mark_size_seen() { m_size_seen = true; }
-  int records_run = 0;  // records handed to do_pcode since the last reset
+  // The records handed to do_pcode since the last reset.
+  int records_run() const { return m_records_run; }
   // The record do_pcode was last handed.
   int current_record() const { return m_current_record; }
   Hooks hooks;
@@ -274,6 +275,7 @@ class Interpreter {
 
   InterpreterServices m_services;
   int m_current_record = 0;
+  int m_records_run = 0;
   bool m_size_seen = false;
 
   // Skip modes and the counts of blocks met while skipping (reset at every compile).

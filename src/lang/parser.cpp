@@ -16,6 +16,7 @@
 #include "expr/variables.h"
 #include "graphics/colors.h"
 #include "graphics/markers.h"
+#include "graphics/paths.h"
 #include "lang/subroutines.h"
 #include "text/font_table.h"
 #include "platform/c_numbers.h"
@@ -29,16 +30,50 @@ constexpr int kFirstArgument = 2;  // its arguments start after it
 constexpr int kKeywordsPerLine = 3;  // "expecting one of" lists
 constexpr int kFontsPerLine = 4;
 
+// The parser's messages (printf formats, checked against their arguments where they are used).
+namespace texts {
+constexpr const char* kRecordFull =
+    "Line too long, its record is full at %d words, the rest is ignored \n";
+constexpr const char* kUnknownVerb = "Unrecognized command verb {%s}   %d \n";
+constexpr const char* kNoX = "Expecting x expression on end of line\n";
+constexpr const char* kNoY = "Expecting y expression on end of line\n";
+constexpr const char* kTextAtEnd = "Unexpected text on end of command {%s}\n";
+constexpr const char* kExpecting = "Expecting {%s} found {%s} %d \n";
+// An unknown keyword (or colour name), then the list of the ones allowed.
+constexpr const char* kFoundExpecting = "Found {%s} expecting one of: \n";
+constexpr const char* kFoundAtExpecting = "Found {%s} (%d) expecting one of: \n";
+constexpr const char* kListStart = "\t\t";
+constexpr const char* kListedInRow = "%s, ";
+constexpr const char* kListEnd = "\n";
+constexpr const char* kListedOnItsLine = "\t\t%s \n";
+constexpr const char* kDuplicateAt = "Duplicate or illegal combination of qualifiers %ld %p \n";
+constexpr const char* kDuplicate = "Duplicate or illegal combination of qualifiers \n";
+// An unknown font name, then the fonts, kFontsPerLine to a line.
+constexpr const char* kUnknownFont = "Invalid font name {%s}, expecting one of: \n\t";
+constexpr const char* kFontInRow = "  {%s} ";
+constexpr const char* kFontEndingRow = "  {%s} \n";
+constexpr const char* kBadBegin = "Not a valid begin option\n";
+constexpr const char* kNoEndType = "Type of END missing, e.g. end if, end sub\n";
+constexpr const char* kVerbNotInLine = "what the shit \n";
+constexpr const char* kSubInSub = "Cannot define a subroutine within a sub \n";
+constexpr const char* kBlockAtEnd = "END OF FILE while in block type %d \n";
 // What the verbs that are not implemented report.
+constexpr std::string_view kGoto = "Goto IS NOT implemented \n";
+constexpr std::string_view kRegion = "Region IS NOT implemented, complain to your local MP   \n";
+constexpr std::string_view kUntil = "Until IS NOT implemented, complain to your local MP  \n";
+constexpr std::string_view kWhile = "While IS NOT implemented, complain to your local MP   \n";
+}  // namespace texts
+
+// The text each verb that is not implemented reports.
 struct NotImplementedText {
   Command command;
   std::string_view text;
 };
 constexpr std::array<NotImplementedText, 4> kNotImplementedTexts = {{
-    {Command::Goto, "Goto IS NOT implemented \n"},
-    {Command::Region, "Region IS NOT implemented, complain to your local MP   \n"},
-    {Command::Until, "Until IS NOT implemented, complain to your local MP  \n"},
-    {Command::While, "While IS NOT implemented, complain to your local MP   \n"},
+    {Command::Goto, texts::kGoto},
+    {Command::Region, texts::kRegion},
+    {Command::Until, texts::kUntil},
+    {Command::While, texts::kWhile},
 }};
 
 // Every verb whose layout says it is not implemented has its text.
@@ -178,8 +213,7 @@ void LineCompiler::report_text(std::string_view text) {
 
 // Reports that the record is full and refuses the rest of the line.
 void LineCompiler::refuse() {
-  report("Line too long, its record is full at %d words, the rest is ignored \n",
-         static_cast<int>(m_record.words.size()));
+  report(texts::kRecordFull, static_cast<int>(m_record.words.size()));
   m_refused = true;
 }
 
@@ -288,7 +322,7 @@ void LineCompiler::dispatch(Command command) {
       if (layout.end == LineEnd::Check) check();
       break;
     case Grammar::NotAVerb:
-      report("Unrecognized command verb {%s}   %d \n", m_tokens.c_str(kVerbToken), 0);
+      report(texts::kUnknownVerb, m_tokens.c_str(kVerbToken), 0);
       break;
     case Grammar::NotImplemented: report_text(not_implemented_text(command)); break;
     case Grammar::Closepath: closepath(); break;
@@ -308,11 +342,11 @@ void LineCompiler::operand(OperandKind kind, QualifierSet qualifier_set) {
   switch (kind) {
     case OperandKind::Number: number_operand(); break;
     case OperandKind::PairX:
-      if (!tokens_remain()) report("Expecting x expression on end of line\n");
+      if (!tokens_remain()) report(texts::kNoX);
       number_operand();
       break;
     case OperandKind::PairY:
-      if (!tokens_remain()) report("Expecting y expression on end of line\n");
+      if (!tokens_remain()) report(texts::kNoY);
       number_operand();
       break;
     case OperandKind::String: string_operand(); break;
@@ -398,14 +432,14 @@ void LineCompiler::pair() {
 
 // check: nothing may follow the command's arguments.
 void LineCompiler::check() {
-  if (tokens_remain()) report("Unexpected text on end of command {%s}\n", token_text());
+  if (tokens_remain()) report(texts::kTextAtEnd, token_text());
 }
 
 // The current token must be `keyword`; the walk steps past it either way.
 void LineCompiler::expect(std::string_view keyword) {
   if (token() != keyword) {
     std::string wanted(keyword);
-    report("Expecting {%s} found {%s} %d \n", wanted.c_str(), token_text(), m_index);
+    report(texts::kExpecting, wanted.c_str(), token_text(), m_index);
   }
   step();
 }
@@ -420,13 +454,13 @@ const Entry* LineCompiler::keyword(std::span<const Entry> table) {
       step();
       return &entry;
     }
-  report("Found {%s} expecting one of: \n", token_text());
+  report(texts::kFoundExpecting, token_text());
   const int count = static_cast<int>(table.size());
   for (int i = 0; i < count; ++i) {
-    if (i % kKeywordsPerLine == 0) report("\t\t");
+    if (i % kKeywordsPerLine == 0) report(texts::kListStart);
     std::string shown(table[static_cast<std::size_t>(i)].keyword);
-    report("%s, ", shown.c_str());
-    if (i % kKeywordsPerLine == kKeywordsPerLine - 1 || i == count - 1) report("\n");
+    report(texts::kListedInRow, shown.c_str());
+    if (i % kKeywordsPerLine == kKeywordsPerLine - 1 || i == count - 1) report(texts::kListEnd);
   }
   step();
   return nullptr;
@@ -455,10 +489,10 @@ std::uint32_t LineCompiler::qualifiers(QualifierSet set) {
     auto entry = std::find_if(table.begin(), table.end(),
                               [tok](const Qualifier& q) { return q.keyword == tok; });
     if (entry == table.end()) {
-      report("Found {%s} (%d) expecting one of: \n", token_text(), m_index);
+      report(texts::kFoundAtExpecting, token_text(), m_index);
       for (const Qualifier& q : table) {
         std::string shown(q.keyword);
-        report("\t\t%s \n", shown.c_str());
+        report(texts::kListedOnItsLine, shown.c_str());
       }
       return result;  // the rest of the line is ignored
     }
@@ -469,31 +503,31 @@ std::uint32_t LineCompiler::qualifiers(QualifierSet set) {
     switch (entry->kind) {
       case QualifierKind::String:
         if (given)
-          report("Duplicate or illegal combination of qualifiers %ld %p \n",
+          report(texts::kDuplicateAt,
                  static_cast<long>(slot), static_cast<void*>(&slot));
         slot = record_layout::qualifier_distance(slot_index, m_record.length);
         string_operand();
         if (m_refused) slot = 0;
         break;
       case QualifierKind::Number:
-        if (given) report("Duplicate or illegal combination of qualifiers \n");
+        if (given) report(texts::kDuplicate);
         slot = record_layout::qualifier_distance(slot_index, m_record.length);
         number_operand();
         if (m_refused) slot = 0;
         break;
       case QualifierKind::Flag:
-        if (given) report("Duplicate or illegal combination of qualifiers \n");
+        if (given) report(texts::kDuplicate);
         slot = entry->value;
         result = entry->value;
         break;
       case QualifierKind::Colour:
-        if (given) report("Duplicate or illegal combination of qualifiers \n");
+        if (given) report(texts::kDuplicate);
         slot = record_layout::qualifier_distance(slot_index, m_record.length);
         colour_operand();
         if (m_refused) slot = 0;
         break;
       case QualifierKind::Justify:
-        if (given) report("Duplicate or illegal combination of qualifiers \n");
+        if (given) report(texts::kDuplicate);
         slot = keyword_value(kJustifyCodes);
         break;
       case QualifierKind::ArrowEnd: slot = keyword_value(kArrowEnds); break;
@@ -540,15 +574,15 @@ void LineCompiler::font_operand() {
   int font = m_refused ? 1 : m_services.fonts.font_number(tok);
   if (font == 0) {
     FontTable& fonts = m_services.fonts;
-    report("Invalid font name {%s}, expecting one of: \n\t", token_text());
+    report(texts::kUnknownFont, token_text());
     int listed = 0;
     for (int n = 1; n <= fonts.font_count(); ++n) {
       std::string name(fonts.font_name(n));
       if (name.empty()) continue;
       ++listed;
-      report(listed % kFontsPerLine == 0 ? "  {%s} \n" : "  {%s} ", name.c_str());
+      report(listed % kFontsPerLine == 0 ? texts::kFontEndingRow : texts::kFontInRow, name.c_str());
     }
-    if (listed % kFontsPerLine != 0 || listed == 0) report("\n");
+    if (listed % kFontsPerLine != 0 || listed == 0) report(texts::kListEnd);
     font = 1;
   }
   append_preconverted(static_cast<std::uint32_t>(font));
@@ -584,7 +618,7 @@ void LineCompiler::begin() {
       m_state.block_mode = static_cast<BeginType>(type);
       append(record_layout::kBeginTrailer);
       break;
-    case BeginForm::Invalid: report("Not a valid begin option\n"); break;
+    case BeginForm::Invalid: report(texts::kBadBegin); break;
   }
 }
 
@@ -592,7 +626,7 @@ void LineCompiler::begin() {
 void LineCompiler::end() {
   const std::uint32_t type = qualifiers(QualifierSet::BeginTypes);
   if (type == begin_word(BeginType::None))
-    report("Type of END missing, e.g. end if, end sub\n");
+    report(texts::kNoEndType);
   else if (type == begin_word(BeginType::Sub))
     end_subroutine();
 }
@@ -628,16 +662,16 @@ void LineCompiler::loop() {
 void LineCompiler::curve() {
   while (m_index < m_tokens.count() && !m_refused) {
     const int pair_start = m_record.length;
-    append(record_layout::kCurvePoint);
+    append(kCurvePointWord);
     pair();
     if (m_refused) {
       // The pair that did not fit goes, which leaves room for the end word.
       m_record.length = pair_start;
-      m_record.append(record_layout::kCurveEnd);
+      m_record.append(kCurveEndWord);
       return;
     }
   }
-  append(record_layout::kCurveEnd);
+  append(kCurveEndWord);
 }
 
 // define -> DEFINE MARKER name subroutine-name
@@ -709,7 +743,7 @@ void LineCompiler::text_after_verb() {
   const std::string_view verb = m_tokens.token(kVerbToken);
   const std::size_t at = ascii_upper(m_text).find(verb);
   if (at == std::string::npos) {
-    report("what the shit \n");
+    report(texts::kVerbNotInLine);
     return;
   }
   const std::size_t from = std::min(at + verb.size() + 1, m_text.size());
@@ -738,7 +772,7 @@ void LineCompiler::write() {
 // sub -> SUB name { parameter }: the subroutine is defined and its parameters become locals.
 void LineCompiler::subroutine() {
   if (m_state.in_subroutine) {
-    report("Cannot define a subroutine within a sub \n");
+    report(texts::kSubInSub);
     return;
   }
   if (m_refused) return;
@@ -788,7 +822,7 @@ void Parser::reset() {
 // end_of_input: a block that was never ended is reported.
 void Parser::end_of_input() {
   if (m_state.block_mode != BeginType::None)
-    m_services.messages.emit_message("END OF FILE while in block type %d \n",
+    m_services.messages.emit_message(texts::kBlockAtEnd,
                                     static_cast<int>(m_state.block_mode));
   m_state.block_mode = BeginType::None;
 }
@@ -809,10 +843,10 @@ std::uint32_t Parser::cvtcolor(std::string_view name) {
   if (std::optional<std::uint32_t> value = find_color(name)) return *value;
   std::string shown(name);
   Messages& messages = m_services.messages;
-  messages.emit_message("Found {%s} expecting one of: \n", shown.c_str());
+  messages.emit_message(texts::kFoundExpecting, shown.c_str());
   for (const NamedColor& color : kColors) {
     std::string color_name(color.keyword);
-    messages.emit_message("\t\t%s \n", color_name.c_str());
+    messages.emit_message(texts::kListedOnItsLine, color_name.c_str());
   }
   return 0;
 }

@@ -1,13 +1,38 @@
 #include "main/driver.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <vector>
 
+#include "base/file_report.h"
 #include "main/context.h"
 
 namespace kvel {
+
+namespace {
+
+// The driver's texts: the status line of each pass, the question after messages, its
+// messages (printf formats) and the trace lines.
+namespace texts {
+constexpr const char* kCompiling = "KVEL V3.2d,  Compiling...";
+constexpr const char* kRunning = "KVEL V3.2d,  Running...";
+constexpr const char* kAbortQuestion = "Abort (Y/N)  [Y] \n";
+constexpr const char* kTooManyIncludes = "Too many nested include files (at most %d) {%s} \n";
+constexpr const char* kNoIncludeFile = "Unable to open input file {%s} \n";
+constexpr const char* kNoBigfile = "Unable to open bigfile {%s} \n";
+constexpr const char* kNothingToJoin =
+    "Continuation & on the last line, there is nothing to join \n";
+constexpr const char* kLineTooLong =
+    "Line too long (more than %d characters), the rest is ignored \n";
+constexpr const char* kBlockInBigfile =
+    "Blocks cannot run from a BIGFILE file, their lines are skipped \n";
+constexpr const char* kSourceTrace = "Source | %s \n";
+constexpr const char* kRunTrace = "Trace |";
+}  // namespace texts
+
+// A file that does not open is reported in the messages, its reason on the console.
+FileReport file_report(Context& context) { return FileReport{context.messages, context.console}; }
+
+}  // namespace
 
 Driver::Driver(Context& context) : m_context(context) {}
 
@@ -64,17 +89,12 @@ bool Driver::next_source_line(int& line_number, std::string& line) {
 void Driver::open_include(std::string_view name) {
   std::string file_name(name);
   if (m_include_depth >= kIncludeSlots) {
-    m_context.messages.emit_message("Too many nested include files (at most %d) {%s} \n",
-                                    kIncludeSlots, file_name.c_str());
+    m_context.messages.emit_message(texts::kTooManyIncludes, kIncludeSlots, file_name.c_str());
     return;
   }
-  int error = 0;
-  platform::File file = m_context.files.open_read(file_name, error);
-  if (!file.is_open()) {
-    m_context.messages.emit_message("Unable to open input file {%s} \n", file_name.c_str());
-    m_context.console.print_reason("Reason", error);
-    return;
-  }
+  platform::File file = open_or_report(m_context.files, file_report(m_context),
+                                       file_name, texts::kNoIncludeFile);
+  if (!file.is_open()) return;
   m_includes[++m_include_depth] = file.release();
 }
 
@@ -87,7 +107,7 @@ bool Driver::compile_pass() {
   m_context.abort.clear();
   messages.reset_errors();
   messages.clear_for_compile();
-  m_context.status_line.show(kCompilingText);
+  m_context.status_line.show(texts::kCompiling);
 
   m_context.parser.reset();
   m_context.subroutines.reset_subroutines();
@@ -108,18 +128,17 @@ bool Driver::compile_pass() {
         joined += next;
       } else {
         messages.set_line(joined_number);
-        messages.emit_message("Continuation & on the last line, there is nothing to join \n");
+        messages.emit_message(texts::kNothingToJoin);
       }
     }
     messages.set_line(joined_number);
     if (static_cast<int>(joined.size()) > kLineBufferSize - 1) {
-      messages.emit_message("Line too long (more than %d characters), the rest is ignored \n",
-                            kLineBufferSize - 1);
+      messages.emit_message(texts::kLineTooLong, kLineBufferSize - 1);
       joined.resize(kLineBufferSize - 1);
     }
     // Messages of the command name the editor line it starts on, also when it is continued.
     messages.set_line(joined_number);
-    if (m_context.startup.trace_flag) messages.emit_message("Source | %s \n", joined.c_str());
+    if (m_context.startup.trace_flag) messages.emit_message(texts::kSourceTrace, joined.c_str());
 
     m_context.tokenizer.tokenize(joined, tokens);
     RecordBuffer record{std::span<std::uint32_t>(words.data(), words.size())};
@@ -141,9 +160,9 @@ void Driver::compile_and_run() {
   Messages& messages = m_context.messages;
   bool completed = compile_pass();
   if (completed) {
-    m_context.status_line.show(kRunningText);
+    m_context.status_line.show(texts::kRunning);
     if (messages.errors() > 0) {
-      messages.emit_message("Abort (Y/N)  [Y] \n");
+      messages.emit_message(texts::kAbortQuestion);
       int key = m_context.keys.read_key();
       if (key != 'n' && key != 'N') {
         release_records();
@@ -155,7 +174,7 @@ void Driver::compile_and_run() {
       messages.set_line(source_line(i));
       if (m_context.startup.trace_flag) {
         std::string text =
-            "Trace |" + std::string(m_context.buffer.line_text(source_line(i))) + "\n";
+            texts::kRunTrace + std::string(m_context.buffer.line_text(source_line(i))) + "\n";
         m_context.console.print(text);
       }
       m_context.interpreter.run_line(i);
@@ -167,14 +186,9 @@ void Driver::compile_and_run() {
 }
 
 void Driver::run_bigfile(std::string_view name) {
-  std::string file_name(name);
-  int error = 0;
-  platform::File file = m_context.files.open_read(file_name, error);
-  if (!file.is_open()) {
-    m_context.messages.emit_message("Unable to open bigfile {%s} \n", file_name.c_str());
-    m_context.console.print_reason("Reason", error);
-    return;
-  }
+  platform::File file =
+      open_or_report(m_context.files, file_report(m_context), name, texts::kNoBigfile);
+  if (!file.is_open()) return;
   // Lines of the file report the number of the BIGFILE line, and moves to another line do
   // not leave it: the file has no stored lines to move to.
   int bigfile_line = m_context.messages.line();
@@ -186,7 +200,7 @@ void Driver::run_bigfile(std::string_view name) {
   while (read_line(file.stream(), kIncludeLineLength, line)) {
     m_context.messages.set_line(bigfile_line);
     if (m_context.startup.trace_flag)
-      m_context.messages.emit_message("Source | %s \n", line.c_str());
+      m_context.messages.emit_message(texts::kSourceTrace, line.c_str());
     m_context.tokenizer.tokenize(line, tokens);
     RecordBuffer record{std::span<std::uint32_t>(words.data(), words.size())};
     const bool in_block = m_context.parser.state().block_mode != BeginType::None;
@@ -196,8 +210,7 @@ void Driver::run_bigfile(std::string_view name) {
     // commands they are not.
     if (in_block || m_context.parser.state().block_mode != BeginType::None) {
       if (!block_reported)
-        m_context.messages.emit_message(
-            "Blocks cannot run from a BIGFILE file, their lines are skipped \n");
+        m_context.messages.emit_message(texts::kBlockInBigfile);
       block_reported = true;
       continue;
     }

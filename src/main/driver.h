@@ -20,8 +20,6 @@ class Driver {
   static constexpr int kLineBufferSize = 200;   // a source line, continuation included
   static constexpr int kIncludeSlots = 9;       // include files open at once
   static constexpr int kIncludeLineLength = 190;
-  static constexpr const char* kCompilingText = "KVEL V3.2d,  Compiling...";
-  static constexpr const char* kRunningText = "KVEL V3.2d,  Running...";
 
   explicit Driver(Context& context);
   Driver(const Driver&) = delete;
