@@ -53,7 +53,23 @@ Context::Context(const PlatformServices& services)
       form_host(std::make_unique<EditorFormHost>(editor, driver, console, paths)),
       graph_tools(buffer, tokenizer, screen, files, system, *form_host),
       graph(*this) {
-  // Upward calls of the lower layers, wired here in one place.
+  // Upward calls of the lower layers, wired here in one place, in this order: the base
+  // layer's own, the fonts and markers, the expression functions, the text hooks, the
+  // interpreter's and the parser's calls to the driver and the marker table, the drawing mode
+  // and EPS inclusion, and last the editor's tools.
+  wire_base();
+  wire_fonts_and_markers();
+  wire_expression_hooks();
+  wire_text_hooks();
+  wire_run_hooks();
+  wire_drawing_mode();
+  wire_editor_tools();
+}
+
+// The base layer's upward calls: each finished message line goes to the current device; the
+// fatal abort's dying notice, the terminal and the reserve block; the editor follows the
+// script buffer.
+void Context::wire_base() {
   messages.set_output([this](const std::string& line) { device->device_message(line); });
   abort.set_hooks(AbortHooks{
       [this] { device->device_dying_notice(); },
@@ -64,8 +80,12 @@ Context::Context(const PlatformServices& services)
       },
       [this] { memory.release_reserve(); }});
   buffer.set_observer(&editor);
-  // Font markers take their font and box from the font table; subroutine markers call the
-  // script's subroutines.
+}
+
+// Font markers take their font and box from the font table; subroutine markers call the
+// script's subroutines. The allocator asks the font caches for memory when it runs short, and
+// font names may be expressions.
+void Context::wire_fonts_and_markers() {
   markers.set_hooks(MarkerHooks{
       [this](std::string_view name) { return fonts.cvtfont(name); },
       [this](int font, int character) {
@@ -79,16 +99,17 @@ Context::Context(const PlatformServices& services)
         arguments.push_number(ExprValue::from_number(value));
         subroutines.sub_call(number, arguments);
       }});
-  // The allocator asks the font caches for memory when it runs short.
   memory.set_font_release([this] { fonts.release_font_memory(); });
-  // Font names may be expressions.
   fonts.set_expression_evaluator([this](std::string_view text) {
     EvalResult result = expressions.evaluate_text(text);
     return result.ok ? result.value.packed() : 1;
   });
+}
 
-  // The expression functions that reach other subsystems: CVTFONT, the names of boxes (WIDTH,
-  // HEIGHT, XMIN, ...), user functions, and the drawing state (XPOS, YPOS, PAGEWIDTH, ...).
+// The expression functions that reach other subsystems: CVTFONT, CVTCOLOR, CVTMARKER, the
+// names of boxes (WIDTH, HEIGHT, XMIN, ...), user functions, and the drawing state (XPOS,
+// YPOS, PAGEWIDTH, ...). Measuring a text is wired with the text hooks.
+void Context::wire_expression_hooks() {
   ExpressionHooks& hooks = expressions.hooks;
   hooks.cvtfont = [this](std::string_view name) { return fonts.cvtfont(name); };
   hooks.cvtcolor = [this](std::string_view name) {
@@ -109,15 +130,18 @@ Context::Context(const PlatformServices& services)
     return PointXY{page.width, page.height};
   };
   hooks.device_name = [this] { return graphics.device_name(); };
+}
 
-  // The font table is built before the graphics state and the interpreter it serves.
+// The graphics core's font metrics and character boxes come from the font table; every text
+// is typeset, and measured, by the typesetter; TEXTDEF and the text and table blocks go to the
+// typesetter and the text blocks.
+void Context::wire_text_hooks() {
   graphics.text_hooks.ensure_font_metrics = [this](int font) { fonts.ensure_font_metrics(font); };
   graphics.text_hooks.char_box = [this](int font, int code) {
     CharBox box = fonts.char_bbox(font, code);
     return Bounds{box.x1, box.y1, box.x2, box.y2};
   };
   graphics.text_hooks.release_font_memory = [this] { fonts.release_font_memory(); };
-  // Every text is typeset; measuring goes through the typesetter too.
   graphics.text_hooks.draw_text = [this](std::string_view text, double width, int justify) {
     typesetter.draw_text(text, width, justify);
   };
@@ -147,18 +171,32 @@ Context::Context(const PlatformServices& services)
     line = position.line;
     index = position.index;
   };
+}
+
+// What a run asks of the driver (a record's editor line, BIGFILE, INCLUDE while compiling),
+// of the font table (PLOTTER) and of the marker table.
+void Context::wire_run_hooks() {
   interpreter.hooks.source_line = [this](int record) { return driver.source_line(record); };
   interpreter.hooks.run_bigfile = [this](std::string_view file) { driver.run_bigfile(file); };
   parser.set_include_opener([this](std::string_view file) { driver.open_include(file); });
   interpreter.hooks.use_plotter_fonts = [this] { fonts.set_plotter_fonts(); };
+  interpreter.hooks.draw_marker = [this](int number, double size) {
+    markers.draw_marker(number, size);
+  };
+}
+
+// The drawing mode runs at the end of each drawing on the screen; EPS inclusion is built with
+// it.
+void Context::wire_drawing_mode() {
   interactive = std::make_unique<InteractiveWiring>(*this);
   screen_device.end_of_drawing = [this] { interactive->mode().interactive_mode(); };
   interpreter.hooks.include_eps = [this](std::string_view file, double width, double height) {
     interactive->eps().include_eps(file, width, height);
   };
-  interpreter.hooks.draw_marker = [this](int number, double size) {
-    markers.draw_marker(number, size);
-  };
+}
+
+// The editor's F10, ^S's hand-over of the terminal, F9, F1 and the file chooser.
+void Context::wire_editor_tools() {
   editor.tools.compile_and_run = [this] { driver.compile_and_run(); };
   editor.tools.release_terminal = [this] {
     if (release_terminal) release_terminal();

@@ -118,6 +118,16 @@ class Context {
   // terminal is handed back in its normal state. Empty when there is no real terminal.
   std::function<void()> release_terminal;
   std::function<void()> reclaim_terminal;
+
+ private:
+  // The wiring of the lower layers' upward calls, run by the constructor in this order.
+  void wire_base();
+  void wire_fonts_and_markers();
+  void wire_expression_hooks();
+  void wire_text_hooks();
+  void wire_run_hooks();
+  void wire_drawing_mode();
+  void wire_editor_tools();
 };
 
 }  // namespace kvel
