@@ -20,6 +20,8 @@ void BM_ScriptOfRlines(benchmark::State& state) {
   kvel::platform::NullPresenter presenter;
   kvel::Context context({system, files, screen, keyboard, presenter});
   context.memory.allocate_reserve();
+  // As in velrun: the end of a drawing does not wait in the drawing mode.
+  context.screen_device.end_of_drawing = nullptr;
   context.buffer.size_line_table(kRlineCommands + 10);
   context.buffer.append_line("size 20 20");
   context.buffer.append_line("amove 1 10");
