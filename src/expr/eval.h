@@ -39,6 +39,10 @@ class Evaluator {
   ValueStack& stack() { return m_stack; }
 
  private:
+  void run_body(std::span<const std::uint32_t> code, const ExprOperand& operand,
+                ExprValue& value, std::string& text, int& type);
+  [[gnu::always_inline]] double number_operator(Operator op, double below, double top);
+  void string_operator(Operator op, int sp, int& type);
   bool run_builtin(int id, int base, int& type);
   bool check_operands(int needed, int base, std::uint32_t code);
   void set_result_string(int position, std::string text);
