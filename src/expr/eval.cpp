@@ -64,14 +64,6 @@ double math_error(Messages& messages, const char* function, const char* kind, do
 
 }  // namespace
 
-double Evaluator::eval_number(std::span<const std::uint32_t> code, int& position) {
-  ExprValue value;
-  std::string text;
-  int type = kTypeNumber;
-  eval(code, position, value, text, type);
-  return type == kTypeNumber ? value.number() : 0;
-}
-
 // A binary operator on two numbers.
 inline double Evaluator::number_operator(Operator op, double below, double top) {
   switch (op) {
@@ -99,11 +91,10 @@ inline double Evaluator::number_operator(Operator op, double below, double top) 
   return 0;
 }
 
-// eval: runs the expression operand at `position`.
-void Evaluator::eval(std::span<const std::uint32_t> code, int& position, ExprValue& value,
-                     std::string& text, int& type) {
+// eval_operand: eval for every operand but a lone number.
+void Evaluator::eval_operand(std::span<const std::uint32_t> code, const ExprOperand& operand,
+                             int& position, ExprValue& value, std::string& text, int& type) {
   Messages& messages = m_messages;
-  const ExprOperand operand = read_operand(code, position);
   switch (operand.form) {
     case ExprOperand::Form::Compiled:
     case ExprOperand::Form::Overrun: break;
@@ -132,22 +123,6 @@ void Evaluator::eval(std::span<const std::uint32_t> code, int& position, ExprVal
     return;
   }
   position = operand.end;
-
-  // A lone constant or numeric variable, the commonest operand, is read straight off.
-  if (operand.length <= expr_code::kLongestNumberItem && !m_stack.full()) {
-    ExprBodyReader lone(code, operand);
-    if (lone.more()) {
-      const ExprItem item = lone.next();
-      if (!lone.more() && (item.kind == ExprItem::Kind::Number ||
-                           item.kind == ExprItem::Kind::NumberVariable)) {
-        value = item.kind == ExprItem::Kind::Number ? ExprValue::from_number(item.number)
-                                                    : m_variables.get_number(item.index);
-        text.clear();
-        type = kTypeNumber;
-        return;
-      }
-    }
-  }
   run_body(code, operand, value, text, type);
 }
 
