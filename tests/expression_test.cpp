@@ -788,8 +788,9 @@ TEST(ExprReaderTest, OperandFormsAndTheirLengths) {
     const ExprOperand operand = read_operand(c.words, c.at);
     EXPECT_EQ(operand.form, c.form) << c.name;
     EXPECT_EQ(operand.word_count(), c.word_count) << c.name;
-    if (c.form == ExprOperand::Form::Overrun)
+    if (c.form == ExprOperand::Form::Overrun) {
       EXPECT_EQ(operand.end, static_cast<int>(c.words.size())) << c.name;
+    }
   }
 }
 

@@ -91,43 +91,8 @@ inline double Evaluator::number_operator(Operator op, double below, double top) 
   return 0;
 }
 
-// eval_operand: eval for every operand but a lone number.
-void Evaluator::eval_operand(std::span<const std::uint32_t> code, const ExprOperand& operand,
-                             int& position, ExprValue& value, std::string& text, int& type) {
-  Messages& messages = m_messages;
-  switch (operand.form) {
-    case ExprOperand::Form::Compiled:
-    case ExprOperand::Form::Overrun: break;
-    case ExprOperand::Form::Preconverted:
-      value = ExprValue::from_packed_word(operand.value);
-      position = operand.end;
-      return;
-    case ExprOperand::Form::Missing:
-    case ExprOperand::Form::NotExpression:
-      messages.emit_message("PCODE, Expecting expression, v=%ld cp=%d \n",
-                            static_cast<long>(operand.head), position);
-      return;
-    case ExprOperand::Form::HeaderCut:
-      messages.emit_message("Expression runs past the end of its record %d \n", position);
-      position = static_cast<int>(code.size());
-      return;
-  }
-  if (operand.length > static_cast<std::uint32_t>(kLongExpression))
-    messages.emit_message("Expession is suspiciously long %d \n", static_cast<int>(operand.length));
-  if (operand.form == ExprOperand::Form::Overrun) {
-    messages.emit_message("Expression runs past the end of its record %d \n", position);
-    position = static_cast<int>(code.size());
-    value = ExprValue{};
-    text.clear();
-    type = kTypeNumber;
-    return;
-  }
-  position = operand.end;
-  run_body(code, operand, value, text, type);
-}
-
 // run_body: the body of a compiled expression, its result in `value`, `text` and `type`.
-void Evaluator::run_body(std::span<const std::uint32_t> code, const ExprOperand& operand,
+inline void Evaluator::run_body(std::span<const std::uint32_t> code, const ExprOperand& operand,
                          ExprValue& value, std::string& text, int& type) {
   Messages& messages = m_messages;
   const int base = m_stack.top();  // this evaluation's items start above here
@@ -292,6 +257,41 @@ void Evaluator::string_operator(Operator op, int sp, int& type) {
                             operator_info(op).text.data());
     m_stack.pop();
   }
+}
+
+// eval_operand: eval for every operand but a lone number.
+void Evaluator::eval_operand(std::span<const std::uint32_t> code, const ExprOperand& operand,
+                             int& position, ExprValue& value, std::string& text, int& type) {
+  Messages& messages = m_messages;
+  switch (operand.form) {
+    case ExprOperand::Form::Compiled:
+    case ExprOperand::Form::Overrun: break;
+    case ExprOperand::Form::Preconverted:
+      value = ExprValue::from_packed_word(operand.value);
+      position = operand.end;
+      return;
+    case ExprOperand::Form::Missing:
+    case ExprOperand::Form::NotExpression:
+      messages.emit_message("PCODE, Expecting expression, v=%ld cp=%d \n",
+                            static_cast<long>(operand.head), position);
+      return;
+    case ExprOperand::Form::HeaderCut:
+      messages.emit_message("Expression runs past the end of its record %d \n", position);
+      position = static_cast<int>(code.size());
+      return;
+  }
+  if (operand.length > static_cast<std::uint32_t>(kLongExpression))
+    messages.emit_message("Expession is suspiciously long %d \n", static_cast<int>(operand.length));
+  if (operand.form == ExprOperand::Form::Overrun) {
+    messages.emit_message("Expression runs past the end of its record %d \n", position);
+    position = static_cast<int>(code.size());
+    value = ExprValue{};
+    text.clear();
+    type = kTypeNumber;
+    return;
+  }
+  position = operand.end;
+  run_body(code, operand, value, text, type);
 }
 
 // Whether the `needed` operands of code `code` are on the stack above `base`; reported when

@@ -67,8 +67,9 @@ class Evaluator {
  private:
   void eval_operand(std::span<const std::uint32_t> code, const ExprOperand& operand,
                     int& position, ExprValue& value, std::string& text, int& type);
-  void run_body(std::span<const std::uint32_t> code, const ExprOperand& operand,
-                ExprValue& value, std::string& text, int& type);
+  [[gnu::always_inline]] void run_body(std::span<const std::uint32_t> code,
+                                       const ExprOperand& operand, ExprValue& value,
+                                       std::string& text, int& type);
   [[gnu::always_inline]] double number_operator(Operator op, double below, double top);
   void string_operator(Operator op, int sp, int& type);
   bool run_builtin(int id, int base, int& type);
