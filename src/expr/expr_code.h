@@ -191,6 +191,18 @@ inline ExprOperand read_operand(std::span<const std::uint32_t> words, int at) {
   const int size = static_cast<int>(words.size());
   ExprOperand operand;
   operand.at = at;
+  // The common case first: a compiled expression that fits its record.
+  if (at >= 0 && at + 1 < size && words[static_cast<std::size_t>(at)] == expr_code::kCompiled) {
+    const std::uint32_t length = words[static_cast<std::size_t>(at) + 1];
+    if (length <= static_cast<std::uint32_t>(size - at - 2)) {
+      operand.form = ExprOperand::Form::Compiled;
+      operand.head = expr_code::kCompiled;
+      operand.length = length;
+      operand.body = at + 2;
+      operand.end = at + 2 + static_cast<int>(length);
+      return operand;
+    }
+  }
   if (at < 0 || at >= size) return operand;
   operand.head = words[static_cast<std::size_t>(at)];
   if (operand.head != expr_code::kPreconverted && operand.head != expr_code::kCompiled) {
