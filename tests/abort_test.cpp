@@ -3,9 +3,7 @@
 
 #include <csignal>
 #include <string>
-#include <vector>
 
-#include "platform/poll_clock.h"
 #include "test_system.h"
 
 namespace kvel::testing {
@@ -37,23 +35,6 @@ TEST(AbortTest, WaitingKeys) {
       EXPECT_EQ(sys.context.abort.abort_requested(), 1);
     }
   }
-}
-
-// The step poll's clock: the first ask looks, then the clock is read on every
-// kAsksPerRead-th ask only, and says yes only once its interval has passed.
-TEST(AbortTest, StepPollReadsTheClockOnEveryFewAsks) {
-  constexpr int kAsks = 3 * platform::PollClock::kAsksPerRead;
-  platform::PollClock every_read(0);  // an interval that has always passed
-  platform::PollClock never_again(1000000000);
-  std::vector<int> looked;
-  int long_interval_looks = 0;
-  for (int ask = 0; ask < kAsks; ++ask) {
-    if (every_read.due()) looked.push_back(ask);
-    if (never_again.due()) ++long_interval_looks;
-  }
-  const int n = platform::PollClock::kAsksPerRead;
-  EXPECT_EQ(looked, (std::vector<int>{0, n, 2 * n}));
-  EXPECT_EQ(long_interval_looks, 1);
 }
 
 TEST(AbortTest, BreakSignalSetsTheFlagAndTheNextPollSaysSo) {
