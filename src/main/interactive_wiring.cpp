@@ -50,7 +50,8 @@ class InteractiveWiring::Drawing : public PlacedDrawing {
   Context& m_context;
 };
 
-// The screen device's raster, mapping and status area; waits go to the display.
+// The screen's raster, the device's page mapping and the drawing session's status area;
+// waits go to the display.
 class InteractiveWiring::Screen : public InteractiveScreen {
  public:
   explicit Screen(Context& context) : m_context(context) {}
