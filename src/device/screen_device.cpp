@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-
+#include <utility>
 
 namespace kvel {
 
@@ -111,7 +111,7 @@ void ScreenDevice::device_open(double width, double height) {
   platform::GraphResult result = screen.graph_result();
   if (static_cast<int>(result) < 0) {
     m_services.console.printf("Init graph error %s\n",
-                             std::string(platform::graph_error_message(result)).c_str());
+                              std::string(platform::graph_error_message(result)).c_str());
     m_graphics_active = false;
     m_services.abort.fatal_abort("Init graph error\n");
   }
@@ -330,7 +330,7 @@ void ScreenDevice::report_graph_error() {
   platform::GraphResult result = raster().graph_result();
   if (result == platform::GraphResult::Ok) return;
   m_services.console.printf("Graph error: %s \n",
-                           std::string(platform::graph_error_message(result)).c_str());
+                            std::string(platform::graph_error_message(result)).c_str());
 }
 
 // device_char: the everyday fonts (1 to 7) and the plotter font 82 are drawn in the simple
