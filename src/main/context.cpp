@@ -1,6 +1,8 @@
 #include "main/context.h"
 
+#include "editor/editor.h"
 #include "graphics/paths.h"
+#include "main/editor_form_host.h"
 #include "main/interactive_wiring.h"
 
 namespace kvel {
@@ -73,18 +75,22 @@ Context::Context(const PlatformServices& services)
             myfont),
       myfont(FontServices{memory, messages, console, abort, paths, services.files, services.system},
              fonts, graphics),
-      subroutines(*this),
+      subroutines(SubroutineServices{memory, messages, variables, abort, interpreter}),
       markers(memory, messages, graphics),
       names(memory, messages, graphics),
-      parser(*this),
+      parser(ParserServices{messages, expressions, variables, markers, fonts, subroutines}),
       buffer(TextBufferServices{memory, messages, status_line, console, abort, services.files,
                                 services.system, services.keyboard}),
-      editor(EditorServices{buffer, console, memory, messages, status_line, keys, services.keyboard,
-                            services.screen, services.system, startup.trace_flag}),
+      owned_editor(std::make_unique<Editor>(
+          EditorServices{buffer, console, memory, messages, status_line, keys, services.keyboard,
+                         services.screen, services.system, startup.trace_flag})),
+      editor(*owned_editor),
       program(memory),
       driver(*this),
-      interpreter(*this),
-      boxes(*this),
+      interpreter(InterpreterServices{messages, abort, console, services.keyboard, program,
+                                      expressions, variables, graphics, names, boxes,
+                                      subroutines}),
+      boxes(memory, messages, graphics, names),
       graphics(memory, messages, device),
       typesetter(fonts, graphics, messages,
                  TypesetterFiles{files, [this](std::string_view name) { return paths.exe_path(name); },
@@ -97,8 +103,8 @@ Context::Context(const PlatformServices& services)
                       screen_raster),
       screen_device(ScreenDeviceServices{console, abort, paths, messages}, screen_raster,
                     drawing_session, screen_core_link(graphics), screen_glyph_source(fonts, myfont)),
-      form_host(editor, driver, console, paths),
-      graph_tools(buffer, tokenizer, screen, files, system, form_host),
+      form_host(std::make_unique<EditorFormHost>(editor, driver, console, paths)),
+      graph_tools(buffer, tokenizer, screen, files, system, *form_host),
       graph(*this) {
   // Upward calls of the lower layers, wired here in one place.
   messages.set_output([this](const std::string& line) { device->device_message(line); });

@@ -161,7 +161,7 @@ int main(int argc, char** argv) {
       std::string_view line = context.messages.stored_line(i);
       std::printf("%.*s\n", static_cast<int>(line.size()), line.data());
     }
-    return context.messages.error_count > 0 ? 1 : 0;
+    return context.messages.errors() > 0 ? 1 : 0;
   }
 
   if (options.typeset) {
@@ -177,7 +177,7 @@ int main(int argc, char** argv) {
       std::string_view line = context.messages.stored_line(i);
       std::printf("%.*s\n", static_cast<int>(line.size()), line.data());
     }
-    return context.messages.error_count > 0 ? 1 : 0;
+    return context.messages.errors() > 0 ? 1 : 0;
   }
 
   if (!files.exists(options.file)) {
@@ -261,5 +261,5 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  return context.messages.error_count > 0 || cut ? 1 : 0;
+  return context.messages.errors() > 0 || cut ? 1 : 0;
 }
