@@ -14,7 +14,6 @@ constexpr std::string_view kContinuePrompt = "Press <RETURN> to continue";
 constexpr char kStepKey = 's';
 constexpr char kGoKey = 'g';
 constexpr std::uint8_t kEscapeChar = 27;
-constexpr std::uint8_t kBreakChar = 3;  // Ctrl-C
 
 }  // namespace
 
@@ -99,10 +98,7 @@ void DrawingSession::pace_messages() {
 platform::BiosKey DrawingSession::wait_for_key() {
   m_screen.raster().present();
   platform::BiosKey key = m_services.keyboard.read_key();
-  if (key.ch == kEscapeChar || key.ch == kBreakChar) {
-    if (key.ch == kBreakChar) m_services.console.print("Abort key\n");
-    m_services.abort.request();
-  }
+  m_services.abort.take_abort_key(key.ch);
   return key;
 }
 
