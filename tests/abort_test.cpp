@@ -37,6 +37,30 @@ TEST(AbortTest, WaitingKeys) {
   }
 }
 
+// A key that a wait of the run has read itself (the end of a drawing, a typed line) follows
+// the same rule as one the poll finds waiting.
+TEST(AbortTest, KeysReadDuringTheRun) {
+  struct Case {
+    const char* name;
+    std::uint8_t key;
+    bool taken;
+    const char* console;
+  };
+  const Case cases[] = {
+      {"Esc stops", 27, true, ""},
+      {"Ctrl-C stops and says so", 3, true, "Abort key\n"},
+      {"Enter does not stop", '\r', false, ""},
+      {"a letter does not stop", 'q', false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestSystem sys;
+    EXPECT_EQ(sys.context.abort.take_abort_key(c.key), c.taken);
+    EXPECT_EQ(sys.context.abort.abort_flag(), c.taken ? 1 : 0);
+    EXPECT_EQ(sys.console, c.console);
+  }
+}
+
 TEST(AbortTest, BreakSignalSetsTheFlagAndTheNextPollSaysSo) {
   TestSystem sys;
   sys.context.abort.install_signal_handlers();

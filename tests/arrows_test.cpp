@@ -35,6 +35,10 @@ struct ArrowsTest : DrawingTest {
     g.line_to(x, y + 1);
     g.line_to(x, y);
   }
+  // JOIN between two named objects of this system.
+  void join(std::string_view first, std::string_view second, int connector) {
+    join_objects(g, ctx.names, ctx.messages, first, second, connector);
+  }
 };
 
 void expect_point(Point actual, double x, double y) {
@@ -85,7 +89,7 @@ TEST_F(ArrowsTest, EachEndStyleDrawsItsBarbs) {
     SCOPED_TRACE(c.name);
     g.move_to(0, 0);
     rec.clear();
-    arrow_line(ctx, 2, 0, c.flags);
+    arrow_line(ctx.graphics, 2, 0, c.flags);
     EXPECT_EQ(log(), c.expected);
     expect_point(g.get_current_point(), 2, 0);
   }
@@ -106,7 +110,7 @@ TEST_F(ArrowsTest, BarbsFollowTheLineAndTheTextHeight) {
     g.set_text_height(c.height);
     g.move_to(c.x0, c.y0);
     rec.clear();
-    arrow_line(ctx, c.x1, c.y1, arrow_flags::kBoth);
+    arrow_line(ctx.graphics, c.x1, c.y1, arrow_flags::kBoth);
     std::vector<Point> ends = line_ends(rec.lines());
     ASSERT_EQ(ends.size(), 5u);  // two barbs, the line, two barbs
     expect_point(ends[2], c.x1, c.y1);
@@ -137,7 +141,7 @@ TEST_F(ArrowsTest, BarbsFollowTheLineAndTheTextHeight) {
 TEST_F(ArrowsTest, AZeroLengthLineGetsNoArrowhead) {
   g.move_to(1, 1);
   rec.clear();
-  arrow_line(ctx, 1, 1, arrow_flags::kEnd);
+  arrow_line(ctx.graphics, 1, 1, arrow_flags::kEnd);
   EXPECT_EQ(line_ends(rec.lines()).size(), 1u);
   EXPECT_EQ(sys.messages(),
             std::vector<std::string>{"0: Cannot work out angle of zero length vector"});
@@ -147,11 +151,11 @@ TEST_F(ArrowsTest, AZeroLengthLineGetsNoArrowhead) {
 // --- Box blocks ---
 
 TEST_F(ArrowsTest, ABoxBlockFramesItsContentsWithTheMargin) {
-  ASSERT_TRUE(open_box_block(ctx, 0.1, 0, BoxStroke::Stroke, std::nullopt));
+  ASSERT_TRUE(ctx.boxes.open(0.1, 0, BoxStroke::Stroke, std::nullopt));
   draw_square(0, 0);
   g.line_to(0.5, 0.5);
   rec.clear();
-  close_box_block(ctx);
+  ctx.boxes.close();
   EXPECT_EQ(log(), "box -0.1 -0.1 1.1 1.1\nend_line\nmove 0.5 0.5\nmove 0.5 0.5\n");
   expect_point(g.get_current_point(), 0.5, 0.5);
   EXPECT_EQ(ctx.boxes.depth(), 0);
@@ -176,26 +180,26 @@ TEST_F(ArrowsTest, FillAndNoStrokeChooseWhatTheBlockDraws) {
   };
   for (const FrameCase& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_TRUE(open_box_block(ctx, 0, c.fill, c.stroke, std::nullopt));
+    ASSERT_TRUE(ctx.boxes.open(0, c.fill, c.stroke, std::nullopt));
     draw_square(0, 0);
     g.move_to(0, 0);
     rec.clear();
-    close_box_block(ctx);
+    ctx.boxes.close();
     EXPECT_EQ(log(), c.expected);
   }
 }
 
 // Nothing drawn inside: no frame, no name, and the next END BOX closes the enclosing block.
 TEST_F(ArrowsTest, AnEmptyBlockDrawsAndNamesNothing) {
-  ASSERT_TRUE(open_box_block(ctx, 0.2, 0, BoxStroke::Stroke, std::nullopt));
+  ASSERT_TRUE(ctx.boxes.open(0.2, 0, BoxStroke::Stroke, std::nullopt));
   draw_square(0, 0);
-  ASSERT_TRUE(open_box_block(ctx, 0.1, 0, BoxStroke::Stroke, std::string_view("inner")));
+  ASSERT_TRUE(ctx.boxes.open(0.1, 0, BoxStroke::Stroke, std::string_view("inner")));
   rec.clear();
-  close_box_block(ctx);
+  ctx.boxes.close();
   EXPECT_EQ(log(), "");
   EXPECT_EQ(ctx.boxes.depth(), 1);
   EXPECT_EQ(ctx.names.count(), 0);
-  close_box_block(ctx);
+  ctx.boxes.close();
   EXPECT_EQ(log(), "box -0.2 -0.2 1.2 1.2\nend_line\nmove 0 0\nmove 0 0\n");
   EXPECT_EQ(ctx.boxes.depth(), 0);
 }
@@ -205,25 +209,25 @@ TEST_F(ArrowsTest, AnEmptyBlockDrawsAndNamesNothing) {
 TEST_F(ArrowsTest, NestedBlocksFrameEachOther) {
   g.move_to(5, 5);
   g.line_to(6, 6);
-  ASSERT_TRUE(open_box_block(ctx, 0.1, 0, BoxStroke::Stroke, std::nullopt));
-  ASSERT_TRUE(open_box_block(ctx, 0.1, 0, BoxStroke::Stroke, std::nullopt));
+  ASSERT_TRUE(ctx.boxes.open(0.1, 0, BoxStroke::Stroke, std::nullopt));
+  ASSERT_TRUE(ctx.boxes.open(0.1, 0, BoxStroke::Stroke, std::nullopt));
   EXPECT_EQ(ctx.boxes.depth(), 2);
   EXPECT_TRUE(g.get_bounds().empty());
   draw_square(0, 0);
-  close_box_block(ctx);
+  ctx.boxes.close();
   expect_bounds(g.get_bounds(), -0.1, -0.1, 1.1, 1.1);
   rec.clear();
-  close_box_block(ctx);
+  ctx.boxes.close();
   EXPECT_EQ(rec.lines().front(), "box -0.2 -0.2 1.2 1.2");
   expect_bounds(g.get_bounds(), -0.2, -0.2, 6, 6);
 }
 
 TEST_F(ArrowsTest, BeginNameNamesTheContentsWithoutAFrame) {
-  ASSERT_TRUE(open_box_block(ctx, 0, 0, BoxStroke::NoStroke, std::string_view("a")));
+  ASSERT_TRUE(ctx.boxes.open(0, 0, BoxStroke::NoStroke, std::string_view("a")));
   g.move_to(1, 2);
   g.line_to(3, 2.5);
   rec.clear();
-  close_box_block(ctx);
+  ctx.boxes.close();
   EXPECT_EQ(log(), "end_line\nmove 3 2.5\n");
   std::optional<NamedRect> a = ctx.names.find_name("A");
   ASSERT_TRUE(a);
@@ -234,7 +238,7 @@ TEST_F(ArrowsTest, BeginNameNamesTheContentsWithoutAFrame) {
 }
 
 TEST_F(ArrowsTest, AnEndWithoutABlockIsReported) {
-  close_box_block(ctx);
+  ctx.boxes.close();
   EXPECT_EQ(sys.messages(), std::vector<std::string>{"0: Too many end boxes "});
   EXPECT_EQ(ctx.boxes.depth(), 0);
   EXPECT_EQ(log(), "message \"0: Too many end boxes \"\n");
@@ -244,19 +248,19 @@ TEST_F(ArrowsTest, AnEndWithoutABlockIsReported) {
 // closes the ninth.
 TEST_F(ArrowsTest, TheNinthLevelIsTheLast) {
   for (int i = 1; i <= BoxBlocks::kLevels; ++i)
-    ASSERT_TRUE(open_box_block(ctx, 0.1 * i, 0, BoxStroke::Stroke, std::nullopt));
-  EXPECT_FALSE(open_box_block(ctx, 5, 0, BoxStroke::Stroke, std::string_view("deep")));
+    ASSERT_TRUE(ctx.boxes.open(0.1 * i, 0, BoxStroke::Stroke, std::nullopt));
+  EXPECT_FALSE(ctx.boxes.open(5, 0, BoxStroke::Stroke, std::string_view("deep")));
   EXPECT_EQ(sys.messages(),
             std::vector<std::string>{"0: Too many nested begin box's, at most 9 "});
   EXPECT_EQ(ctx.boxes.depth(), 9);
   EXPECT_EQ(ctx.boxes.refused(), 1);
   draw_square(0, 0);
   rec.clear();
-  close_box_block(ctx);  // the refused block's END
+  ctx.boxes.close();  // the refused block's END
   EXPECT_EQ(log(), "");
   EXPECT_EQ(ctx.boxes.depth(), 9);
   EXPECT_EQ(ctx.boxes.refused(), 0);
-  close_box_block(ctx);
+  ctx.boxes.close();
   EXPECT_EQ(rec.lines().front(), "box -0.9 -0.9 1.9 1.9");
   EXPECT_EQ(ctx.boxes.depth(), 8);
   EXPECT_EQ(ctx.names.count(), 0);
@@ -287,7 +291,7 @@ struct JoinTest : ArrowsTest {
     other.context.graphics.move_to(x0, y0);
     other_rec.clear();
     other.context.graphics.move_to(x0, y0);
-    arrow_line(other.context, x1, y1, flags);
+    arrow_line(other.context.graphics, x1, y1, flags);
     return other_rec.text();
   }
 };
@@ -321,7 +325,7 @@ TEST_F(JoinTest, AnchorsAndEdgesPlaceTheConnector) {
     SCOPED_TRACE(::testing::Message() << c.first << " - " << c.second);
     g.move_to(0, 0);
     rec.clear();
-    join_objects(ctx, c.first, c.second, join_connector::kPlain);
+    join(c.first, c.second, join_connector::kPlain);
     EXPECT_EQ(log(), c.expected);
   }
   EXPECT_TRUE(sys.messages().empty());
@@ -349,7 +353,7 @@ TEST_F(JoinTest, ConnectorsChooseTheArrowheads) {
     SCOPED_TRACE(::testing::Message() << c.first << " " << c.connector << " " << c.second);
     g.move_to(0, 0);
     rec.clear();
-    join_objects(ctx, c.first, c.second, c.connector);
+    join(c.first, c.second, c.connector);
     EXPECT_EQ(log(), arrow_log(c.x0, c.y0, c.x1, c.y1, c.flags));
     expect_point(g.get_current_point(), c.x1, c.y1);
   }
@@ -358,8 +362,8 @@ TEST_F(JoinTest, ConnectorsChooseTheArrowheads) {
 TEST_F(JoinTest, AnUndefinedNameDrawsNothing) {
   g.move_to(2, 2);
   rec.clear();
-  join_objects(ctx, "a", "zz.tr", join_connector::kForward);
-  join_objects(ctx, "yy", "xx", join_connector::kForward);
+  join("a", "zz.tr", join_connector::kForward);
+  join("yy", "xx", join_connector::kForward);
   EXPECT_EQ(sys.messages(),
             (std::vector<std::string>{"0: Name not defined {ZZ} ", "0: Name not defined {YY} ",
                                       "0: Name not defined {XX} "}));
@@ -370,7 +374,7 @@ TEST_F(JoinTest, AnUndefinedNameDrawsNothing) {
 // An unknown point keyword is listed against the table and taken as the lower-left corner.
 TEST_F(JoinTest, AnUnknownPointKeywordIsReported) {
   rec.clear();
-  join_objects(ctx, "a.xx", "b.bl", join_connector::kPlain);
+  join("a.xx", "b.bl", join_connector::kPlain);
   std::vector<std::string> expected{"0: Found {XX} expecting one of: "};
   for (const KeywordValue& entry : kJustifyCodes)
     expected.push_back("0: \t\t" + std::string(entry.keyword) + " ");
@@ -385,7 +389,7 @@ TEST_F(JoinTest, AnUnknownPointKeywordIsReported) {
 TEST_F(JoinTest, JoinsWorkInTheCurrentUserCoordinates) {
   g.translate(1, 0);
   rec.clear();
-  join_objects(ctx, "a.tr", "b.bl", join_connector::kPlain);
+  join("a.tr", "b.bl", join_connector::kPlain);
   // User (0, 1)-(2, 0) is page (1, 1)-(3, 0).
   EXPECT_EQ(log(), "move 1 1\nline_to 3 0\n");
   expect_point(g.get_current_point(), 2, 0);

@@ -51,7 +51,7 @@ TEST_F(BlockLinesTest, GraphBlockLinesAreTokenizedAndTheLineEndsAtTheEndLine) {
   EXPECT_EQ(lines[3], "XAXIS|MIN|0|MAX|\"a b\"");
   EXPECT_EQ(lines[4], "");
   EXPECT_EQ(position.line, 6);  // the END GRAPH line
-  EXPECT_EQ(sys.context.messages.error_count, 0);
+  EXPECT_EQ(sys.context.messages.errors(), 0);
 }
 
 TEST_F(BlockLinesTest, EmptyBlockAndTokensBeyondTheCountReadAsBlanks) {

@@ -30,10 +30,26 @@ struct DriverTest : ::testing::Test {
 
 TEST_F(DriverTest, EmptyBufferCompilesNothingAndStillEndsThePage) {
   driver.compile_and_run();
-  EXPECT_EQ(sys.context.messages.error_count, 0);
+  EXPECT_EQ(sys.context.messages.errors(), 0);
   EXPECT_EQ(sys.context.interpreter.records_run, 0);
   EXPECT_EQ(sys.context.graphics.pages_closed, 1);
   EXPECT_EQ(sys.row(25), " KVEL V3.2d,  Running...");
+}
+
+// Each compile counts its messages from zero, and each run starts without a page: a script
+// without SIZE gets the default page even after one that had SIZE.
+TEST_F(DriverTest, EachCompileCountsAfreshAndEachRunOpensItsOwnPage) {
+  const std::string no_size = "1: No SIZE command at top of graph, assuming 10cm by 10cm";
+  sys.keyboard.set_when_empty(platform::ScriptedKeyboard::WhenEmpty::Enter);  // ends drawings
+  script({"size 4 4", "amove 1 1"});
+  driver.compile_and_run();
+  EXPECT_EQ(sys.context.messages.errors(), 0);
+  sys.context.buffer.delete_line(1);  // now "amove 1 1" alone
+  for (int run = 1; run <= 2; ++run) {
+    driver.compile_and_run();
+    EXPECT_EQ(sys.messages(), std::vector<std::string>{no_size}) << run;
+    EXPECT_EQ(sys.context.messages.errors(), 1) << run;
+  }
 }
 
 TEST_F(DriverTest, MessagesLeadToTheQuestion) {
@@ -73,7 +89,7 @@ TEST_F(DriverTest, ContinuationLineJoinsTheNextLine) {
   auto records = compile();
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[0], records[1]);
-  EXPECT_EQ(sys.context.messages.error_count, 0);
+  EXPECT_EQ(sys.context.messages.errors(), 0);
 }
 
 // A command continued with & is reported under the editor line it starts on, with that line's
@@ -155,8 +171,8 @@ TEST_F(DriverTest, EscDuringTheCompileSkipsTheRun) {
 
 TEST_F(DriverTest, BigfileRunsEachLineAtOnce) {
   sys.scratch.write("big.vel", "amove 1 1\namove 2 2\namove 3 3\n");
-  sys.context.messages.message_line = 7;
-  sys.context.interpreter.size_seen = 1;  // as after SIZE: the lines run without a default page
+  sys.context.messages.set_line(7);
+  sys.context.interpreter.mark_size_seen();  // as after SIZE: the lines run without a default page
   driver.run_bigfile("BIG.VEL");
   EXPECT_EQ(sys.context.interpreter.records_run, 3);
   EXPECT_EQ(driver.line_count(), 0);
@@ -167,8 +183,8 @@ TEST_F(DriverTest, BigfileRunsEachLineAtOnce) {
 TEST_F(DriverTest, BigfileSkipsTheLinesOfBlocks) {
   sys.scratch.write("blk.vel", "amove 1 1\nbegin text\n\xff\xff\xff\x7f\xff\xff\xff\x7f\nhello\n"
                                "end text\namove 2 2\n");
-  sys.context.messages.message_line = 3;
-  sys.context.interpreter.size_seen = 1;
+  sys.context.messages.set_line(3);
+  sys.context.interpreter.mark_size_seen();
   driver.run_bigfile("BLK.VEL");
   EXPECT_EQ(sys.context.interpreter.records_run, 2);  // the two AMOVE lines
   EXPECT_EQ(sys.messages(), (std::vector<std::string>{

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/editor.h"
 #include "test_system.h"
 
 namespace kvel::testing {
@@ -55,7 +56,7 @@ struct EditorTest : ::testing::Test {
   void set_lines(const std::vector<std::string>& lines) {
     buffer.release_lines();
     for (const std::string& text : lines) buffer.insert_line(buffer.count() + 1, text);
-    buffer.changed = false;
+    buffer.mark_saved();
   }
   std::vector<std::string> lines() const {
     std::vector<std::string> all;
@@ -175,7 +176,7 @@ TEST_P(MoveTest, EndsAtTheCursorWithTheMessage) {
   EXPECT_FALSE(run());
   EXPECT_EQ(cursor(), c.cursor);
   EXPECT_EQ(status(), c.status.empty() ? std::string(kHelpLine) : c.status);
-  EXPECT_FALSE(buffer.changed);
+  EXPECT_FALSE(buffer.changed());
   EXPECT_EQ(lines(), c.lines);
 }
 
@@ -256,7 +257,7 @@ TEST_P(EditTest, ChangesTheLines) {
   EXPECT_EQ(lines(), c.after);
   EXPECT_EQ(cursor(), c.cursor);
   EXPECT_EQ(status(), c.status.empty() ? std::string(kHelpLine) : c.status);
-  EXPECT_TRUE(buffer.changed);
+  EXPECT_TRUE(buffer.changed());
 }
 
 const std::string k255(255, 'w');
@@ -374,7 +375,7 @@ TEST_F(EditorTest, CutThreeLinesIntoOneAndPasteThemBack) {
   EXPECT_EQ(editor.cut_buffer(), (std::vector<std::string>{"33", "444444", "5"}));
   EXPECT_EQ(cursor(), std::make_pair(3, 5));
   EXPECT_EQ(editor.block_line(), 3);
-  EXPECT_TRUE(buffer.changed);
+  EXPECT_TRUE(buffer.changed());
 
   go_to(1, 3);
   keys({ctrl('k'), key_for_char('p')});
@@ -542,11 +543,11 @@ TEST_F(EditorTest, InlinePromptAsksAtTheCursorAndMovesToTheNextRow) {
 
 TEST_F(EditorTest, SaveWritesTheCurrentFile) {
   set_lines({"size 10 10", "amove 2 2"});
-  buffer.current_file = "plot.vel";
+  buffer.set_file_name("plot.vel");
   keys({key_for_char('!'), kF2});
   EXPECT_FALSE(run());
   EXPECT_EQ(sys.scratch.read("plot.vel"), "!size 10 10\namove 2 2\n");
-  EXPECT_FALSE(buffer.changed);
+  EXPECT_FALSE(buffer.changed());
   EXPECT_EQ(status(), kHelpLine);
 }
 
@@ -556,26 +557,26 @@ TEST_F(EditorTest, SaveAsAddsTheExtensionAndTakesTheName) {
   type("newplot");
   keys({kEnter});
   EXPECT_FALSE(run());
-  EXPECT_EQ(buffer.current_file, "newplot.vel");
+  EXPECT_EQ(buffer.current_file(), "newplot.vel");
   EXPECT_EQ(sys.scratch.read("newplot.vel"), "a\nb\n");
 
   keys({kF4});
   type("data.txt");
   keys({kEnter});
   EXPECT_FALSE(run());
-  EXPECT_EQ(buffer.current_file, "data.txt");
+  EXPECT_EQ(buffer.current_file(), "data.txt");
   EXPECT_TRUE(sys.scratch.exists("data.txt"));
   EXPECT_NE(sys.row(1).find("Current file={data.txt}"), std::string::npos);
 }
 
 TEST_F(EditorTest, CancelledOrEmptySaveAsKeepsTheName) {
   set_lines({"a", "b"});
-  buffer.current_file = "keep.vel";
+  buffer.set_file_name("keep.vel");
   keys({kF4});
   type("other");
   keys({kEsc, kF4, kEnter});
   EXPECT_FALSE(run());
-  EXPECT_EQ(buffer.current_file, "keep.vel");
+  EXPECT_EQ(buffer.current_file(), "keep.vel");
   EXPECT_FALSE(sys.scratch.exists("other.vel"));
   EXPECT_FALSE(sys.scratch.exists(".vel"));
 }
@@ -588,7 +589,7 @@ TEST_F(EditorTest, LoadReplacesTheBuffer) {
   keys({kEnter});
   EXPECT_FALSE(run());
   EXPECT_EQ(lines(), (std::vector<std::string>{"box 1 1", "circle 2", "end"}));
-  EXPECT_EQ(buffer.current_file, "other.vel");
+  EXPECT_EQ(buffer.current_file(), "other.vel");
   EXPECT_EQ(cursor(), std::make_pair(1, 1));
   EXPECT_EQ(sys.row(3), " box 1 1");
   EXPECT_NE(sys.row(1).find("Current file={other.vel}"), std::string::npos);
@@ -609,14 +610,14 @@ TEST_F(EditorTest, EscAtTheChangesQuestionCancelsTheLoad) {
   EXPECT_FALSE(run());
   EXPECT_EQ(status(), "Changes not saved,  save first ? (Y,N)");
   EXPECT_EQ(lines(), (std::vector<std::string>{"xa", "b"}));
-  EXPECT_TRUE(buffer.changed);
+  EXPECT_TRUE(buffer.changed());
   EXPECT_EQ(sys.row(24), "");  // no file name was asked for
 }
 
 TEST_F(EditorTest, YesAtTheChangesQuestionSavesBeforeLoading) {
   sys.scratch.write("other.vel", "box 1 1\n");
   set_lines({"a", "b"});
-  buffer.current_file = "mine.vel";
+  buffer.set_file_name("mine.vel");
   keys({key_for_char('x'), kF3, key_for_char('y')});
   type("other.vel");
   keys({kEnter});
@@ -639,7 +640,10 @@ class LeaveTest : public EditorTest, public ::testing::WithParamInterface<LeaveC
 TEST_P(LeaveTest, LeavesOnlyWhenAnswered) {
   const LeaveCase& c = GetParam();
   set_lines({"a", "b"});
-  buffer.changed = c.changed;
+  if (c.changed)
+    buffer.mark_changed();
+  else
+    buffer.mark_saved();
   for (BiosKey key : c.keys) sys.keyboard.push(key);
   EXPECT_EQ(run(), c.left);
   if (c.left) {
@@ -666,7 +670,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(EditorTest, LeavingAfterYesSavesTheScript) {
   set_lines({"a", "b"});
-  buffer.current_file = "saved.vel";
+  buffer.set_file_name("saved.vel");
   keys({key_for_char('z'), kAltX, key_for_char('Y')});
   EXPECT_TRUE(run());
   EXPECT_EQ(sys.scratch.read("saved.vel"), "za\nb\n");
@@ -674,11 +678,11 @@ TEST_F(EditorTest, LeavingAfterYesSavesTheScript) {
 
 TEST_F(EditorTest, FailedSaveAtTheChangesQuestionKeepsEditing) {
   set_lines({"a", "b"});
-  buffer.current_file = "saved.vel";
+  buffer.set_file_name("saved.vel");
   sys.files.fail_creates = 1;
   keys({key_for_char('z'), kAltX, key_for_char('y')});
   EXPECT_FALSE(run());
-  EXPECT_TRUE(buffer.changed);
+  EXPECT_TRUE(buffer.changed());
   EXPECT_FALSE(sys.scratch.exists("saved.vel"));
 }
 
@@ -695,7 +699,7 @@ struct ErrorListTest : EditorTest {
   void add_messages(int count) {
     sys.context.startup.trace_flag = 1;  // no source echo lines
     for (int i = 1; i <= count; ++i) {
-      sys.context.messages.message_line = i;
+      sys.context.messages.set_line(i);
       sys.context.messages.emit_message("message %d\n", i);
     }
   }
@@ -773,7 +777,7 @@ TEST_F(ErrorListTest, TwentyMessagesFillTheWindow) {
 TEST_F(EditorTest, LayoutOfTitleRuleTextAndHelpLine) {
   sys.system.free_bytes = 654321;
   set_lines({"size 10 10", "amove 2 2"});
-  buffer.current_file = "plot.vel";
+  buffer.set_file_name("plot.vel");
   EXPECT_FALSE(run());
   char title[100];
   std::snprintf(title, sizeof title,
@@ -882,7 +886,7 @@ TEST_F(EditorTest, CtrlTTogglesTheTrace) {
   EXPECT_FALSE(run());
   EXPECT_EQ(sys.context.startup.trace_flag, 0);
   EXPECT_EQ(status(), "Trace is now off");
-  EXPECT_FALSE(buffer.changed);
+  EXPECT_FALSE(buffer.changed());
 }
 
 struct ShellCase {
@@ -951,7 +955,7 @@ TEST_F(EditorTest, UnwiredToolsSayUnimplemented) {
     sys.keyboard.push(key);
     EXPECT_FALSE(run());
     EXPECT_EQ(status(), "Unimplemented command");
-    EXPECT_FALSE(buffer.changed);
+    EXPECT_FALSE(buffer.changed());
   }
 }
 
@@ -963,22 +967,22 @@ TEST_F(EditorTest, F9OpensTheGraphFormsAndCountsAsAChange) {
   set_lines({"a", "b"});
   keys({special_key(scan::kF9), kEsc});
   EXPECT_FALSE(run());
-  EXPECT_TRUE(buffer.changed);
+  EXPECT_TRUE(buffer.changed());
   EXPECT_EQ(lines(), (std::vector<std::string>{"a", "b"}));
 }
 
 TEST_F(EditorTest, MovingDoesNotMarkTheBufferChangedAndSavingClearsIt) {
   set_lines({"a", "b"});
-  buffer.current_file = "c.vel";
+  buffer.set_file_name("c.vel");
   keys({kDown, kUp, kEnd, kHome, kPgDn, kPgUp});
   EXPECT_FALSE(run());
-  EXPECT_FALSE(buffer.changed);
+  EXPECT_FALSE(buffer.changed());
   keys({kEnter});
   EXPECT_FALSE(run());
-  EXPECT_TRUE(buffer.changed);
+  EXPECT_TRUE(buffer.changed());
   keys({ctrl('k'), key_for_char('s')});
   EXPECT_FALSE(run());
-  EXPECT_FALSE(buffer.changed);
+  EXPECT_FALSE(buffer.changed());
 }
 
 TEST_F(EditorTest, EmptyBufferGetsALine) {

@@ -23,7 +23,7 @@ struct ExpressionTest : ::testing::Test {
   std::array<std::uint32_t, kCommandRecordWords> words{};
   RecordBuffer record{words};
 
-  void SetUp() override { context.messages.message_line = kLine; }
+  void SetUp() override { context.messages.set_line(kLine); }
 
   // Compiles `text` at the current end of the record; returns the type handed back.
   int compile(std::string_view text, int expected = kTypeNothing) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/editor.h"
 #include "test_system.h"
 
 namespace kvel::testing {
@@ -40,7 +41,7 @@ struct FormsTest : ::testing::Test {
   void set_lines(const std::vector<std::string>& lines) {
     buffer.release_lines();
     for (const std::string& text : lines) buffer.insert_line(buffer.count() + 1, text);
-    buffer.changed = false;
+    buffer.mark_saved();
   }
   std::vector<std::string> lines() const {
     std::vector<std::string> all;
@@ -256,7 +257,7 @@ TEST_F(FormsTest, EditingTheXAxisMaximumWritesItBack) {
 
 TEST_F(FormsTest, TogglesSubFormsAndF2) {
   set_lines({"begin graph", "end graph"});
-  buffer.current_file = "plot.vel";
+  buffer.set_file_name("plot.vel");
   keys({kEnter});
   repeat(kDown, 4);
   keys({kEnter});                 // Xaxis ON -> OFF, then Min is current
@@ -333,7 +334,7 @@ TEST_F(FormsTest, WizardWithEveryDefaultAndTheChoosersFile) {
   EXPECT_EQ(lines(), (std::vector<std::string>{"size 10 10", "amove 0 0", "begin graph",
                                                "\tsize 24 18", "\tdata A.DAT", "\txaxis   ",
                                                "\tyaxis   ", "\td1  marker dot", "end graph"}));
-  EXPECT_TRUE(buffer.changed);
+  EXPECT_TRUE(buffer.changed());
 }
 
 TEST_F(FormsTest, WizardCancelledAtOnceStillClosesTheBlock) {

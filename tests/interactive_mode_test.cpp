@@ -46,7 +46,7 @@ class InteractiveTest : public ::testing::Test {
  protected:
   InteractiveTest() {
     prepare(sys);
-    sys.context.buffer.changed = false;
+    sys.context.buffer.mark_saved();
     sys.keyboard.push(kDropped);
   }
 
@@ -73,7 +73,7 @@ class InteractiveTest : public ::testing::Test {
   std::vector<std::uint8_t> page_pixels() {
     const platform::Framebuffer& fb = sys.context.screen_device.raster().framebuffer();
     std::vector<std::uint8_t> all;
-    for (int y = 0; y < fb.height() - ScreenDevice::kStatusRows; ++y)
+    for (int y = 0; y < fb.height() - PageMapping::kStatusRows; ++y)
       all.insert(all.end(), fb.row(y), fb.row(y) + fb.width());
     return all;
   }
@@ -90,7 +90,7 @@ class InteractiveTest : public ::testing::Test {
 TEST_F(InteractiveTest, ReturnAtOnceLeavesAndAppendsNothing) {
   draw({kEnter});
   EXPECT_TRUE(appended().empty());
-  EXPECT_FALSE(sys.context.buffer.changed);
+  EXPECT_FALSE(sys.context.buffer.changed());
   EXPECT_EQ(status()[0], "Click on position for LINE");
   EXPECT_EQ(status()[1],
             "t=text l=line b=box o=bOxed_text c=Click u=penUp f=finer g=greater ESC=Exit");
@@ -123,7 +123,7 @@ TEST_F(InteractiveTest, KeyboardPlacesAChainOfLinesABoxAndBoxedText) {
   EXPECT_EQ(appended(), (std::vector<std::string>{"amove 2 3", "rline 2 0", "rline 0 2",
                                                    "amove 1 1", "box 2 1 ", "amove 5 5 ",
                                                    "begin box add .2", "text Hi", "end box"}));
-  EXPECT_TRUE(sys.context.buffer.changed);
+  EXPECT_TRUE(sys.context.buffer.changed());
   EXPECT_EQ(mode().mode(), InteractiveMode::Mode::Line);
   EXPECT_TRUE(mode().boxed());
 }

@@ -190,7 +190,7 @@ TEST(InterpreterPage, AScriptWithoutSizeGetsTheDefaultPage) {
   // The command that opened the page is not run; the next one is.
   EXPECT_EQ(s.calls(), (std::vector<std::string>{"open 10 10", "clear_page", "move 0 0",
                                                  "move 2 2", "end_line", "close"}));
-  EXPECT_EQ(s.ctx.interpreter.size_seen, 1);
+  EXPECT_TRUE(s.ctx.interpreter.size_seen());
 }
 
 TEST(InterpreterPage, EmptyLinesAndCommentsDoNotOpenThePage) {

@@ -8,6 +8,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,12 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kSourceDir = fs::path(KVEL_SOURCE_DIR) / "src";
-
-// Upward includes that are still to be removed: (including file, included file), both relative
-// to src/. The list only shrinks; an entry that no longer occurs fails the test too.
-const std::set<std::pair<std::string, std::string>> kKnownUpward = {
-#include "layers_known_upward.inc"
-};
 
 std::vector<std::string> read_layers() {
   std::vector<std::string> layers;
@@ -91,12 +86,55 @@ TEST(Layers, NoIncludeGoesUp) {
     if (to->second > from->second) upward.insert({include.file, include.included});
   }
   for (const auto& [file, included] : upward)
-    if (!kKnownUpward.count({file, included}))
-      ADD_FAILURE() << file << " includes \"" << included << "\" of a higher layer";
-  for (const auto& [file, included] : kKnownUpward)
-    if (!upward.count({file, included}))
-      ADD_FAILURE() << file << " no longer includes \"" << included
-                    << "\": take it off the known upward includes";
+    ADD_FAILURE() << file << " includes \"" << included << "\" of a higher layer";
+}
+
+// The lower layers each layer's library links, as the build declares them
+// (`set(KVEL_LAYER_USES_<layer> ...)` in the top CMakeLists.txt).
+std::map<std::string, std::set<std::string>> read_declared_uses() {
+  static const std::regex kUses(R"(^\s*set\(KVEL_LAYER_USES_([a-z]+)\s+([a-z ]+)\))");
+  std::map<std::string, std::set<std::string>> uses;
+  std::ifstream in(kSourceDir.parent_path() / "CMakeLists.txt");
+  for (std::string line; std::getline(in, line);) {
+    std::smatch match;
+    if (!std::regex_search(line, match, kUses)) continue;
+    std::istringstream words(match[2].str());
+    for (std::string word; words >> word;) uses[match[1]].insert(word);
+  }
+  return uses;
+}
+
+// A layer's library links exactly the lower layers its files include: a program that links
+// the layer of its main gets all that layer needs and nothing above it.
+TEST(Layers, EachLibraryLinksTheLowerLayersItsCodeUses) {
+  std::vector<std::string> layers = read_layers();
+  std::map<std::string, std::size_t> rank;
+  for (std::size_t i = 0; i < layers.size(); ++i) rank[layers[i]] = i;
+  std::map<std::string, std::set<std::string>> declared = read_declared_uses();
+  ASSERT_FALSE(declared.empty()) << "no KVEL_LAYER_USES_ lines in CMakeLists.txt";
+
+  for (const auto& [layer, lower] : declared) {
+    ASSERT_TRUE(rank.count(layer)) << layer << " is not a layer";
+    for (const std::string& used : lower) {
+      ASSERT_TRUE(rank.count(used)) << layer << " links " << used << ", which is not a layer";
+      EXPECT_LT(rank[used], rank[layer]) << layer << " links " << used << ", which is not below it";
+    }
+  }
+  std::map<std::string, std::set<std::string>> included;
+  for (const Include& include : read_includes()) {
+    const std::string from = folder_of(include.file);
+    const std::string to = folder_of(include.included);
+    if (rank.count(from) && rank.count(to) && rank[to] < rank[from]) included[from].insert(to);
+  }
+  for (const auto& [from, lower] : included)
+    for (const std::string& to : lower)
+      if (!declared[from].count(to))
+        ADD_FAILURE() << "files of " << from << " include " << to
+                      << ", which KVEL_LAYER_USES_" << from << " does not list";
+  for (const auto& [from, lower] : declared)
+    for (const std::string& to : lower)
+      if (!included[from].count(to))
+        ADD_FAILURE() << from << " links " << to << ", which none of its files include";
 }
 
 }  // namespace

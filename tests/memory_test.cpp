@@ -60,9 +60,9 @@ TEST(MemoryTest, RequestsAbove40000BytesAreReportedAsMessages) {
     if (c.message) {
       ASSERT_EQ(sys.context.messages.stored_count(), 1) << c.size;
       EXPECT_EQ(sys.context.messages.stored_line(1), std::string(c.message));
-      EXPECT_EQ(sys.context.messages.error_count, 1);
+      EXPECT_EQ(sys.context.messages.errors(), 1);
     } else {
-      EXPECT_EQ(sys.context.messages.error_count, 0) << c.size;
+      EXPECT_EQ(sys.context.messages.errors(), 0) << c.size;
     }
   }
 }
@@ -75,7 +75,7 @@ TEST(MemoryTest, AFailedRequestSucceedsAfterTheFontsReleaseMemory) {
   void* block = sys.context.memory.mem_alloc(64);
   EXPECT_NE(block, nullptr);
   EXPECT_EQ(releases, 1);
-  EXPECT_EQ(sys.context.messages.error_count, 0);
+  EXPECT_EQ(sys.context.messages.errors(), 0);
   sys.context.memory.mem_free(block);
 }
 

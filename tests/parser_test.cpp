@@ -281,6 +281,59 @@ TEST_F(ParserTest, RecordsFollowTheirLayouts) {
   EXPECT_EQ(messages(), Lines{});
 }
 
+// What each verb does with a token left after its arguments: reported, or passed over (the
+// verbs whose last operand takes the rest of the line, and AMOVE and RETURN, which do not
+// look).
+TEST_F(ParserTest, EachVerbReportsOrPassesOverATokenLeftAtTheEnd) {
+  sys.scratch.write("inc.vel", "");
+  const std::vector<std::string> reported = {
+      "arc 1 2 3 9",        "narc 1 2 3 9",         "arcto 1 2 3 4 5 9",   "bezier 1 2 3 4 5 6 9",
+      "rbezier 1 2 3 4 5 6 9", "print 1 2 3 4 5 6 9", "closepath 1 9",     "else 9",
+      "fclose 9",           "fill 9",               "gsave 9",             "grestore 9",
+      "newpath 9",          "reverse 9",            "stroke 9",            "icon 1 2 9",
+      "if 1 then 9",        "move a 9",             "save a 9",            "draw a 9",
+      "bigfile a 9",        "next i 9",             "plotter fonts 9",     "postscript a 1 2 9",
+      "rmove 1 2 9",        "scale 1 2 9",          "tran 1 2 9",          "translate 1 2 9",
+      "rot 1 9",            "rotate 1 9",           "include inc.vel 9",   "define marker m s 9",
+      "begin scale 1 2 9",  "begin rotate 1 9",
+  };
+  const std::vector<std::string> passed_over = {
+      "amove 1 2 9", "return 1 9",  "join a -> b 9", "input a -> b 9", "marker circle 2 9",
+      "dfont a 9",   "text a 9",    "textdef a 9",   "curve 1 2 9",    "write 1 9",
+      "call f 1 9",  "begin name a 9",
+  };
+  auto reports_the_token = [this](const std::string& line) {
+    context.messages.clear_for_compile();
+    compile(line);
+    const Lines lines = messages();
+    return !lines.empty() && lines.back().ends_with("Unexpected text on end of command {9}");
+  };
+  for (const std::string& line : reported) EXPECT_TRUE(reports_the_token(line)) << line;
+  for (const std::string& line : passed_over) EXPECT_FALSE(reports_the_token(line)) << line;
+}
+
+// An x y pair whose x or y is missing is announced; single operands are not.
+TEST_F(ParserTest, MissingPairOperandsAreAnnouncedWhereverThePairStands) {
+  const std::string x = "Expecting x expression on end of line";
+  const std::string y = "Expecting y expression on end of line";
+  const struct {
+    const char* line;
+    Lines announced;
+  } cases[] = {
+      {"arc 1", {x, y}},      {"pie 1 2", {y}},    {"arcto 1 2 3", {y}}, {"postscript a 1", {y}},
+      {"bezier 1 2 3 4", {x, y}}, {"aline 1", {y}}, {"circle", {}},      {"rotate", {}},
+  };
+  for (const auto& c : cases) {
+    context.messages.clear_for_compile();
+    compile(c.line);
+    Lines announced;
+    for (const std::string& line : messages())
+      if (line.find("Expecting") != std::string::npos)
+        announced.push_back(line.substr(line.find(' ') + 1));
+    EXPECT_EQ(announced, c.announced) << c.line;
+  }
+}
+
 // ---------------------------------------------------------------------------------------
 // Qualifiers.
 
@@ -624,7 +677,7 @@ INSTANTIATE_TEST_SUITE_P(Parser, ParserMessageTest, ::testing::ValuesIn(kMessage
 TEST_F(ParserTest, MessagesCarryTheLineNumberGivenToPass) {
   line_number = 40;
   compile("rmove 1 2 3");
-  EXPECT_EQ(context.messages.message_line, 41);
+  EXPECT_EQ(context.messages.line(), 41);
   EXPECT_EQ(messages(), Lines{"41: Unexpected text on end of command {3}"});
 }
 

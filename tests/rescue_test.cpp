@@ -96,9 +96,9 @@ TEST(RescueTest, CutLoadIsNeverSavedOverItsFile) {
   EXPECT_EQ(buffer.line_text(buffer.count()), std::to_string(buffer.count()));
   EXPECT_NE(sys.row(25).find("too many lines in file"), std::string::npos);
 
-  buffer.changed = true;
+  buffer.mark_changed();
   EXPECT_FALSE(buffer.save_script());
-  EXPECT_TRUE(buffer.changed);
+  EXPECT_TRUE(buffer.changed());
   EXPECT_EQ(sys.scratch.read("big.vel"), text);
   EXPECT_NE(sys.row(25).find("cut when loaded"), std::string::npos);
 

@@ -320,7 +320,7 @@ TEST_F(RealWindowDrawing, ClicksInTheWindowAtTheEndOfADrawingPlaceALine) {
   ASSERT_EQ(context.buffer.count(), 3);
   EXPECT_EQ(context.buffer.line_text(2), "amove 2 3");
   EXPECT_EQ(context.buffer.line_text(3), "rline 2 0");
-  EXPECT_TRUE(context.buffer.changed);
+  EXPECT_TRUE(context.buffer.changed());
   EXPECT_EQ(window->window(), nullptr);
 }
 

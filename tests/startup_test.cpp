@@ -54,7 +54,7 @@ TEST(StartupTest, LoadsTheNamedScriptFoundWhateverItsCase) {
   TestSystem sys;
   sys.scratch.write("myplot.vel", "size 5 5\nbox 1 1\n");
   start(sys, {"myplot"});
-  EXPECT_EQ(sys.context.buffer.current_file, "MYPLOT.vel");
+  EXPECT_EQ(sys.context.buffer.current_file(), "MYPLOT.vel");
   EXPECT_EQ(sys.context.buffer.line_text(2), "box 1 1");
   EXPECT_EQ(sys.context.startup.program_dir, "/opt/kvel/");
   EXPECT_TRUE(sys.context.memory.has_reserve());

@@ -137,7 +137,7 @@ TEST(SubroutineCalls, ArgumentsAreBoundToLocals200Up) {
   // The same call made from the evaluator's stack: the two arguments become one result.
   seen.clear();
   s.ctx.driver.compile_pass();
-  s.ctx.interpreter.size_seen = 1;
+  s.ctx.interpreter.mark_size_seen();
   s.ctx.subroutines.set_return_value(0.5);
   ValueStack& stack = s.ctx.expressions.evaluator.stack();
   ASSERT_TRUE(stack.push_number(ExprValue::from_number(2)));

@@ -136,10 +136,10 @@ TEST(SweepTest, EveryFileOperationOfASaveFailingLeavesTheFileWhole) {
     std::string on_disk = sys.scratch.read("plot.vel");
     if (saved) {
       EXPECT_EQ(on_disk, new_text);
-      EXPECT_FALSE(buffer.changed);
+      EXPECT_FALSE(buffer.changed());
     } else {
       EXPECT_TRUE(on_disk == old_text || on_disk == new_text) << on_disk.size() << " bytes";
-      EXPECT_TRUE(buffer.changed);
+      EXPECT_TRUE(buffer.changed());
     }
     if (sys.files.operations < k || ::testing::Test::HasFailure()) {
       total = k - 1;

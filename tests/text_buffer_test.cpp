@@ -30,7 +30,7 @@ TEST_F(TextBufferTest, LineOperations) {
   buffer.insert_line(1, "b");
   buffer.insert_line(1, "a");
   buffer.append_line("c");
-  EXPECT_TRUE(buffer.changed);
+  EXPECT_TRUE(buffer.changed());
   buffer.replace_line(2, "B");
   buffer.delete_line(1);
   EXPECT_EQ(lines_of(buffer), (std::vector<std::string>{"B", "c"}));
@@ -71,13 +71,13 @@ TEST_F(TextBufferTest, LoadSplitsLongLinesAndAddsTheDefaults) {
     buffer.release_lines();
     buffer.load_script("in.vel");
     EXPECT_EQ(lines_of(buffer), c.lines);
-    EXPECT_FALSE(buffer.changed);
+    EXPECT_FALSE(buffer.changed());
   }
 }
 
 TEST_F(TextBufferTest, MissingFileOpensAsDefaultPageWithMessage) {
   buffer.load_script("plot");
-  EXPECT_EQ(buffer.current_file, "plot.vel");
+  EXPECT_EQ(buffer.current_file(), "plot.vel");
   EXPECT_EQ(lines_of(buffer), (std::vector<std::string>{"size 24 18", ""}));
   EXPECT_EQ(sys.row(25), " Input file does not exist (plot.vel)");
   EXPECT_EQ(sys.system.delays, std::vector<int>{1000});
@@ -172,10 +172,10 @@ TEST_F(TextBufferTest, FailedSavesNeverLoseTheScript) {
     b.load_script("plot.vel");
     b.replace_line(1, "size 3 3");
     b.replace_line(2, "box 9 9");
-    b.changed = true;
+    b.mark_changed();
     c.inject(fresh.files);
     EXPECT_FALSE(b.save_script());
-    EXPECT_TRUE(b.changed);
+    EXPECT_TRUE(b.changed());
     EXPECT_EQ(lines_of(b), (std::vector<std::string>{"size 3 3", "box 9 9"}));
     EXPECT_NE(fresh.console.find(c.console_text), std::string::npos) << fresh.console;
     EXPECT_EQ(fresh.scratch.read(c.original_in_place ? "plot.vel" : "velvel.bak"),
@@ -217,14 +217,14 @@ struct SaveOnDiskTest : TextBufferTest {
     buffer.release_lines();
     buffer.load_script(name);
     buffer.replace_line(1, "size 5 5");
-    buffer.changed = true;
+    buffer.mark_changed();
   }
 };
 
 TEST_F(SaveOnDiskTest, ADirectoryOfTheScriptsNameIsLeftAlone) {
   fs::create_directory(path("plot.vel"));
   sys.scratch.write("plot.vel/inside", "x");
-  buffer.current_file = "plot.vel";
+  buffer.set_file_name("plot.vel");
   buffer.insert_line(1, "size 5 5");
   EXPECT_FALSE(buffer.save_script());
   EXPECT_TRUE(fs::is_directory(path("plot.vel")));
@@ -276,7 +276,7 @@ TEST_F(SaveOnDiskTest, AReadOnlyFileIsNotOverwritten) {
   fs::permissions(path("plot.vel"), static_cast<fs::perms>(0444));
   edit("plot.vel");
   EXPECT_FALSE(buffer.save_script());
-  EXPECT_TRUE(buffer.changed);
+  EXPECT_TRUE(buffer.changed());
   EXPECT_EQ(sys.scratch.read("plot.vel"), "size 1 1\nbox 1 1\n");
   EXPECT_EQ(mode_of("plot.vel"), 0444u);
   EXPECT_FALSE(sys.scratch.exists("velvel.tmp"));

@@ -16,7 +16,7 @@ struct TokenizerTest : ::testing::Test {
   Tokenizer& tokenizer = sys.context.tokenizer;
   TokenTable table;
 
-  void SetUp() override { sys.context.messages.message_line = 3; }
+  void SetUp() override { sys.context.messages.set_line(3); }
 
   std::vector<std::string> tokens_of(const TokenTable& t) {
     std::vector<std::string> out;

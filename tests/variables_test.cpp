@@ -15,7 +15,7 @@ struct VariablesTest : ::testing::Test {
   TestSystem sys;
   Variables& variables = sys.context.variables;
 
-  void SetUp() override { sys.context.messages.message_line = 4; }
+  void SetUp() override { sys.context.messages.set_line(4); }
 
   std::vector<std::string> messages() const { return sys.messages(); }
 };

@@ -19,6 +19,31 @@ namespace kvel {
 
 namespace {
 
+// What the abort says.
+namespace texts {
+constexpr const char* kAbortKey = "Abort key\n";
+constexpr const char* kFloatingPointError = "Floating point error %d %d \n";
+constexpr const char* kDivideByZero = "Divide by zero \n";
+constexpr const char* kIntegerDivideByZero = "Interger Divide by zero \n";
+constexpr const char* kNumericOverflow = "Numeric overflow \n";
+constexpr const char* kFloatingPointExit = "Floating point Exit handler called";
+constexpr const char* kExitHandler = "Exit handler called %d %d \n";
+constexpr const char* kOutOfMemory = "\n Memory allocation failure (operator new)  \n";
+constexpr const char* kUnexpectedError = "\n Unexpected fatal error  \n";
+constexpr const char* kAborting = "\n\n\n\n %.*s \nVel is aborting, Attempting to save file in abort.vel\n";
+constexpr const char* kSaved = "File is now saved (hopefully)\n";
+// Printed after the rescue when the message speaks of memory ("alloc", "Init").
+constexpr const char* kShortOfMemoryWords[] = {"alloc", "Init"};
+constexpr const char* kShortOfMemory[] = {
+    "\nVEL is short of memory!!\n\n",
+    "If you are using very large datasets you should try\n",
+    "the BIGFILE option, otherwise you probably have too\n",
+    "many memory resident programs on your pc and to make VEL work\n",
+    "you should remove these from your CONFIG.SYS and AUTOEXEC.BAT\n",
+    "\n  (make coppies of these files before altering them)\n",
+};
+}  // namespace texts
+
 constexpr std::size_t kTranscriptSize = 2048;  // what the fatal abort printed, for stderr
 constexpr std::size_t kMessageSize = 400;      // the fatal abort's first lines
 constexpr const char* kRescueName = "abort.vel";
@@ -47,15 +72,15 @@ void on_floating_point_error(int signal_number, siginfo_t* info, void*) {
   AbortControl& abort = *g_signal_target;
   int code = info ? info->si_code : 0;
   char text[80];
-  std::snprintf(text, sizeof text, "Floating point error %d %d \n", signal_number, code);
+  std::snprintf(text, sizeof text, texts::kFloatingPointError, signal_number, code);
   abort.dying_notice();
   abort.print(text);
   switch (code) {
-    case FPE_FLTDIV: abort.fatal_abort("Divide by zero \n");
-    case FPE_INTDIV: abort.fatal_abort("Interger Divide by zero \n");
+    case FPE_FLTDIV: abort.fatal_abort(texts::kDivideByZero);
+    case FPE_INTDIV: abort.fatal_abort(texts::kIntegerDivideByZero);
     case FPE_FLTOVF:
-    case FPE_INTOVF: abort.fatal_abort("Numeric overflow \n");
-    default: abort.fatal_abort("Floating point Exit handler called");
+    case FPE_INTOVF: abort.fatal_abort(texts::kNumericOverflow);
+    default: abort.fatal_abort(texts::kFloatingPointExit);
   }
 }
 
@@ -76,7 +101,7 @@ void on_fatal_signal(int signal_number, siginfo_t* info, void*) {
   handling = 1;
   abort.dying_notice();
   char text[80];
-  std::snprintf(text, sizeof text, "Exit handler called %d %d \n", signal_number,
+  std::snprintf(text, sizeof text, texts::kExitHandler, signal_number,
                 info ? info->si_code : 0);
   abort.fatal_abort(text);
 }
@@ -86,19 +111,19 @@ void on_fatal_signal(int signal_number, siginfo_t* info, void*) {
 void on_out_of_memory() {
   std::set_new_handler(nullptr);
   if (!g_signal_target) throw std::bad_alloc();
-  g_signal_target->fatal_abort("\n Memory allocation failure (operator new)  \n");
+  g_signal_target->fatal_abort(texts::kOutOfMemory);
 }
 
 // An exception nobody caught: a std::bad_alloc is the memory running out; anything else is
 // reported as a fatal error. Either way the script is saved first.
 void on_terminate() {
   if (!g_signal_target) std::abort();
-  const char* text = "\n Unexpected fatal error  \n";
+  const char* text = texts::kUnexpectedError;
   if (std::exception_ptr current = std::current_exception()) {
     try {
       std::rethrow_exception(current);
     } catch (const std::bad_alloc&) {
-      text = "\n Memory allocation failure (operator new)  \n";
+      text = texts::kOutOfMemory;
     } catch (...) {
     }
   }
@@ -135,25 +160,19 @@ void AbortControl::print(std::string_view text) { m_services.console.print(text)
 int AbortControl::abort_requested() {
   if (g_break_pending) {
     g_break_pending = 0;
-    m_services.console.print("Abort key\n");
+    m_services.console.print(texts::kAbortKey);
   }
   if (m_flag) return 1;
   if (!m_services.keyboard.key_waiting_between_steps()) return 0;
-  // The terminal is in raw mode, so Ctrl-C arrives as a key; while a script compiles or runs
-  // it acts as the break signal.
-  std::uint8_t ch = m_services.keyboard.peek_key().ch;
-  if (ch == 3) {
-    m_services.keyboard.read_key();
-    m_services.console.print("Abort key\n");
-    m_flag = 1;
-    return 1;
-  }
-  if (ch == 27) {
-    m_services.keyboard.read_key();
-    m_flag = 1;
-    return 1;
-  }
-  return 0;
+  if (!is_abort_key(m_services.keyboard.peek_key().ch)) return 0;
+  return take_abort_key(m_services.keyboard.read_key().ch) ? 1 : 0;
+}
+
+bool AbortControl::take_abort_key(std::uint8_t ch) {
+  if (!is_abort_key(ch)) return false;
+  if (ch == kBreakKey) m_services.console.print(texts::kAbortKey);
+  m_flag = 1;
+  return true;
 }
 
 void AbortControl::install_signal_handlers() {
@@ -210,23 +229,16 @@ void AbortControl::fatal_abort(std::string_view message) {
   m_services.console.normal_colors();
   m_services.screen.clear_window();
   char text[kMessageSize];
-  std::snprintf(text, sizeof text,
-                "\n\n\n\n %.*s \nVel is aborting, Attempting to save file in abort.vel\n",
+  std::snprintf(text, sizeof text, texts::kAborting,
                 static_cast<int>(std::min<std::size_t>(message.size(), kMessageSize / 2)),
                 message.data());
   print(text);
-  m_services.buffer.current_file = kRescueName;
+  m_services.buffer.set_file_name(kRescueName);
   m_services.buffer.rescue_save(kRescueName);
-  print("File is now saved (hopefully)\n");
-  if (message.find("alloc") != std::string_view::npos ||
-      message.find("Init") != std::string_view::npos) {
-    print("\nVEL is short of memory!!\n\n");
-    print("If you are using very large datasets you should try\n");
-    print("the BIGFILE option, otherwise you probably have too\n");
-    print("many memory resident programs on your pc and to make VEL work\n");
-    print("you should remove these from your CONFIG.SYS and AUTOEXEC.BAT\n");
-    print("\n  (make coppies of these files before altering them)\n");
-  }
+  print(texts::kSaved);
+  if (std::any_of(std::begin(texts::kShortOfMemoryWords), std::end(texts::kShortOfMemoryWords),
+                  [&](const char* word) { return message.find(word) != std::string_view::npos; }))
+    for (const char* line : texts::kShortOfMemory) print(line);
   m_services.screen.present();
   if (m_hooks.release_terminal && m_hooks.release_terminal()) {
     // the terminal has printed what the screen shows

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <csignal>
+#include <cstdint>
 #include <functional>
 #include <string_view>
 
@@ -46,9 +47,20 @@ class AbortControl {
 
   void set_hooks(AbortHooks hooks) { m_hooks = std::move(hooks); }
 
-  // 1 when the run should stop: the flag is set, or Esc is waiting (it is taken and sets the
-  // flag). Any other waiting key stays in the keyboard buffer.
+  // The keys that stop a compile or a run: Esc, and Ctrl-C, which the raw terminal gives as a
+  // key where the break signal would have come.
+  static constexpr std::uint8_t kEscapeKey = 27;
+  static constexpr std::uint8_t kBreakKey = 3;
+  static constexpr bool is_abort_key(std::uint8_t ch) { return ch == kEscapeKey || ch == kBreakKey; }
+
+  // 1 when the run should stop: the flag is set, or an abort key is waiting (it is taken and
+  // sets the flag). Any other waiting key stays in the keyboard buffer.
   int abort_requested();
+
+  // The abort rule for a key already read while a script compiles or runs: an abort key sets
+  // the flag, and Ctrl-C also prints "Abort key" on the console, as the break signal does.
+  // True when `ch` was an abort key.
+  bool take_abort_key(std::uint8_t ch);
 
   // The flag: set by the break handler, an Esc seen by abort_requested, or a request of the
   // program (a stopped drawing, an aborting subroutine); cleared at each compile.

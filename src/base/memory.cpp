@@ -9,6 +9,23 @@
 
 namespace kvel {
 
+namespace {
+
+// What the allocator says. A request above Memory::kLargeRequest bytes is noted; the others
+// end the program through the fatal abort.
+namespace texts {
+constexpr const char* kZeroRequest = " error, attempt to allocate ZERO memory \n";
+constexpr const char* kLargeNoted = " allocating alot of memory %d \n";
+constexpr const char* kAllocFailed = "\n Memory allocation failure (size %d)  \n";
+constexpr const char* kZeroClearedRequest = " zerror, attempt to allocate ZERO memory \n";
+constexpr const char* kLargeClearedNoted = " zallocating alot of memory %ld \n";
+constexpr const char* kClearedAllocFailed = "\n\n zMemory allocation failure %d  \n\n";
+constexpr const char* kNotMine = "Free memory (%.60s) not mine %ld  %ld \n";
+constexpr const char* kNoReserve = "Not able to alocate save memory\n";
+}  // namespace texts
+
+}  // namespace
+
 Memory::~Memory() { release_reserve(); }
 
 std::int32_t Memory::mem_in_use_shown() const {
@@ -42,14 +59,14 @@ void* Memory::take(std::int32_t size, bool zero) {
 void* Memory::mem_alloc(std::int32_t size) {
   char text[100];
   if (size == 0) {
-    std::snprintf(text, sizeof text, " error, attempt to allocate ZERO memory \n");
+    std::snprintf(text, sizeof text, "%s", texts::kZeroRequest);
     m_abort.fatal_abort(text);
   }
-  if (size > kLargeRequest) m_messages.emit_message(" allocating alot of memory %d \n", size);
+  if (size > kLargeRequest) m_messages.emit_message(texts::kLargeNoted, size);
   void* raw = take(size, false);
   if (!raw) {
     release_reserve();
-    std::snprintf(text, sizeof text, "\n Memory allocation failure (size %d)  \n", size);
+    std::snprintf(text, sizeof text, texts::kAllocFailed, size);
     m_abort.fatal_abort(text);
   }
   return finish(raw, size);
@@ -59,15 +76,15 @@ void* Memory::mem_zalloc(std::int32_t size) {
   char text[100];
   if (size == 0) {
     release_reserve();
-    std::snprintf(text, sizeof text, " zerror, attempt to allocate ZERO memory \n");
+    std::snprintf(text, sizeof text, "%s", texts::kZeroClearedRequest);
     m_abort.fatal_abort(text);
   }
   if (size > kLargeRequest)
-    m_messages.emit_message(" zallocating alot of memory %ld \n", static_cast<long>(size));
+    m_messages.emit_message(texts::kLargeClearedNoted, static_cast<long>(size));
   void* raw = take(size, true);
   if (!raw) {
     release_reserve();
-    std::snprintf(text, sizeof text, "\n\n zMemory allocation failure %d  \n\n", size);
+    std::snprintf(text, sizeof text, texts::kClearedAllocFailed, size);
     m_abort.fatal_abort(text);
   }
   return finish(raw, size);
@@ -89,7 +106,7 @@ void Memory::mem_free(void* block, const char* name) {
   std::memcpy(&magic, bytes, 4);
   if (magic != kMagic) {
     char text[160];
-    std::snprintf(text, sizeof text, "Free memory (%.60s) not mine %ld  %ld \n", name,
+    std::snprintf(text, sizeof text, texts::kNotMine, name,
                   static_cast<long>(total), static_cast<long>(total));
     m_abort.fatal_abort(text);
   }
@@ -108,7 +125,7 @@ char* Memory::mem_strdup(std::string_view text) {
 void Memory::allocate_reserve() {
   if (m_reserve) return;
   m_reserve = m_system.heap_alloc(kReserveSize);
-  if (!m_reserve) m_abort.fatal_abort("Not able to alocate save memory\n");
+  if (!m_reserve) m_abort.fatal_abort(texts::kNoReserve);
 }
 
 void Memory::release_reserve() {

@@ -36,8 +36,16 @@ class Messages {
   // same cut as emit_message's, which keeps that newline.
   void emit_formatted(std::string_view text, bool ends_line);
 
-  // The per-compile reset: stored count and last reported line (error_count is the driver's).
+  // The per-compile reset: stored count and last reported line (the error count is reset
+  // apart, by the driver).
   void clear_for_compile();
+
+  // The line number that prefixes each new message; set before each line is compiled or run.
+  void set_line(int line) { m_line = line; }
+  int line() const { return m_line; }
+  // Messages started since the last reset_errors (the start of the current compile).
+  int errors() const { return m_errors; }
+  void reset_errors() { m_errors = 0; }
 
   // The stored lines of the last compile, 1 to stored_count().
   int stored_count() const { return m_stored_count; }
@@ -45,11 +53,6 @@ class Messages {
 
   // Where finished lines are shown (the current device); main sets it.
   void set_output(std::function<void(const std::string&)> output) { m_output = std::move(output); }
-
-  // Line number that prefixes each new message; set before each line is compiled or run.
-  int message_line = 0;
-  // Messages started since the start of the current compile.
-  int error_count = 0;
 
  private:
   void assemble(std::string_view piece);
@@ -59,6 +62,8 @@ class Messages {
   const TextBuffer& m_buffer;
   const int& m_trace_flag;
   std::function<void(const std::string&)> m_output;
+  int m_line = 0;
+  int m_errors = 0;
   int m_last_reported_line = 0;
   bool m_line_open = false;
   char m_pending[kPendingBufferSize] = {};

@@ -7,12 +7,47 @@
 
 #include "base/abort.h"
 #include "base/console.h"
+#include "base/file_report.h"
 #include "base/memory.h"
 #include "base/messages.h"
 #include "base/status_line.h"
 #include "platform/rescue_file.h"
 
 namespace kvel {
+
+namespace {
+
+// What the script buffer says.
+namespace texts {
+constexpr const char* kTooManyLines = "too many lines in file ";
+constexpr const char* kTooFewLines = "too few lines in file ";
+constexpr const char* kNoSuchFile = "Input file does not exist (%s) ";
+constexpr const char* kCannotOpen = "Unable to open input file {%s} \n";
+constexpr const char* kNoSuchLine = "linset zero\n";  // a line replaced that is not there
+constexpr const char* kPressReturn = "Press return to continue";
+constexpr const char* kSaving = "Saving file";
+constexpr const char* kCannotWriteLine = "Unable to write line %d {%.60s} \n";
+// The texts of a save that does not go through; each ends with the status line's ", file not
+// saved" after the reason.
+constexpr const char* kOpenFailed = "Unable to open output file VELVEL.TMP";
+constexpr const char* kWriteFailed = "Unable to write VELVEL.TMP";
+constexpr const char* kCloseFailed = "Unable to close output file VELVEL.TMP";
+constexpr const char* kRenameFailed = "Unable to rename VELVEL.TMP to output file";
+constexpr const char* kNotRegular = "not a regular file";
+constexpr const char* kReadOnly = "read-only file";
+constexpr const char* kCutNotSaved =
+    "File was cut when loaded, not saved over it: save it under another name (F4)";
+constexpr const char* kNotSaved = ", file not saved";
+std::string unable_to_save(const std::string& name) { return "Unable to save {" + name + "}"; }
+}  // namespace texts
+
+// The lines a buffer is never left without: a page size, then an empty line.
+constexpr const char* kFirstLine = "size 24 18";
+// What a name without a dot is taken to end with.
+constexpr const char* kScriptExtension = ".vel";
+constexpr int kFileNameShown = 300;  // room for the status line's text naming the file
+
+}  // namespace
 
 TextBuffer::~TextBuffer() {
   release_lines();
@@ -50,7 +85,7 @@ void TextBuffer::store(int n, std::string_view text) {
 void TextBuffer::insert_line(int n, std::string_view text) {
   if (m_count > m_capacity - 50) grow((m_count + 50) * 2);
   if (m_count > m_capacity - 10) {
-    m_services.status.show("too many lines in file ");
+    m_services.status.show(texts::kTooManyLines);
     return;
   }
   n = std::clamp(n, 1, m_count + 1);
@@ -60,13 +95,13 @@ void TextBuffer::insert_line(int n, std::string_view text) {
 }
 
 void TextBuffer::append_line(std::string_view text) {
-  changed = true;
+  m_changed = true;
   insert_line(m_count + 1, text);
 }
 
 void TextBuffer::delete_line(int n) {
   if (m_count <= 0) {
-    m_services.status.show("too few lines in file ");
+    m_services.status.show(texts::kTooFewLines);
     return;
   }
   if (n < 1 || n > m_count) return;
@@ -77,7 +112,7 @@ void TextBuffer::delete_line(int n) {
 }
 
 void TextBuffer::replace_line(int n, std::string_view text) {
-  if (n < 1 || n > m_count) m_services.abort.fatal_abort("linset zero\n");
+  if (n < 1 || n > m_count) m_services.abort.fatal_abort(texts::kNoSuchLine);
   std::string_view old = line_text(n);
   std::size_t column = 0;
   while (column < old.size() && column < text.size() && old[column] == text[column]) ++column;
@@ -96,15 +131,15 @@ void TextBuffer::release_lines() {
 }
 
 void TextBuffer::load_script(std::string_view name) {
-  changed = false;
-  current_file = std::string(name);
-  if (current_file.find('.') == std::string::npos) current_file += ".vel";
+  m_changed = false;
+  m_current_file = std::string(name);
+  if (m_current_file.find('.') == std::string::npos) m_current_file += kScriptExtension;
   m_cut_file.clear();
   m_cut_at_line = 0;
   int file_lines = 0;  // lines of the file read so far
 
   int error = 0;
-  platform::File file = m_services.files.open_read(current_file, error);
+  platform::File file = m_services.files.open_read(m_current_file, error);
   if (file.is_open()) {
     // Pieces of at most 199 bytes, each ending at a newline (which is dropped). A newline
     // that directly follows a full piece ends that piece rather than adding an empty line.
@@ -143,45 +178,29 @@ void TextBuffer::load_script(std::string_view name) {
     }
     if (!piece.empty()) append();
     m_services.files.close(file);
-    if (m_cut_at_line) m_cut_file = m_services.files.resolve(current_file);
+    if (m_cut_at_line) m_cut_file = m_services.files.resolve(m_current_file);
   } else if (error == ENOENT || error == ENOTDIR) {
-    char text[300];
-    std::snprintf(text, sizeof text, "Input file does not exist (%s) ", current_file.c_str());
+    char text[kFileNameShown];
+    std::snprintf(text, sizeof text, texts::kNoSuchFile, m_current_file.c_str());
     m_services.status.show(text);
     m_services.system.delay_ms(1000);
   } else {
-    m_services.messages.emit_message("Unable to open input file {%s} \n", current_file.c_str());
-    m_services.console.print_reason("Reason", error);
-    m_services.status.show("Press return to continue");
+    report_open_failure({m_services.messages, m_services.console}, texts::kCannotOpen,
+                        m_current_file, error);
+    m_services.status.show(texts::kPressReturn);
     m_services.keyboard.read_key();
   }
 
-  if (m_count == 0) insert_line(1, "size 24 18");
+  if (m_count == 0) insert_line(1, kFirstLine);
   if (m_count == 1) insert_line(2, "");
   if (m_observer) m_observer->cursor_to_start();
 }
-
-namespace {
-
-// The texts of a save that does not go through; each ends with the status line's ", file not
-// saved" after the reason.
-constexpr const char* kOpenFailed = "Unable to open output file VELVEL.TMP";
-constexpr const char* kWriteFailed = "Unable to write VELVEL.TMP";
-constexpr const char* kCloseFailed = "Unable to close output file VELVEL.TMP";
-constexpr const char* kRenameFailed = "Unable to rename VELVEL.TMP to output file";
-constexpr const char* kNotRegular = "not a regular file";
-constexpr const char* kReadOnly = "read-only file";
-constexpr const char* kCutNotSaved =
-    "File was cut when loaded, not saved over it: save it under another name (F4)";
-constexpr const char* kNotSaved = ", file not saved";
-
-}  // namespace
 
 // The failure on the console (kept with the screen's copy) and on the status line, with the
 // reason: "What: reason, file not saved".
 void TextBuffer::report_save_failure(const std::string& what, const std::string& reason) {
   m_services.console.print(what + ": " + reason + "\n");
-  m_services.status.show(what + ": " + reason + kNotSaved);
+  m_services.status.show(what + ": " + reason + texts::kNotSaved);
 }
 
 // Writes every line to the temporary file `temp` with the permissions and owner of `original`
@@ -192,7 +211,7 @@ bool TextBuffer::write_temp_file(const std::string& temp, const platform::FileIn
   int error = 0;
   platform::File file = files.create_write(temp, error);
   if (!file.is_open()) {
-    report_save_failure(kOpenFailed, std::strerror(error));
+    report_save_failure(texts::kOpenFailed, std::strerror(error));
     return false;
   }
   for (int i = 1; i <= m_count; ++i) {
@@ -200,10 +219,10 @@ bool TextBuffer::write_temp_file(const std::string& temp, const platform::FileIn
     if (!files.write(file, line.text, static_cast<std::size_t>(line.length)) ||
         !files.write(file, "\n", 1)) {
       int write_error = errno;
-      m_services.console.printf("Unable to write line %d {%.60s} \n", i, line.text);
+      m_services.console.printf(texts::kCannotWriteLine, i, line.text);
       files.close(file);
       files.remove(temp);
-      report_save_failure(kWriteFailed, std::strerror(write_error));
+      report_save_failure(texts::kWriteFailed, std::strerror(write_error));
       return false;
     }
   }
@@ -214,7 +233,7 @@ bool TextBuffer::write_temp_file(const std::string& temp, const platform::FileIn
   int failure = !kept.ok() ? kept.error : !flushed.ok() ? flushed.error : closed.error;
   if (failure != 0) {
     files.remove(temp);
-    report_save_failure(kCloseFailed, std::strerror(failure));
+    report_save_failure(texts::kCloseFailed, std::strerror(failure));
     return false;
   }
   return true;
@@ -226,23 +245,23 @@ bool TextBuffer::write_temp_file(const std::string& temp, const platform::FileIn
 // not a plain file, or that the user may not write, is refused before anything is written.
 bool TextBuffer::save_script() {
   platform::FileSystem& files = m_services.files;
-  if (load_was_cut() && files.resolve(current_file) == m_cut_file) {
-    m_services.status.show(kCutNotSaved);
+  if (load_was_cut() && files.resolve(m_current_file) == m_cut_file) {
+    m_services.status.show(texts::kCutNotSaved);
     return false;
   }
-  m_services.status.show("Saving file");
-  const std::string target = files.link_target(current_file);
+  m_services.status.show(texts::kSaving);
+  const std::string target = files.link_target(m_current_file);
   const std::string directory = platform::directory_part(target);
   const std::string temp = directory + kTempName;
   const std::string backup = directory + kBackupName;
   const platform::FileInfo original = files.file_info(target);
   if (original.exists && !original.regular) {
-    report_save_failure("Unable to save {" + current_file + "}", kNotRegular);
+    report_save_failure(texts::unable_to_save(m_current_file), texts::kNotRegular);
     return false;
   }
   if (original.exists && original.write_error != 0) {
-    report_save_failure("Unable to save {" + current_file + "}",
-                        (original.mode & 0222) == 0 ? kReadOnly
+    report_save_failure(texts::unable_to_save(m_current_file),
+                        (original.mode & 0222) == 0 ? texts::kReadOnly
                                                     : std::strerror(original.write_error));
     return false;
   }
@@ -255,10 +274,10 @@ bool TextBuffer::save_script() {
   if (!renamed.ok()) {
     // The old file goes back under its name; the new text stays in velvel.tmp.
     if (backed_up) files.rename(backup, target);
-    report_save_failure(kRenameFailed, std::strerror(renamed.error));
+    report_save_failure(texts::kRenameFailed, std::strerror(renamed.error));
     return false;
   }
-  changed = false;
+  m_changed = false;
   m_services.status.restore_help_line();
   return true;
 }

@@ -86,8 +86,13 @@ class TextBuffer {
   bool load_was_cut() const { return !m_cut_file.empty(); }
   int cut_at_line() const { return m_cut_at_line; }
 
-  std::string current_file = "test.vel";
-  bool changed = false;
+  // The file the buffer is saved to, and whether the lines differ from what was last loaded
+  // or saved. Loading and saving set both; the editor marks its edits.
+  const std::string& current_file() const { return m_current_file; }
+  void set_file_name(std::string_view name) { m_current_file = std::string(name); }
+  bool changed() const { return m_changed; }
+  void mark_changed() { m_changed = true; }
+  void mark_saved() { m_changed = false; }
 
  private:
   struct Line {
@@ -107,6 +112,8 @@ class TextBuffer {
   int m_cut_at_line = 0;
   int m_count = 0;
   int m_capacity = 0;
+  std::string m_current_file = "test.vel";
+  bool m_changed = false;
 };
 
 }  // namespace kvel

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/ascii.h"
 #include "base/messages.h"
 
 namespace kvel {
@@ -17,8 +18,12 @@ constexpr std::string_view kExpressionSeparators = " \t\r,-+*)(<>=/!^@";
 constexpr std::string_view kWordSeparators = " ,=\t\n\r";
 constexpr std::string_view kWordStoppers = "\"!;";
 
-// Upper-cases an ASCII letter; every other byte stays as it is.
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+// What the tokenizer says.
+namespace texts {
+constexpr const char* kTooManyTokens = "Too many tokens in line, the rest is ignored {%.30s} \n";
+constexpr const char* kLongLine = "Subscript out of range in tokenizer (use shorter lines) \n";
+constexpr const char* kTooManyWords = "Too many words in line, the rest is ignored {%.30s} \n";
+}  // namespace texts
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
@@ -133,17 +138,16 @@ bool Tokenizer::tokenize(std::string_view line, TokenTable& table) {
     bool quoted = false;
     for (std::size_t i = p; i < end; ++i) {
       char c = line[i];
-      token.push_back(quoted ? c : upper(c));
+      token.push_back(quoted ? c : ascii_upper(c));
       if (c == '"') quoted = !quoted;
     }
     if (!table.add(token)) {
-      m_messages.emit_message("Too many tokens in line, the rest is ignored {%.30s} \n",
-                                      token.c_str());
+      m_messages.emit_message(texts::kTooManyTokens, token.c_str());
       complete = false;
       break;
     }
     if (table.count() > kTokenWarningCount)
-      m_messages.emit_message("Subscript out of range in tokenizer (use shorter lines) \n");
+      m_messages.emit_message("%s", texts::kLongLine);
     p = end;
   }
   // Tidy the end: a trailing newline token, a trailing blank, a newline ending the last token.
@@ -166,10 +170,9 @@ std::optional<std::size_t> Tokenizer::split_words(std::string_view text, TokenTa
     std::size_t end = p;
     while (end < text.size() && kWordSeparators.find(text[end]) == std::string_view::npos) ++end;
     std::string word;
-    for (std::size_t i = p; i < end; ++i) word.push_back(upper(text[i]));
+    for (std::size_t i = p; i < end; ++i) word.push_back(ascii_upper(text[i]));
     if (!table.add(word)) {
-      m_messages.emit_message("Too many words in line, the rest is ignored {%.30s} \n",
-                                      word.c_str());
+      m_messages.emit_message(texts::kTooManyWords, word.c_str());
       return std::nullopt;
     }
     p = end;

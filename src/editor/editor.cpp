@@ -158,13 +158,13 @@ void Editor::run_command(int code) {
   for (const CommandEntry& entry : command_table()) {
     if (entry.code != code) continue;
     (this->*entry.run)();
-    if (entry.marks_changed) m_services.buffer.changed = true;
+    if (entry.marks_changed) m_services.buffer.mark_changed();
     ensure_a_line();
     clamp_cursor();
     return;
   }
   insert_character(code);
-  m_services.buffer.changed = true;
+  m_services.buffer.mark_changed();
   clamp_cursor();
 }
 
@@ -474,7 +474,7 @@ void Editor::cmd_save_as() {
   if (prompt_line(name, texts::kSaveAsQuestion, kFileNameLength) != 0) return;
   if (name.empty()) return;
   if (name.find('.') == std::string::npos) name += kScriptExtension;
-  m_services.buffer.current_file = name;
+  m_services.buffer.set_file_name(name);
   m_services.buffer.save_script();
 }
 
@@ -543,7 +543,7 @@ void Editor::graph_forms() {
     return;
   }
   tools.graph_forms();
-  m_services.buffer.changed = true;
+  m_services.buffer.mark_changed();
 }
 
 // F1: help on the editor's topic.
@@ -583,7 +583,7 @@ void Editor::leave(bool ask_exit) {
 // cancelled (Esc or ^Z) or the save did not go through: the command is then not done.
 bool Editor::changes_question() {
   TextBuffer& buffer = m_services.buffer;
-  if (!buffer.changed) return true;
+  if (!buffer.changed()) return true;
   show_status(texts::kChangesQuestion);
   for (;;) {
     int key = read_key();
@@ -691,7 +691,7 @@ void Editor::draw_title() {
   std::snprintf(title, sizeof title, texts::kTitleFormat,
                 static_cast<long>(m_services.memory.mem_in_use_shown()),
                 static_cast<long>(m_services.system.free_memory()),
-                m_services.buffer.current_file.c_str());
+                m_services.buffer.current_file().c_str());
   m_services.screen.fill_row(kTitleRow, ' ', normal);
   m_services.screen.write_at(1, kTitleRow, title, normal);
 }

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <string>
 
+#include "base/ascii.h"
 #include "expr/function_table.h"
 #include "base/record.h"
 #include "base/messages.h"
@@ -24,14 +25,6 @@ std::int32_t to_int(double x) {
   if (x >= 2147483647.0) return 2147483647;
   if (x <= -2147483648.0) return -2147483647 - 1;
   return static_cast<std::int32_t>(x);
-}
-
-// Upper-cases the ASCII letters of a copy of `text`.
-std::string upper_copy(std::string_view text) {
-  std::string copy(text);
-  for (char& c : copy)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return copy;
 }
 
 // A colour intensity 0-255 from a fraction: floor(x * 255) reduced to its low 8 bits.
@@ -474,9 +467,9 @@ bool Evaluator::run_builtin(int id, int base, int& type) {
       std::uint32_t r = intensity(number(0)), g = intensity(number(1)), b = intensity(number(2));
       return give_packed(static_cast<std::int32_t>(0x01000000u | r << 16 | g << 8 | b));
     }
-    case Builtin::CvtColor: return give_packed(hooks.cvtcolor(upper_copy(string(0))));
-    case Builtin::CvtMarker: return give_packed(hooks.cvtmarker(upper_copy(string(0))));
-    case Builtin::CvtFont: return give_packed(hooks.cvtfont(upper_copy(string(0))));
+    case Builtin::CvtColor: return give_packed(hooks.cvtcolor(ascii_upper(string(0))));
+    case Builtin::CvtMarker: return give_packed(hooks.cvtmarker(ascii_upper(string(0))));
+    case Builtin::CvtFont: return give_packed(hooks.cvtfont(ascii_upper(string(0))));
   }
   m_messages.emit_message("Unrecognezed pcode exp prim %d at position=%d \n",
                                   static_cast<int>(builtin_code(id)), 0);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/messages.h"
 #include "device/device.h"
 #include "graphics/graphics_state.h"
 
@@ -31,7 +32,7 @@ constexpr std::string_view kPictureSetup[] = {
 constexpr std::string_view kEpilogue = "grestore VELSTATE restore \n";
 
 constexpr const char* kUnableToOpen = "Unable to open input file {%s} \n";
-constexpr std::string_view kInvalidEps = "Invalid EPS file\n";
+constexpr const char* kInvalidEps = "Invalid EPS file\n";
 
 // The next piece of a line from `file`: up to `limit` bytes, through the newline when it
 // comes first. False at the end of the file.
@@ -83,8 +84,8 @@ EpsBoundingBox find_bounding_box(const std::function<bool(std::string& line)>& n
 }
 
 EpsInclusion::EpsInclusion(GraphicsState& graphics, platform::FileSystem& files,
-                           Reports reports, BoxOutline box)
-    : m_graphics(graphics), m_files(files), m_reports(std::move(reports)), m_box(std::move(box)) {}
+                           const FileReport& reports, BoxOutline box)
+    : m_graphics(graphics), m_files(files), m_reports(reports), m_box(std::move(box)) {}
 
 // A device without PostScript gets the outline and the current point stays. Otherwise the
 // bounding box is found first, so that an unusable file sends nothing at all; then the
@@ -96,20 +97,13 @@ void EpsInclusion::include_eps(std::string_view name, double width, double heigh
     return;
   }
   const std::string file_name(name);
-  int error = 0;
-  platform::File file = m_files.open_read(file_name, error);
-  if (!file.is_open()) {
-    char text[256];
-    std::snprintf(text, sizeof text, kUnableToOpen, file_name.c_str());
-    m_reports.message(text);
-    m_reports.reason(error);
-    return;
-  }
+  platform::File file = open_or_report(m_files, m_reports, file_name, kUnableToOpen);
+  if (!file.is_open()) return;
   std::FILE* stream = file.stream();
   const EpsBoundingBox bounds = find_bounding_box(
       [stream](std::string& line) { return read_piece(stream, kSearchLineLength, line); });
   if (!bounds.usable()) {
-    m_reports.message(kInvalidEps);
+    m_reports.messages.emit_message("%s", kInvalidEps);
     m_files.close(file);
     return;
   }

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/file_report.h"
 #include "platform/files.h"
 
 namespace kvel {
@@ -35,15 +36,11 @@ class EpsInclusion {
   static constexpr std::size_t kSearchLineLength = 189;
   static constexpr std::size_t kCopyLineLength = 199;
 
-  // How the inclusion reports: a message line, and the system's reason for a failed open.
-  struct Reports {
-    std::function<void(std::string_view text)> message;
-    std::function<void(int error)> reason;
-  };
   // The outline of a box with these user corners (the BOX shape of the core).
   using BoxOutline = std::function<void(double x1, double y1, double x2, double y2)>;
 
-  EpsInclusion(GraphicsState& graphics, platform::FileSystem& files, Reports reports,
+  // `reports` takes the messages, and the system's reason for a file that does not open.
+  EpsInclusion(GraphicsState& graphics, platform::FileSystem& files, const FileReport& reports,
                BoxOutline box);
   EpsInclusion(const EpsInclusion&) = delete;
   EpsInclusion& operator=(const EpsInclusion&) = delete;
@@ -54,7 +51,7 @@ class EpsInclusion {
  private:
   GraphicsState& m_graphics;
   platform::FileSystem& m_files;
-  Reports m_reports;
+  FileReport m_reports;
   BoxOutline m_box;
 };
 

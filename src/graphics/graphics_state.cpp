@@ -7,6 +7,7 @@
 #include "graphics/colors.h"
 #include "base/memory.h"
 #include "base/messages.h"
+#include "graphics/graphics_texts.h"
 
 namespace kvel {
 
@@ -62,8 +63,8 @@ void GraphicsState::G_OPEN(double width, double height) {
   if (m_page_open) return;
   m_page_open = true;
   if (width * height == 0) {
-    m_messages.emit_message("G_OPEN, Width or height was zero w=%d, h=%d\n",
-                                    as_report_int(width), as_report_int(height));
+    m_messages.emit_message(graphics_texts::kZeroPage, as_report_int(width),
+                            as_report_int(height));
     width = kDefaultPageSize;
     height = kDefaultPageSize;
   }
@@ -230,8 +231,8 @@ void GraphicsState::set_line_style(std::string_view style) {
 // set_line_cap: 0-2; others are reported and stored all the same.
 void GraphicsState::set_line_cap(int cap) {
   if (cap < 0 || cap > 2) {
-    m_messages.emit_message("Invalid line cap, {%d}, valid numbers are \n", cap);
-    m_messages.emit_message("\t0= butt, 1=round, 2=projecting square \n");
+    m_messages.emit_message(graphics_texts::kInvalidCap, cap);
+    m_messages.emit_message("%s", graphics_texts::kCapNumbers);
   }
   m_state.line_cap = cap;
   device().device_set_cap(cap);
@@ -240,8 +241,8 @@ void GraphicsState::set_line_cap(int cap) {
 // set_line_join: 0-2; others are reported and stored all the same.
 void GraphicsState::set_line_join(int join) {
   if (join < 0 || join > 2) {
-    m_messages.emit_message("Invalid line join, {%d}, valid numbers are \n", join);
-    m_messages.emit_message("\t0= mitre, 1=round, 2=bevel \n");
+    m_messages.emit_message(graphics_texts::kInvalidJoin, join);
+    m_messages.emit_message("%s", graphics_texts::kJoinNumbers);
   }
   m_state.line_join = join;
   device().device_set_join(join);
@@ -257,7 +258,7 @@ void GraphicsState::set_font(int font) {
 // set_text_height: 0 is reported and ignored.
 void GraphicsState::set_text_height(double height) {
   if (height == 0) {
-    m_messages.emit_message("========================************ HEIGHT SET TO ZERO\n");
+    m_messages.emit_message("%s", graphics_texts::kZeroHeight);
     return;
   }
   m_state.text_height = height;
@@ -285,7 +286,7 @@ void GraphicsState::set_matrix(const Matrix& matrix) {
   Point user;
   if (!solve_inverse(0, 0, user)) {
     // A flat world cannot be drawn in, whether or not anything was drawn before.
-    m_messages.emit_message("Image matrix FLAT, a 1D world, giving up \n");
+    m_messages.emit_message("%s", graphics_texts::kFlatMatrix);
     return;
   }
   if (old.empty()) return;
@@ -353,7 +354,7 @@ bool GraphicsState::solve_inverse(double x, double y, Point& user) const {
 // inverse_transform_point: page to user; a singular matrix is reported.
 bool GraphicsState::inverse_transform_point(double x, double y, Point& user) {
   if (solve_inverse(x, y, user)) return true;
-  m_messages.emit_message("Image matrix FLAT, a 1D world, giving up \n");
+  m_messages.emit_message("%s", graphics_texts::kFlatMatrix);
   return false;
 }
 
@@ -362,7 +363,7 @@ bool GraphicsState::inverse_transform_vector(double dx, double dy, Point& user) 
   Point origin;
   Point end;
   if (!solve_inverse(0, 0, origin) || !solve_inverse(dx, dy, end)) {
-    m_messages.emit_message("Image matrix FLAT, a 1D world, giving up \n");
+    m_messages.emit_message("%s", graphics_texts::kFlatMatrix);
     return false;
   }
   user = {end.x - origin.x, end.y - origin.y};
@@ -372,7 +373,7 @@ bool GraphicsState::inverse_transform_vector(double dx, double dy, Point& user) 
 // gsave: a heap copy of the state record, at most kSavedStates deep.
 void GraphicsState::gsave() {
   if (m_depth + 1 > kSavedStates) {
-    m_messages.emit_message("Over 99 GSAVE's, probably a loop in you're code\n");
+    m_messages.emit_message("%s", graphics_texts::kTooManySaves);
     return;
   }
   void* block = m_memory.mem_alloc(static_cast<std::int32_t>(sizeof(Record)));
@@ -387,7 +388,7 @@ void GraphicsState::gsave() {
 void GraphicsState::grestore() {
   end_line();
   if (m_depth == 0) {
-    m_messages.emit_message("Attempt to GRESTORE at top of stack\n");
+    m_messages.emit_message("%s", graphics_texts::kRestoreAtTop);
     return;
   }
   void* block = m_saved[static_cast<std::size_t>(m_depth - 1)];

@@ -4,6 +4,7 @@
 
 #include "base/memory.h"
 #include "base/messages.h"
+#include "graphics/graphics_texts.h"
 
 namespace kvel {
 
@@ -44,7 +45,7 @@ void Markers::reset_markers() {
 bool Markers::define_marker(std::string_view name, std::string_view font_name, int character,
                             double dx, double dy, double scale, Centring centring) {
   if (m_font_count >= kFontMarkerSlots) {
-    m_messages.emit_message("Too many markers defined \n");
+    m_messages.emit_message("%s", graphics_texts::kTooManyMarkers);
     return false;
   }
   FontMarker& marker = m_font[static_cast<std::size_t>(m_font_count++)];
@@ -69,7 +70,7 @@ bool Markers::define_sub_marker(std::string_view name, std::string_view subrouti
     free_sub_marker(*marker);
   } else {
     if (m_sub_count >= kSubMarkerSlots) {
-      m_messages.emit_message("Too many markers defined \n");
+      m_messages.emit_message("%s", graphics_texts::kTooManyMarkers);
       return false;
     }
     marker = &m_sub[static_cast<std::size_t>(m_sub_count++)];
@@ -87,7 +88,7 @@ std::int32_t Markers::marker_number(std::string_view name) {
   for (int i = m_font_count - 1; i >= 0; --i)
     if (name == m_font[static_cast<std::size_t>(i)].name) return i + 1;
   std::string shown(name);
-  m_messages.emit_message("Invalid marker name {%s} \n", shown.c_str());
+  m_messages.emit_message(graphics_texts::kInvalidMarkerName, shown.c_str());
   return 0;
 }
 
@@ -108,7 +109,7 @@ void Markers::draw_marker_value(int number, double size, double value) {
 void Markers::draw_font_marker(int number, double size) {
   FontMarker* marker = font_marker(number);
   if (!marker) {
-    m_messages.emit_message("Invalid marker number %d \n", number);
+    m_messages.emit_message(graphics_texts::kInvalidMarkerNumber, number);
     return;
   }
   GraphicsState& g = m_graphics;
@@ -134,13 +135,13 @@ void Markers::draw_font_marker(int number, double size) {
 void Markers::draw_sub_marker(int number, double size, double value) {
   SubMarker* marker = sub_marker(number);
   if (!marker) {
-    m_messages.emit_message("Invalid marker number %d \n", number);
+    m_messages.emit_message(graphics_texts::kInvalidMarkerNumber, number);
     return;
   }
   if (marker->subroutine == kSubroutineUnresolved)
     marker->subroutine = m_hooks.find_subroutine(marker->subroutine_name);
   if (marker->subroutine == 0) {
-    m_messages.emit_message("You MUST define the sub before defineing the marker\n");
+    m_messages.emit_message("%s", graphics_texts::kSubBeforeMarker);
     return;
   }
   GraphicsState& g = m_graphics;

@@ -1,12 +1,13 @@
 #include "graphics/names.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 #include <utility>
 
+#include "base/ascii.h"
 #include "base/memory.h"
 #include "base/messages.h"
+#include "graphics/graphics_texts.h"
 
 namespace kvel {
 
@@ -19,8 +20,7 @@ Names::~Names() {
 // define_name: the upper-cased name's slot, or a new one, takes the corners in page
 // coordinates, smaller x and y first.
 bool Names::define_name(std::string_view name, double x1, double y1, double x2, double y2) {
-  std::string upper(name);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string upper = ascii_upper(name);
   Entry* entry = nullptr;
   for (int i = 0; i < m_count && !entry; ++i) {
     Entry& candidate = m_entries[static_cast<std::size_t>(i)];
@@ -28,7 +28,7 @@ bool Names::define_name(std::string_view name, double x1, double y1, double x2, 
   }
   if (!entry) {
     if (m_count >= kMaxNames) {
-      m_messages.emit_message("Too many names in vel file, reuse them\n");
+      m_messages.emit_message("%s", graphics_texts::kTooManyNames);
       return false;
     }
     entry = &m_entries[static_cast<std::size_t>(m_count++)];
@@ -48,8 +48,7 @@ bool Names::define_name(std::string_view name, double x1, double y1, double x2, 
 // Names are stored upper-cased, so the name is looked up upper-cased too: a name given as a
 // quoted string ("abc") finds the box it named.
 std::optional<NamedRect> Names::find_name(std::string_view name) {
-  std::string upper(name);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  const std::string upper = ascii_upper(name);
   for (int i = 0; i < m_count; ++i) {
     const Entry& entry = m_entries[static_cast<std::size_t>(i)];
     if (upper != entry.name) continue;
@@ -63,7 +62,7 @@ std::optional<NamedRect> Names::find_name(std::string_view name) {
                      std::max(a.y, b.y)};
   }
   std::string shown(name);
-  m_messages.emit_message("Name not defined {%s} \n", shown.c_str());
+  m_messages.emit_message(graphics_texts::kNameNotDefined, shown.c_str());
   return std::nullopt;
 }
 

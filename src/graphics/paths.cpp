@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/messages.h"
+#include "graphics/graphics_texts.h"
 
 namespace kvel {
 
@@ -128,7 +129,7 @@ void extend_bounds_by_curve(GraphicsState& g, Point p0, double x1, double y1, do
 // xy_to_polar: squares through pow, the angle from atan2 except straight up and down.
 bool xy_to_polar(GraphicsState& g, double dx, double dy, double& length, double& angle) {
   if (polar_quietly(dx, dy, length, angle)) return true;
-  g.messages().emit_message("Cannot work out angle of zero length vector\n");
+  g.messages().emit_message("%s", graphics_texts::kZeroVector);
   return false;
 }
 
@@ -283,7 +284,7 @@ void draw_curve(GraphicsState& g, std::span<const std::uint32_t> code, int& posi
   while (position >= 0 && position < size &&
          code[static_cast<std::size_t>(position)] == kCurvePointWord) {
     if (p.count >= kMaxCurveOffsets) {
-      g.messages().emit_message("Too many param in curve\n");
+      g.messages().emit_message("%s", graphics_texts::kCurveTooLong);
       break;
     }
     ++position;

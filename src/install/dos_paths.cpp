@@ -3,16 +3,12 @@
 #include <cctype>
 #include <vector>
 
+#include "base/ascii.h"
 #include "platform/files.h"
 
 namespace kvel::install {
 
 namespace {
-
-std::string upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
 
 std::string without_final_slash(std::string path) {
   while (path.size() > 1 && path.back() == '/') path.pop_back();
@@ -48,7 +44,7 @@ bool has_drive(const std::string& text) {
 }  // namespace
 
 std::optional<std::string> DosPaths::drive_root(char letter) const {
-  char drive = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+  char drive = ascii_upper(letter);
   if (drive < 'A' || drive > 'Z') return std::nullopt;
   if (auto set = m_system.getenv(std::string("VEL_DRIVE_") + drive); set && !set->empty())
     return without_final_slash(*set);
@@ -78,7 +74,7 @@ std::string DosPaths::to_dos(const std::string& linux_path) const {
     if (dos.back() != '\\') dos += '\\';
     dos += part;
   }
-  return upper(dos);
+  return ascii_upper(dos);
 }
 
 std::string DosPaths::expand(const std::string& typed) const {
@@ -86,7 +82,7 @@ std::string DosPaths::expand(const std::string& typed) const {
   char drive = current[0];
   std::string rest = typed;
   if (has_drive(typed)) {
-    drive = static_cast<char>(std::toupper(static_cast<unsigned char>(typed[0])));
+    drive = ascii_upper(typed[0]);
     rest = typed.substr(2);
   }
   bool absolute = !rest.empty() && (rest[0] == '\\' || rest[0] == '/');
@@ -98,7 +94,7 @@ std::string DosPaths::expand(const std::string& typed) const {
     if (dos.back() != '\\') dos += '\\';
     dos += part;
   }
-  return upper(dos);
+  return ascii_upper(dos);
 }
 
 std::string DosPaths::to_linux(const std::string& dos) const {

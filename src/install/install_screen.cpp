@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/ascii.h"
 #include "install/install_texts.h"
 
 namespace kvel::install {
@@ -89,7 +90,7 @@ int InstallScreen::read_key() {
   m_screen.present();
   for (;;) {
     platform::BiosKey k = m_keyboard.read_key();
-    if (k.ch != 0) return std::toupper(k.ch);
+    if (k.ch != 0) return ascii_upper(k.ch);
     if (k.scan < key::kExtended) return key::kExtended + k.scan;
   }
 }

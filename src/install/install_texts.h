@@ -58,6 +58,8 @@ inline constexpr const char* kReason = "Reason: ";
 inline constexpr const char* kDirectoryError = "Error creating subdirectory strucure";
 inline constexpr const char* kFailedOn = "Failed on ";
 inline constexpr const char* kCheckThatPath = "Check that path ";
+// The archive program ended without a word of its own: its exit status follows.
+inline constexpr const char* kExitStatus = "exit status ";
 inline constexpr const char* kExists = " exists";
 inline constexpr const char* kNoArchiveProgram = "PKUNZIP.EXE could not be found";
 inline constexpr const char* kPleaseCopy = "Please copy PKUNZIP.EXE to ";
@@ -85,6 +87,10 @@ inline constexpr const char* kNowIncludes = "%s now includes KVEL path";
 inline constexpr const char* kStartupError = "Error modifying %s file";
 inline constexpr const char* kPathNotAdded = "Path not added";
 inline constexpr const char* kNotAffected = "This does not affect the KVEL installtion";
+// Why the start-up file was not changed, beside the system's reasons.
+inline constexpr const char* kNoHome = "HOME is not set";
+inline constexpr const char* kNotOnPath = "the destination cannot stand on a PATH";
+inline constexpr const char* kDefaultStartupName = "~/.profile";
 
 // Completion.
 inline constexpr const char* kCompleteTitle = "Installation is now complete";

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 
+#include "base/ascii.h"
 #include "install/install_texts.h"
 #include "install/startup_file.h"
 #include "install/unpacker.h"
@@ -34,12 +35,6 @@ constexpr ScreenRect kCompleteBox{3, 4, 77, 18};
 constexpr int kFieldColumn = 22;
 constexpr int kSourceRow = 3, kDestinationRow = 5;
 constexpr int kFirstOptionRow = 3, kSpaceRow = 12, kWarningRow = 14, kOptionButtonsRow = 17;
-
-std::string upper(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
 
 std::string with_name(const char* format, const std::string& name) {
   std::string text = format;
@@ -429,8 +424,8 @@ bool Installer::unpack(const ArchiveStep& step) {
   }
   if (run.exit_status != unpack_status::kDone) {
     std::string why = first_line(output);
-    if (why.empty()) why = "exit status " + std::to_string(run.exit_status);
-    fatal_box({texts::kUnpackFailed + upper(std::string(step.name)), texts::kReason + why});
+    if (why.empty()) why = texts::kExitStatus + std::to_string(run.exit_status);
+    fatal_box({texts::kUnpackFailed + ascii_upper(step.name), texts::kReason + why});
     return false;
   }
   return true;
@@ -482,7 +477,7 @@ std::string Installer::shown_name(const std::string& path) const {
 
 void Installer::startup_file() {
   std::string path = startup_file_path();
-  std::string name = shown_name(path.empty() ? std::string("~/.profile") : path);
+  std::string name = shown_name(path.empty() ? std::string(texts::kDefaultStartupName) : path);
   m_screen.restore(0);
   m_screen.open_box(kPathQuestionBox, BoxKind::Main);
   m_screen.centred_line(1, texts::kPathBoxTitle);
@@ -494,7 +489,7 @@ void Installer::startup_file() {
 
   std::string reason;
   if (path.empty() || !edit_startup_file(path, reason)) {
-    startup_error_box(name, path.empty() ? std::string("HOME is not set") : reason);
+    startup_error_box(name, path.empty() ? std::string(texts::kNoHome) : reason);
     return;
   }
   m_screen.restore(0);
@@ -510,7 +505,7 @@ void Installer::startup_file() {
 bool Installer::edit_startup_file(const std::string& path, std::string& reason) {
   std::string destination = destination_linux("");
   if (!fits_on_path(destination)) {
-    reason = "the destination cannot stand on a PATH";
+    reason = texts::kNotOnPath;
     return false;
   }
   std::string target = m_disk.real_path(path).value_or(path);

@@ -1,14 +1,16 @@
 #include "lang/arrows.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <string>
 #include <utility>
 
+#include "base/ascii.h"
 #include "graphics/paths.h"
+#include "base/memory.h"
+#include "base/messages.h"
+#include "graphics/names.h"
 #include "lang/command_table.h"
-#include "main/context.h"
 
 namespace kvel {
 
@@ -45,10 +47,9 @@ double degrees(double radians) { return radians * 180.0 / kPi; }
 // Draws the two barbs of an arrowhead whose tip is the current point P, for a line leaving P
 // in the direction (dx, dy); the current point is P again afterwards. A direction of zero
 // length has no angle (xy_to_polar reports it) and gets no barbs.
-void arrowhead(Context& context, double dx, double dy) {
-  GraphicsState& g = context.graphics;
+void arrowhead(GraphicsState& g, double dx, double dy) {
   double length = 0, angle = 0;
-  if (!xy_to_polar(context.graphics, dx, dy, length, angle)) return;
+  if (!xy_to_polar(g, dx, dy, length, angle)) return;
   const double barb = g.get_text_height() / 2;
   const Point tip = g.get_current_point();
   for (double side : {angle + kBarbAngle, angle - kBarbAngle}) {
@@ -56,13 +57,6 @@ void arrowhead(Context& context, double dx, double dy) {
     g.line_to(tip.x + offset.x, tip.y + offset.y);
     g.move_to(tip.x, tip.y);
   }
-}
-
-// A copy of `text` in upper case.
-std::string upper_case(std::string_view text) {
-  std::string upper(text);
-  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return upper;
 }
 
 // Whether a JOIN operand asks for a straight vertical or horizontal connector.
@@ -84,10 +78,9 @@ JoinEnd split_join_operand(std::string_view text) {
 }
 
 // The justification code of a point keyword; 0 with the list of keywords when it names none.
-std::uint32_t point_code(Context& context, std::string_view keyword) {
+std::uint32_t point_code(Messages& messages, std::string_view keyword) {
   for (const KeywordValue& entry : kJustifyCodes)
     if (entry.keyword == keyword) return entry.value;
-  Messages& messages = context.messages;
   std::string shown(keyword);
   messages.emit_message("Found {%s} expecting one of: \n", shown.c_str());
   for (const KeywordValue& entry : kJustifyCodes) {
@@ -123,7 +116,7 @@ double centre_to_edge(double w, double h, double angle) {
 // Edge adjustment: for BOX and CI codes the anchor P (the centre of `box`) moves along the line
 // towards the other end O until it lies on the box's edge or on the circle through the box's
 // width. Other codes, and a zero-width box, keep P.
-void adjust_to_edge(Context& context, Point& p, Point other, const NamedRect& box,
+void adjust_to_edge(GraphicsState& graphics, Point& p, Point other, const NamedRect& box,
                     std::uint32_t code) {
   const bool edge = (code & kKindMask) == kBoxEdgeKind;
   const bool circle = code >= kCircleFirst && code <= kCircleLast;
@@ -132,7 +125,7 @@ void adjust_to_edge(Context& context, Point& p, Point other, const NamedRect& bo
   const double h = (box.y2 - box.y1) / 2;
   if (edge && !(w > 0)) return;
   double r = 0, a = 0;
-  if (!xy_to_polar(context.graphics, p.x - other.x, p.y - other.y, r, a)) return;
+  if (!xy_to_polar(graphics, p.x - other.x, p.y - other.y, r, a)) return;
   const double d = edge ? centre_to_edge(w, h, a - 180) : w;
   Point offset = polar_to_xy(r - d, a);
   p = Point{other.x + offset.x, other.y + offset.y};
@@ -142,33 +135,23 @@ void adjust_to_edge(Context& context, Point& p, Point other, const NamedRect& bo
 
 // arrow_line: an arrowhead at the start (pointing back along the line), the line, an
 // arrowhead at the end.
-void arrow_line(Context& context, double x, double y, int flags) {
-  GraphicsState& g = context.graphics;
+void arrow_line(GraphicsState& g, double x, double y, int flags) {
   if ((flags & arrow_flags::kBoth) == 0) {
     g.line_to(x, y);
     return;
   }
   const Point start = g.get_current_point();
-  if (flags & arrow_flags::kStart) arrowhead(context, x - start.x, y - start.y);
+  if (flags & arrow_flags::kStart) arrowhead(g, x - start.x, y - start.y);
   g.line_to(x, y);
-  if (flags & arrow_flags::kEnd) arrowhead(context, start.x - x, start.y - y);
+  if (flags & arrow_flags::kEnd) arrowhead(g, start.x - x, start.y - y);
 }
-
-// open_box_block: the block stack's open.
-bool open_box_block(Context& context, double margin, std::uint32_t fill, BoxStroke stroke,
-                    std::optional<std::string_view> name) {
-  return context.boxes.open(margin, fill, stroke, name);
-}
-
-// close_box_block: the block stack's close.
-void close_box_block(Context& context) { context.boxes.close(); }
 
 // join_objects: the anchors of both objects, moved to their edges, joined by a line with the
 // connector's arrowheads.
-void join_objects(Context& context, std::string_view first, std::string_view second,
-                  int connector) {
-  std::string first_text = upper_case(first);
-  std::string second_text = upper_case(second);
+void join_objects(GraphicsState& graphics, Names& names, Messages& messages,
+                  std::string_view first, std::string_view second, int connector) {
+  std::string first_text = ascii_upper(first);
+  std::string second_text = ascii_upper(second);
   // A straight vertical or horizontal connector is measured from the first object to the
   // second, so the object that asks for it goes second.
   if (names_straight_connector(first_text)) {
@@ -180,26 +163,26 @@ void join_objects(Context& context, std::string_view first, std::string_view sec
   }
   const JoinEnd end1 = split_join_operand(first_text);
   const JoinEnd end2 = split_join_operand(second_text);
-  std::optional<NamedRect> box1 = context.names.find_name(end1.name);
-  std::optional<NamedRect> box2 = context.names.find_name(end2.name);
+  std::optional<NamedRect> box1 = names.find_name(end1.name);
+  std::optional<NamedRect> box2 = names.find_name(end2.name);
   if (!box1 || !box2) return;
-  const std::uint32_t code1 = point_code(context, end1.point);
-  const std::uint32_t code2 = point_code(context, end2.point);
+  const std::uint32_t code1 = point_code(messages, end1.point);
+  const std::uint32_t code2 = point_code(messages, end2.point);
 
   // When both objects ask for a straight connector, the first one's runs from the centre of
   // the second box.
   const Point second_centre{(box2->x1 + box2->x2) / 2, (box2->y1 + box2->y2) / 2};
   Point p1 = anchor(*box1, code1, second_centre);
   Point p2 = anchor(*box2, code2, p1);
-  adjust_to_edge(context, p1, p2, *box1, code1);
-  adjust_to_edge(context, p2, p1, *box2, code2);
+  adjust_to_edge(graphics, p1, p2, *box1, code1);
+  adjust_to_edge(graphics, p2, p1, *box2, code2);
 
   const int flags =
       connector >= 0 && connector < static_cast<int>(kConnectorArrows.size())
           ? kConnectorArrows[static_cast<std::size_t>(connector)]
           : arrow_flags::kNone;
-  context.graphics.move_to(p1.x, p1.y);
-  arrow_line(context, p2.x, p2.y, flags);
+  graphics.move_to(p1.x, p1.y);
+  arrow_line(graphics, p2.x, p2.y, flags);
 }
 
 // Releases the names of the blocks still open.
@@ -209,7 +192,7 @@ BoxBlocks::~BoxBlocks() {
 
 // Frees a level's name and empties it.
 void BoxBlocks::release(Level& level) {
-  m_context.memory.mem_free(level.name, "box name");
+  m_memory.mem_free(level.name, "box name");
   level = Level{};
 }
 
@@ -218,11 +201,11 @@ void BoxBlocks::release(Level& level) {
 bool BoxBlocks::open(double margin, std::uint32_t fill, BoxStroke stroke,
                      std::optional<std::string_view> name) {
   if (m_depth >= kLevels) {
-    m_context.messages.emit_message("Too many nested begin box's, at most %d \n", kLevels);
+    m_messages.emit_message("Too many nested begin box's, at most %d \n", kLevels);
     ++m_refused;
     return false;
   }
-  GraphicsState& g = m_context.graphics;
+  GraphicsState& g = m_graphics;
   Level& level = m_levels[static_cast<std::size_t>(m_depth++)];
   release(level);
   level.outer = g.get_bounds();
@@ -230,7 +213,7 @@ bool BoxBlocks::open(double margin, std::uint32_t fill, BoxStroke stroke,
   level.margin = margin;
   level.fill = fill;
   level.stroke = stroke;
-  if (name) level.name = m_context.memory.mem_strdup(*name);
+  if (name) level.name = m_memory.mem_strdup(*name);
   return true;
 }
 
@@ -242,10 +225,10 @@ void BoxBlocks::close() {
     return;
   }
   if (m_depth == 0) {
-    m_context.messages.emit_message("Too many end boxes \n");
+    m_messages.emit_message("Too many end boxes \n");
     return;
   }
-  GraphicsState& g = m_context.graphics;
+  GraphicsState& g = m_graphics;
   Level& level = m_levels[static_cast<std::size_t>(m_depth - 1)];
   Bounds b = g.get_bounds();
   const bool drawn = !b.empty();
@@ -258,10 +241,10 @@ void BoxBlocks::close() {
     here = g.get_current_point();
     if (level.fill != 0) {
       g.set_fill(level.fill);
-      fill_box(m_context.graphics, b.xmin, b.ymin, b.xmax, b.ymax);
+      fill_box(m_graphics, b.xmin, b.ymin, b.xmax, b.ymax);
     }
-    if (level.stroke == BoxStroke::Stroke) box(m_context.graphics, b.xmin, b.ymin, b.xmax, b.ymax);
-    if (level.name) m_context.names.define_name(level.name, b.xmin, b.ymin, b.xmax, b.ymax);
+    if (level.stroke == BoxStroke::Stroke) box(m_graphics, b.xmin, b.ymin, b.xmax, b.ymax);
+    if (level.name) m_names.define_name(level.name, b.xmin, b.ymin, b.xmax, b.ymax);
     // The frame belongs to what was drawn, so an enclosing block's frame goes round it.
     g.extend_bounds(b.xmin, b.ymin);
     g.extend_bounds(b.xmax, b.ymax);

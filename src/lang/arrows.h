@@ -2,7 +2,7 @@
 // connectors of JOIN), box blocks (BEGIN BOX ... END BOX and BEGIN NAME ... END NAME), which
 // frame or fill whatever was drawn inside them and may name it, and JOIN (also spelled INPUT),
 // which connects two named objects from a chosen point or edge of one to a chosen point or
-// edge of the other. Everything is in user coordinates and draws through `ctx.graphics`.
+// edge of the other. Everything is in user coordinates and draws through the graphics core.
 #pragma once
 
 #include <array>
@@ -14,7 +14,9 @@
 
 namespace kvel {
 
-class Context;
+class Memory;
+class Messages;
+class Names;
 
 // Arrow flags of ALINE, RLINE and JOIN: where the line gets arrowheads.
 namespace arrow_flags {
@@ -40,24 +42,15 @@ enum class BoxStroke : std::uint8_t { Stroke, NoStroke };
 // The line from the current point to (x, y) with arrowheads at the ends `flags` names
 // (arrow_flags); the current point ends at (x, y). Each arrowhead is two barbs half the
 // current text height long, 10 degrees either side of the line.
-void arrow_line(Context& context, double x, double y, int flags);
-
-// BEGIN BOX / BEGIN NAME: opens a box block with the margin (ADD), the fill colour value
-// (0 = no fill), the stroke choice and the name (none: not named). The drawing's bounding box
-// starts afresh inside the block. At most BoxBlocks::kLevels blocks are open at once; one more
-// is reported and refused (false), and its END BOX then closes nothing.
-bool open_box_block(Context& context, double margin, std::uint32_t fill, BoxStroke stroke,
-                    std::optional<std::string_view> name);
-// END BOX / END NAME: fills, outlines and names the box around what was drawn inside the
-// innermost block (enlarged by its margin) and closes it. An empty block draws nothing.
-// Without an open block: "Too many end boxes ".
-void close_box_block(Context& context);
+void arrow_line(GraphicsState& graphics, double x, double y, int flags);
 
 // JOIN / INPUT: the line between two named objects. `first` and `second` are the evaluated
 // texts "name" or "name.point" (point: a justification keyword such as TR, BL, C, V, H or BOX;
-// BOX when omitted); `connector` a join_connector code. An undefined name draws nothing.
-void join_objects(Context& context, std::string_view first, std::string_view second,
-                  int connector);
+// BOX when omitted); `connector` a join_connector code. The boxes are looked up in `names`,
+// which reports an undefined name; then nothing is drawn. An unknown point keyword is
+// reported through `messages`.
+void join_objects(GraphicsState& graphics, Names& names, Messages& messages,
+                  std::string_view first, std::string_view second, int connector);
 
 // The stack of open box blocks. Its depth is not reset between runs: a script that leaves a
 // block open leaves it open for the next run too.
@@ -74,14 +67,23 @@ class BoxBlocks {
     Bounds outer;                  // the bounding box current when the block was opened
   };
 
-  explicit BoxBlocks(Context& context) : m_context(context) {}
+  // The blocks draw through `graphics`, name their boxes in `names` and keep their names in
+  // blocks of `memory`.
+  BoxBlocks(Memory& memory, Messages& messages, GraphicsState& graphics, Names& names)
+      : m_memory(memory), m_messages(messages), m_graphics(graphics), m_names(names) {}
   BoxBlocks(const BoxBlocks&) = delete;
   BoxBlocks& operator=(const BoxBlocks&) = delete;
   ~BoxBlocks();
 
-  // See open_box_block and close_box_block above.
+  // BEGIN BOX / BEGIN NAME: opens a box block with the margin (ADD), the fill colour value
+  // (0 = no fill), the stroke choice and the name (none: not named). The drawing's bounding
+  // box starts afresh inside the block. At most kLevels blocks are open at once; one more is
+  // reported and refused (false), and its END BOX then closes nothing.
   bool open(double margin, std::uint32_t fill, BoxStroke stroke,
             std::optional<std::string_view> name);
+  // END BOX / END NAME: fills, outlines and names the box around what was drawn inside the
+  // innermost block (enlarged by its margin) and closes it. An empty block draws nothing.
+  // Without an open block: "Too many end boxes ".
   void close();
 
   // Blocks open now (0 .. kLevels).
@@ -95,7 +97,10 @@ class BoxBlocks {
  private:
   void release(Level& level);
 
-  Context& m_context;
+  Memory& m_memory;
+  Messages& m_messages;
+  GraphicsState& m_graphics;
+  Names& m_names;
   std::array<Level, kLevels> m_levels{};  // level n at index n - 1
   int m_depth = 0;
   int m_refused = 0;

@@ -95,11 +95,14 @@ void RecordDump::operand(OperandKind kind, QualifierSet set) {
   if (!m_ok) return;
   switch (kind) {
     case OperandKind::Number:
+    case OperandKind::PairX:
+    case OperandKind::PairY:
     case OperandKind::String:
     case OperandKind::Any:
     case OperandKind::Colour:
     case OperandKind::Marker: expression(); break;
-    case OperandKind::Word: plain_word(); break;
+    case OperandKind::Word:
+    case OperandKind::Connector: plain_word(); break;
     case OperandKind::Text: text_operand(); break;
     case OperandKind::Qualifiers: qualifier_area(set); break;
     case OperandKind::BeginTail: begin_tail(); break;

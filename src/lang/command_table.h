@@ -442,12 +442,16 @@ constexpr bool is_set_word(std::uint32_t word) {
 }  // namespace record_layout
 
 // ---------------------------------------------------------------------------------------
-// Record layouts, as data: the operands after word 0 of each command.
+// Record layouts, as data: the operands after word 0 of each command, and how the parser reads
+// them from the line. The parser, the record dump and the tests all go by this one table.
 enum class OperandKind : std::uint8_t {
   Number,      // a numeric expression
+  PairX,       // a numeric expression, the first of an x y pair
+  PairY,       // a numeric expression, the second of an x y pair
   String,      // a string expression
   Any,         // an expression of any type
   Word,        // one plain word
+  Connector,   // a word: the code of a connector keyword (JOIN, INPUT)
   Text,        // raw characters, a zero byte, padding to the word
   Colour,      // `8` value or a numeric expression
   Marker,      // `8` number or a numeric expression
@@ -459,14 +463,43 @@ enum class OperandKind : std::uint8_t {
   SizeFactor,  // MARKER: w(0) or x
 };
 
+// How the parser reads a command's line. `Operands` reads each operand of the layout from the
+// tokens in turn (a missing x or y of a pair is announced), then the keyword the line must
+// have next, if any; the other forms have a grammar of their own.
+enum class Grammar : std::uint8_t {
+  Operands,
+  NotAVerb,        // not a command verb: reported
+  NotImplemented,  // a verb that is reported and stores nothing
+  Closepath,       // x when the line has one, else the number 0
+  Define,          // DEFINE MARKER name subroutine: defined while parsing
+  Defmarker,       // six tokens, defined while parsing
+  End,             // Q(begin types); END SUB closes the definition
+  Loop,            // variable = from TO to Q(step), in either form of the `=`
+  Include,         // the named file's lines are compiled next
+  Sub,             // the subroutine's definition and its parameters
+  TextAfterVerb,   // the line as written, from one character after the verb
+  Call,            // name(args) built from the tokens
+};
+
+// What may follow a command's operands on its line.
+enum class LineEnd : std::uint8_t {
+  Free,   // nothing is looked at (the operands may have taken the rest)
+  Check,  // nothing: a token left is reported ("Unexpected text on end of command")
+};
+
 struct RecordLayout {
   Command command;
   int count;                           // operands used below
   std::array<OperandKind, 6> operands;
   QualifierSet qualifiers;             // the table of the Qualifiers operand, if any
+  Grammar grammar = Grammar::Operands;
+  LineEnd end = LineEnd::Free;
+  std::string_view keyword = {};       // the keyword the line must have after the operands
 };
 namespace layout_terms {
 constexpr OperandKind N = OperandKind::Number;
+constexpr OperandKind X = OperandKind::PairX;
+constexpr OperandKind Y = OperandKind::PairY;
 constexpr OperandKind S = OperandKind::String;
 constexpr OperandKind E = OperandKind::Any;
 constexpr OperandKind W = OperandKind::Word;
@@ -474,75 +507,80 @@ constexpr OperandKind T = OperandKind::Text;
 constexpr OperandKind Q = OperandKind::Qualifiers;
 constexpr OperandKind M = OperandKind::Marker;
 constexpr QualifierSet none = QualifierSet::Arrow;  // unused when there is no area
+constexpr Grammar operands = Grammar::Operands;
+constexpr LineEnd checked = LineEnd::Check;
 }  // namespace layout_terms
 
 // Indexed by command number 0..60.
 inline constexpr std::array<RecordLayout, kHighestCommand + 1> kRecordLayouts = [] {
   using namespace layout_terms;
   using C = Command;
+  using G = Grammar;
+  using K = OperandKind;
   using QS = QualifierSet;
   return std::array<RecordLayout, kHighestCommand + 1>{{
-      {C::Empty, 0, {}, none},
-      {C::Aline, 3, {N, N, Q}, QS::Arrow},
-      {C::Amove, 2, {N, N}, none},
-      {C::Arc, 3, {N, N, N}, none},
-      {C::Arcto, 5, {N, N, N, N, N}, none},
-      {C::Begin, 1, {OperandKind::BeginTail}, none},
-      {C::Bezier, 6, {N, N, N, N, N, N}, none},
-      {C::Box, 3, {N, N, Q}, QS::Box},
+      {C::Empty, 0, {}, none, G::NotAVerb},
+      {C::Aline, 3, {X, Y, Q}, QS::Arrow},
+      {C::Amove, 2, {X, Y}, none},  // extra tokens are ignored
+      {C::Arc, 3, {N, X, Y}, none, operands, checked},
+      {C::Arcto, 5, {X, Y, X, Y, N}, none, operands, checked},
+      {C::Begin, 1, {K::BeginTail}, none},
+      {C::Bezier, 6, {X, Y, X, Y, X, Y}, none, operands, checked},
+      {C::Box, 3, {X, Y, Q}, QS::Box},
       {C::Circle, 2, {N, Q}, QS::Circle},
-      {C::Closepath, 1, {N}, none},
-      {C::Curve, 1, {OperandKind::CurvePairs}, none},
-      {C::Define, 0, {}, none},
+      {C::Closepath, 1, {N}, none, G::Closepath},
+      {C::Curve, 1, {K::CurvePairs}, none},
+      {C::Define, 0, {}, none, G::Define},
       {C::Dfont, 1, {T}, none},
-      {C::Else, 0, {}, none},
-      {C::End, 1, {Q}, QS::BeginTypes},
-      {C::Fclose, 0, {}, none},
-      {C::Fill, 0, {}, none},
-      {C::Fopen, 4, {W, N, N, Q}, QS::Step},
-      {C::For, 4, {W, N, N, Q}, QS::Step},
-      {C::Goto, 0, {}, none},
-      {C::Gsave, 0, {}, none},
-      {C::Icon, 2, {N, N}, none},
-      {C::If, 1, {N}, none},
-      {C::Include, 0, {}, none},
-      {C::Input, 3, {S, W, S}, none},
-      {C::Join, 3, {S, W, S}, none},
-      {C::Marker, 2, {M, OperandKind::SizeFactor}, none},
-      {C::Move, 1, {S}, none},
-      {C::Narc, 3, {N, N, N}, none},
-      {C::Newpath, 0, {}, none},
-      {C::Next, 1, {N}, none},
-      {C::Pie, 4, {N, N, N, Q}, QS::Pie},
-      {C::Print, 6, {N, N, N, N, N, N}, none},
-      {C::Rbezier, 6, {N, N, N, N, N, N}, none},
-      {C::Region, 0, {}, none},
-      {C::Reverse, 0, {}, none},
-      {C::Rline, 3, {N, N, Q}, QS::Arrow},
-      {C::Rmove, 2, {N, N}, none},
-      {C::Rotate, 1, {N}, none},
-      {C::Save, 1, {S}, none},
-      {C::Scale, 2, {N, N}, none},
-      {C::Set, 1, {OperandKind::SetList}, none},
-      {C::Size, 3, {N, N, Q}, QS::Size},
-      {C::Stroke, 0, {}, none},
-      {C::Sub, 1, {W}, none},
-      {C::Text, 1, {T}, none},
-      {C::Translate, 2, {N, N}, none},
-      {C::Until, 0, {}, none},
-      {C::While, 0, {}, none},
-      {C::Write, 1, {OperandKind::WriteList}, none},
+      {C::Else, 0, {}, none, operands, checked},
+      {C::End, 1, {Q}, QS::BeginTypes, G::End},
+      {C::Fclose, 0, {}, none, operands, checked},
+      {C::Fill, 0, {}, none, operands, checked},
+      {C::Fopen, 4, {W, N, N, Q}, QS::Step, G::Loop},
+      {C::For, 4, {W, N, N, Q}, QS::Step, G::Loop},
+      {C::Goto, 0, {}, none, G::NotImplemented},
+      {C::Gsave, 0, {}, none, operands, checked},
+      {C::Icon, 2, {X, Y}, none, operands, checked},
+      {C::If, 1, {N}, none, operands, checked, "THEN"},
+      {C::Include, 0, {}, none, G::Include},
+      {C::Input, 3, {S, K::Connector, S}, none},
+      {C::Join, 3, {S, K::Connector, S}, none},
+      {C::Marker, 2, {M, K::SizeFactor}, none},
+      {C::Move, 1, {S}, none, operands, checked},
+      {C::Narc, 3, {N, X, Y}, none, operands, checked},
+      {C::Newpath, 0, {}, none, operands, checked},
+      {C::Next, 1, {N}, none, operands, checked},
+      {C::Pie, 4, {N, X, Y, Q}, QS::Pie},
+      {C::Print, 6, {X, Y, X, Y, X, Y}, none, operands, checked},
+      {C::Rbezier, 6, {X, Y, X, Y, X, Y}, none, operands, checked},
+      {C::Region, 0, {}, none, G::NotImplemented},
+      {C::Reverse, 0, {}, none, operands, checked},
+      {C::Rline, 3, {X, Y, Q}, QS::Arrow},
+      {C::Rmove, 2, {X, Y}, none, operands, checked},
+      {C::Rotate, 1, {N}, none, operands, checked},
+      {C::Save, 1, {S}, none, operands, checked},
+      {C::Scale, 2, {X, Y}, none, operands, checked},
+      {C::Set, 1, {K::SetList}, none},
+      {C::Size, 3, {X, Y, Q}, QS::Size},
+      {C::Stroke, 0, {}, none, operands, checked},
+      {C::Sub, 1, {W}, none, G::Sub},
+      {C::Text, 1, {T}, none, G::TextAfterVerb},
+      {C::Translate, 2, {X, Y}, none, operands, checked},
+      {C::Until, 0, {}, none, G::NotImplemented},
+      {C::While, 0, {}, none, G::NotImplemented},
+      {C::Write, 1, {K::WriteList}, none},
       {C::Return, 1, {N}, none},
-      {C::Assignment, 2, {W, E}, none},
-      {C::Call, 1, {E}, none},
-      {C::Comment, 0, {}, none},
-      {C::Grestore, 0, {}, none},
-      {C::Postscript, 3, {S, N, N}, none},
-      {C::Draw, 1, {S}, none},
-      {C::Plotter, 0, {}, none},
-      {C::Bigfile, 1, {S}, none},
-      {C::Textdef, 1, {T}, none},
-      {C::Defmarker, 0, {}, none},
+      // An assignment is a form of line, not a verb (the parser finds it by its `=`).
+      {C::Assignment, 2, {W, E}, none, G::NotAVerb},
+      {C::Call, 1, {E}, none, G::Call},
+      {C::Comment, 0, {}, none, G::NotAVerb},
+      {C::Grestore, 0, {}, none, operands, checked},
+      {C::Postscript, 3, {S, X, Y}, none, operands, checked},
+      {C::Draw, 1, {S}, none, operands, checked},
+      {C::Plotter, 0, {}, none, operands, checked, "FONTS"},
+      {C::Bigfile, 1, {S}, none, operands, checked},
+      {C::Textdef, 1, {T}, none, G::TextAfterVerb},
+      {C::Defmarker, 0, {}, none, G::Defmarker},
   }};
 }();
 
@@ -552,6 +590,26 @@ constexpr bool layouts_are_in_command_order() {
   return true;
 }
 static_assert(layouts_are_in_command_order(), "record layout i must describe command i");
+
+// The operands the parser reads by their kind: plain words and expressions of any type come
+// from grammars of their own, and an x is always followed by its y.
+constexpr bool operand_grammars_are_readable() {
+  for (const RecordLayout& layout : kRecordLayouts) {
+    if (layout.grammar != Grammar::Operands) continue;
+    for (int i = 0; i < layout.count; ++i) {
+      const OperandKind kind = layout.operands[static_cast<std::size_t>(i)];
+      if (kind == OperandKind::Word || kind == OperandKind::Any) return false;
+      const bool next_is_y = i + 1 < layout.count &&
+                             layout.operands[static_cast<std::size_t>(i) + 1] == OperandKind::PairY;
+      if ((kind == OperandKind::PairX) != next_is_y) return false;
+      if (kind == OperandKind::PairY &&
+          (i == 0 || layout.operands[static_cast<std::size_t>(i) - 1] != OperandKind::PairX))
+        return false;
+    }
+  }
+  return true;
+}
+static_assert(operand_grammars_are_readable(), "the parser reads these layouts by kind");
 
 // The layout of command number `number`; nullptr outside the table.
 const RecordLayout* record_layout_of(std::uint32_t number);

@@ -4,11 +4,20 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/abort.h"
+#include "base/console.h"
+#include "base/messages.h"
+#include "base/record.h"
+#include "expr/expressions.h"
+#include "expr/variables.h"
+#include "graphics/graphics_state.h"
+#include "graphics/names.h"
 #include "graphics/paths.h"
 #include "lang/arrows.h"
-#include "base/record.h"
-#include "main/context.h"
+#include "lang/program_store.h"
+#include "lang/subroutines.h"
 #include "platform/c_numbers.h"
+#include "platform/keyboard.h"
 
 namespace kvel {
 
@@ -247,7 +256,7 @@ constexpr bool Interpreter::tables_in_order() {
 static_assert(Interpreter::tables_in_order(), "the interpreter's tables follow the numbers");
 
 // The block readers start as stand-ins that pass over the block.
-Interpreter::Interpreter(Context& context) : m_context(context) {
+Interpreter::Interpreter(const InterpreterServices& services) : m_services(services) {
   hooks.text_block = [this](int& line, std::span<const std::uint32_t>, int&, double width) {
     default_text_block(line, width);
   };
@@ -261,7 +270,7 @@ Interpreter::Interpreter(Context& context) : m_context(context) {
 
 void Interpreter::run_line(int& line) {
   int stop_index = 0;
-  do_pcode(line, m_context.program.record(line), stop_index);
+  do_pcode(line, m_services.program.record(line), stop_index);
 }
 
 // reset: the skip modes, their nesting counts and next-returned; the stacks keep their depth.
@@ -280,19 +289,19 @@ void Interpreter::reset() {
 // do_pcode: the entry, the skip modes, the default page, then the command's action.
 void Interpreter::do_pcode(int& line, std::span<const std::uint32_t> record, int& stop_index) {
   m_current_record = line;
-  m_context.messages.message_line = hooks.source_line(line);
+  m_services.messages.set_line(hooks.source_line(line));
   ++records_run;
   stop_index = 0;
   if (record.empty() || record[layout::kCommandWord] == 0) return;
   const std::uint32_t number = record[layout::kCommandWord];
   Step step{line, record};
 
-  if (m_context.graphics.device_keeps_comments()) {
+  if (m_services.graphics.device_keeps_comments()) {
     char comment[80];
     const std::string_view name = command_name(number);
     std::snprintf(comment, sizeof comment, "Command %d {%.*s} \n", static_cast<int>(number),
                   static_cast<int>(name.size()), name.data());
-    m_context.graphics.pass_comment(comment);
+    m_services.graphics.pass_comment(comment);
   }
 
   // Most records run in none of the skip modes.
@@ -300,15 +309,15 @@ void Interpreter::do_pcode(int& line, std::span<const std::uint32_t> record, int
     stop_index = step.index;
     return;
   }
-  if (!size_seen && number != kSizeWord && number != kCommentWord) {
-    m_context.messages.emit_message("No SIZE command at top of graph, assuming 10cm by 10cm\n");
-    m_context.graphics.G_OPEN(kDefaultPageSize, kDefaultPageSize);
-    size_seen = 1;
+  if (!m_size_seen && number != kSizeWord && number != kCommentWord) {
+    m_services.messages.emit_message("No SIZE command at top of graph, assuming 10cm by 10cm\n");
+    m_services.graphics.G_OPEN(kDefaultPageSize, kDefaultPageSize);
+    m_size_seen = true;
     stop_index = step.index;
     return;
   }
   if (number > static_cast<std::uint32_t>(kHighestCommand)) {
-    m_context.messages.emit_message("Not a recognized command \n");
+    m_services.messages.emit_message("Not a recognized command \n");
     stop_index = step.index;
     return;
   }
@@ -350,7 +359,7 @@ bool Interpreter::skip_record(Step& step, std::uint32_t number) {
         else
           --m_if_nesting;
       } else {
-        m_context.messages.emit_message("Wrong end %d \n", static_cast<int>(type));
+        m_services.messages.emit_message("Wrong end %d \n", static_cast<int>(type));
       }
     }
     return true;
@@ -376,7 +385,7 @@ bool Interpreter::skip_record(Step& step, std::uint32_t number) {
 // evaluate: the expression operand at the read index; the index moves past it.
 Interpreter::Value Interpreter::evaluate(Step& step) {
   Value value;
-  m_context.expressions.evaluator.eval(step.record, step.index, value.bits, value.text,
+  m_services.expressions.evaluator.eval(step.record, step.index, value.bits, value.text,
                                        value.type);
   return value;
 }
@@ -384,7 +393,7 @@ Interpreter::Value Interpreter::evaluate(Step& step) {
 // evaluate_at: the expression operand at `position`, the read index left alone.
 Interpreter::Value Interpreter::evaluate_at(const Step& step, int position) {
   Value value;
-  m_context.expressions.evaluator.eval(step.record, position, value.bits, value.text,
+  m_services.expressions.evaluator.eval(step.record, position, value.bits, value.text,
                                        value.type);
   return value;
 }
@@ -440,14 +449,14 @@ void Interpreter::aline(Step& step) {
   double y = number(step);
   int flags = static_cast<int>(slot(step, step.index, kArrowSlot));
   step.index += area_words(kArrowQualifiers);
-  arrow_line(m_context, x, y, flags);
+  arrow_line(m_services.graphics, x, y, flags);
 }
 
 // AMOVE x y.
 void Interpreter::amove(Step& step) {
   double x = number(step);
   double y = number(step);
-  m_context.graphics.move_to(x, y);
+  m_services.graphics.move_to(x, y);
 }
 
 // ARC r a1 a2: about the current point, counter-clockwise.
@@ -455,8 +464,8 @@ void Interpreter::arc_command(Step& step) {
   double r = number(step);
   double a1 = number(step);
   double a2 = number(step);
-  Point c = m_context.graphics.get_current_point();
-  arc(m_context.graphics, r, a1, a2, c.x, c.y);
+  Point c = m_services.graphics.get_current_point();
+  arc(m_services.graphics, r, a1, a2, c.x, c.y);
 }
 
 // ARCTO x1 y1 x2 y2 r: the corner x1, y1 from the current point, the end x2, y2 from the
@@ -467,16 +476,16 @@ void Interpreter::arcto_command(Step& step) {
   double x2 = number(step);
   double y2 = number(step);
   double r = number(step);
-  Point c = m_context.graphics.get_current_point();
-  arcto(m_context.graphics, c.x + x1, c.y + y1, c.x + x1 + x2, c.y + y1 + y2, r);
+  Point c = m_services.graphics.get_current_point();
+  arcto(m_services.graphics, c.x + x1, c.y + y1, c.x + x1 + x2, c.y + y1 + y2, r);
 }
 
 // BEGIN type ...: the line in progress ends, then the block of that type opens.
 void Interpreter::begin(Step& step) {
-  m_context.graphics.end_line();
+  m_services.graphics.end_line();
   std::uint32_t type = word(step);
   if (type > static_cast<std::uint32_t>(kHighestBeginType)) {
-    m_context.messages.emit_message("Error, illegal begin option %d \n", static_cast<int>(type));
+    m_services.messages.emit_message("Error, illegal begin option %d \n", static_cast<int>(type));
     return;
   }
   (this->*kBeginOperations[type].run)(step);
@@ -486,13 +495,13 @@ void Interpreter::begin(Step& step) {
 void Interpreter::bezier_command(Step& step) {
   double v[6];
   for (double& value : v) value = number(step);
-  bezier(m_context.graphics, v[0], v[1], v[2], v[3], v[4], v[5]);
+  bezier(m_services.graphics, v[0], v[1], v[2], v[3], v[4], v[5]);
 }
 
 // BOX w h [JUSTIFY code] [NOSTROKE] [FILL colour] [NAME s]: the box from the current point,
 // shifted by the justification; the current point stays.
 void Interpreter::box_command(Step& step) {
-  GraphicsState& g = m_context.graphics;
+  GraphicsState& g = m_services.graphics;
   double w = number(step);
   double h = number(step);
   const int area = step.index;
@@ -502,17 +511,17 @@ void Interpreter::box_command(Step& step) {
   GraphicsState::justify_box(x1, y1, x2, y2, static_cast<int>(slot(step, area, kBoxJustify)));
   if (std::optional<Value> fill_colour = slot_operand(step, area, kBoxFill)) {
     g.set_fill(fill_colour->bits.packed_word());
-    fill_box(m_context.graphics, x1, y1, x2, y2);
+    fill_box(m_services.graphics, x1, y1, x2, y2);
   }
-  if (slot(step, area, kBoxNoStroke) == 0) kvel::box(m_context.graphics, x1, y1, x2, y2);
+  if (slot(step, area, kBoxNoStroke) == 0) kvel::box(m_services.graphics, x1, y1, x2, y2);
   if (std::optional<Value> name = slot_operand(step, area, kBoxName))
-    m_context.names.define_name(name->text, x1, y1, x2, y2);
+    m_services.names.define_name(name->text, x1, y1, x2, y2);
 }
 
 // CIRCLE r [JUSTIFY code] [NOSTROKE] [FILL colour]: the centre is shifted by the
 // justification's steps in halves of the radius; the current point stays.
 void Interpreter::circle_command(Step& step) {
-  GraphicsState& g = m_context.graphics;
+  GraphicsState& g = m_services.graphics;
   double r = number(step);
   const int area = step.index;
   step.index += area_words(kCircleQualifiers);
@@ -522,19 +531,19 @@ void Interpreter::circle_command(Step& step) {
             c.y - r * justify_bits::vertical(code) / 2.0);
   if (std::optional<Value> fill_colour = slot_operand(step, area, kCircleFill)) {
     g.set_fill(fill_colour->bits.packed_word());
-    fill_circle(m_context.graphics, r);
+    fill_circle(m_services.graphics, r);
   }
-  if (slot(step, area, kCircleNoStroke) == 0) kvel::circle(m_context.graphics, r);
+  if (slot(step, area, kCircleNoStroke) == 0) kvel::circle(m_services.graphics, r);
   g.move_to(c.x, c.y);
 }
 
 // CLOSEPATH: back to the sub-path's start (its operand is not used).
-void Interpreter::closepath(Step&) { m_context.graphics.close_path(); }
+void Interpreter::closepath(Step&) { m_services.graphics.close_path(); }
 
 // CURVE: the smooth curve through the point stream.
 void Interpreter::curve(Step& step) {
-  Evaluator& evaluator = m_context.expressions.evaluator;
-  draw_curve(m_context.graphics, step.record, step.index,
+  Evaluator& evaluator = m_services.expressions.evaluator;
+  draw_curve(m_services.graphics, step.record, step.index,
              [&evaluator](std::span<const std::uint32_t> code, int& position) {
                return evaluator.eval_number(code, position);
              });
@@ -545,7 +554,7 @@ void Interpreter::dfont(Step& step) {
   int words = 0;
   std::string_view line = read_text(step.record, step.index, &words);
   step.index += words;
-  m_context.graphics.pass_device_font(line);
+  m_services.graphics.pass_device_font(line);
 }
 
 // ELSE reached while running: the ELSE part is skipped up to END IF.
@@ -556,23 +565,23 @@ void Interpreter::end(Step& step) {
   std::uint32_t type = end_type(step);
   step.index += area_words(kBeginTypeQualifiers);
   if (type > static_cast<std::uint32_t>(kHighestBeginType)) {
-    m_context.messages.emit_message("Not a valid end %d \n", static_cast<int>(type));
+    m_services.messages.emit_message("Not a valid end %d \n", static_cast<int>(type));
     return;
   }
   (this->*kEndOperations[type].run)(step);
 }
 
 // FILL: fills the path.
-void Interpreter::fill(Step&) { m_context.graphics.fill_path(); }
+void Interpreter::fill(Step&) { m_services.graphics.fill_path(); }
 
 // FOPEN: a measuring test of the typesetter, then a FOR loop.
 void Interpreter::fopen(Step& step) {
-  Messages& messages = m_context.messages;
+  Messages& messages = m_services.messages;
   messages.emit_message("FOPEN TEST MEASURE \n");
   read_console_line();
   read_console_line();
-  for (int i = 0; i < kFopenMeasures && !m_context.abort.abort_requested(); ++i)
-    m_context.expressions.hooks.measure_text("test string");
+  for (int i = 0; i < kFopenMeasures && !m_services.abort.abort_requested(); ++i)
+    m_services.expressions.hooks.measure_text("test string");
   messages.emit_message("Fopen test completed **********\n");
   read_console_line();
   for_command(step);
@@ -581,13 +590,13 @@ void Interpreter::fopen(Step& step) {
 // FOR v = from TO to [STEP s]: the first pass sets v and keeps the step; each pass after a
 // NEXT adds the step and ends the loop when v has passed the (re-evaluated) bound.
 void Interpreter::for_command(Step& step) {
-  Variables& variables = m_context.variables;
+  Variables& variables = m_services.variables;
   const int variable = static_cast<int>(word(step));
   // A pass after NEXT needs the level NEXT came back for; without one the line starts a loop.
   if (!m_next_returned || m_for_depth == 0) {
     m_next_returned = false;
     if (m_for_depth >= kForLevels) {
-      m_context.messages.emit_message(
+      m_services.messages.emit_message(
           "Too many nested FOR loops (more than %d), this loop is skipped \n", kForLevels);
       m_skip_to_next = true;
       m_for_nesting = 0;
@@ -619,7 +628,7 @@ void Interpreter::for_command(Step& step) {
 }
 
 // GSAVE (and GOTO): saves the graphics state.
-void Interpreter::gsave(Step&) { m_context.graphics.gsave(); }
+void Interpreter::gsave(Step&) { m_services.graphics.gsave(); }
 
 // IF condition: a condition of exactly 0 skips to ELSE or END IF.
 void Interpreter::if_command(Step& step) {
@@ -634,7 +643,8 @@ void Interpreter::join(Step& step) {
   std::string first = string(step);
   int connector = static_cast<int>(word(step));
   std::string second = string(step);
-  join_objects(m_context, first, second, connector);
+  join_objects(m_services.graphics, m_services.names, m_services.messages, first, second,
+               connector);
 }
 
 // MARKER name [size factor]: the marker, the text height (times the factor) high.
@@ -645,13 +655,13 @@ void Interpreter::marker(Step& step) {
     ++step.index;
   else
     factor = number(step);
-  hooks.draw_marker(marker_number, m_context.graphics.get_text_height() * factor);
+  hooks.draw_marker(marker_number, m_services.graphics.get_text_height() * factor);
 }
 
 // MOVE name: to the lower left corner of a named object; an undefined name (reported by the
 // lookup) leaves the current point where it is.
 void Interpreter::move(Step& step) {
-  m_context.names.move_to_name(string(step));
+  m_services.names.move_to_name(string(step));
 }
 
 // NARC r a1 a2: about the current point, clockwise.
@@ -659,25 +669,25 @@ void Interpreter::narc_command(Step& step) {
   double r = number(step);
   double a1 = number(step);
   double a2 = number(step);
-  Point c = m_context.graphics.get_current_point();
-  narc(m_context.graphics, r, a1, a2, c.x, c.y);
+  Point c = m_services.graphics.get_current_point();
+  narc(m_services.graphics, r, a1, a2, c.x, c.y);
 }
 
 // NEWPATH: forgets the path so far.
-void Interpreter::newpath(Step&) { m_context.graphics.new_path(); }
+void Interpreter::newpath(Step&) { m_services.graphics.new_path(); }
 
 // NEXT: back to the innermost open FOR line (its operand is not looked at).
 void Interpreter::next(Step& step) {
   if (m_for_depth == 0) {
-    m_context.messages.emit_message("Next without for\n");
+    m_services.messages.emit_message("Next without for\n");
     return;
   }
   const int for_line = m_for[static_cast<std::size_t>(m_for_depth)].line;
   // A level left open by an earlier run names a line of that run's script: a NEXT that
   // would send the run back to anything but a FOR line drops that stale level instead of
   // looping through the lines in between for ever.
-  if (!is_for_record(m_context.program.record(for_line))) {
-    m_context.messages.emit_message("Next without for\n");
+  if (!is_for_record(m_services.program.record(for_line))) {
+    m_services.messages.emit_message("Next without for\n");
     --m_for_depth;
     return;
   }
@@ -689,12 +699,13 @@ void Interpreter::next(Step& step) {
 void Interpreter::rbezier(Step& step) {
   double v[6];
   for (double& value : v) value = number(step);
-  Point c = m_context.graphics.get_current_point();
-  bezier(m_context.graphics, c.x + v[0], c.y + v[1], c.x + v[2], c.y + v[3], c.x + v[4], c.y + v[5]);
+  Point c = m_services.graphics.get_current_point();
+  bezier(m_services.graphics, c.x + v[0], c.y + v[1], c.x + v[2], c.y + v[3], c.x + v[4],
+         c.y + v[5]);
 }
 
 // REVERSE: asks the device to reverse the path.
-void Interpreter::reverse(Step&) { m_context.graphics.reverse_path(); }
+void Interpreter::reverse(Step&) { m_services.graphics.reverse_path(); }
 
 // RLINE dx dy [ARROW ends]: ALINE relative to the current point.
 void Interpreter::rline(Step& step) {
@@ -702,31 +713,31 @@ void Interpreter::rline(Step& step) {
   double dy = number(step);
   int flags = static_cast<int>(slot(step, step.index, kArrowSlot));
   step.index += area_words(kArrowQualifiers);
-  Point c = m_context.graphics.get_current_point();
-  arrow_line(m_context, c.x + dx, c.y + dy, flags);
+  Point c = m_services.graphics.get_current_point();
+  arrow_line(m_services.graphics, c.x + dx, c.y + dy, flags);
 }
 
 // RMOVE dx dy.
 void Interpreter::rmove(Step& step) {
   double dx = number(step);
   double dy = number(step);
-  Point c = m_context.graphics.get_current_point();
-  m_context.graphics.move_to(c.x + dx, c.y + dy);
+  Point c = m_services.graphics.get_current_point();
+  m_services.graphics.move_to(c.x + dx, c.y + dy);
 }
 
 // ROTATE angle.
-void Interpreter::rotate(Step& step) { m_context.graphics.rotate(number(step)); }
+void Interpreter::rotate(Step& step) { m_services.graphics.rotate(number(step)); }
 
 // SAVE name: a named object of no size at the current point.
 void Interpreter::save(Step& step) {
-  m_context.names.save_name(string(step));
+  m_services.names.save_name(string(step));
 }
 
 // SCALE sx sy.
 void Interpreter::scale(Step& step) {
   double sx = number(step);
   double sy = number(step);
-  m_context.graphics.scale(sx, sy);
+  m_services.graphics.scale(sx, sy);
 }
 
 // SET { subcommand operand }: each subcommand's setter with its operand.
@@ -737,7 +748,7 @@ void Interpreter::set(Step& step) {
     const std::uint32_t subcommand = word(step);
     const SetCommand command = layout::set_command_of_word(subcommand);
     if (!layout::is_set_word(subcommand) || command == SetCommand::Unknown) {
-      m_context.messages.emit_message("Not a valid set sub command {%d} i=%d \n",
+      m_services.messages.emit_message("Not a valid set sub command {%d} i=%d \n",
                                       static_cast<int>(subcommand), at);
       continue;
     }
@@ -750,7 +761,7 @@ void Interpreter::set(Step& step) {
       case SetOperand::JoinStyle:
       case SetOperand::CapStyle: value.word = word(step); break;
     }
-    kSetActions[static_cast<std::size_t>(command) - 1].apply(m_context.graphics, value);
+    kSetActions[static_cast<std::size_t>(command) - 1].apply(m_services.graphics, value);
   }
 }
 
@@ -760,28 +771,28 @@ void Interpreter::size(Step& step) {
   double h = number(step);
   const int area = step.index;
   step.index += area_words(kSizeQualifiers);
-  GraphicsState& g = m_context.graphics;
+  GraphicsState& g = m_services.graphics;
   g.G_OPEN(w, h);
-  size_seen = 1;
+  m_size_seen = true;
   if (slot(step, area, kSizeBox) != 0) {
     Point c = g.get_current_point();
-    kvel::box(m_context.graphics, c.x, c.y, w, h);
+    kvel::box(m_services.graphics, c.x, c.y, w, h);
   }
 }
 
 // STROKE: strokes the path.
-void Interpreter::stroke(Step&) { m_context.graphics.stroke_path(); }
+void Interpreter::stroke(Step&) { m_services.graphics.stroke_path(); }
 
 // SUB n: the run passes over the definition to its END SUB line. A definition never closed
 // by END SUB takes the rest of the script: that is reported and skipped.
 void Interpreter::sub(Step& step) {
   const int number = static_cast<int>(word(step));
-  const Subroutines::Record* record = m_context.subroutines.record(number);
+  const Subroutines::Record* record = m_services.subroutines.record(number);
   if (!record) return;  // the definition was refused while compiling (reported there)
   if (record->end_line == 0) {
-    m_context.messages.emit_message(
+    m_services.messages.emit_message(
         "SUB {%.40s} has no END SUB, the rest of the script is skipped \n", record->name);
-    step.line = std::max(step.line, m_context.program.line_count());
+    step.line = std::max(step.line, m_services.program.line_count());
     return;
   }
   if (record->end_line > step.line) step.line = record->end_line;
@@ -792,20 +803,20 @@ void Interpreter::text(Step& step) {
   int words = 0;
   std::string_view line = read_text(step.record, step.index, &words);
   step.index += words;
-  m_context.graphics.show_text(line);
+  m_services.graphics.show_text(line);
 }
 
 // TRANSLATE dx dy.
 void Interpreter::translate(Step& step) {
   double dx = number(step);
   double dy = number(step);
-  m_context.graphics.translate(dx, dy);
+  m_services.graphics.translate(dx, dy);
 }
 
 // WRITE { argument }: the arguments as one text (numbers as "%g "), typeset at the current
 // point, which stays.
 void Interpreter::write(Step& step) {
-  GraphicsState& g = m_context.graphics;
+  GraphicsState& g = m_services.graphics;
   const Point start = g.get_current_point();
   const int size = static_cast<int>(step.record.size());
   std::string line;
@@ -813,7 +824,7 @@ void Interpreter::write(Step& step) {
     const int at = step.index;
     const std::uint32_t mark = word(step);
     if (mark != layout::kWriteArgument)
-      m_context.messages.emit_message("WRITE, PCODE ERROR, %d  cp %d plen %d\n",
+      m_services.messages.emit_message("WRITE, PCODE ERROR, %d  cp %d plen %d\n",
                                       static_cast<int>(mark), at, size);
     const std::uint32_t type = word(step);
     const int before = step.index;
@@ -832,7 +843,7 @@ void Interpreter::write(Step& step) {
 
 // RETURN x: the subroutine's result; the run goes on with the next line.
 void Interpreter::return_command(Step& step) {
-  m_context.subroutines.set_return_value(number(step));
+  m_services.subroutines.set_return_value(number(step));
 }
 
 // v = e: a number result goes to the numeric variable, a string to the string variable.
@@ -840,16 +851,16 @@ void Interpreter::assignment(Step& step) {
   const int variable = static_cast<int>(word(step));
   Value value = evaluate(step);
   if (value.type == kTypeString)
-    m_context.variables.set_string(variable, value.text);
+    m_services.variables.set_string(variable, value.text);
   else
-    m_context.variables.set_number(variable, value.bits);
+    m_services.variables.set_number(variable, value.bits);
 }
 
 // CALL name(args) and @name args: the call runs inside the evaluation; its value is dropped.
 void Interpreter::call(Step& step) { evaluate(step); }
 
 // GRESTORE: brings back the saved graphics state.
-void Interpreter::grestore(Step&) { m_context.graphics.grestore(); }
+void Interpreter::grestore(Step&) { m_services.graphics.grestore(); }
 
 // POSTSCRIPT file width height: includes an EPS file at the current point.
 void Interpreter::postscript(Step& step) {
@@ -860,7 +871,7 @@ void Interpreter::postscript(Step& step) {
 }
 
 // DRAW: not a command of the screen.
-void Interpreter::draw(Step&) { m_context.messages.emit_message("Not a recognized command \n"); }
+void Interpreter::draw(Step&) { m_services.messages.emit_message("Not a recognized command \n"); }
 
 // PLOTTER: the plotter fonts from now on.
 void Interpreter::plotter(Step&) { hooks.use_plotter_fonts(); }
@@ -870,7 +881,7 @@ void Interpreter::plotter(Step&) { hooks.use_plotter_fonts(); }
 void Interpreter::bigfile(Step& step) {
   std::string file = string(step);
   if (m_bigfile_depth >= kBigfileLevels) {
-    m_context.messages.emit_message("Too many nested BIGFILE files (at most %d) {%s} \n",
+    m_services.messages.emit_message("Too many nested BIGFILE files (at most %d) {%s} \n",
                                     kBigfileLevels, file.c_str());
     return;
   }
@@ -896,12 +907,12 @@ void Interpreter::begin_path(Step& step) {
   const int area = step.index;
   step.index += area_words(kPathQualifiers);
   if (m_path_depth >= kPathLevels) {
-    m_context.messages.emit_message(
+    m_services.messages.emit_message(
         "Too many nested begin path's (more than %d), this one is ignored \n", kPathLevels);
     ++m_refused_paths;
     return;
   }
-  GraphicsState& g = m_context.graphics;
+  GraphicsState& g = m_services.graphics;
   PathLevel& level = m_paths[static_cast<std::size_t>(++m_path_depth)];
   Point c = g.get_current_point();
   level.x = c.x;
@@ -921,23 +932,23 @@ void Interpreter::begin_box(Step& step) {
   std::optional<Value> margin = slot_operand(step, area, kBeginBoxAdd);
   std::optional<Value> fill_colour = slot_operand(step, area, kBeginBoxFill);
   std::optional<Value> name = slot_operand(step, area, kBeginBoxName);
-  open_box_block(m_context, margin ? margin->bits.number() : 0.0,
-                 fill_colour ? fill_colour->bits.packed_word() : 0,
-                 slot(step, area, kBeginBoxNoStroke) != 0 ? BoxStroke::NoStroke : BoxStroke::Stroke,
-                 name ? std::optional<std::string_view>(name->text) : std::nullopt);
+  m_services.boxes.open(
+      margin ? margin->bits.number() : 0.0, fill_colour ? fill_colour->bits.packed_word() : 0,
+      slot(step, area, kBeginBoxNoStroke) != 0 ? BoxStroke::NoStroke : BoxStroke::Stroke,
+      name ? std::optional<std::string_view>(name->text) : std::nullopt);
 }
 
 // BEGIN SCALE sx sy: a saved state, then the scaling.
 void Interpreter::begin_scale(Step& step) {
   double sx = number(step);
   double sy = number(step);
-  if (open_transform_block()) m_context.graphics.scale(sx, sy);
+  if (open_transform_block()) m_services.graphics.scale(sx, sy);
 }
 
 // BEGIN ROTATE angle: a saved state, then the rotation.
 void Interpreter::begin_rotate(Step& step) {
   double angle = number(step);
-  if (open_transform_block()) m_context.graphics.rotate(angle);
+  if (open_transform_block()) m_services.graphics.rotate(angle);
 }
 
 // BEGIN TRANSLATE dx dy: a saved state, then the shift; the current point is sent again.
@@ -945,20 +956,20 @@ void Interpreter::begin_translate(Step& step) {
   double dx = number(step);
   double dy = number(step);
   if (!open_transform_block()) return;
-  m_context.graphics.translate(dx, dy);
-  m_context.graphics.rmove(0, 0);
+  m_services.graphics.translate(dx, dy);
+  m_services.graphics.rmove(0, 0);
 }
 
 // BEGIN IF and BEGIN SUB are not blocks.
 void Interpreter::begin_odd(Step& step) {
-  m_context.messages.emit_message("odd begin %d\n",
+  m_services.messages.emit_message("odd begin %d\n",
                                   static_cast<int>(word_at(step, layout::kBeginTypeWord)));
 }
 
 // BEGIN NAME s: a box block that only names what is drawn inside it.
 void Interpreter::begin_name(Step& step) {
   std::string name = string(step);
-  open_box_block(m_context, 0, 0, BoxStroke::NoStroke, std::string_view(name));
+  m_services.boxes.open(0, 0, BoxStroke::NoStroke, std::string_view(name));
 }
 
 // BEGIN TEXT [WIDTH w]: the text block reads its lines.
@@ -992,7 +1003,7 @@ void Interpreter::begin_key(Step& step) {
 
 // BEGIN ORIGIN: a saved state whose origin is the current point.
 void Interpreter::begin_origin(Step&) {
-  GraphicsState& g = m_context.graphics;
+  GraphicsState& g = m_services.graphics;
   Point c = g.get_current_point();
   if (!open_transform_block()) return;
   g.translate(c.x, c.y);
@@ -1007,11 +1018,11 @@ void Interpreter::begin_table(Step& step) {
 }
 
 // BEGIN CLIP.
-void Interpreter::begin_clip(Step&) { m_context.graphics.begin_clip(); }
+void Interpreter::begin_clip(Step&) { m_services.graphics.begin_clip(); }
 
 // BEGIN CURVE, an unknown type or a block's end line met on its own.
 void Interpreter::begin_illegal(Step& step) {
-  m_context.messages.emit_message("Error, illegal begin option %d \n",
+  m_services.messages.emit_message("Error, illegal begin option %d \n",
                                   static_cast<int>(word_at(step, layout::kBeginTypeWord)));
 }
 
@@ -1022,10 +1033,10 @@ void Interpreter::end_path(Step&) {
     return;
   }
   if (m_path_depth == 0) {
-    m_context.messages.emit_message("Too many end path's \n");
+    m_services.messages.emit_message("Too many end path's \n");
     return;
   }
-  GraphicsState& g = m_context.graphics;
+  GraphicsState& g = m_services.graphics;
   const PathLevel& level = m_paths[static_cast<std::size_t>(m_path_depth)];
   if (level.fill != 0) {
     g.set_fill(level.fill);
@@ -1039,7 +1050,7 @@ void Interpreter::end_path(Step&) {
 }
 
 // END BOX and END NAME: the box block closes.
-void Interpreter::end_box(Step&) { close_box_block(m_context); }
+void Interpreter::end_box(Step&) { m_services.boxes.close(); }
 
 // END SCALE, ROTATE, TRANSLATE and ORIGIN: the saved state comes back.
 void Interpreter::end_transform(Step&) {
@@ -1047,23 +1058,23 @@ void Interpreter::end_transform(Step&) {
     --m_refused_transforms;  // its BEGIN was refused and changed nothing
     return;
   }
-  m_context.graphics.grestore();
+  m_services.graphics.grestore();
 }
 
 // END IF, END TEXT and END TABLE have nothing to close.
 void Interpreter::end_nothing(Step&) {}
 
 // END CLIP.
-void Interpreter::end_clip(Step&) { m_context.graphics.end_clip(); }
+void Interpreter::end_clip(Step&) { m_services.graphics.end_clip(); }
 
 // END of a type that is not closed here.
 void Interpreter::end_invalid(Step& step) {
-  m_context.messages.emit_message("Not a valid end %d \n", static_cast<int>(end_type(step)));
+  m_services.messages.emit_message("Not a valid end %d \n", static_cast<int>(end_type(step)));
 }
 
 // open_transform_block: gsave, noting a refusal so that the block's END restores nothing.
 bool Interpreter::open_transform_block() {
-  GraphicsState& g = m_context.graphics;
+  GraphicsState& g = m_services.graphics;
   const int depth = g.gsave_depth();
   g.gsave();
   if (g.gsave_depth() > depth) return true;
@@ -1076,7 +1087,7 @@ bool Interpreter::open_transform_block() {
 
 // skip_block: the block's lines are those after `line` up to its end line.
 void Interpreter::skip_block(int& line) {
-  const ProgramStore& program = m_context.program;
+  const ProgramStore& program = m_services.program;
   int n = line + 1;
   while (n <= program.line_count() && is_block_line(program.record(n))) ++n;
   if (n <= program.line_count() && is_block_end(program.record(n)))
@@ -1087,14 +1098,14 @@ void Interpreter::skip_block(int& line) {
 
 // default_text_block: the block's lines as one text, each ended by a newline.
 void Interpreter::default_text_block(int& line, double width) {
-  const ProgramStore& program = m_context.program;
+  const ProgramStore& program = m_services.program;
   std::string block;
   for (int n = line + 1; n <= program.line_count() && is_block_line(program.record(n)); ++n) {
     block += read_text(program.record(n), layout::kBlockTextWord);
     block += '\n';
   }
   skip_block(line);
-  GraphicsState& g = m_context.graphics;
+  GraphicsState& g = m_services.graphics;
   g.text_hooks.draw_text(block, width, g.get_justify());
 }
 
@@ -1103,15 +1114,15 @@ void Interpreter::default_text_block(int& line, double width) {
 void Interpreter::read_console_line() {
   constexpr std::uint8_t kEsc = 27, kCtrlC = 3;
   for (;;) {
-    platform::BiosKey key = m_context.keyboard.read_key();
+    platform::BiosKey key = m_services.keyboard.read_key();
     if (key.ch == '\r' || key.ch == '\n') break;
     if (key.ch == kEsc || key.ch == kCtrlC) {
-      m_context.abort.request();
+      m_services.abort.request();
       break;
     }
-    if (key.ch >= ' ') m_context.console.print(std::string(1, static_cast<char>(key.ch)));
+    if (key.ch >= ' ') m_services.console.print(std::string(1, static_cast<char>(key.ch)));
   }
-  m_context.console.print("\n");
+  m_services.console.print("\n");
 }
 
 }  // namespace kvel

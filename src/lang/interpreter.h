@@ -23,7 +23,37 @@
 
 namespace kvel {
 
-class Context;
+namespace platform {
+class Keyboard;
+}
+
+class AbortControl;
+class BoxBlocks;
+class Console;
+class Expressions;
+class GraphicsState;
+class Messages;
+class Names;
+class ProgramStore;
+class Subroutines;
+class Variables;
+
+// What the interpreter runs with: the stored program, the evaluator and the variables, the
+// graphics core with its named objects and box blocks, the subroutine table (SUB's lines, the
+// return cell), and the keyboard, console and abort flag of FOPEN's console lines.
+struct InterpreterServices {
+  Messages& messages;
+  AbortControl& abort;
+  Console& console;
+  platform::Keyboard& keyboard;
+  ProgramStore& program;
+  Expressions& expressions;
+  Variables& variables;
+  GraphicsState& graphics;
+  Names& names;
+  BoxBlocks& boxes;
+  Subroutines& subroutines;
+};
 
 class Interpreter {
  public:
@@ -64,7 +94,7 @@ class Interpreter {
     std::function<void(std::string_view file)> run_bigfile = [](std::string_view) {};
   };
 
-  explicit Interpreter(Context& context);
+  explicit Interpreter(const InterpreterServices& services);
   Interpreter(const Interpreter&) = delete;
   Interpreter& operator=(const Interpreter&) = delete;
 
@@ -75,11 +105,17 @@ class Interpreter {
   // of a called subroutine both go through here.
   void run_line(int& line);
 
-  // Clears the per-compile run state (not size_seen, which the driver clears). The FOR and
-  // path depths carry over from one run to the next.
+  // Clears the per-compile run state (not whether SIZE was seen, which the driver clears).
+  // The FOR and path depths carry over from one run to the next.
   void reset();
 
-  int size_seen = 0;
+  // Whether the page is open: a SIZE line has run, or the default page was opened for the
+  // first command of a script without one. The driver clears it before each run; the next
+  // command that is not SIZE then opens the default page.
+  bool size_seen() const { return m_size_seen; }
+  void clear_size_seen() { m_size_seen = false; }
+  // The page counts as open already (lines run without a default page).
+  void mark_size_seen() { m_size_seen = true; }
   int records_run = 0;  // records handed to do_pcode since the last reset
   // The record do_pcode was last handed.
   int current_record() const { return m_current_record; }
@@ -236,8 +272,9 @@ class Interpreter {
   // Reads one line typed on the keyboard (up to Enter; Esc or Ctrl-C also stop the run).
   void read_console_line();
 
-  Context& m_context;
+  InterpreterServices m_services;
   int m_current_record = 0;
+  bool m_size_seen = false;
 
   // Skip modes and the counts of blocks met while skipping (reset at every compile).
   bool m_skip_to_else = false;

@@ -1,18 +1,23 @@
 #include "lang/parser.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
 #include <string>
 
+#include "base/ascii.h"
+#include "base/messages.h"
 #include "expr/expr_code.h"
+#include "expr/expressions.h"
 #include "expr/polish.h"
+#include "expr/variables.h"
 #include "graphics/colors.h"
 #include "graphics/markers.h"
 #include "lang/subroutines.h"
-#include "main/context.h"
+#include "text/font_table.h"
 #include "platform/c_numbers.h"
 
 namespace kvel {
@@ -24,12 +29,35 @@ constexpr int kFirstArgument = 2;  // its arguments start after it
 constexpr int kKeywordsPerLine = 3;  // "expecting one of" lists
 constexpr int kFontsPerLine = 4;
 
-// Upper-cases the ASCII letters of a copy of `text`, as the tokenizer does.
-std::string upper_copy(std::string_view text) {
-  std::string copy(text);
-  for (char& c : copy)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return copy;
+// What the verbs that are not implemented report.
+struct NotImplementedText {
+  Command command;
+  std::string_view text;
+};
+constexpr std::array<NotImplementedText, 4> kNotImplementedTexts = {{
+    {Command::Goto, "Goto IS NOT implemented \n"},
+    {Command::Region, "Region IS NOT implemented, complain to your local MP   \n"},
+    {Command::Until, "Until IS NOT implemented, complain to your local MP  \n"},
+    {Command::While, "While IS NOT implemented, complain to your local MP   \n"},
+}};
+
+// Every verb whose layout says it is not implemented has its text.
+constexpr bool not_implemented_verbs_have_texts() {
+  for (const RecordLayout& layout : kRecordLayouts) {
+    if (layout.grammar != Grammar::NotImplemented) continue;
+    bool found = false;
+    for (const NotImplementedText& entry : kNotImplementedTexts)
+      found = found || entry.command == layout.command;
+    if (!found) return false;
+  }
+  return true;
+}
+static_assert(not_implemented_verbs_have_texts(), "a verb not implemented needs its text");
+
+std::string_view not_implemented_text(Command command) {
+  for (const NotImplementedText& entry : kNotImplementedTexts)
+    if (entry.command == command) return entry.text;
+  return {};
 }
 
 // Whether an operand token is a value to be converted at run time: it starts with `(` or a
@@ -53,9 +81,11 @@ std::string conversion(std::string_view function, std::string_view argument) {
 class LineCompiler {
  public:
   // A compile of line `line` (its text and tokens) into `record`, with the parser's state.
-  LineCompiler(Context& context, Parser::State& state, std::vector<std::uint32_t>& scratch,
-               int line, std::string_view text, const TokenTable& tokens, RecordBuffer& record)
-      : m_context(context),
+  LineCompiler(const ParserServices& services, Parser& parser, Parser::State& state,
+               std::vector<std::uint32_t>& scratch, int line, std::string_view text,
+               const TokenTable& tokens, RecordBuffer& record)
+      : m_services(services),
+        m_parser(parser),
         m_state(state),
         m_scratch(scratch),
         m_line(line),
@@ -74,6 +104,7 @@ class LineCompiler {
 
   // Writing the record.
   void report(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void report_text(std::string_view text);
   bool append(std::uint32_t word);
   bool append_preconverted(std::uint32_t value);
   void append_text(std::string_view text);
@@ -82,6 +113,7 @@ class LineCompiler {
 
   // The grammar.
   void dispatch(Command command);
+  void operand(OperandKind kind, QualifierSet qualifier_set);
   void block_line();
   void call(std::string_view name, int first_argument);
   void assignment(std::string_view name, std::string_view value_text);
@@ -104,14 +136,15 @@ class LineCompiler {
   void define();
   void defmarker();
   void include();
-  void marker();
+  void closepath();
   void set();
   void text_after_verb();
   void write();
   void subroutine();
   void end_subroutine();
 
-  Context& m_context;
+  const ParserServices& m_services;
+  Parser& m_parser;
   Parser::State& m_state;
   std::vector<std::uint32_t>& m_scratch;
   const int m_line;
@@ -134,7 +167,13 @@ void LineCompiler::report(const char* format, ...) {
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
   const std::size_t format_length = std::strlen(format);
-  m_context.messages.emit_formatted(text, format_length > 0 && format[format_length - 1] == '\n');
+  m_services.messages.emit_formatted(text, format_length > 0 && format[format_length - 1] == '\n');
+}
+
+// Reports a message text as it stands, unless the rest of the line has been refused.
+void LineCompiler::report_text(std::string_view text) {
+  if (m_refused) return;
+  m_services.messages.emit_formatted(text, text.ends_with('\n'));
 }
 
 // Reports that the record is full and refuses the rest of the line.
@@ -179,7 +218,7 @@ int LineCompiler::compile_expression(std::string_view text, int type) {
   if (m_refused) return kTypeNothing;
   RecordBuffer scratch{std::span<std::uint32_t>(m_scratch)};
   int result = type;
-  m_context.expressions.compiler.polish(text, scratch, result);
+  m_services.expressions.compiler.polish(text, scratch, result);
   if (scratch.length == 0) {
     if (type == kTypeString) {
       scratch.append(expr_code::kCompiled);
@@ -238,141 +277,62 @@ void LineCompiler::compile() {
   dispatch(command);
 }
 
-// The arguments of each verb.
+// The arguments of each verb, as its record layout says.
 void LineCompiler::dispatch(Command command) {
-  switch (command) {
-    case Command::Empty:
-    case Command::Assignment:
-    case Command::Comment:
+  const RecordLayout& layout = *record_layout_of(command_word(command));
+  switch (layout.grammar) {
+    case Grammar::Operands:
+      for (int i = 0; i < layout.count; ++i)
+        operand(layout.operands[static_cast<std::size_t>(i)], layout.qualifiers);
+      if (!layout.keyword.empty()) expect(layout.keyword);
+      if (layout.end == LineEnd::Check) check();
+      break;
+    case Grammar::NotAVerb:
       report("Unrecognized command verb {%s}   %d \n", m_tokens.c_str(kVerbToken), 0);
       break;
-    case Command::Aline:
-    case Command::Rline:
-      pair();
-      qualifiers(QualifierSet::Arrow);
-      break;
-    case Command::Amove: pair(); break;  // extra tokens are ignored
-    case Command::Arc:
-    case Command::Narc:
+    case Grammar::NotImplemented: report_text(not_implemented_text(command)); break;
+    case Grammar::Closepath: closepath(); break;
+    case Grammar::Define: define(); break;
+    case Grammar::Defmarker: defmarker(); break;
+    case Grammar::End: end(); break;
+    case Grammar::Loop: loop(); break;
+    case Grammar::Include: include(); break;
+    case Grammar::Sub: subroutine(); break;
+    case Grammar::TextAfterVerb: text_after_verb(); break;
+    case Grammar::Call: call(token(), kFirstArgument + 1); break;
+  }
+}
+
+// One operand of a layout read from the tokens, by its kind.
+void LineCompiler::operand(OperandKind kind, QualifierSet qualifier_set) {
+  switch (kind) {
+    case OperandKind::Number: number_operand(); break;
+    case OperandKind::PairX:
+      if (!tokens_remain()) report("Expecting x expression on end of line\n");
       number_operand();
-      pair();
-      check();
       break;
-    case Command::Arcto:
-      pair();
-      pair();
+    case OperandKind::PairY:
+      if (!tokens_remain()) report("Expecting y expression on end of line\n");
       number_operand();
-      check();
       break;
-    case Command::Begin: begin(); break;
-    case Command::Bezier:
-    case Command::Rbezier:
-    case Command::Print:
-      pair();
-      pair();
-      pair();
-      check();
-      break;
-    case Command::Box:
-      pair();
-      qualifiers(QualifierSet::Box);
-      break;
-    case Command::Circle:
-      number_operand();
-      qualifiers(QualifierSet::Circle);
-      break;
-    case Command::Closepath:
-      // The argument is not used when the line runs; a line without one is fine.
-      if (tokens_remain())
-        number_operand();
+    case OperandKind::String: string_operand(); break;
+    case OperandKind::Connector: append(keyword_value(kConnectors)); break;
+    case OperandKind::Text: append_text(m_text); break;  // the whole line (DFONT)
+    case OperandKind::Colour: colour_operand(); break;
+    case OperandKind::Marker: marker_operand(); break;
+    case OperandKind::SizeFactor:
+      if (!tokens_remain())
+        append(record_layout::kNoSizeFactor);
       else
-        append_preconverted(0);
-      check();
+        number_operand();
       break;
-    case Command::Fclose:
-    case Command::Fill:
-    case Command::Gsave:
-    case Command::Grestore:
-    case Command::Newpath:
-    case Command::Reverse:
-    case Command::Stroke:
-    case Command::Else: check(); break;
-    case Command::Curve: curve(); break;
-    case Command::Define: define(); break;
-    case Command::Defmarker: defmarker(); break;
-    case Command::Dfont: append_text(m_text); break;
-    case Command::End: end(); break;
-    case Command::For:
-    case Command::Fopen: loop(); break;
-    case Command::Goto: report("Goto IS NOT implemented \n"); break;
-    case Command::Icon:
-      pair();
-      check();
-      break;
-    case Command::If:
-      number_operand();
-      expect("THEN");
-      check();
-      break;
-    case Command::Include: include(); break;
-    case Command::Input:
-    case Command::Join:
-      string_operand();
-      append(keyword_value(kConnectors));
-      string_operand();
-      break;
-    case Command::Marker: marker(); break;
-    case Command::Move:
-    case Command::Save:
-    case Command::Draw:
-    case Command::Bigfile:
-      string_operand();
-      check();
-      break;
-    case Command::Next:
-      number_operand();
-      check();
-      break;
-    case Command::Pie:
-      number_operand();
-      pair();
-      qualifiers(QualifierSet::Pie);
-      break;
-    case Command::Plotter:
-      expect("FONTS");
-      check();
-      break;
-    case Command::Postscript:
-      string_operand();
-      pair();
-      check();
-      break;
-    case Command::Region:
-      report("Region IS NOT implemented, complain to your local MP   \n");
-      break;
-    case Command::Return: number_operand(); break;
-    case Command::Rmove:
-    case Command::Scale:
-    case Command::Translate:
-      pair();
-      check();
-      break;
-    case Command::Rotate:
-      number_operand();
-      check();
-      break;
-    case Command::Set: set(); break;
-    case Command::Size:
-      pair();
-      qualifiers(QualifierSet::Size);
-      break;
-    case Command::Sub: subroutine(); break;
-    case Command::Text:
-    case Command::Textdef: text_after_verb(); break;
-    case Command::Until: report("Until IS NOT implemented, complain to your local MP  \n"); break;
-    case Command::While: report("While IS NOT implemented, complain to your local MP   \n"); break;
-    case Command::Write: write(); break;
-    case Command::Call: call(token(), kFirstArgument + 1); break;
+    case OperandKind::Qualifiers: qualifiers(qualifier_set); break;
+    case OperandKind::BeginTail: begin(); break;
+    case OperandKind::CurvePairs: curve(); break;
+    case OperandKind::SetList: set(); break;
+    case OperandKind::WriteList: write(); break;
+    case OperandKind::Word:
+    case OperandKind::Any: break;  // only in layouts with a grammar of their own
   }
 }
 
@@ -406,7 +366,7 @@ void LineCompiler::call(std::string_view name, int first_argument) {
 // assignment -> name = expr | name=expr : the value compiled with the variable's type.
 void LineCompiler::assignment(std::string_view name, std::string_view value_text) {
   append(command_word(Command::Assignment));
-  VariableRef variable = m_context.variables.find_or_create_variable(name);
+  VariableRef variable = m_services.variables.find_or_create_variable(name);
   if (!variable.found()) {
     m_refused = true;  // the variable store has said why
     return;
@@ -432,10 +392,8 @@ void LineCompiler::string_operand() {
 
 // xy: two numeric expressions, each announced when the line has ended before it.
 void LineCompiler::pair() {
-  if (!tokens_remain()) report("Expecting x expression on end of line\n");
-  number_operand();
-  if (!tokens_remain()) report("Expecting y expression on end of line\n");
-  number_operand();
+  operand(OperandKind::PairX, QualifierSet::Arrow);
+  operand(OperandKind::PairY, QualifierSet::Arrow);
 }
 
 // check: nothing may follow the command's arguments.
@@ -567,7 +525,7 @@ void LineCompiler::marker_operand() {
   else if (contains(tok, '$'))
     compile_expression(conversion("cvtmarker", tok), kTypeNumber);
   else if (!m_refused)
-    append_preconverted(static_cast<std::uint32_t>(m_context.markers.marker_number(tok)));
+    append_preconverted(static_cast<std::uint32_t>(m_services.markers.marker_number(tok)));
   step();
 }
 
@@ -579,9 +537,9 @@ void LineCompiler::font_operand() {
     step();
     return;
   }
-  int font = m_refused ? 1 : m_context.fonts.font_number(tok);
+  int font = m_refused ? 1 : m_services.fonts.font_number(tok);
   if (font == 0) {
-    FontTable& fonts = m_context.fonts;
+    FontTable& fonts = m_services.fonts;
     report("Invalid font name {%s}, expecting one of: \n\t", token_text());
     int listed = 0;
     for (int n = 1; n <= fonts.font_count(); ++n) {
@@ -645,10 +603,10 @@ void LineCompiler::loop() {
   const std::size_t equals = second.find('=');
   VariableRef variable;
   if (equals != std::string_view::npos) {
-    variable = m_context.variables.find_or_create_variable(second.substr(0, equals));
+    variable = m_services.variables.find_or_create_variable(second.substr(0, equals));
     step();
   } else {
-    variable = m_context.variables.find_or_create_variable(second);
+    variable = m_services.variables.find_or_create_variable(second);
     step();
     expect("=");
   }
@@ -689,7 +647,7 @@ void LineCompiler::define() {
   step();
   std::string subroutine(token());
   step();
-  if (!m_refused) m_context.markers.define_sub_marker(name, subroutine);
+  if (!m_refused) m_services.markers.define_sub_marker(name, subroutine);
   check();
 }
 
@@ -700,7 +658,7 @@ void LineCompiler::defmarker() {
   const int at = kFirstArgument;
   const int character = static_cast<int>(std::strtol(m_tokens.c_str(at + 2), nullptr, 10));
   if (!m_refused)
-    m_context.markers.define_marker(text_at(at), text_at(at + 1), character, number_at(at + 4),
+    m_services.markers.define_marker(text_at(at), text_at(at + 1), character, number_at(at + 4),
                                     number_at(at + 5), number_at(at + 3), Centring::Automatic);
   m_index = at + 6;
 }
@@ -709,17 +667,18 @@ void LineCompiler::defmarker() {
 void LineCompiler::include() {
   std::string name(token());
   step();
-  if (!m_refused) m_context.parser.open_include(name);
+  if (!m_refused) m_parser.open_include(name);
   check();
 }
 
-// marker -> MARKER marker [size-factor]
-void LineCompiler::marker() {
-  marker_operand();
-  if (!tokens_remain())
-    append(record_layout::kNoSizeFactor);
-  else
+// closepath -> CLOSEPATH [x]: the operand is not used when the line runs, so a line without
+// one is fine.
+void LineCompiler::closepath() {
+  if (tokens_remain())
     number_operand();
+  else
+    append_preconverted(0);
+  check();
 }
 
 // set -> SET { subcommand operand }
@@ -748,7 +707,7 @@ void LineCompiler::set() {
 // after the verb.
 void LineCompiler::text_after_verb() {
   const std::string_view verb = m_tokens.token(kVerbToken);
-  const std::size_t at = upper_copy(m_text).find(verb);
+  const std::size_t at = ascii_upper(m_text).find(verb);
   if (at == std::string::npos) {
     report("what the shit \n");
     return;
@@ -783,8 +742,8 @@ void LineCompiler::subroutine() {
     return;
   }
   if (m_refused) return;
-  Subroutines& subroutines = m_context.subroutines;
-  Variables& variables = m_context.variables;
+  Subroutines& subroutines = m_services.subroutines;
+  Variables& variables = m_services.variables;
   m_state.in_subroutine = true;
   const int number = subroutines.define_subroutine(token());
   step();
@@ -801,37 +760,35 @@ void LineCompiler::subroutine() {
 // END SUB: the definition spans from its SUB line to this one.
 void LineCompiler::end_subroutine() {
   if (m_state.in_subroutine && m_state.subroutine > 0)
-    m_context.subroutines.set_subroutine_lines(m_state.subroutine, m_state.subroutine_start,
+    m_services.subroutines.set_subroutine_lines(m_state.subroutine, m_state.subroutine_start,
                                                m_line);
-  m_context.variables.clear_local_names();
+  m_services.variables.clear_local_names();
   m_state.in_subroutine = false;
 }
 
 }  // namespace
 
-Parser::Parser(Context& context) : m_context(context) {}
-
 // pass: compiles one line into its record.
 void Parser::pass(int line_number, std::string_view line_text, const TokenTable& tokens,
                   RecordBuffer& record, int message_line) {
-  m_context.messages.message_line = message_line > 0 ? message_line : line_number;
+  m_services.messages.set_line(message_line > 0 ? message_line : line_number);
   if (m_scratch.size() < record.words.size()) m_scratch.resize(record.words.size());
-  LineCompiler line(m_context, m_state, m_scratch, line_number, line_text, tokens, record);
+  LineCompiler line(m_services, *this, m_state, m_scratch, line_number, line_text, tokens, record);
   line.compile();
 }
 
 // reset: each compile starts with the standard markers alone and nothing open, whatever the
 // previous compile (which may have been stopped half way) left behind.
 void Parser::reset() {
-  m_context.markers.reset_markers();
-  if (m_state.in_subroutine) m_context.variables.clear_local_names();
+  m_services.markers.reset_markers();
+  if (m_state.in_subroutine) m_services.variables.clear_local_names();
   m_state = State{};
 }
 
 // end_of_input: a block that was never ended is reported.
 void Parser::end_of_input() {
   if (m_state.block_mode != BeginType::None)
-    m_context.messages.emit_message("END OF FILE while in block type %d \n",
+    m_services.messages.emit_message("END OF FILE while in block type %d \n",
                                     static_cast<int>(m_state.block_mode));
   m_state.block_mode = BeginType::None;
 }
@@ -840,7 +797,7 @@ void Parser::end_of_input() {
 std::uint32_t Parser::cvtcolor(std::string_view name) {
   auto evaluated = [this](const std::string& text) -> std::uint32_t {
     ++m_conversion_depth;
-    EvalResult result = m_context.expressions.evaluate_text(text);
+    EvalResult result = m_services.expressions.evaluate_text(text);
     --m_conversion_depth;
     return result.ok ? ExprValue::from_number(result.number).packed_word() : 0;
   };
@@ -851,7 +808,7 @@ std::uint32_t Parser::cvtcolor(std::string_view name) {
     return evaluated(conversion("cvtcolor", name));
   if (std::optional<std::uint32_t> value = find_color(name)) return *value;
   std::string shown(name);
-  Messages& messages = m_context.messages;
+  Messages& messages = m_services.messages;
   messages.emit_message("Found {%s} expecting one of: \n", shown.c_str());
   for (const NamedColor& color : kColors) {
     std::string color_name(color.keyword);
@@ -862,7 +819,7 @@ std::uint32_t Parser::cvtcolor(std::string_view name) {
 
 // cvtmarker: the marker table's lookup.
 std::int32_t Parser::cvtmarker(std::string_view name) {
-  return m_context.markers.marker_number(name);
+  return m_services.markers.marker_number(name);
 }
 
 }  // namespace kvel

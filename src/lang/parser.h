@@ -18,7 +18,24 @@
 
 namespace kvel {
 
-class Context;
+class Expressions;
+class FontTable;
+class Markers;
+class Messages;
+class Subroutines;
+class Variables;
+
+// What the parser compiles with: the expression compiler (and the evaluator, for colour names
+// given as expressions), the variable store, the marker table (DEFINE MARKER, DEFMARKER and
+// marker names), the font table (SET FONT) and the subroutine table (SUB ... END SUB).
+struct ParserServices {
+  Messages& messages;
+  Expressions& expressions;
+  Variables& variables;
+  Markers& markers;
+  FontTable& fonts;
+  Subroutines& subroutines;
+};
 
 class Parser {
  public:
@@ -30,8 +47,7 @@ class Parser {
     int subroutine_start = 0;                // and the line of its SUB
   };
 
-  // Installs the colour and marker lookups of the evaluator.
-  explicit Parser(Context& context);
+  explicit Parser(const ParserServices& services) : m_services(services) {}
   Parser(const Parser&) = delete;
 
   // INCLUDE: the named file's lines are compiled next (the driver reads them); main sets it.
@@ -65,7 +81,7 @@ class Parser {
   const State& state() const { return m_state; }
 
  private:
-  Context& m_context;
+  ParserServices m_services;
   std::function<void(std::string_view name)> m_open_include = [](std::string_view) {};
   State m_state;
   std::vector<std::uint32_t> m_scratch;  // where one expression is compiled before it is kept

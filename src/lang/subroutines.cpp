@@ -2,21 +2,29 @@
 
 #include <string>
 
+#include "base/abort.h"
+#include "base/memory.h"
+#include "base/messages.h"
 #include "expr/value_stack.h"
-
-#include "main/context.h"
+#include "expr/variables.h"
+#include "lang/interpreter.h"
 
 namespace kvel {
 
 // The table starts empty.
-Subroutines::Subroutines(Context& context) : m_context(context) {}
+Subroutines::Subroutines(const SubroutineServices& services)
+    : m_memory(services.memory),
+      m_messages(services.messages),
+      m_variables(services.variables),
+      m_abort(services.abort),
+      m_interpreter(services.interpreter) {}
 
 // Releases every record's texts.
 Subroutines::~Subroutines() { reset_subroutines(); }
 
 // Frees a record's name and parameter names and empties it.
 void Subroutines::release(Record& record) {
-  Memory& memory = m_context.memory;
+  Memory& memory = m_memory;
   memory.mem_free(record.name, "sub name");
   for (char*& parameter : record.parameter_names) memory.mem_free(parameter, "sub parameter");
   record = Record{};
@@ -27,18 +35,18 @@ int Subroutines::define_subroutine(std::string_view name) {
   for (int i = 1; i <= m_count; ++i) {
     Record& earlier = m_records[static_cast<std::size_t>(i)];
     if (name == earlier.name) {
-      m_context.memory.mem_free(earlier.name, "sub name");
-      earlier.name = m_context.memory.mem_strdup(kHiddenName);
+      m_memory.mem_free(earlier.name, "sub name");
+      earlier.name = m_memory.mem_strdup(kHiddenName);
     }
   }
   if (m_count >= kMaxSubroutines) {
     std::string shown(name);
-    m_context.messages.emit_message("Too many subroutines defined, {%.40s} not added \n",
+    m_messages.emit_message("Too many subroutines defined, {%.40s} not added \n",
                                     shown.c_str());
     return 0;
   }
   Record& record = m_records[static_cast<std::size_t>(++m_count)];
-  record.name = m_context.memory.mem_strdup(name);
+  record.name = m_memory.mem_strdup(name);
   return m_count;
 }
 
@@ -48,21 +56,21 @@ bool Subroutines::add_parameter(int number, std::string_view name) {
   Record& record = m_records[static_cast<std::size_t>(number)];
   if (record.parameter_count >= kMaxParameters) {
     std::string shown(name);
-    m_context.messages.emit_message("Too many parameters in sub, {%.40s} not added \n",
+    m_messages.emit_message("Too many parameters in sub, {%.40s} not added \n",
                                     shown.c_str());
     return false;
   }
   auto index = static_cast<std::size_t>(++record.parameter_count);
-  m_context.memory.mem_free(record.parameter_names[index], "sub parameter");
-  record.parameter_names[index] = m_context.memory.mem_strdup(name);
-  record.parameter_types[index] = m_context.variables.create_variable(name).type;
+  m_memory.mem_free(record.parameter_names[index], "sub parameter");
+  record.parameter_names[index] = m_memory.mem_strdup(name);
+  record.parameter_types[index] = m_variables.create_variable(name).type;
   return true;
 }
 
 // set_subroutine_lines: the SUB and END SUB lines of a definition.
 void Subroutines::set_subroutine_lines(int number, int start, int end) {
   if (number < 1 || number > m_count) {
-    m_context.messages.emit_message("idx is out of range \n");
+    m_messages.emit_message("idx is out of range \n");
     return;
   }
   Record& record = m_records[static_cast<std::size_t>(number)];
@@ -108,8 +116,8 @@ const Subroutines::Record* Subroutines::record(int number) const {
 
 // sub_call: binds the arguments, runs the body's lines, pushes the result.
 void Subroutines::sub_call(int number, ValueStack& stack) {
-  Messages& messages = m_context.messages;
-  Variables& variables = m_context.variables;
+  Messages& messages = m_messages;
+  Variables& variables = m_variables;
   const double caller_value = m_return_value;
   auto give_result = [&](double value) {
     if (!stack.push_number(ExprValue::from_number(value)))
@@ -148,13 +156,13 @@ void Subroutines::sub_call(int number, ValueStack& stack) {
   } else {
     // The body's lines run as in the main run loop; a command may move the line (NEXT, a
     // block's end). A loop without end in the body stops at Esc like the main run.
-    const int caller_line = messages.message_line;
+    const int caller_line = messages.line();
     const int end_line = called->end_line;
     for (int line = called->start_line + 1; line < end_line; ++line) {
-      if (m_context.abort.abort_requested()) break;
-      m_context.interpreter.run_line(line);
+      if (m_abort.abort_requested()) break;
+      m_interpreter.run_line(line);
     }
-    messages.message_line = caller_line;
+    messages.set_line(caller_line);
   }
 
   give_result(m_return_value);

@@ -16,7 +16,22 @@
 
 namespace kvel {
 
-class Context;
+class AbortControl;
+class Interpreter;
+class Memory;
+class Messages;
+class Variables;
+
+// What the subroutine table uses: the allocator for its names, the variable store for the
+// parameters and the local frames, the abort test, and the interpreter that runs a called
+// body's lines.
+struct SubroutineServices {
+  Memory& memory;
+  Messages& messages;
+  Variables& variables;
+  AbortControl& abort;
+  Interpreter& interpreter;
+};
 
 class Subroutines {
  public:
@@ -40,8 +55,7 @@ class Subroutines {
     int end = 0;
   };
 
-  // Installs the subroutine lookup of the expression compiler.
-  explicit Subroutines(Context& context);
+  explicit Subroutines(const SubroutineServices& services);
   Subroutines(const Subroutines&) = delete;
   Subroutines& operator=(const Subroutines&) = delete;
   ~Subroutines();
@@ -78,7 +92,11 @@ class Subroutines {
  private:
   void release(Record& record);
 
-  Context& m_context;
+  Memory& m_memory;
+  Messages& m_messages;
+  Variables& m_variables;
+  AbortControl& m_abort;
+  Interpreter& m_interpreter;
   std::array<Record, kMaxSubroutines + 1> m_records{};  // slot 0 unused
   int m_count = 0;
   double m_return_value = 0;

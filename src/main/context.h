@@ -15,8 +15,9 @@
 #include "base/text_buffer.h"
 #include "base/tokenizer.h"
 #include "device/device.h"
+#include "device/drawing_session.h"
 #include "device/screen_device.h"
-#include "editor/editor.h"
+#include "device/screen_raster.h"
 #include "editor/graph_tools.h"
 #include "expr/expressions.h"
 #include "expr/variables.h"
@@ -30,7 +31,6 @@
 #include "lang/subroutines.h"
 #include "lang/text_blocks.h"
 #include "main/driver.h"
-#include "main/editor_form_host.h"
 #include "main/graph_connection.h"
 #include "main/startup.h"
 #include "platform/files.h"
@@ -44,6 +44,8 @@
 
 namespace kvel {
 
+class Editor;
+class EditorFormHost;
 class InteractiveWiring;
 
 // The platform services a context runs on; they outlive it.
@@ -89,7 +91,10 @@ class Context {
   Names names;
   Parser parser;
   TextBuffer buffer;
-  Editor editor;
+  // The editor is held through a pointer, so that only the files that use it see its header
+  // (and are built again when it changes).
+  std::unique_ptr<Editor> owned_editor;
+  Editor& editor;
   ProgramStore program;
   Driver driver;
   Interpreter interpreter;
@@ -98,10 +103,14 @@ class Context {
   Typesetter typesetter;
   BlockLineReader block_lines;
   TextBlocks text_blocks;
+  // The screen: its pixels, the drawing the user sees on it (status area, pacing, the end of
+  // the drawing) and the device that draws there.
+  ScreenRaster screen_raster;
+  DrawingSession drawing_session;
   ScreenDevice screen_device;
   // The graph forms, the wizard, the file chooser and the help viewer, and what they use of
   // the editor and the driver.
-  EditorFormHost form_host;
+  std::unique_ptr<EditorFormHost> form_host;
   GraphTools graph_tools;
   // It connects the graph module to the interpreter and the expressions.
   GraphConnection graph;

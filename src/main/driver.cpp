@@ -85,7 +85,7 @@ bool Driver::compile_pass() {
   TokenTable tokens(kCommandTokenSlots, kCommandTokenText);
 
   m_context.abort.clear();
-  messages.error_count = 0;
+  messages.reset_errors();
   messages.clear_for_compile();
   m_context.status_line.show(kCompilingText);
 
@@ -94,7 +94,7 @@ bool Driver::compile_pass() {
   m_context.interpreter.reset();
   m_next_editor_line = 1;
   m_source_lines.assign(1, 0);
-  m_context.interpreter.size_seen = 0;
+  m_context.interpreter.clear_size_seen();
 
   std::vector<std::uint32_t> words(kCommandRecordWords);
   int line_number = 0;
@@ -107,18 +107,18 @@ bool Driver::compile_pass() {
       if (next_source_line(line_number, next)) {
         joined += next;
       } else {
-        messages.message_line = joined_number;
+        messages.set_line(joined_number);
         messages.emit_message("Continuation & on the last line, there is nothing to join \n");
       }
     }
-    messages.message_line = joined_number;
+    messages.set_line(joined_number);
     if (static_cast<int>(joined.size()) > kLineBufferSize - 1) {
       messages.emit_message("Line too long (more than %d characters), the rest is ignored \n",
                             kLineBufferSize - 1);
       joined.resize(kLineBufferSize - 1);
     }
     // Messages of the command name the editor line it starts on, also when it is continued.
-    messages.message_line = joined_number;
+    messages.set_line(joined_number);
     if (m_context.startup.trace_flag) messages.emit_message("Source | %s \n", joined.c_str());
 
     m_context.tokenizer.tokenize(joined, tokens);
@@ -142,7 +142,7 @@ void Driver::compile_and_run() {
   bool completed = compile_pass();
   if (completed) {
     m_context.status_line.show(kRunningText);
-    if (messages.error_count > 0) {
+    if (messages.errors() > 0) {
       messages.emit_message("Abort (Y/N)  [Y] \n");
       int key = m_context.keys.read_key();
       if (key != 'n' && key != 'N') {
@@ -152,7 +152,7 @@ void Driver::compile_and_run() {
     }
     for (int i = 1; i <= m_context.program.line_count(); ++i) {
       if (m_context.abort.abort_requested()) break;
-      messages.message_line = source_line(i);
+      messages.set_line(source_line(i));
       if (m_context.startup.trace_flag) {
         std::string text =
             "Trace |" + std::string(m_context.buffer.line_text(source_line(i))) + "\n";
@@ -177,14 +177,14 @@ void Driver::run_bigfile(std::string_view name) {
   }
   // Lines of the file report the number of the BIGFILE line, and moves to another line do
   // not leave it: the file has no stored lines to move to.
-  int bigfile_line = m_context.messages.message_line;
+  int bigfile_line = m_context.messages.line();
   const int bigfile_record = m_context.interpreter.current_record();
   TokenTable tokens(kBigfileTokenSlots, kBigfileTokenText);
   std::vector<std::uint32_t> words(kBigfileRecordWords);
   std::string line;
   bool block_reported = false;
   while (read_line(file.stream(), kIncludeLineLength, line)) {
-    m_context.messages.message_line = bigfile_line;
+    m_context.messages.set_line(bigfile_line);
     if (m_context.startup.trace_flag)
       m_context.messages.emit_message("Source | %s \n", line.c_str());
     m_context.tokenizer.tokenize(line, tokens);
@@ -208,7 +208,7 @@ void Driver::run_bigfile(std::string_view name) {
         stop_index);
     if (m_context.abort.abort_requested()) break;
   }
-  m_context.messages.message_line = bigfile_line;
+  m_context.messages.set_line(bigfile_line);
 }
 
 int Driver::source_line(int record) const {

@@ -50,17 +50,18 @@ class InteractiveWiring::Drawing : public PlacedDrawing {
   Context& m_context;
 };
 
-// The screen device's raster, mapping and status area; waits go to the display.
+// The screen's raster, the device's page mapping and the drawing session's status area;
+// waits go to the display.
 class InteractiveWiring::Screen : public InteractiveScreen {
  public:
   explicit Screen(Context& context) : m_context(context) {}
-  platform::Raster& raster() override { return m_context.screen_device.raster(); }
+  platform::Raster& raster() override { return m_context.screen_raster.raster(); }
   PageMapping mapping() override { return m_context.screen_device.mapping(); }
   std::optional<PixelPoint> page_to_pixel(double x, double y) override {
     return m_context.screen_device.page_to_pixel(x, y);
   }
   void show_status(std::string_view upper, std::string_view lower) override {
-    m_context.screen_device.show_status(upper, lower);
+    m_context.drawing_session.show_status(upper, lower);
   }
   void pause(int milliseconds) override {
     m_context.presenter.refresh(platform::Refresh::WhenDue);
@@ -101,12 +102,7 @@ InteractiveWiring::InteractiveWiring(Context& context)
                                                *m_keys, *m_script)),
       m_eps(std::make_unique<EpsInclusion>(
           context.graphics, context.files,
-          EpsInclusion::Reports{
-              [&context](std::string_view text) {
-                context.messages.emit_message("%.*s", static_cast<int>(text.size()),
-                                              text.data());
-              },
-              [&context](int error) { context.console.print_reason("Reason", error); }},
+          FileReport{context.messages, context.console},
           [&context](double x1, double y1, double x2, double y2) {
             kvel::box(context.graphics, x1, y1, x2, y2);
           })) {}

@@ -3,11 +3,30 @@
 #include <cctype>
 
 #include "base/abort.h"
+#include "base/ascii.h"
+#include "editor/editor.h"
 #include "main/context.h"
 
 namespace kvel {
 
 namespace {
+
+// What the start-up says.
+namespace texts {
+constexpr const char* kNoProgramDirectory = "Unable to locate files AGRV[0] wrong";
+// Shown when the system has less free memory than StartupState::kLowMemory.
+constexpr const char* kLowMemory[] = {
+    "\n\nThere is not enough memory for VEL to run properly, follow these guidlines\n",
+    "to free up more memory.\n",
+    "\t1) Don't run VEL from inside editors/file utilities.\n",
+    "\t2) Don't run VEL at the same time as disk servers like:\n",
+    "\t\tNOVELL, PCSA, VDISK, RAF etc...\n",
+    "\t3) Remove any extra's from CONFIG.SYS and AUTOEXEC.BAT\n",
+    "\t\t(after taking coppies of them)\n\n",
+    "\t(VEL will attempt to continue by not using any complex fonts)\n",
+    "Press any key to continue",
+};
+}  // namespace texts
 
 // The option words of the command line; each is accepted, and only /TRACE has an effect.
 struct OptionWord {
@@ -23,8 +42,8 @@ constexpr const char* kOutputPrefix = "/OUT";  // "/OUT..." is accepted and not 
 }  // namespace
 
 void read_command_line(StartupState& state, const std::vector<std::string>& arguments) {
-  for (std::string argument : arguments) {
-    for (char& c : argument) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  for (const std::string& typed : arguments) {
+    std::string argument = ascii_upper(typed);
     bool matched = false;
     for (const OptionWord& option : kOptionWords) {
       if (argument == option.word) {
@@ -53,7 +72,7 @@ void kvel_start(Context& context, int argc, char** argv) {
 
   std::string program_path = context.system.program_path(argc > 0 ? argv[0] : "");
   state.program_dir = directory_of(program_path);
-  if (state.program_dir.empty()) context.abort.fatal_abort("Unable to locate files AGRV[0] wrong");
+  if (state.program_dir.empty()) context.abort.fatal_abort(texts::kNoProgramDirectory);
 
   std::vector<std::string> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
@@ -61,21 +80,13 @@ void kvel_start(Context& context, int argc, char** argv) {
 
   context.abort.install_signal_handlers();
 
-  context.buffer.current_file = state.script_name;
+  context.buffer.set_file_name(state.script_name);
   context.buffer.size_line_table(TextBuffer::kInitialCapacity);
   context.buffer.load_script(state.script_name);
 
   if (context.system.free_memory() < StartupState::kLowMemory) {
     Console& console = context.console;
-    console.print("\n\nThere is not enough memory for VEL to run properly, follow these guidlines\n");
-    console.print("to free up more memory.\n");
-    console.print("\t1) Don't run VEL from inside editors/file utilities.\n");
-    console.print("\t2) Don't run VEL at the same time as disk servers like:\n");
-    console.print("\t\tNOVELL, PCSA, VDISK, RAF etc...\n");
-    console.print("\t3) Remove any extra's from CONFIG.SYS and AUTOEXEC.BAT\n");
-    console.print("\t\t(after taking coppies of them)\n\n");
-    console.print("\t(VEL will attempt to continue by not using any complex fonts)\n");
-    console.print("Press any key to continue");
+    for (const char* line : texts::kLowMemory) console.print(line);
     context.fonts.set_simple_fonts();
     context.keyboard.read_key();
   }

@@ -1,13 +1,14 @@
 #include "text/font_table.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "base/abort.h"
+#include "base/ascii.h"
 #include "base/console.h"
+#include "base/file_report.h"
 #include "base/install_paths.h"
 #include "base/memory.h"
 #include "base/messages.h"
@@ -105,13 +106,9 @@ void FontTable::set_text(char*& slot, const char* text) {
 // load_font_table: font.dat, one font a line: name, number, metric file, vector file.
 void FontTable::load_font_table() {
   std::string path = m_services.paths.font_path(kFontList);
-  int error = 0;
-  platform::File file = m_services.files.open_read(path, error);
-  if (!file.is_open()) {
-    m_services.messages.emit_message("Unable to open font.dat file {%s} \n", path.c_str());
-    m_services.console.print_reason("Reason", error);
-    return;
-  }
+  platform::File file = open_or_report(m_services.files, {m_services.messages, m_services.console},
+                                       path, "Unable to open font.dat file {%s} \n");
+  if (!file.is_open()) return;
   char line[kLineBuffer];
   while (std::fgets(line, sizeof line, file.stream())) {
     // The rest of a line longer than the buffer is dropped, so that it is not read as a line
@@ -136,8 +133,7 @@ void FontTable::load_font_table() {
       continue;
     }
     FontEntry& entry = m_fonts[static_cast<std::size_t>(number)];
-    std::string name(columns.text[0].substr(0, kNameLength));
-    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string name = ascii_upper(columns.text[0].substr(0, kNameLength));
     set_text(entry.name, std::string_view(name));
     if (simple_fonts) set_text(entry.metric_file, kSimpleMetricFile);
     if (columns.count > 2) set_text(entry.metric_file, columns.text[2]);
@@ -351,8 +347,7 @@ void FontTable::set_plotter_fonts() {
 
 // cvtfont: the first 90 characters, in upper case.
 int FontTable::cvtfont(std::string_view name) {
-  std::string copy(name.substr(0, kConvertLength));
-  for (char& c : copy) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::string copy = ascii_upper(name.substr(0, kConvertLength));
   bool expression = (!copy.empty() && copy[0] == '"') || copy.find('$') != std::string::npos;
   // An expression whose value is itself an expression is looked up as a name, so a string
   // that names itself cannot recurse without end.

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "editor/editor.h"
 #include "fuzz_system.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
