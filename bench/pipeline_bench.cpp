@@ -22,8 +22,6 @@ void BM_ScriptOfRlines(benchmark::State& state) {
   // The plain wait for RETURN ends each drawing; the interactive mode would poll for ever.
   context.drawing_session.end_of_drawing = nullptr;
   context.memory.allocate_reserve();
-  // As in velrun: the end of a drawing does not wait in the drawing mode.
-  context.screen_device.end_of_drawing = nullptr;
   context.buffer.size_line_table(kRlineCommands + 10);
   context.buffer.append_line("size 20 20");
   context.buffer.append_line("amove 1 10");

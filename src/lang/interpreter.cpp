@@ -400,7 +400,7 @@ Interpreter::Value Interpreter::evaluate_at(const Step& step, int position) {
 
 // number: a numeric operand.
 double Interpreter::number(Step& step) {
-  return m_context.expressions.evaluator.eval_number(step.record, step.index);
+  return m_services.expressions.evaluator.eval_number(step.record, step.index);
 }
 
 // packed: a colour, font or marker operand (a packed integer).
