@@ -23,6 +23,8 @@ struct BenchContext {
 
   explicit BenchContext(const std::vector<std::string>& lines) {
     context.memory.allocate_reserve();
+    // As in velrun: the end of a drawing does not wait in the drawing mode.
+    context.drawing_session.end_of_drawing = nullptr;
     context.buffer.size_line_table(static_cast<int>(lines.size()) + 10);
     for (const std::string& line : lines) context.buffer.append_line(line);
   }
@@ -30,7 +32,6 @@ struct BenchContext {
 
 constexpr int kLoopIterations = 200000;
 constexpr int kFibArgument = 18;
-constexpr int kCompiledLines = 100000;
 
 void BM_LoopPerIteration(benchmark::State& state) {
   BenchContext bench({"size 10 10", "s = 0", "for i = 1 to " + std::to_string(kLoopIterations),
@@ -57,11 +58,12 @@ void BM_FibPerCall(benchmark::State& state) {
 }
 BENCHMARK(BM_FibPerCall)->Unit(benchmark::kMillisecond);
 
-// Literal `aline` lines compiled (and released); "bytes/line" is what the allocator holds per
-// stored line after the compile.
+// Literal `aline` lines compiled (and released), as many as the argument; "bytes/line" is what
+// the allocator holds per stored line after the compile.
 void BM_CompilePerLine(benchmark::State& state) {
+  const int compiled_lines = static_cast<int>(state.range(0));
   std::vector<std::string> lines{"size 20 20"};
-  for (int i = 0; i < kCompiledLines; ++i)
+  for (int i = 0; i < compiled_lines; ++i)
     lines.push_back("aline " + std::to_string(i % 19 + 1) + ".5 " + std::to_string(i % 17 + 1));
   BenchContext bench(lines);
   double bytes_per_line = 0;
@@ -70,13 +72,13 @@ void BM_CompilePerLine(benchmark::State& state) {
     bench.context.driver.compile_pass();
     state.PauseTiming();
     bytes_per_line =
-        static_cast<double>(bench.context.memory.mem_in_use() - before) / kCompiledLines;
+        static_cast<double>(bench.context.memory.mem_in_use() - before) / compiled_lines;
     state.ResumeTiming();
     bench.context.driver.release_records();
   }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kCompiledLines);
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * compiled_lines);
   state.counters["bytes/line"] = bytes_per_line;
 }
-BENCHMARK(BM_CompilePerLine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CompilePerLine)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -6,7 +6,7 @@
 #   bench/kvel_vs_velrun.sh [BUILD_DIR] [N_LOOP]
 set -euo pipefail
 build=${1:-build}
-n_loop=${2:-1000000}
+n_loop=${2:-3000000}
 runs=${RUNS:-3}
 command -v tmux >/dev/null || { echo "kvel_vs_velrun.sh: needs tmux" >&2; exit 2; }
 for p in velrun kvel; do
@@ -44,6 +44,14 @@ wait_for() {
     sleep 0.01
   done
 }
+# Waits (up to 120 seconds) for the text to leave the screen.
+wait_gone() {
+  local limit=$(( $(now) + 120000000000 ))
+  while grep -qF -- "$1" <<<"$(screen)"; do
+    [ "$(now)" -lt "$limit" ] || { echo "kvel_vs_velrun.sh: kvel kept showing: $1" >&2; exit 1; }
+    sleep 0.01
+  done
+}
 
 # The best time of `runs` F10 runs of the script in one kvel, in nanoseconds.
 kvel_best() {
@@ -57,7 +65,9 @@ kvel_best() {
     wait_for "Press <RETURN> to continue"
     t1=$(now)
     if [ -z "$best" ] || [ $((t1 - t0)) -lt "$best" ]; then best=$((t1 - t0)); fi
-    tmux -L "$socket" send-keys -t bench Enter
+    # ESC leaves the drawing (and the drawing mode that follows the prompt) for the editor.
+    tmux -L "$socket" send-keys -t bench Escape
+    wait_gone "Press <RETURN> to continue"
     wait_for "[EOF]"
   done
   tmux -L "$socket" kill-session -t bench

@@ -760,6 +760,105 @@ TEST_F(ExpressionTest, AnyTextCompilesWithinItsBuffers) {
   }
 }
 
+// ---------------------------------------------------------------------------------------
+// The reader every walk over expression code goes through.
+
+struct OperandCase {
+  const char* name;
+  std::vector<std::uint32_t> words;
+  int at;
+  ExprOperand::Form form;
+  int word_count;
+};
+
+TEST(ExprReaderTest, OperandFormsAndTheirLengths) {
+  const OperandCase cases[] = {
+      {"compiled", {1, 2, 3, 5, 99}, 0, ExprOperand::Form::Compiled, 4},
+      {"compiled at its record's end", {7, 1, 2, 3, 5}, 1, ExprOperand::Form::Compiled, 4},
+      {"empty body", {1, 0}, 0, ExprOperand::Form::Compiled, 2},
+      {"pre-converted", {8, 0x01FF0000u}, 0, ExprOperand::Form::Preconverted, 2},
+      {"outside the record", {1, 0}, 2, ExprOperand::Form::Missing, 0},
+      {"before the record", {1, 0}, -1, ExprOperand::Form::Missing, 0},
+      {"no expression", {42, 0}, 0, ExprOperand::Form::NotExpression, 0},
+      {"length word cut off", {1}, 0, ExprOperand::Form::HeaderCut, 0},
+      {"value word cut off", {8}, 0, ExprOperand::Form::HeaderCut, 0},
+      {"body past the record", {1, 5, 3, 5}, 0, ExprOperand::Form::Overrun, 0},
+  };
+  for (const OperandCase& c : cases) {
+    const ExprOperand operand = read_operand(c.words, c.at);
+    EXPECT_EQ(operand.form, c.form) << c.name;
+    EXPECT_EQ(operand.word_count(), c.word_count) << c.name;
+    if (c.form == ExprOperand::Form::Overrun) {
+      EXPECT_EQ(operand.end, static_cast<int>(c.words.size())) << c.name;
+    }
+  }
+}
+
+TEST(ExprReaderTest, BodyItemsInOrderWithTheirOperands) {
+  const DoubleWords half = encode_double(0.5);
+  // num(4) 0.5 * { "AB" } LEN sub#3 ?7 $<
+  std::vector<std::uint32_t> words = {1, 0, 3, 4, 2, half.low, half.high, 13, 1, 2, 5, 0, 80,
+                                      203, 7, 37};
+  words[11] = 'A' | ('B' << 8);
+  words[12] = builtin_code(static_cast<int>(Builtin::Len));
+  words[1] = static_cast<std::uint32_t>(words.size() - 2);
+  const ExprOperand operand = read_operand(words, 0);
+  ASSERT_EQ(operand.form, ExprOperand::Form::Compiled);
+  using K = ExprItem::Kind;
+  std::vector<ExprItem> items;
+  for (ExprBodyReader reader(words, operand); reader.more();) items.push_back(reader.next());
+  ASSERT_EQ(items.size(), 9u);
+  const K kinds[] = {K::NumberVariable, K::Number, K::NumberOperator, K::Nested, K::String,
+                     K::Builtin, K::Subroutine, K::Unknown, K::StringOperator};
+  for (std::size_t i = 0; i < items.size(); ++i) EXPECT_EQ(items[i].kind, kinds[i]) << i;
+  EXPECT_EQ(items[0].index, 4);
+  EXPECT_EQ(items[1].number, 0.5);
+  EXPECT_EQ(items[2].op, Operator::Multiply);
+  EXPECT_EQ(items[3].at, 8);
+  EXPECT_EQ(items[3].nested_end, 12);
+  EXPECT_EQ(items[4].text, "AB");
+  EXPECT_EQ(items[5].index, static_cast<int>(Builtin::Len));
+  EXPECT_EQ(items[6].index, 3);
+  EXPECT_EQ(items[7].code, 7u);
+  EXPECT_EQ(items[8].op, Operator::Less);
+}
+
+TEST(ExprReaderTest, OperandWordsPastTheBodyEndAreCutShort) {
+  const DoubleWords one = encode_double(1);
+  // The length leaves the constant's high word and the variable's index outside the body.
+  const std::vector<std::uint32_t> constant = {1, 2, 2, one.low, one.high};
+  const std::vector<std::uint32_t> variable = {1, 1, 3, 0};
+  for (const auto& words : {constant, variable}) {
+    ExprBodyReader reader(words, read_operand(words, 0));
+    ASSERT_TRUE(reader.more());
+    EXPECT_EQ(reader.next().kind, ExprItem::Kind::CutShort);
+    EXPECT_FALSE(reader.more());
+  }
+}
+
+TEST_F(ExpressionTest, NumbersHandedOverToTheSharedStackKeepTheirOrder) {
+  // Numbers first, then what only the shared stack runs (strings, built-ins), then numbers.
+  EXPECT_EQ(value("10-2*3+LEN(\"abcd\")-1"), "number 7");
+  EXPECT_EQ(value("2^3-LEN(LEFT$(\"abcdef\", 1+1))*3"), "number 2");
+  EXPECT_EQ(value("1+2+VAL(SEG$(\"a12345\", 2, 1+2))"), "number 15");
+  EXPECT_EQ(messages(), std::vector<std::string>{});
+}
+
+TEST_F(ExpressionTest, NumberRunNearAFullStackIsRefusedAsBefore) {
+  // A caller holds all but two places: a third number fills nothing and is refused.
+  ValueStack& stack = context.expressions.evaluator.stack();
+  while (stack.top() < ValueStack::kCapacity - 2) stack.push_number(ExprValue::from_number(9));
+  const int caller_top = stack.top();
+  EXPECT_EQ(value("1+2"), "number 3");
+  record.length = 0;
+  compile("1+(2+(3+4))");
+  EXPECT_EQ(eval_record().number(), 0);
+  EXPECT_EQ(stack.top(), caller_top);
+  EXPECT_EQ(messages(),
+            std::vector<std::string>{"7: Expression stack full, more than 84 values "});
+  stack.set_top(0);
+}
+
 TEST(FunctionTableTest, LooksUpEveryRowByItsName) {
   for (const BuiltinFunction& row : builtin_functions())
     EXPECT_EQ(&find_builtin(row.name), &row) << row.name;

@@ -13,7 +13,7 @@
 #include "device/recording_device.h"
 #include "graphics/markers.h"
 #include "test_system.h"
-#include "text/font_bytes.h"
+#include "base/font_bytes.h"
 #include "text/myfont.h"
 #include "text/vector_glyphs.h"
 
@@ -148,16 +148,14 @@ TEST_F(FontFilesTest, EveryVectorFileReadsBackInItsFormat) {
         continue;
       }
       // Each program is whole ops with their operands up to an op 0 inside the data.
-      std::size_t at = offset;
+      GlyphReader reader(data.subspan(offset));
+      GlyphInstruction instruction;
       bool ended = false;
-      while (at < data.size() && !ended) {
-        int op = data[at++];
-        int operands = glyph_op_operands(op);
-        ASSERT_GE(operands, 0) << "op " << op << " in glyph " << c;
-        ASSERT_NE(op, static_cast<int>(GlyphOp::Stop)) << c;
-        std::int16_t value = 0;
-        for (int i = 0; i < operands; ++i) ASSERT_TRUE(decode_glyph_coord(data, at, value)) << c;
-        ended = op == static_cast<int>(GlyphOp::End);
+      while (!ended) {
+        const GlyphStep step = reader.next(instruction);
+        if (step == GlyphStep::Finished) break;
+        ASSERT_EQ(step, GlyphStep::Instruction) << "op " << instruction.code << " in glyph " << c;
+        ended = instruction.op == GlyphOp::End;
       }
       EXPECT_TRUE(ended) << "glyph " << c << " has no end";
     }

@@ -61,13 +61,25 @@ class InstallSystem : public platform::System {
 };
 
 // The real disk, with failures a test switches on for paths that end in a given text.
+// Every write (a directory made, a file removed, copied or replaced) is counted, and the one
+// numbered `fail_write` fails.
 class FaultyDisk : public platform::Disk {
  public:
   int make_directory(const std::string& path) override {
+    if (write_fails()) return fail_error;
     if (!fail_make_directory.empty() && path.ends_with(fail_make_directory)) return fail_error;
     return Disk::make_directory(path);
   }
+  int remove_file(const std::string& path) override {
+    if (write_fails()) return fail_error;
+    return Disk::remove_file(path);
+  }
+  int copy_file(const std::string& from, const std::string& to) override {
+    if (write_fails()) return fail_error;
+    return Disk::copy_file(from, to);
+  }
   int replace_file(const std::string& path, const std::string& bytes, unsigned mode) override {
+    if (write_fails()) return fail_error;
     if (!fail_replace.empty() && path.ends_with(fail_replace)) return fail_error;
     return Disk::replace_file(path, bytes, mode);
   }
@@ -76,6 +88,11 @@ class FaultyDisk : public platform::Disk {
   std::string current;
   std::string fail_make_directory, fail_replace;
   int fail_error = EROFS;
+  int writes = 0;
+  int fail_write = 0;  // 0: none fails
+
+ private:
+  bool write_fails() { return ++writes == fail_write; }
 };
 
 // A scripted keyboard that keeps what the screen showed each time a key was asked for.
@@ -637,6 +654,53 @@ TEST(InstallerTest, FailedStartupFileWriteKeepsTheOldFile) {
     for (const auto& entry : fs::directory_iterator(r.home()))  // no temporary file left
       EXPECT_FALSE(entry.path().filename().string().starts_with(".profile.")
                    && entry.path().filename() != ".profile.vel") << entry.path();
+  }
+}
+
+// The whole installation with its k-th disk write failing, for every k: the start-up file is
+// always whole, old or new, its backup holds the old text, and no temporary file is left.
+TEST(InstallerTest, EveryDiskWriteFailingLeavesTheStartupFileWhole) {
+  const std::string old_text = "# mine\nPATH=/usr/bin:/bin\n";
+  std::string new_text;
+  int total = 0;
+  {
+    InstallRun r;
+    write_all(r.home() + "/.profile", old_text);
+    r.accept_paths();
+    r.keys("CYYxx");
+    ASSERT_TRUE(r.run()) << r.last_screen();
+    new_text = read_all(r.home() + "/.profile");
+    total = r.disk.writes;
+    // The destination differs from run to run: its place in the text is kept.
+    const std::size_t at = new_text.find(r.dest());
+    ASSERT_NE(at, std::string::npos);
+    new_text.replace(at, r.dest().size(), "@");
+  }
+  ASSERT_GE(total, 3);  // at least the backup, newpath.sh and the start-up file
+  for (int k = 1; k <= total; ++k) {
+    SCOPED_TRACE("disk write " + std::to_string(k));
+    InstallRun r;
+    write_all(r.home() + "/.profile", old_text);
+    r.disk.fail_write = k;
+    r.disk.fail_error = ENOSPC;
+    r.accept_paths();
+    r.keys("CYYxxxx");
+    r.run();  // a fatal box may wait for more keys than were given
+    std::string expected_new = new_text;
+    expected_new.replace(expected_new.find('@'), 1, r.dest());
+    const std::string now = read_all(r.home() + "/.profile");
+    EXPECT_TRUE(now == old_text || now == expected_new) << now;
+    if (now == expected_new) {
+      EXPECT_TRUE(fs::exists(r.dest("newpath.sh")));
+    }
+    if (fs::exists(r.home() + "/.profile.vel")) {
+      EXPECT_EQ(read_all(r.home() + "/.profile.vel"), old_text);
+    }
+    for (const auto& entry : fs::directory_iterator(r.home())) {
+      EXPECT_FALSE(entry.path().filename().string().starts_with(".profile.")
+                   && entry.path().filename() != ".profile.vel") << entry.path();
+    }
+    if (::testing::Test::HasFailure()) break;
   }
 }
 

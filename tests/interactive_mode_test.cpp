@@ -73,7 +73,7 @@ class InteractiveTest : public ::testing::Test {
   std::vector<std::uint8_t> page_pixels() {
     const platform::Framebuffer& fb = sys.context.screen_device.raster().framebuffer();
     std::vector<std::uint8_t> all;
-    for (int y = 0; y < fb.height() - ScreenDevice::kStatusRows; ++y)
+    for (int y = 0; y < fb.height() - PageMapping::kStatusRows; ++y)
       all.insert(all.end(), fb.row(y), fb.row(y) + fb.width());
     return all;
   }

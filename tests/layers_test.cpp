@@ -19,12 +19,6 @@ namespace fs = std::filesystem;
 
 const fs::path kSourceDir = fs::path(KVEL_SOURCE_DIR) / "src";
 
-// Upward includes that are still to be removed: (including file, included file), both relative
-// to src/. The list only shrinks; an entry that no longer occurs fails the test too.
-const std::set<std::pair<std::string, std::string>> kKnownUpward = {
-#include "layers_known_upward.inc"
-};
-
 std::vector<std::string> read_layers() {
   std::vector<std::string> layers;
   std::ifstream in(kSourceDir / "LAYERS");
@@ -92,12 +86,7 @@ TEST(Layers, NoIncludeGoesUp) {
     if (to->second > from->second) upward.insert({include.file, include.included});
   }
   for (const auto& [file, included] : upward)
-    if (!kKnownUpward.count({file, included}))
-      ADD_FAILURE() << file << " includes \"" << included << "\" of a higher layer";
-  for (const auto& [file, included] : kKnownUpward)
-    if (!upward.count({file, included}))
-      ADD_FAILURE() << file << " no longer includes \"" << included
-                    << "\": take it off the known upward includes";
+    ADD_FAILURE() << file << " includes \"" << included << "\" of a higher layer";
 }
 
 // The lower layers each layer's library links, as the build declares them

@@ -445,8 +445,8 @@ TEST_F(ScreenTest, InvalidPageSizesAndPointsGiveAFiniteMappingOrNothing) {
   open(10, 10);
   EXPECT_FALSE(screen.page_to_pixel(nan, 1).has_value());
   PixelPoint far = screen.page_to_pixel(inf, -inf).value();
-  EXPECT_EQ(far.x, ScreenDevice::kPixelLimit);
-  EXPECT_EQ(far.y, ScreenDevice::kPixelLimit);  // page y downwards is pixel rows downwards
+  EXPECT_EQ(far.x, PageMapping::kPixelLimit);
+  EXPECT_EQ(far.y, PageMapping::kPixelLimit);  // page y downwards is pixel rows downwards
   const std::vector<std::uint8_t> before = pixels();
   g.move_to(nan, 1);
   g.line_to(2, nan);
@@ -505,7 +505,7 @@ TEST_F(ScreenTest, ThePreviousMessageKeepsSeventyEightCharacters) {
   open(10, 10);
   std::string long_text(90, 'x');
   screen.device_message(long_text);
-  EXPECT_EQ(screen.previous_message(), std::string(78, 'x'));
+  EXPECT_EQ(ctx.drawing_session.previous_message(), std::string(78, 'x'));
 }
 
 TEST_F(ScreenTest, AKeyTypedDuringTheDrawingPausesAtTheNextMessage) {
@@ -515,23 +515,23 @@ TEST_F(ScreenTest, AKeyTypedDuringTheDrawingPausesAtTheNextMessage) {
   // keyboard, now empty, has none to give.
   EXPECT_THROW(screen.device_message("one"), ScriptedKeyboard::Exhausted);
   EXPECT_EQ(sys.keyboard.pending(), 0u);
-  EXPECT_FALSE(screen.step_mode());
+  EXPECT_FALSE(ctx.drawing_session.step_mode());
 }
 
 TEST_F(ScreenTest, SStepsThroughTheMessagesAndGGoesOn) {
   open(10, 10);
   sys.keyboard.type("s");  // step mode, and the message waits for one more key
   with_return_when_empty([&] { screen.device_message("one"); });
-  EXPECT_TRUE(screen.step_mode());
+  EXPECT_TRUE(ctx.drawing_session.step_mode());
   EXPECT_EQ(sys.keyboard.pending(), 0u);
   sys.keyboard.type("b");  // every message now waits for a key
   screen.device_message("two");
-  EXPECT_TRUE(screen.step_mode());
+  EXPECT_TRUE(ctx.drawing_session.step_mode());
   EXPECT_EQ(sys.keyboard.pending(), 0u);
   EXPECT_THROW(screen.device_message("three"), ScriptedKeyboard::Exhausted);
   sys.keyboard.type("g");
   screen.device_message("four");
-  EXPECT_FALSE(screen.step_mode());
+  EXPECT_FALSE(ctx.drawing_session.step_mode());
   screen.device_message("five");  // no wait
 }
 
@@ -573,7 +573,7 @@ TEST_F(ScreenTest, TheEndWaitsForReturnOrEscThenTextModeComesBack) {
     const auto& lines = screen.raster().framebuffer().status_lines();
     EXPECT_EQ(lines[0], "last words");
     EXPECT_EQ(lines[1], "Press <RETURN> to continue");
-    EXPECT_EQ(screen.previous_message(), "");
+    EXPECT_EQ(ctx.drawing_session.previous_message(), "");
   }
 }
 
@@ -635,7 +635,7 @@ TEST_F(ScreenTest, ASnapshotThatCannotBeWrittenIsReported) {
 }
 
 TEST_F(ScreenTest, TheScreenCanBeWrittenBeforeAnyDrawing) {
-  EXPECT_TRUE(screen.write_screen(sys.scratch.file("blank.png")).ok);
+  EXPECT_TRUE(ctx.screen_raster.write_screen(sys.scratch.file("blank.png")).ok);
   EXPECT_EQ(sys.scratch.read("blank.png").substr(1, 3), "PNG");
 }
 

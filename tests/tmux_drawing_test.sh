@@ -90,6 +90,15 @@ wait_gone "Click on position for LINE"
 wait_for "next i"
 wait_for "[EOF]"
 if screen | grep -qF "▀"; then echo "FAIL: the picture is still on the screen"; screen; exit 1; fi
+# Ctrl-C stops the same endless run as the break key does.
+keys F10
+wait_for "▀"
+keys C-c
+wait_for "Click on position for LINE"
+keys Enter
+wait_gone "Click on position for LINE"
+wait_for "[EOF]"
+if screen | grep -qF "▀"; then echo "FAIL: the picture is still on the screen"; screen; exit 1; fi
 keys Escape x
 wait_for_exit
 echo "drawing in tmux: ok"

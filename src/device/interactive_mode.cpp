@@ -370,7 +370,7 @@ bool InteractiveMode::read_text(std::string& text) {
 // "Enter text? " and as much of the end of the text as the screen's width shows.
 void InteractiveMode::show_text_input(std::string_view text) {
   platform::Raster& raster = m_screen.raster();
-  const int room = raster.get_max_x() - ScreenDevice::kStatusColumn;
+  const int room = raster.get_max_x() - DrawingSession::kStatusColumn;
   std::string line(kTextInputLabel);
   std::string_view shown = text;
   while (!shown.empty() && raster.text_width(line + std::string(shown)) > room)

@@ -19,7 +19,8 @@
 #include <string>
 #include <string_view>
 
-#include "device/screen_device.h"
+#include "device/drawing_session.h"
+#include "device/page_mapping.h"
 #include "platform/graphics_presenter.h"
 #include "platform/raster.h"
 

@@ -57,178 +57,146 @@ double math_error(Messages& messages, const char* function, const char* kind, do
 
 }  // namespace
 
-double Evaluator::eval_number(std::span<const std::uint32_t> code, int& position) {
-  ExprValue value;
-  std::string text;
-  int type = kTypeNumber;
-  eval(code, position, value, text, type);
-  return type == kTypeNumber ? value.number() : 0;
+// A binary operator on two numbers.
+inline double Evaluator::number_operator(Operator op, double below, double top) {
+  switch (op) {
+    case Operator::Add: return below + top;
+    case Operator::Subtract: return below - top;
+    case Operator::Multiply: return below * top;
+    case Operator::Divide:
+      if (top == 0) {
+        m_messages.emit_message("Divide by zero %s %s \n",
+                                platform::format_c_number(below).c_str(),
+                                platform::format_c_number(top).c_str());
+        return below;
+      }
+      return below / top;
+    case Operator::Power: return power(below, top);
+    case Operator::Equal: return below == top;
+    case Operator::Less: return below < top;
+    case Operator::LessEqual: return below <= top;
+    case Operator::Greater: return below > top;
+    case Operator::GreaterEqual: return below >= top;
+    case Operator::NotEqual: return below != top;
+    case Operator::And: return below == 0 ? 0 : (top != 0);
+    case Operator::Or: return below != 0 ? 1 : (top != 0);
+  }
+  return 0;
 }
 
-// eval: runs the expression operand at `position`.
-void Evaluator::eval(std::span<const std::uint32_t> code, int& position, ExprValue& value,
-                     std::string& text, int& type) {
+// run_body: the body of a compiled expression, its result in `value`, `text` and `type`.
+inline void Evaluator::run_body(std::span<const std::uint32_t> code, const ExprOperand& operand,
+                         ExprValue& value, std::string& text, int& type) {
   Messages& messages = m_messages;
-  const int size = static_cast<int>(code.size());
-  if (position < 0 || position >= size) {
-    messages.emit_message("PCODE, Expecting expression, v=%ld cp=%d \n", 0L, position);
-    return;
-  }
-  std::uint32_t head = code[static_cast<std::size_t>(position)];
-  if (head == expr_code::kPreconverted) {
-    if (position + 1 >= size) {
-      messages.emit_message("Expression runs past the end of its record %d \n", position);
-      position = size;
+  const int base = m_stack.top();  // this evaluation's items start above here
+  ExprBodyReader reader(code, operand);
+  ExprItem item;
+
+  // The commonest bodies hold numbers and number operators only: they run on a stack of
+  // their own, without the shared stack's checks and type marks. The first item of another
+  // kind (or one the shared stack would refuse) hands the numbers over to the shared stack,
+  // and the general loop below goes on from that item.
+  {
+    std::uint64_t numbers[ValueStack::kCapacity];  // the values' bits, left uninitialised
+    const int room = ValueStack::kCapacity - base;
+    int count = 0;
+    bool handed_over = false;
+    while (reader.more()) {
+      item = reader.next();
+      if (item.kind == ExprItem::Kind::Number && count < room) {
+        numbers[count++] = ExprValue::from_number(item.number).bits;
+      } else if (item.kind == ExprItem::Kind::NumberVariable && count < room) {
+        numbers[count++] = m_variables.get_number(item.index).bits;
+      } else if (item.kind == ExprItem::Kind::NumberOperator && count >= 2) {
+        --count;
+        numbers[count - 1] = ExprValue::from_number(
+            number_operator(item.op, ExprValue{numbers[count - 1]}.number(),
+                            ExprValue{numbers[count]}.number())).bits;
+      } else if (item.kind != ExprItem::Kind::Nested) {
+        handed_over = true;
+        break;
+      }
+    }
+    if (count > 0) type = kTypeNumber;
+    if (!handed_over && count == 1) {
+      value = ExprValue{numbers[0]};
+      text.clear();
       return;
     }
-    value = ExprValue::from_packed_word(code[static_cast<std::size_t>(position) + 1]);
-    position += 2;
-    return;
+    for (int i = 0; i < count; ++i) m_stack.push_number(ExprValue{numbers[i]});
+    if (!handed_over) item.kind = ExprItem::Kind::Nested;  // nothing left to run
   }
-  if (head != expr_code::kCompiled) {
-    messages.emit_message("PCODE, Expecting expression, v=%ld cp=%d \n", static_cast<long>(head),
-                          position);
-    return;
-  }
-  if (position + 1 >= size) {
-    messages.emit_message("Expression runs past the end of its record %d \n", position);
-    position = size;
-    return;
-  }
-  std::uint32_t length = code[static_cast<std::size_t>(position) + 1];
-  if (length > static_cast<std::uint32_t>(kLongExpression))
-    messages.emit_message("Expession is suspiciously long %d \n", static_cast<int>(length));
-  if (length > static_cast<std::uint32_t>(size - position - 2)) {
-    messages.emit_message("Expression runs past the end of its record %d \n", position);
-    position = size;
-    value = ExprValue{};
-    text.clear();
-    type = kTypeNumber;
-    return;
-  }
-  const int end = position + 2 + static_cast<int>(length);
-  const int base = m_stack.top();  // this evaluation's items start above here
-  auto word = [&](int at) { return code[static_cast<std::size_t>(at)]; };
-  bool ok = true;
-  int pc = position + 2;
 
-  while (ok && pc < end) {
-    const int at = pc;
-    const std::uint32_t c = word(pc++);
+  bool ok = true;
+  bool halted = false;  // stopped by a missing operand, no further report
+  for (bool first = true; ok && (first || reader.more()); first = false) {
+    if (!first) item = reader.next();
     const int sp = m_stack.top();
-    if (c == expr_code::kCompiled) {
-      ++pc;  // a nested argument's length; its body simply follows
-    } else if (c == expr_code::kNumberConstant) {
-      if (pc + 2 > end) {
-        messages.emit_message("Expression code cut short at position=%d \n", at);
-        ok = false;
-        break;
-      }
-      ok = m_stack.push_number(ExprValue::from_number(decode_double(word(pc), word(pc + 1))));
-      pc += 2;
-      type = kTypeNumber;
-    } else if (c == expr_code::kNumberVariable || c == expr_code::kStringVariable) {
-      if (pc + 1 > end) {
-        messages.emit_message("Expression code cut short at position=%d \n", at);
-        ok = false;
-        break;
-      }
-      int index = static_cast<int>(word(pc++));
-      if (c == expr_code::kNumberVariable) {
-        ok = m_stack.push_number(m_variables.get_number(index));
+    switch (item.kind) {
+      case ExprItem::Kind::Nested: break;  // a nested argument's body simply follows
+      case ExprItem::Kind::Number:
+        ok = m_stack.push_number(ExprValue::from_number(item.number));
         type = kTypeNumber;
-      } else {
+        break;
+      case ExprItem::Kind::NumberVariable:
+        ok = m_stack.push_number(m_variables.get_number(item.index));
+        type = kTypeNumber;
+        break;
+      case ExprItem::Kind::StringVariable:
         m_work.clear();
-        m_variables.get_string(index, m_work);
+        m_variables.get_string(item.index, m_work);
         ok = m_stack.push_string(m_work);
         type = kTypeString;
-      }
-    } else if (c == expr_code::kStringConstant) {
-      int words = 0;
-      std::string_view constant = read_text(code.subspan(static_cast<std::size_t>(pc),
-                                                         static_cast<std::size_t>(end - pc)),
-                                            0, &words);
-      pc += words;
-      ok = m_stack.push_string(constant);
-      type = kTypeString;
-    } else if (is_number_operator_code(c)) {
-      if (!(ok = check_operands(2, base, c))) break;
-      double below = m_stack.number(sp - 1).number();
-      double top = m_stack.number(sp).number();
-      double result = 0;
-      switch (operator_of_code(c)) {
-        case Operator::Add: result = below + top; break;
-        case Operator::Subtract: result = below - top; break;
-        case Operator::Multiply: result = below * top; break;
-        case Operator::Divide:
-          if (top == 0) {
-            messages.emit_message("Divide by zero %s %s \n",
-                                  platform::format_c_number(below).c_str(),
-                                  platform::format_c_number(top).c_str());
-            result = below;
-          } else {
-            result = below / top;
-          }
-          break;
-        case Operator::Power: result = power(below, top); break;
-        case Operator::Equal: result = below == top; break;
-        case Operator::Less: result = below < top; break;
-        case Operator::LessEqual: result = below <= top; break;
-        case Operator::Greater: result = below > top; break;
-        case Operator::GreaterEqual: result = below >= top; break;
-        case Operator::NotEqual: result = below != top; break;
-        case Operator::And: result = below == 0 ? 0 : (top != 0); break;
-        case Operator::Or: result = below != 0 ? 1 : (top != 0); break;
-      }
-      m_stack.pop();
-      m_stack.set_number(sp - 1, ExprValue::from_number(result));
-    } else if (is_string_operator_code(c)) {
-      if (!(ok = check_operands(2, base, c))) break;
-      std::string_view below = m_stack.string(sp - 1);
-      std::string_view top = m_stack.string(sp);
-      Operator op = operator_of_code(c);
-      if (op == Operator::Add) {
-        std::string joined;
-        joined.reserve(below.size() + top.size());
-        joined.append(below).append(top);
-        m_stack.pop();
-        set_result_string(sp - 1, std::move(joined));
+        break;
+      case ExprItem::Kind::String:
+        ok = m_stack.push_string(item.text);
         type = kTypeString;
-      } else if (op >= Operator::Equal && op <= Operator::NotEqual) {
-        int order = below.compare(top);
-        bool holds = false;
-        switch (op) {
-          case Operator::Equal: holds = order == 0; break;
-          case Operator::Less: holds = order < 0; break;
-          case Operator::LessEqual: holds = order <= 0; break;
-          case Operator::Greater: holds = order > 0; break;
-          case Operator::GreaterEqual: holds = order >= 0; break;
-          default: holds = order != 0; break;
+        break;
+      case ExprItem::Kind::NumberOperator:
+        if (!(ok = check_operands(2, base, item.code))) {
+          halted = true;
+          break;
         }
-        m_stack.pop();
-        m_stack.set_number(sp - 1, ExprValue::from_number(holds ? 1.0 : 0.0));
+        {
+          const double result = number_operator(item.op, m_stack.number(sp - 1).number(),
+                                                m_stack.number(sp).number());
+          m_stack.pop();
+          m_stack.set_number(sp - 1, ExprValue::from_number(result));
+        }
+        break;
+      case ExprItem::Kind::StringOperator:
+        if (!(ok = check_operands(2, base, item.code))) {
+          halted = true;
+          break;
+        }
+        string_operator(item.op, sp, type);
+        break;
+      case ExprItem::Kind::Builtin:
+        if (item.index <= kHighestBuiltinId)
+          ok = run_builtin(item.index, base, type);
+        else
+          messages.emit_message("Unrecognezed pcode exp prim %d at position=%d \n",
+                                static_cast<int>(item.code), item.at);
+        break;
+      case ExprItem::Kind::Subroutine:
+        m_hooks.sub_call(item.index, m_stack);
         type = kTypeNumber;
-      } else {
-        // -, *, /, ^, .AND., .OR. have no meaning for strings: the left string is the result.
-        messages.emit_message("Operator {%s} is not valid for strings \n",
-                              operator_info(op).text.data());
-        m_stack.pop();
-      }
-    } else if (is_builtin_code(c) && builtin_id_of_code(c) <= kHighestBuiltinId) {
-      ok = run_builtin(builtin_id_of_code(c), base, type);
-    } else if (is_subroutine_code(c)) {
-      m_hooks.sub_call(subroutine_of_code(c), m_stack);
-      type = kTypeNumber;
-    } else {
-      messages.emit_message("Unrecognezed pcode exp prim %d at position=%d \n",
-                            static_cast<int>(c), at);
+        break;
+      case ExprItem::Kind::Unknown:
+        messages.emit_message("Unrecognezed pcode exp prim %d at position=%d \n",
+                              static_cast<int>(item.code), item.at);
+        break;
+      case ExprItem::Kind::CutShort:
+        messages.emit_message("Expression code cut short at position=%d \n", item.at);
+        ok = false;
+        halted = true;
+        break;
     }
-    if (!ok && m_stack.full())
+    if (!ok && !halted && m_stack.full())
       messages.emit_message("Expression stack full, more than %d values \n",
                             ValueStack::kCapacity);
   }
 
-  position = end;
   if (!ok) {
     m_stack.set_top(base);
     value = ExprValue::from_number(0);
@@ -248,6 +216,75 @@ void Evaluator::eval(std::span<const std::uint32_t> code, int& position, ExprVal
   text.clear();
   if (type == kTypeString) text.assign(m_stack.string(top));
   m_stack.set_top(base);
+}
+
+// A binary operator whose left operand is the string at `sp - 1`: + joins, the comparisons
+// give a number, the others keep the left string.
+void Evaluator::string_operator(Operator op, int sp, int& type) {
+  std::string_view below = m_stack.string(sp - 1);
+  std::string_view top = m_stack.string(sp);
+  if (op == Operator::Add) {
+    std::string joined;
+    joined.reserve(below.size() + top.size());
+    joined.append(below).append(top);
+    m_stack.pop();
+    set_result_string(sp - 1, std::move(joined));
+    type = kTypeString;
+  } else if (op >= Operator::Equal && op <= Operator::NotEqual) {
+    int order = below.compare(top);
+    bool holds = false;
+    switch (op) {
+      case Operator::Equal: holds = order == 0; break;
+      case Operator::Less: holds = order < 0; break;
+      case Operator::LessEqual: holds = order <= 0; break;
+      case Operator::Greater: holds = order > 0; break;
+      case Operator::GreaterEqual: holds = order >= 0; break;
+      default: holds = order != 0; break;
+    }
+    m_stack.pop();
+    m_stack.set_number(sp - 1, ExprValue::from_number(holds ? 1.0 : 0.0));
+    type = kTypeNumber;
+  } else {
+    // -, *, /, ^, .AND., .OR. have no meaning for strings: the left string is the result.
+    m_messages.emit_message("Operator {%s} is not valid for strings \n",
+                            operator_info(op).text.data());
+    m_stack.pop();
+  }
+}
+
+// eval_operand: eval for every operand but a lone number.
+void Evaluator::eval_operand(std::span<const std::uint32_t> code, const ExprOperand& operand,
+                             int& position, ExprValue& value, std::string& text, int& type) {
+  Messages& messages = m_messages;
+  switch (operand.form) {
+    case ExprOperand::Form::Compiled:
+    case ExprOperand::Form::Overrun: break;
+    case ExprOperand::Form::Preconverted:
+      value = ExprValue::from_packed_word(operand.value);
+      position = operand.end;
+      return;
+    case ExprOperand::Form::Missing:
+    case ExprOperand::Form::NotExpression:
+      messages.emit_message("PCODE, Expecting expression, v=%ld cp=%d \n",
+                            static_cast<long>(operand.head), position);
+      return;
+    case ExprOperand::Form::HeaderCut:
+      messages.emit_message("Expression runs past the end of its record %d \n", position);
+      position = static_cast<int>(code.size());
+      return;
+  }
+  if (operand.length > static_cast<std::uint32_t>(kLongExpression))
+    messages.emit_message("Expession is suspiciously long %d \n", static_cast<int>(operand.length));
+  if (operand.form == ExprOperand::Form::Overrun) {
+    messages.emit_message("Expression runs past the end of its record %d \n", position);
+    position = static_cast<int>(code.size());
+    value = ExprValue{};
+    text.clear();
+    type = kTypeNumber;
+    return;
+  }
+  position = operand.end;
+  run_body(code, operand, value, text, type);
 }
 
 // Whether the `needed` operands of code `code` are on the stack above `base`; reported when

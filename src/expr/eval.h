@@ -9,13 +9,13 @@
 
 #include "expr/expr_code.h"
 #include "expr/value_stack.h"
+#include "expr/variables.h"
 
 #include "platform/system.h"
 
 namespace kvel {
 
 class Messages;
-class Variables;
 struct ExpressionHooks;
 
 class Evaluator {
@@ -32,13 +32,46 @@ class Evaluator {
   // `text` the string of a String result (else ""), `type` the result type. A pre-converted
   // integer (8, value) sets `value` only.
   void eval(std::span<const std::uint32_t> code, int& position, ExprValue& value,
-            std::string& text, int& type);
+            std::string& text, int& type) {
+    const ExprOperand operand = read_operand(code, position);
+    // A lone constant or numeric variable, the commonest operand, is read straight off.
+    if (operand.form == ExprOperand::Form::Compiled &&
+        operand.length <= expr_code::kLongestNumberItem && !m_stack.full()) {
+      ExprBodyReader lone(code, operand);
+      if (lone.more()) {
+        const ExprItem item = lone.next();
+        if (!lone.more() && (item.kind == ExprItem::Kind::Number ||
+                             item.kind == ExprItem::Kind::NumberVariable)) {
+          position = operand.end;
+          value = item.kind == ExprItem::Kind::Number ? ExprValue::from_number(item.number)
+                                                      : m_variables.get_number(item.index);
+          text.clear();
+          type = kTypeNumber;
+          return;
+        }
+      }
+    }
+    eval_operand(code, operand, position, value, text, type);
+  }
   // The value of a numeric operand; 0 when it gave a string.
-  double eval_number(std::span<const std::uint32_t> code, int& position);
+  double eval_number(std::span<const std::uint32_t> code, int& position) {
+    ExprValue value;
+    std::string text;
+    int type = kTypeNumber;
+    eval(code, position, value, text, type);
+    return type == kTypeNumber ? value.number() : 0;
+  }
 
   ValueStack& stack() { return m_stack; }
 
  private:
+  void eval_operand(std::span<const std::uint32_t> code, const ExprOperand& operand,
+                    int& position, ExprValue& value, std::string& text, int& type);
+  [[gnu::always_inline]] void run_body(std::span<const std::uint32_t> code,
+                                       const ExprOperand& operand, ExprValue& value,
+                                       std::string& text, int& type);
+  [[gnu::always_inline]] double number_operator(Operator op, double below, double top);
+  void string_operator(Operator op, int sp, int& type);
   bool run_builtin(int id, int base, int& type);
   bool check_operands(int needed, int base, std::uint32_t code);
   void set_result_string(int position, std::string text);

@@ -17,7 +17,10 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <span>
 #include <string_view>
+
+#include "base/record.h"
 
 namespace kvel {
 
@@ -44,6 +47,8 @@ constexpr std::uint32_t kSubroutineBase = 200;
 constexpr std::uint32_t kPrefixPlus = 61;
 constexpr std::uint32_t kPrefixMinus = 62;
 constexpr std::uint32_t kPrefixAbs = 63;
+// The words of the longest item that pushes a number (a constant: code, low, high).
+constexpr std::uint32_t kLongestNumberItem = 3;
 }  // namespace expr_code
 
 // Binary operators, numbered as in the code words.
@@ -151,6 +156,169 @@ struct ExprValue {
   }
   constexpr std::uint32_t packed_word() const { return static_cast<std::uint32_t>(bits); }
   friend constexpr bool operator==(ExprValue, ExprValue) = default;
+};
+
+// The reader of expression p-code: the evaluator, the dump and the record walker read the
+// words of an expression through it and nothing else. It never reads outside the words it is
+// given, and an operand whose words run past the expression's end is handed back as cut short.
+
+// The leading words of an expression operand.
+struct ExprOperand {
+  enum class Form {
+    Missing,        // the position lies outside the record
+    NotExpression,  // a leading word that starts neither form
+    HeaderCut,      // the record ends after the leading word
+    Preconverted,   // 8, value
+    Compiled,       // 1, length, body
+    Overrun,        // 1, length, and a body that runs past the record: `end` is the record's
+  };
+  Form form = Form::Missing;
+  std::uint32_t head = 0;    // the leading word (0 when missing)
+  std::uint32_t value = 0;   // a pre-converted operand's value
+  std::uint32_t length = 0;  // a compiled operand's body length
+  int at = 0;                // the leading word's position
+  int body = 0;              // the body's first word
+  int end = 0;               // the word just past the operand
+
+  // The words the operand occupies; 0 for none that fits the record.
+  int word_count() const {
+    return form == Form::Preconverted || form == Form::Compiled ? end - at : 0;
+  }
+};
+
+// The operand starting at word `at` of `words`.
+inline ExprOperand read_operand(std::span<const std::uint32_t> words, int at) {
+  const int size = static_cast<int>(words.size());
+  ExprOperand operand;
+  operand.at = at;
+  // The common case first: a compiled expression that fits its record.
+  if (at >= 0 && at + 1 < size && words[static_cast<std::size_t>(at)] == expr_code::kCompiled) {
+    const std::uint32_t length = words[static_cast<std::size_t>(at) + 1];
+    if (length <= static_cast<std::uint32_t>(size - at - 2)) {
+      operand.form = ExprOperand::Form::Compiled;
+      operand.head = expr_code::kCompiled;
+      operand.length = length;
+      operand.body = at + 2;
+      operand.end = at + 2 + static_cast<int>(length);
+      return operand;
+    }
+  }
+  if (at < 0 || at >= size) return operand;
+  operand.head = words[static_cast<std::size_t>(at)];
+  if (operand.head != expr_code::kPreconverted && operand.head != expr_code::kCompiled) {
+    operand.form = ExprOperand::Form::NotExpression;
+    return operand;
+  }
+  if (at + 1 >= size) {
+    operand.form = ExprOperand::Form::HeaderCut;
+    return operand;
+  }
+  const std::uint32_t second = words[static_cast<std::size_t>(at) + 1];
+  operand.body = at + 2;
+  if (operand.head == expr_code::kPreconverted) {
+    operand.form = ExprOperand::Form::Preconverted;
+    operand.value = second;
+    operand.end = at + 2;
+    return operand;
+  }
+  operand.length = second;
+  if (second > static_cast<std::uint32_t>(size - at - 2)) {
+    operand.form = ExprOperand::Form::Overrun;
+    operand.end = size;
+    return operand;
+  }
+  operand.form = ExprOperand::Form::Compiled;
+  operand.end = at + 2 + static_cast<int>(second);
+  return operand;
+}
+
+// One item of an expression body: a code and what its operand words say.
+struct ExprItem {
+  enum class Kind {
+    Nested,          // a nested argument's header; `nested_end` is the word past its body
+    Number,          // a numeric constant, `number`
+    NumberVariable,  // `index`
+    StringVariable,  // `index`
+    String,          // a string constant, `text`
+    NumberOperator,  // `op`
+    StringOperator,  // `op`
+    Builtin,         // built-in function `index` (its id; may lie past the table)
+    Subroutine,      // call of user subroutine `index`
+    Unknown,         // a code of no meaning
+    CutShort,        // a code whose operand words run past the body's end
+  };
+  Kind kind = Kind::Unknown;
+  std::uint32_t code = 0;
+  int at = 0;  // the word of the code
+  int index = 0;
+  int nested_end = 0;
+  Operator op = Operator::Add;
+  double number = 0;
+  std::string_view text;
+};
+
+// The items of the body of a compiled expression, in order.
+class ExprBodyReader {
+ public:
+  ExprBodyReader(std::span<const std::uint32_t> words, const ExprOperand& operand)
+      : m_words(words.data()), m_pc(operand.body), m_end(operand.end) {}
+
+  bool more() const { return m_pc < m_end; }
+
+  // The next item; only while more(). Inlined into each walk: the evaluator's loop runs it
+  // for every code of every expression.
+  [[gnu::always_inline]] ExprItem next() {
+    ExprItem item;
+    item.at = m_pc;
+    const std::uint32_t c = m_words[m_pc++];
+    item.code = c;
+    if (c == expr_code::kNumberVariable || c == expr_code::kStringVariable) {
+      if (m_pc + 1 > m_end) return cut_short(item);
+      item.kind = c == expr_code::kNumberVariable ? ExprItem::Kind::NumberVariable
+                                                  : ExprItem::Kind::StringVariable;
+      item.index = static_cast<int>(m_words[m_pc++]);
+    } else if (c == expr_code::kNumberConstant) {
+      if (m_pc + 2 > m_end) return cut_short(item);
+      item.kind = ExprItem::Kind::Number;
+      item.number = decode_double(m_words[m_pc], m_words[m_pc + 1]);
+      m_pc += 2;
+    } else if (is_number_operator_code(c) || is_string_operator_code(c)) {
+      item.kind = c < expr_code::kStringOperatorBase ? ExprItem::Kind::NumberOperator
+                                                     : ExprItem::Kind::StringOperator;
+      item.op = operator_of_code(c);
+    } else if (c == expr_code::kCompiled) {
+      // The length word is read only inside the body; the nested body simply follows.
+      item.kind = ExprItem::Kind::Nested;
+      const std::uint32_t length = m_pc < m_end ? m_words[m_pc] : 0u;
+      item.nested_end = m_pc + 1 + static_cast<int>(length);
+      ++m_pc;
+    } else if (c == expr_code::kStringConstant) {
+      int count = 0;
+      item.kind = ExprItem::Kind::String;
+      item.text = read_text(std::span<const std::uint32_t>(
+                                m_words + m_pc, static_cast<std::size_t>(m_end - m_pc)),
+                            0, &count);
+      m_pc += count;
+    } else if (is_builtin_code(c)) {
+      item.kind = ExprItem::Kind::Builtin;
+      item.index = builtin_id_of_code(c);
+    } else if (is_subroutine_code(c)) {
+      item.kind = ExprItem::Kind::Subroutine;
+      item.index = subroutine_of_code(c);
+    }
+    return item;
+  }
+
+ private:
+  ExprItem cut_short(ExprItem& item) {
+    item.kind = ExprItem::Kind::CutShort;
+    m_pc = m_end;
+    return item;
+  }
+
+  const std::uint32_t* m_words;
+  int m_pc;
+  int m_end;
 };
 
 }  // namespace kvel

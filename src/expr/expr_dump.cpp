@@ -12,63 +12,72 @@ namespace kvel {
 
 // dump_expression: the expression operand at `position` as text.
 std::string dump_expression(std::span<const std::uint32_t> words, int position) {
-  const int size = static_cast<int>(words.size());
-  auto word = [&](int at) { return at >= 0 && at < size ? words[static_cast<std::size_t>(at)] : 0u; };
+  const ExprOperand operand = read_operand(words, position);
   char buffer[64];
-  if (position < 0 || position >= size) return "<none>";
-  if (word(position) == expr_code::kPreconverted) {
-    std::snprintf(buffer, sizeof buffer, "packed 0x%08X", word(position + 1));
-    return buffer;
+  switch (operand.form) {
+    case ExprOperand::Form::Missing: return "<none>";
+    case ExprOperand::Form::NotExpression: return "<not an expression>";
+    case ExprOperand::Form::HeaderCut:
+      if (operand.head != expr_code::kPreconverted) return "";
+      [[fallthrough]];
+    case ExprOperand::Form::Preconverted:
+      std::snprintf(buffer, sizeof buffer, "packed 0x%08X", operand.value);
+      return buffer;
+    case ExprOperand::Form::Compiled:
+    case ExprOperand::Form::Overrun: break;  // an overrun body is shown up to the record's end
   }
-  if (word(position) != expr_code::kCompiled) return "<not an expression>";
-  int end = std::min(size, position + 2 + static_cast<int>(word(position + 1)));
   std::string out;
   std::vector<int> nested_ends;
   auto emit = [&](const std::string& piece) {
     if (!out.empty()) out += ' ';
     out += piece;
   };
-  for (int pc = position + 2; pc < end;) {
-    while (!nested_ends.empty() && nested_ends.back() <= pc) {
+  ExprBodyReader reader(words, operand);
+  while (reader.more()) {
+    const ExprItem item = reader.next();
+    while (!nested_ends.empty() && nested_ends.back() <= item.at) {
       emit("}");
       nested_ends.pop_back();
     }
-    std::uint32_t c = word(pc++);
-    if (c == expr_code::kCompiled) {
-      nested_ends.push_back(pc + 1 + static_cast<int>(word(pc)));
-      ++pc;
-      emit("{");
-    } else if (c == expr_code::kNumberConstant) {
-      std::string number = platform::format_c_number(decode_double(word(pc), word(pc + 1)));
-      pc += 2;
-      emit(number.c_str());
-    } else if (c == expr_code::kNumberVariable || c == expr_code::kStringVariable) {
-      std::snprintf(buffer, sizeof buffer, "%s(%u)",
-                    c == expr_code::kNumberVariable ? "num" : "str", word(pc++));
-      emit(buffer);
-    } else if (c == expr_code::kStringConstant) {
-      int count = 0;
-      std::string_view text = read_text(words.subspan(static_cast<std::size_t>(pc),
-                                                      static_cast<std::size_t>(end - pc)),
-                                        0, &count);
-      pc += count;
-      emit("\"" + std::string(text) + "\"");
-    } else if (is_number_operator_code(c)) {
-      emit(std::string(operator_info(operator_of_code(c)).text));
-    } else if (is_string_operator_code(c)) {
-      emit("$" + std::string(operator_info(operator_of_code(c)).text));
-    } else if (c == expr_code::kPrefixPlus) {
-      emit("plus");
-    } else if (c == expr_code::kPrefixMinus) {
-      emit("neg");
-    } else if (is_builtin_code(c) && builtin_by_id(builtin_id_of_code(c)).id_number() != 0) {
-      emit(std::string(builtin_by_id(builtin_id_of_code(c)).name));
-    } else if (is_subroutine_code(c)) {
-      std::snprintf(buffer, sizeof buffer, "sub#%d", subroutine_of_code(c));
-      emit(buffer);
-    } else {
-      std::snprintf(buffer, sizeof buffer, "?%u", c);
-      emit(buffer);
+    switch (item.kind) {
+      case ExprItem::Kind::Nested:
+        nested_ends.push_back(item.nested_end);
+        emit("{");
+        break;
+      case ExprItem::Kind::Number: emit(platform::format_c_number(item.number)); break;
+      case ExprItem::Kind::NumberVariable:
+      case ExprItem::Kind::StringVariable:
+        std::snprintf(buffer, sizeof buffer, "%s(%u)",
+                      item.kind == ExprItem::Kind::NumberVariable ? "num" : "str",
+                      static_cast<unsigned>(item.index));
+        emit(buffer);
+        break;
+      case ExprItem::Kind::String: emit("\"" + std::string(item.text) + "\""); break;
+      case ExprItem::Kind::NumberOperator: emit(std::string(operator_info(item.op).text)); break;
+      case ExprItem::Kind::StringOperator:
+        emit("$" + std::string(operator_info(item.op).text));
+        break;
+      case ExprItem::Kind::Builtin:
+        if (item.code == expr_code::kPrefixPlus) {
+          emit("plus");
+        } else if (item.code == expr_code::kPrefixMinus) {
+          emit("neg");
+        } else if (builtin_by_id(item.index).id_number() != 0) {
+          emit(std::string(builtin_by_id(item.index).name));
+        } else {
+          std::snprintf(buffer, sizeof buffer, "?%u", item.code);
+          emit(buffer);
+        }
+        break;
+      case ExprItem::Kind::Subroutine:
+        std::snprintf(buffer, sizeof buffer, "sub#%d", item.index);
+        emit(buffer);
+        break;
+      case ExprItem::Kind::Unknown:
+      case ExprItem::Kind::CutShort:
+        std::snprintf(buffer, sizeof buffer, "?%u", item.code);
+        emit(buffer);
+        break;
     }
   }
   while (!nested_ends.empty()) {

@@ -55,14 +55,7 @@ static_assert(qualifier_slots_fit(), "qualifier slots must fit their area");
 // The number of words of the expression operand at `at`, or 0 when none starts there or it
 // would run past the end of `words`.
 int expression_word_count(std::span<const std::uint32_t> words, int at) {
-  const int size = static_cast<int>(words.size());
-  if (at < 0 || at + 1 >= size) return 0;
-  std::uint32_t head = words[static_cast<std::size_t>(at)];
-  if (head == expr_code::kPreconverted) return 2;
-  if (head != expr_code::kCompiled) return 0;
-  std::uint32_t length = words[static_cast<std::size_t>(at) + 1];
-  if (length > static_cast<std::uint32_t>(size - at - 2)) return 0;
-  return static_cast<int>(length) + 2;
+  return read_operand(words, at).word_count();
 }
 
 // The walk over one record for dump_record.

@@ -304,7 +304,8 @@ void Interpreter::do_pcode(int& line, std::span<const std::uint32_t> record, int
     m_services.graphics.pass_comment(comment);
   }
 
-  if (skip_record(step, number)) {
+  // Most records run in none of the skip modes.
+  if ((m_skip_to_else || m_skip_to_endif || m_skip_to_next) && skip_record(step, number)) {
     stop_index = step.index;
     return;
   }
@@ -398,7 +399,9 @@ Interpreter::Value Interpreter::evaluate_at(const Step& step, int position) {
 }
 
 // number: a numeric operand.
-double Interpreter::number(Step& step) { return evaluate(step).bits.number(); }
+double Interpreter::number(Step& step) {
+  return m_services.expressions.evaluator.eval_number(step.record, step.index);
+}
 
 // packed: a colour, font or marker operand (a packed integer).
 std::uint32_t Interpreter::packed(Step& step) { return evaluate(step).bits.packed_word(); }

@@ -15,7 +15,9 @@
 #include "base/text_buffer.h"
 #include "base/tokenizer.h"
 #include "device/device.h"
+#include "device/drawing_session.h"
 #include "device/screen_device.h"
+#include "device/screen_raster.h"
 #include "editor/graph_tools.h"
 #include "expr/expressions.h"
 #include "expr/variables.h"
@@ -101,6 +103,10 @@ class Context {
   Typesetter typesetter;
   BlockLineReader block_lines;
   TextBlocks text_blocks;
+  // The screen: its pixels, the drawing the user sees on it (status area, pacing, the end of
+  // the drawing) and the device that draws there.
+  ScreenRaster screen_raster;
+  DrawingSession drawing_session;
   ScreenDevice screen_device;
   // The graph forms, the wizard, the file chooser and the help viewer, and what they use of
   // the editor and the driver.

@@ -50,17 +50,18 @@ class InteractiveWiring::Drawing : public PlacedDrawing {
   Context& m_context;
 };
 
-// The screen device's raster, mapping and status area; waits go to the display.
+// The screen's raster, the device's page mapping and the drawing session's status area;
+// waits go to the display.
 class InteractiveWiring::Screen : public InteractiveScreen {
  public:
   explicit Screen(Context& context) : m_context(context) {}
-  platform::Raster& raster() override { return m_context.screen_device.raster(); }
+  platform::Raster& raster() override { return m_context.screen_raster.raster(); }
   PageMapping mapping() override { return m_context.screen_device.mapping(); }
   std::optional<PixelPoint> page_to_pixel(double x, double y) override {
     return m_context.screen_device.page_to_pixel(x, y);
   }
   void show_status(std::string_view upper, std::string_view lower) override {
-    m_context.screen_device.show_status(upper, lower);
+    m_context.drawing_session.show_status(upper, lower);
   }
   void pause(int milliseconds) override {
     m_context.presenter.refresh(platform::Refresh::WhenDue);

@@ -1,7 +1,7 @@
 // Connects the interactive drawing mode and EPS inclusion to the program: the mode draws
 // through the graphics core, reads the editor's keys, appends to the script buffer and uses
-// the screen device's raster, mapping and status area; EPS files are read through the file
-// system and reported through the messages.
+// the screen's raster, the device's mapping and the session's status area; EPS files are read
+// through the file system and reported through the messages.
 #pragma once
 
 #include <memory>

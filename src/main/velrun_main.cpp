@@ -138,9 +138,9 @@ int main(int argc, char** argv) {
   kvel::platform::NullPresenter presenter;  // no display: the screen stays off screen
   kvel::Context context({system, files, screen, keyboard, presenter});
   // velrun never waits at the end of a drawing, so it has no interactive drawing mode.
-  context.screen_device.end_of_drawing = nullptr;
+  context.drawing_session.end_of_drawing = nullptr;
   // Messages shown in the status area of the screen are printed as well.
-  context.screen_device.on_status_message = [](std::string_view text) {
+  context.drawing_session.on_status_message = [](std::string_view text) {
     std::printf("%.*s\n", static_cast<int>(text.size()), text.data());
     std::fflush(stdout);
   };
@@ -254,7 +254,7 @@ int main(int argc, char** argv) {
     }
   }
   if (!options.png.empty()) {
-    kvel::platform::PngResult written = context.screen_device.write_screen(options.png);
+    kvel::platform::PngResult written = context.screen_raster.write_screen(options.png);
     if (!written.ok) {
       std::fprintf(stderr, "velrun: cannot write %s: %s\n", options.png.c_str(),
                    written.message.c_str());

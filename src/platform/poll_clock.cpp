@@ -4,7 +4,7 @@
 
 namespace kvel::platform {
 
-bool PollClock::due() {
+bool PollClock::interval_passed() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
   const std::int64_t now_ns = std::int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;

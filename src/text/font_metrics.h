@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <span>
 
-#include "text/font_bytes.h"
+#include "base/font_bytes.h"
 
 namespace kvel {
 

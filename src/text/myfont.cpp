@@ -88,27 +88,18 @@ std::span<const std::uint8_t> MyFont::get_glyph(int font, int code) {
   return {s.program, static_cast<std::size_t>(s.size)};
 }
 
-// glyph_length: the walk that the renderer's reading follows, with the operand counts of
-// the op table.
+// glyph_length: the reader's walk; a program whose last op has lost its operands ends
+// before that op.
 int MyFont::glyph_length(std::span<const std::uint8_t> program) {
-  std::size_t at = 0;
-  while (at < program.size()) {
-    int op = program[at];
-    if (op == static_cast<int>(GlyphOp::Stop)) break;
-    int operands = glyph_op_operands(op);
-    if (operands < 0) {
-      m_services.messages.emit_message("Error in mychar pcode %d \n", op);
-      break;
-    }
-    std::size_t next = at + 1;
-    std::int16_t value = 0;
-    bool whole = true;
-    for (int i = 0; i < operands && whole; ++i) whole = decode_glyph_coord(program, next, value);
-    if (!whole) break;  // the op's operands are cut off: the program ends before it
-    at = next;
-    if (op == static_cast<int>(GlyphOp::End)) break;
+  GlyphReader reader(program);
+  GlyphInstruction instruction;
+  for (;;) {
+    const GlyphStep step = reader.next(instruction);
+    if (step == GlyphStep::Unknown)
+      m_services.messages.emit_message("Error in mychar pcode %d \n", instruction.code);
+    if (step != GlyphStep::Instruction || instruction.op == GlyphOp::End) break;
   }
-  return static_cast<int>(at);
+  return static_cast<int>(reader.position());
 }
 
 // use_empty_glyphs: a damaged vector file leaves a font whose glyphs are all empty, so that
@@ -196,7 +187,7 @@ void MyFont::free_vector_data() {
   m_current_font = 0;
 }
 
-// read_glyph_coord: one operand, unscaled.
+// read_glyph_coord: one operand, unscaled, as the reader decodes it.
 std::int16_t MyFont::read_glyph_coord(std::span<const std::uint8_t> program, std::size_t& position) {
   std::int16_t value = 0;
   if (!decode_glyph_coord(program, position, value)) {
@@ -223,37 +214,34 @@ int MyFont::mychar(std::span<const std::uint8_t> program) {
   if (!was_path) g.set_path_mode(true);
   g.new_path();
 
-  std::size_t at = 0;
-  // The next operand in page units; false when the program ends inside it.
-  auto operand = [&](double& value) {
-    if (g.get_text_height() == 0) {
+  // The size of the program that ran: up to op 0 or 15 or a cut operand (the whole
+  // program then), or past an unknown op.
+  std::size_t consumed = program.size();
+  GlyphReader reader(program);
+  GlyphInstruction instruction;
+  for (bool running = true; running;) {
+    const GlyphStep step = reader.next(instruction);
+    consumed = reader.position();
+    if (step == GlyphStep::Finished || step == GlyphStep::Stop) break;
+    if (step == GlyphStep::Unknown) {
+      messages.emit_message("Error in mychar pcode %d \n", instruction.code);
+      ++consumed;
+      break;
+    }
+    if (glyph_op_operands(instruction.code) > 0 && g.get_text_height() == 0) {
       messages.emit_message("Font size is zero ***\n");
       g.set_text_height(1);
     }
-    std::int16_t raw = 0;
-    if (!decode_glyph_coord(program, at, raw)) return false;
-    value = raw * g.get_text_height() / 1000.0;
-    return true;
-  };
-  bool running = true;
-  while (running && at < program.size()) {
-    const int op = program[at];
-    if (op == static_cast<int>(GlyphOp::Stop)) break;
-    ++at;
-    const int count = glyph_op_operands(op);
-    if (count < 0) {
-      messages.emit_message("Error in mychar pcode %d \n", op);
+    if (step == GlyphStep::Cut) {
+      consumed = program.size();
       break;
     }
-    std::array<double, 6> v{};
-    bool whole = true;
-    for (int i = 0; i < count && whole; ++i) whole = operand(v[static_cast<std::size_t>(i)]);
-    if (!whole) {
-      at = program.size();
-      break;
-    }
+    std::array<double, kMaxGlyphOperands> v{};
+    for (int i = 0; i < instruction.count; ++i)
+      v[static_cast<std::size_t>(i)] =
+          instruction.operands[static_cast<std::size_t>(i)] * g.get_text_height() / 1000.0;
     const Point p = g.get_current_point();
-    switch (static_cast<GlyphOp>(op)) {
+    switch (instruction.op) {
       case GlyphOp::End: running = false; break;
       case GlyphOp::Move: g.move_to(origin.x + v[0], origin.y + v[1]); break;
       case GlyphOp::Line: g.line_to(p.x + v[0], p.y + v[1]); break;
@@ -281,7 +269,7 @@ int MyFont::mychar(std::span<const std::uint8_t> program) {
   g.set_line_join(join);
   g.set_line_width(line_width);
   g.set_color(color);
-  return static_cast<int>(at);
+  return static_cast<int>(consumed);
 }
 
 }  // namespace kvel

@@ -4,8 +4,8 @@
 // the current point, scaled by the current text height.
 //
 // The screen device draws a character with `draw_glyph`; its quick pixel renderer fetches
-// programs with `get_glyph` and reads their operands with `read_glyph_coord`, taking each
-// op's operand count from `glyph_op_operands`.
+// programs with `get_glyph`. The renderer here, the walk that measures a program and the
+// quick renderer all read programs through `GlyphReader` (device/glyph_program.h).
 #pragma once
 
 #include <array>
