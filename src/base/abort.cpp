@@ -51,11 +51,8 @@ constexpr const char* kRescueName = "abort.vel";
 // The abort control the signal handlers act on (signal handlers cannot carry one); cleared
 // when it goes, so a late signal never reaches freed memory.
 AbortControl* g_signal_target = nullptr;
-// Set by the break handler; the main flow prints the notice at its next poll.
-volatile std::sig_atomic_t g_break_pending = 0;
-
 void on_break_signal(int) {
-  g_break_pending = 1;
+  AbortControl::note_break_signal();
   if (g_signal_target) g_signal_target->on_break();
   std::signal(SIGINT, on_break_signal);
 }
@@ -157,13 +154,17 @@ void AbortControl::dying_notice() {
 
 void AbortControl::print(std::string_view text) { m_services.console.print(text); }
 
-int AbortControl::abort_requested() {
-  if (g_break_pending) {
-    g_break_pending = 0;
+int AbortControl::break_or_flag() {
+  if (s_break_pending) {
+    s_break_pending = 0;
     m_services.console.print(texts::kAbortKey);
   }
   if (m_flag) return 1;
   if (!m_services.keyboard.key_waiting_between_steps()) return 0;
+  return take_waiting_abort_key();
+}
+
+int AbortControl::take_waiting_abort_key() {
   if (!is_abort_key(m_services.keyboard.peek_key().ch)) return 0;
   return take_abort_key(m_services.keyboard.read_key().ch) ? 1 : 0;
 }

@@ -54,8 +54,13 @@ class AbortControl {
   static constexpr bool is_abort_key(std::uint8_t ch) { return ch == kEscapeKey || ch == kBreakKey; }
 
   // 1 when the run should stop: the flag is set, or an abort key is waiting (it is taken and
-  // sets the flag). Any other waiting key stays in the keyboard buffer.
-  int abort_requested();
+  // sets the flag). Any other waiting key stays in the keyboard buffer. Asked before every
+  // line of a run, so the common answer (no break, no flag, no key) is found inline.
+  int abort_requested() {
+    if (s_break_pending || m_flag) return break_or_flag();
+    if (!m_services.keyboard.key_waiting_between_steps()) return 0;
+    return take_waiting_abort_key();
+  }
 
   // The abort rule for a key already read while a script compiles or runs: an abort key sets
   // the flag, and Ctrl-C also prints "Abort key" on the console, as the break signal does.
@@ -78,15 +83,25 @@ class AbortControl {
   // Used by the signal handlers: the break sets the flag; a fatal signal first has the
   // device leave graphics mode and prints on the console.
   void on_break() { m_flag = 1; }
+  // The break handler's note that the main flow prints "Abort key" at its next poll.
+  static void note_break_signal() { s_break_pending = 1; }
   void dying_notice();
   void print(std::string_view text);
   // A fault during the rescue: the terminal is given back and the program ends.
   [[noreturn]] void end_at_once();
 
  private:
+  // The parts of abort_requested past its common answer: a break to report or the flag set,
+  // and a key waiting.
+  int break_or_flag();
+  int take_waiting_abort_key();
+
   AbortServices m_services;
   AbortHooks m_hooks;
   volatile std::sig_atomic_t m_flag = 0;
+  // Set by the break handler (signal handlers cannot carry an object); the main flow prints
+  // the notice at its next poll.
+  static inline volatile std::sig_atomic_t s_break_pending = 0;
 };
 
 }  // namespace kvel

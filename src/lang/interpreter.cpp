@@ -289,7 +289,7 @@ void Interpreter::reset() {
 // do_pcode: the entry, the skip modes, the default page, then the command's action.
 void Interpreter::do_pcode(int& line, std::span<const std::uint32_t> record, int& stop_index) {
   m_current_record = line;
-  m_services.messages.set_line(hooks.source_line(line));
+  m_services.messages.set_line(m_services.program.source_line(line));
   ++m_records_run;
   stop_index = 0;
   if (record.empty() || record[layout::kCommandWord] == 0) return;

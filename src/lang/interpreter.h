@@ -88,8 +88,6 @@ class Interpreter {
     std::function<void(std::string_view text)> compile_textdef = [](std::string_view) {};
     // PLOTTER: the fonts switch to the plotter metric and vector files.
     std::function<void()> use_plotter_fonts = [] {};
-    // The editor line on which the command of record `record` starts; its messages name it.
-    std::function<int(int record)> source_line = [](int record) { return record; };
     // BIGFILE: compiles and runs the file's lines one by one.
     std::function<void(std::string_view file)> run_bigfile = [](std::string_view) {};
   };

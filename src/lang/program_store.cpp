@@ -15,6 +15,7 @@ ProgramStore::~ProgramStore() {
 void ProgramStore::start(int lines) {
   m_capacity = 0;
   grow(lines);
+  m_source_lines.assign(1, 0);
 }
 
 // Replaces both tables by new zero-filled ones of n + 10 entries, keeping the first
@@ -38,7 +39,7 @@ void ProgramStore::grow(int n) {
   m_capacity = n + 1;
 }
 
-void ProgramStore::store(std::span<const std::uint32_t> words) {
+void ProgramStore::store(std::span<const std::uint32_t> words, int source_line) {
   if (m_line_count > m_capacity) grow(2 * m_line_count);
   ++m_line_count;
   std::uint32_t* copy = nullptr;
@@ -49,6 +50,8 @@ void ProgramStore::store(std::span<const std::uint32_t> words) {
   }
   m_gpcode[m_line_count] = copy;
   m_gplen[m_line_count] = static_cast<std::int32_t>(words.size());
+  m_source_lines.resize(static_cast<std::size_t>(m_line_count) + 1);
+  m_source_lines[static_cast<std::size_t>(m_line_count)] = source_line;
 }
 
 void ProgramStore::release() {

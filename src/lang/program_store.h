@@ -1,9 +1,12 @@
 // The compiled program: one command record per line, 1 to line_count(), each a block from the
-// allocator, and the two tables that hold them (grown as the compile goes).
+// allocator, and the two tables that hold them (grown as the compile goes); beside them, the
+// editor line each record's command starts on.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace kvel {
 
@@ -16,12 +19,23 @@ class ProgramStore {
   ProgramStore& operator=(const ProgramStore&) = delete;
   ~ProgramStore();
 
-  // The start of a compile: tables for `lines` records (they grow past that as needed).
+  // The start of a compile: tables for `lines` records (they grow past that as needed), and
+  // no source lines.
   void start(int lines);
-  // Stores the next record (a copy of `words`) as line line_count() + 1.
-  void store(std::span<const std::uint32_t> words);
-  // Frees every record; line_count() is 0 afterwards.
+  // Stores the next record (a copy of `words`) as line line_count() + 1; its command starts on
+  // editor line `source_line`.
+  void store(std::span<const std::uint32_t> words, int source_line);
+  // Frees every record; line_count() is 0 afterwards. The source lines stay until the next
+  // start.
   void release();
+
+  // The editor line on which record `record`'s command starts (the line of the INCLUDE for
+  // the lines of an included file); a record with none stored is its own line.
+  int source_line(int record) const {
+    if (record >= 1 && static_cast<std::size_t>(record) < m_source_lines.size())
+      return m_source_lines[static_cast<std::size_t>(record)];
+    return record;
+  }
 
   // Record `index` (1 to line_count()); empty for any other index.
   std::span<const std::uint32_t> record(int index) const {
@@ -41,6 +55,7 @@ class ProgramStore {
   int m_table_size = 0;  // entries allocated
   int m_capacity = 0;
   int m_line_count = 0;
+  std::vector<int> m_source_lines;  // by record index, index 0 unused
 };
 
 }  // namespace kvel

@@ -226,10 +226,9 @@ void Context::wire_text_hooks() {
   };
 }
 
-// What a run asks of the driver (a record's editor line, BIGFILE, INCLUDE while compiling),
+// What a run asks of the driver (BIGFILE, INCLUDE while compiling),
 // of the font table (PLOTTER) and of the marker table.
 void Context::wire_run_hooks() {
-  interpreter.hooks.source_line = [this](int record) { return driver.source_line(record); };
   interpreter.hooks.run_bigfile = [this](std::string_view file) { driver.run_bigfile(file); };
   parser.set_include_opener([this](std::string_view file) { driver.open_include(file); });
   interpreter.hooks.use_plotter_fonts = [this] { fonts.set_plotter_fonts(); };

@@ -113,7 +113,6 @@ bool Driver::compile_pass() {
   m_context.subroutines.reset_subroutines();
   m_context.interpreter.reset();
   m_next_editor_line = 1;
-  m_source_lines.assign(1, 0);
   m_context.interpreter.clear_size_seen();
 
   std::vector<std::uint32_t> words(kCommandRecordWords);
@@ -144,9 +143,8 @@ bool Driver::compile_pass() {
     RecordBuffer record{std::span<std::uint32_t>(words.data(), words.size())};
     m_context.parser.pass(m_context.program.line_count() + 1, first, tokens, record, joined_number);
     m_context.program.store(
-        std::span<const std::uint32_t>(words.data(), static_cast<std::size_t>(record.length)));
-    m_source_lines.resize(static_cast<std::size_t>(m_context.program.line_count()) + 1);
-    m_source_lines[static_cast<std::size_t>(m_context.program.line_count())] = joined_number;
+        std::span<const std::uint32_t>(words.data(), static_cast<std::size_t>(record.length)),
+        joined_number);
     if (m_context.abort.abort_requested()) {
       close_includes();
       return false;
@@ -169,9 +167,9 @@ void Driver::compile_and_run() {
         return;
       }
     }
+    // The interpreter names the record's source line in the messages itself.
     for (int i = 1; i <= m_context.program.line_count(); ++i) {
       if (m_context.abort.abort_requested()) break;
-      messages.set_line(source_line(i));
       if (m_context.startup.trace_flag) {
         std::string text =
             texts::kRunTrace + std::string(m_context.buffer.line_text(source_line(i))) + "\n";
@@ -224,11 +222,7 @@ void Driver::run_bigfile(std::string_view name) {
   m_context.messages.set_line(bigfile_line);
 }
 
-int Driver::source_line(int record) const {
-  if (record >= 1 && static_cast<std::size_t>(record) < m_source_lines.size())
-    return m_source_lines[static_cast<std::size_t>(record)];
-  return record;
-}
+int Driver::source_line(int record) const { return m_context.program.source_line(record); }
 
 std::string Driver::font_path(std::string_view name) const {
   return m_context.paths.font_path(name);

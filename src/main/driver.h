@@ -61,7 +61,6 @@ class Driver {
 
   Context& m_context;
   int m_next_editor_line = 1;
-  std::vector<int> m_source_lines;  // by record index
   std::FILE* m_includes[kIncludeSlots + 1] = {};  // slots 1 to 9
   int m_include_depth = 0;
 };

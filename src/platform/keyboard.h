@@ -76,6 +76,7 @@ class ScriptedKeyboard : public Keyboard {
 
   BiosKey read_key() override;
   bool key_waiting() override { return !m_keys.empty(); }
+  bool key_waiting_between_steps() override { return !m_keys.empty(); }
   BiosKey peek_key() override { return m_keys.empty() ? BiosKey{} : m_keys.front(); }
   std::uint8_t shift_state() override { return m_shift; }
 
