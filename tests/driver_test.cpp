@@ -110,6 +110,21 @@ TEST_F(DriverTest, MessagesNameTheEditorLineACommandStartsOn) {
   sys.context.device = &sys.context.screen_device;
 }
 
+// The program keeps, for each record, the editor line its command starts on: the first line
+// of a continued command, the INCLUDE line for the lines of the included file.
+TEST_F(DriverTest, EachRecordKeepsTheEditorLineItsCommandStartsOn) {
+  sys.scratch.write("inc.vel", "amove 1 0\namove 2 0\n");
+  script({"size 10 10", "amove 1 &", "1", "include inc.vel", "amove 3 3"});
+  ASSERT_TRUE(driver.compile_pass());
+  ProgramStore& program = sys.context.program;
+  std::vector<int> lines;
+  for (int i = 1; i <= program.line_count(); ++i) lines.push_back(program.source_line(i));
+  EXPECT_EQ(lines, (std::vector<int>{1, 2, 4, 4, 4, 5}));
+  // A record the program does not hold is its own line.
+  EXPECT_EQ(program.source_line(program.line_count() + 1), program.line_count() + 1);
+  driver.release_records();
+}
+
 TEST_F(DriverTest, LimitsOfTheLineAreReported) {
   script({"amove 1 1 !" + std::string(250, 'x'), "amove 1 1 &"});
   compile();

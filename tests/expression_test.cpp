@@ -836,6 +836,80 @@ TEST(ExprReaderTest, OperandWordsPastTheBodyEndAreCutShort) {
   }
 }
 
+struct LoneCase {
+  const char* name;
+  std::vector<std::uint32_t> words;
+  int at;
+  LoneNumber::Kind kind;
+  int end;
+};
+
+TEST(ExprReaderTest, LoneNumbersAreToldFromTheirFirstWords) {
+  const DoubleWords two = encode_double(2.5);
+  using K = LoneNumber::Kind;
+  const LoneCase cases[] = {
+      {"constant", {1, 3, 2, two.low, two.high}, 0, K::Constant, 5},
+      {"constant after other words", {9, 9, 1, 3, 2, two.low, two.high, 7}, 2, K::Constant, 7},
+      {"variable", {1, 2, 3, 4}, 0, K::Variable, 4},
+      {"variable and an operator", {1, 3, 3, 4, 13}, 0, K::None, 0},
+      {"constant and a variable", {1, 5, 2, two.low, two.high, 3, 4}, 0, K::None, 0},
+      {"constant cut short by its length", {1, 2, 2, two.low, two.high}, 0, K::None, 0},
+      {"variable cut short by its length", {1, 1, 3, 4}, 0, K::None, 0},
+      {"constant past the record", {1, 3, 2, two.low}, 0, K::None, 0},
+      {"variable past the record", {1, 2, 3}, 0, K::None, 0},
+      {"string variable", {1, 2, 4, 4}, 0, K::None, 0},
+      {"pre-converted", {8, 5, 0, 0}, 0, K::None, 0},
+      {"before the record", {1, 2, 3, 4}, -1, K::None, 0},
+      {"outside the record", {1, 2, 3, 4}, 4, K::None, 0},
+  };
+  for (const LoneCase& c : cases) {
+    const LoneNumber lone = read_lone_number(c.words, c.at);
+    EXPECT_EQ(lone.kind, c.kind) << c.name;
+    if (c.kind == K::None) continue;
+    EXPECT_EQ(lone.end, c.end) << c.name;
+    if (c.kind == K::Constant) EXPECT_EQ(lone.number, 2.5) << c.name;
+    if (c.kind == K::Variable) EXPECT_EQ(lone.index, 4) << c.name;
+  }
+}
+
+TEST_F(ExpressionTest, LoneNumbersGiveWhatTheirBodyWould) {
+  // A lone constant or variable is read straight off; with the stack full it runs as a body,
+  // which refuses it.
+  const DoubleWords two = encode_double(2.5);
+  context.variables.set_number(4, ExprValue::from_number(-7));
+  const std::vector<std::uint32_t> constant = {1, 3, 2, two.low, two.high};
+  const std::vector<std::uint32_t> variable = {1, 2, 3, 4};
+  Evaluator& evaluator = context.expressions.evaluator;
+  for (const auto& words : {constant, variable}) {
+    const double expected = words == constant ? 2.5 : -7;
+    int position = 0;
+    EXPECT_EQ(evaluator.eval_number(words, position), expected);
+    EXPECT_EQ(position, static_cast<int>(words.size()));
+    position = 0;
+    ExprValue value;
+    std::string text = "old";
+    int type = kTypeString;
+    evaluator.eval(words, position, value, text, type);
+    EXPECT_EQ(value.number(), expected);
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(type, kTypeNumber);
+  }
+  EXPECT_EQ(messages(), std::vector<std::string>{});
+
+  ValueStack& stack = evaluator.stack();
+  while (!stack.full()) stack.push_number(ExprValue::from_number(9));
+  const int full = stack.top();
+  for (const auto& words : {constant, variable}) {
+    int position = 0;
+    EXPECT_EQ(evaluator.eval_number(words, position), 0);
+    EXPECT_EQ(position, static_cast<int>(words.size()));
+    EXPECT_EQ(stack.top(), full);
+  }
+  EXPECT_EQ(messages(),
+            std::vector<std::string>(2, "7: Expression stack full, more than 84 values "));
+  stack.set_top(0);
+}
+
 TEST_F(ExpressionTest, NumbersHandedOverToTheSharedStackKeepTheirOrder) {
   // Numbers first, then what only the shared stack runs (strings, built-ins), then numbers.
   EXPECT_EQ(value("10-2*3+LEN(\"abcd\")-1"), "number 7");

@@ -287,6 +287,15 @@ void Evaluator::eval_operand(std::span<const std::uint32_t> code, const ExprOper
   run_body(code, operand, value, text, type);
 }
 
+double Evaluator::eval_number_body(std::span<const std::uint32_t> code, int& position) {
+  ExprValue value;
+  std::string text;
+  int type = kTypeNumber;
+  const ExprOperand operand = read_operand(code, position);
+  eval_operand(code, operand, position, value, text, type);
+  return type == kTypeNumber ? value.number() : 0;
+}
+
 // Whether the `needed` operands of code `code` are on the stack above `base`; reported when
 // they are not.
 bool Evaluator::check_operands(int needed, int base, std::uint32_t code) {

@@ -33,40 +33,41 @@ class Evaluator {
   // integer (8, value) sets `value` only.
   void eval(std::span<const std::uint32_t> code, int& position, ExprValue& value,
             std::string& text, int& type) {
-    const ExprOperand operand = read_operand(code, position);
-    // A lone constant or numeric variable, the commonest operand, is read straight off.
-    if (operand.form == ExprOperand::Form::Compiled &&
-        operand.length <= expr_code::kLongestNumberItem && !m_stack.full()) {
-      ExprBodyReader lone(code, operand);
-      if (lone.more()) {
-        const ExprItem item = lone.next();
-        if (!lone.more() && (item.kind == ExprItem::Kind::Number ||
-                             item.kind == ExprItem::Kind::NumberVariable)) {
-          position = operand.end;
-          value = item.kind == ExprItem::Kind::Number ? ExprValue::from_number(item.number)
-                                                      : m_variables.get_number(item.index);
-          text.clear();
-          type = kTypeNumber;
-          return;
-        }
-      }
+    if (lone_number(code, position, value)) {
+      text.clear();
+      type = kTypeNumber;
+      return;
     }
+    const ExprOperand operand = read_operand(code, position);
     eval_operand(code, operand, position, value, text, type);
   }
   // The value of a numeric operand; 0 when it gave a string.
-  double eval_number(std::span<const std::uint32_t> code, int& position) {
+  [[gnu::always_inline]] double eval_number(std::span<const std::uint32_t> code, int& position) {
     ExprValue value;
-    std::string text;
-    int type = kTypeNumber;
-    eval(code, position, value, text, type);
-    return type == kTypeNumber ? value.number() : 0;
+    if (lone_number(code, position, value)) return value.number();
+    return eval_number_body(code, position);
   }
 
   ValueStack& stack() { return m_stack; }
 
+  // A lone constant or numeric variable, the commonest operand, is read straight off: `value`
+  // is set and `position` moves past it. False for any other operand, and while the stack is
+  // full (the body's run reports that).
+  [[gnu::always_inline]] bool lone_number(std::span<const std::uint32_t> code, int& position,
+                                          ExprValue& value) {
+    const LoneNumber lone = read_lone_number(code, position);
+    if (lone.kind == LoneNumber::Kind::None || m_stack.full()) return false;
+    value = lone.kind == LoneNumber::Kind::Constant ? ExprValue::from_number(lone.number)
+                                                    : m_variables.get_number(lone.index);
+    position = lone.end;
+    return true;
+  }
+
  private:
   void eval_operand(std::span<const std::uint32_t> code, const ExprOperand& operand,
                     int& position, ExprValue& value, std::string& text, int& type);
+  // eval_number past the lone numbers: the operand's body runs.
+  double eval_number_body(std::span<const std::uint32_t> code, int& position);
   [[gnu::always_inline]] void run_body(std::span<const std::uint32_t> code,
                                        const ExprOperand& operand, ExprValue& value,
                                        std::string& text, int& type);

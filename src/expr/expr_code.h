@@ -232,6 +232,42 @@ inline ExprOperand read_operand(std::span<const std::uint32_t> words, int at) {
   return operand;
 }
 
+// A compiled operand whose whole body is one numeric constant (1, 3, 2, low, high) or one
+// numeric variable (1, 2, 3, index): the commonest operand, told apart from its first words
+// without walking the body.
+struct LoneNumber {
+  enum class Kind { None, Constant, Variable };
+  Kind kind = Kind::None;
+  double number = 0;  // a constant's value
+  int index = 0;      // a variable's index
+  int end = 0;        // the word just past the operand
+};
+
+[[gnu::always_inline]] inline LoneNumber read_lone_number(std::span<const std::uint32_t> words,
+                                                          int at) {
+  constexpr std::size_t kHeaderWords = 2;                      // 1, length
+  constexpr std::size_t kConstantBody = 1 + 2;                 // code, the double's halves
+  constexpr std::size_t kVariableBody = 1 + 1;                 // code, index
+  static_assert(kConstantBody <= expr_code::kLongestNumberItem);
+  LoneNumber lone;
+  if (at < 0) return lone;
+  const std::size_t first = static_cast<std::size_t>(at);
+  if (words.size() < first + kHeaderWords + kVariableBody) return lone;
+  const std::uint32_t* w = words.data() + first;
+  if (w[0] != expr_code::kCompiled) return lone;
+  if (w[1] == kConstantBody && w[2] == expr_code::kNumberConstant &&
+      words.size() >= first + kHeaderWords + kConstantBody) {
+    lone.kind = LoneNumber::Kind::Constant;
+    lone.number = decode_double(w[3], w[4]);
+    lone.end = at + static_cast<int>(kHeaderWords + kConstantBody);
+  } else if (w[1] == kVariableBody && w[2] == expr_code::kNumberVariable) {
+    lone.kind = LoneNumber::Kind::Variable;
+    lone.index = static_cast<int>(w[3]);
+    lone.end = at + static_cast<int>(kHeaderWords + kVariableBody);
+  }
+  return lone;
+}
+
 // One item of an expression body: a code and what its operand words say.
 struct ExprItem {
   enum class Kind {

@@ -268,11 +268,6 @@ Interpreter::Interpreter(const InterpreterServices& services) : m_services(servi
   hooks.key_block = skip;
 }
 
-void Interpreter::run_line(int& line) {
-  int stop_index = 0;
-  do_pcode(line, m_services.program.record(line), stop_index);
-}
-
 // reset: the skip modes, their nesting counts and next-returned; the stacks keep their depth.
 void Interpreter::reset() {
   m_skip_to_else = false;

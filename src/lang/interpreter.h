@@ -20,6 +20,7 @@
 #include "expr/expr_code.h"
 #include "expr/expression_hooks.h"
 #include "lang/command_table.h"
+#include "lang/program_store.h"
 
 namespace kvel {
 
@@ -34,7 +35,6 @@ class Expressions;
 class GraphicsState;
 class Messages;
 class Names;
-class ProgramStore;
 class Subroutines;
 class Variables;
 
@@ -101,7 +101,10 @@ class Interpreter {
   void do_pcode(int& line, std::span<const std::uint32_t> record, int& stop_index);
   // Runs the stored record of `line`, as do_pcode does; the run loop of the driver and the body
   // of a called subroutine both go through here.
-  void run_line(int& line);
+  void run_line(int& line) {
+    int stop_index = 0;
+    do_pcode(line, m_services.program.record(line), stop_index);
+  }
 
   // Clears the per-compile run state (not whether SIZE was seen, which the driver clears).
   // The FOR and path depths carry over from one run to the next.
