@@ -867,8 +867,11 @@ TEST(ExprReaderTest, LoneNumbersAreToldFromTheirFirstWords) {
     EXPECT_EQ(lone.kind, c.kind) << c.name;
     if (c.kind == K::None) continue;
     EXPECT_EQ(lone.end, c.end) << c.name;
-    if (c.kind == K::Constant) EXPECT_EQ(lone.number, 2.5) << c.name;
-    if (c.kind == K::Variable) EXPECT_EQ(lone.index, 4) << c.name;
+    if (c.kind == K::Constant) {
+      EXPECT_EQ(lone.number, 2.5) << c.name;
+    } else {
+      EXPECT_EQ(lone.index, 4) << c.name;
+    }
   }
 }
 
@@ -880,16 +883,16 @@ TEST_F(ExpressionTest, LoneNumbersGiveWhatTheirBodyWould) {
   const std::vector<std::uint32_t> constant = {1, 3, 2, two.low, two.high};
   const std::vector<std::uint32_t> variable = {1, 2, 3, 4};
   Evaluator& evaluator = context.expressions.evaluator;
-  for (const auto& words : {constant, variable}) {
-    const double expected = words == constant ? 2.5 : -7;
+  for (const auto& code : {constant, variable}) {
+    const double expected = code == constant ? 2.5 : -7;
     int position = 0;
-    EXPECT_EQ(evaluator.eval_number(words, position), expected);
-    EXPECT_EQ(position, static_cast<int>(words.size()));
+    EXPECT_EQ(evaluator.eval_number(code, position), expected);
+    EXPECT_EQ(position, static_cast<int>(code.size()));
     position = 0;
     ExprValue value;
     std::string text = "old";
     int type = kTypeString;
-    evaluator.eval(words, position, value, text, type);
+    evaluator.eval(code, position, value, text, type);
     EXPECT_EQ(value.number(), expected);
     EXPECT_EQ(text, "");
     EXPECT_EQ(type, kTypeNumber);
@@ -899,15 +902,42 @@ TEST_F(ExpressionTest, LoneNumbersGiveWhatTheirBodyWould) {
   ValueStack& stack = evaluator.stack();
   while (!stack.full()) stack.push_number(ExprValue::from_number(9));
   const int full = stack.top();
-  for (const auto& words : {constant, variable}) {
+  for (const auto& code : {constant, variable}) {
     int position = 0;
-    EXPECT_EQ(evaluator.eval_number(words, position), 0);
-    EXPECT_EQ(position, static_cast<int>(words.size()));
+    EXPECT_EQ(evaluator.eval_number(code, position), 0);
+    EXPECT_EQ(position, static_cast<int>(code.size()));
     EXPECT_EQ(stack.top(), full);
   }
   EXPECT_EQ(messages(),
             std::vector<std::string>(2, "7: Expression stack full, more than 84 values "));
   stack.set_top(0);
+}
+
+TEST(ExprReaderTest, NumberItemsAreTakenOnlyWhenWhole) {
+  const DoubleWords half = encode_double(0.5);
+  // i 0.5 * "A", then a variable whose index lies past the body's end.
+  std::vector<std::uint32_t> words = {1, 0, 3, 4, 2, half.low, half.high, 13, 5, 'A', 3, 9};
+  words[1] = static_cast<std::uint32_t>(words.size() - 3);
+  ExprBodyReader reader(words, read_operand(words, 0));
+  int index = 0;
+  double number = 0;
+  Operator op = Operator::Add;
+  EXPECT_FALSE(reader.take_number_constant(number));
+  EXPECT_FALSE(reader.take_number_operator(op));
+  ASSERT_TRUE(reader.take_number_variable(index));
+  EXPECT_EQ(index, 4);
+  EXPECT_FALSE(reader.take_number_variable(index));
+  ASSERT_TRUE(reader.take_number_constant(number));
+  EXPECT_EQ(number, 0.5);
+  ASSERT_TRUE(reader.take_number_operator(op));
+  EXPECT_EQ(op, Operator::Multiply);
+  // A string constant is no number item: nothing moves, and next() reads it.
+  EXPECT_FALSE(reader.take_number_operator(op));
+  EXPECT_FALSE(reader.take_number_constant(number));
+  EXPECT_EQ(reader.next().kind, ExprItem::Kind::String);
+  EXPECT_FALSE(reader.take_number_variable(index));
+  EXPECT_EQ(reader.next().kind, ExprItem::Kind::CutShort);
+  EXPECT_FALSE(reader.more());
 }
 
 TEST_F(ExpressionTest, NumbersHandedOverToTheSharedStackKeepTheirOrder) {

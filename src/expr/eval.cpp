@@ -102,6 +102,24 @@ inline void Evaluator::run_body(std::span<const std::uint32_t> code, const ExprO
     int count = 0;
     bool handed_over = false;
     while (reader.more()) {
+      int index = 0;
+      double number = 0;
+      Operator op = Operator::Add;
+      if (count < room && reader.take_number_variable(index)) {
+        numbers[count++] = m_variables.get_number(index).bits;
+        continue;
+      }
+      if (count < room && reader.take_number_constant(number)) {
+        numbers[count++] = ExprValue::from_number(number).bits;
+        continue;
+      }
+      if (count >= 2 && reader.take_number_operator(op)) {
+        --count;
+        numbers[count - 1] = ExprValue::from_number(
+            number_operator(op, ExprValue{numbers[count - 1]}.number(),
+                            ExprValue{numbers[count]}.number())).bits;
+        continue;
+      }
       item = reader.next();
       if (item.kind == ExprItem::Kind::Number && count < room) {
         numbers[count++] = ExprValue::from_number(item.number).bits;

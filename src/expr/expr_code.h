@@ -301,6 +301,29 @@ class ExprBodyReader {
 
   bool more() const { return m_pc < m_end; }
 
+  // The commonest items of a number run, taken without building an ExprItem: each is taken
+  // only while more(), when the next item is of its kind and its operand words lie inside the
+  // body; otherwise nothing moves and next() reads the item.
+  bool take_number_variable(int& index) {
+    if (m_words[m_pc] != expr_code::kNumberVariable || m_pc + 2 > m_end) return false;
+    index = static_cast<int>(m_words[m_pc + 1]);
+    m_pc += 2;
+    return true;
+  }
+  bool take_number_constant(double& number) {
+    if (m_words[m_pc] != expr_code::kNumberConstant || m_pc + 3 > m_end) return false;
+    number = decode_double(m_words[m_pc + 1], m_words[m_pc + 2]);
+    m_pc += 3;
+    return true;
+  }
+  bool take_number_operator(Operator& op) {
+    const std::uint32_t c = m_words[m_pc];
+    if (!is_number_operator_code(c)) return false;
+    op = operator_of_code(c);
+    ++m_pc;
+    return true;
+  }
+
   // The next item; only while more(). Inlined into each walk: the evaluator's loop runs it
   // for every code of every expression.
   [[gnu::always_inline]] ExprItem next() {
