@@ -160,12 +160,8 @@ int AbortControl::break_or_flag() {
     m_services.console.print(texts::kAbortKey);
   }
   if (m_flag) return 1;
-  if (!m_services.keyboard.key_waiting_between_steps()) return 0;
-  return take_waiting_abort_key();
-}
-
-int AbortControl::take_waiting_abort_key() {
-  if (!is_abort_key(m_services.keyboard.peek_key().ch)) return 0;
+  platform::BiosKey key;
+  if (!m_services.keyboard.peek_between_steps(key) || !is_abort_key(key.ch)) return 0;
   return take_abort_key(m_services.keyboard.read_key().ch) ? 1 : 0;
 }
 

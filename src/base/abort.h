@@ -58,8 +58,9 @@ class AbortControl {
   // line of a run, so the common answer (no break, no flag, no key) is found inline.
   int abort_requested() {
     if (s_break_pending || m_flag) return break_or_flag();
-    if (!m_services.keyboard.key_waiting_between_steps()) return 0;
-    return take_waiting_abort_key();
+    platform::BiosKey key;
+    if (!m_services.keyboard.peek_between_steps(key) || !is_abort_key(key.ch)) return 0;
+    return take_abort_key(m_services.keyboard.read_key().ch) ? 1 : 0;
   }
 
   // The abort rule for a key already read while a script compiles or runs: an abort key sets
@@ -91,10 +92,8 @@ class AbortControl {
   [[noreturn]] void end_at_once();
 
  private:
-  // The parts of abort_requested past its common answer: a break to report or the flag set,
-  // and a key waiting.
+  // abort_requested with a break to report or the flag set.
   int break_or_flag();
-  int take_waiting_abort_key();
 
   AbortServices m_services;
   AbortHooks m_hooks;

@@ -52,6 +52,12 @@ class Keyboard {
   // by the clock, so a step costs no system call; in between it answers from the keys it
   // already holds. A scripted keyboard answers at once, as key_waiting does.
   virtual bool key_waiting_between_steps() { return key_waiting(); }
+  // key_waiting_between_steps, and the waiting key (not taken) in `key` when it says true.
+  virtual bool peek_between_steps(BiosKey& key) {
+    if (!key_waiting_between_steps()) return false;
+    key = peek_key();
+    return true;
+  }
 
   static constexpr int kStepPollMilliseconds = 5;
 };
@@ -77,6 +83,11 @@ class ScriptedKeyboard : public Keyboard {
   BiosKey read_key() override;
   bool key_waiting() override { return !m_keys.empty(); }
   bool key_waiting_between_steps() override { return !m_keys.empty(); }
+  bool peek_between_steps(BiosKey& key) override {
+    if (m_keys.empty()) return false;
+    key = m_keys.front();
+    return true;
+  }
   BiosKey peek_key() override { return m_keys.empty() ? BiosKey{} : m_keys.front(); }
   std::uint8_t shift_state() override { return m_shift; }
 
