@@ -56,8 +56,7 @@ int Subroutines::define_subroutine(std::string_view name) {
   }
   if (m_count >= kMaxSubroutines) {
     std::string shown(name);
-    m_messages.emit_message(texts::kTooManySubs,
-                                    shown.c_str());
+    m_messages.emit_message(texts::kTooManySubs, shown.c_str());
     return 0;
   }
   Record& record = m_records[static_cast<std::size_t>(++m_count)];
@@ -71,8 +70,7 @@ bool Subroutines::add_parameter(int number, std::string_view name) {
   Record& record = m_records[static_cast<std::size_t>(number)];
   if (record.parameter_count >= kMaxParameters) {
     std::string shown(name);
-    m_messages.emit_message(texts::kTooManyParameters,
-                                    shown.c_str());
+    m_messages.emit_message(texts::kTooManyParameters, shown.c_str());
     return false;
   }
   auto index = static_cast<std::size_t>(++record.parameter_count);
@@ -136,8 +134,7 @@ void Subroutines::sub_call(int number, ValueStack& stack) {
   const double caller_value = m_return_value;
   auto give_result = [&](double value) {
     if (!stack.push_number(ExprValue::from_number(value)))
-      messages.emit_message(expr_texts::kStackFull,
-                            ValueStack::kCapacity);
+      messages.emit_message(expr_texts::kStackFull, ValueStack::kCapacity);
   };
   const Record* called = record(number);
   if (!called) {

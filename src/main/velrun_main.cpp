@@ -79,9 +79,7 @@ struct Options {
 };
 
 int usage(const char* why) {
-  std::fprintf(stderr,
-               texts::kUsage,
-               why);
+  std::fprintf(stderr, texts::kUsage, why);
   return 2;
 }
 
@@ -226,8 +224,7 @@ int main(int argc, char** argv) {
   // A file longer than the buffer holds is run as far as it was loaded, and says so.
   bool cut = context.buffer.load_was_cut();
   if (cut)
-    std::fprintf(stderr, texts::kFileCut,
-                 options.file.c_str(), context.buffer.cut_at_line());
+    std::fprintf(stderr, texts::kFileCut, options.file.c_str(), context.buffer.cut_at_line());
 
   // --calls: the drawing goes to the recording device, whose calls are printed as they happen,
   // each message as its plain line.
