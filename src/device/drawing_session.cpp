@@ -10,6 +10,13 @@ namespace {
 
 constexpr std::string_view kContinuePrompt = "Press <RETURN> to continue";
 
+// What the drawing session reports (printf formats, checked against their arguments where
+// they are used).
+namespace texts {
+constexpr const char* kCannotWrite = "Unable to write the drawing to {%s} \n";
+constexpr const char* kReason = "Reason: %s\n";
+}  // namespace texts
+
 // Keys of the message pacing and of the end of a drawing.
 constexpr char kStepKey = 's';
 constexpr char kGoKey = 'g';
@@ -118,8 +125,8 @@ void DrawingSession::keep_snapshot() {
   }
   platform::PngResult result = m_screen.write_screen(path);
   if (result.ok) return;
-  m_services.messages.emit_message("Unable to write the drawing to {%s} \n", path.c_str());
-  m_services.messages.emit_message("Reason: %s\n", result.message.c_str());
+  m_services.messages.emit_message(texts::kCannotWrite, path.c_str());
+  m_services.messages.emit_message(texts::kReason, result.message.c_str());
 }
 
 }  // namespace kvel

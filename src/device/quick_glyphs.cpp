@@ -7,6 +7,15 @@
 
 namespace kvel {
 
+namespace {
+
+// What the quick glyphs report (a printf format, checked against its argument where it is used).
+namespace texts {
+constexpr const char* kBadGlyphCode = "Error in mychar pcode %d \n";
+}  // namespace texts
+
+}  // namespace
+
 std::int64_t QuickGlyphRenderer::pixels_per_height(double height, double pixels_per_cm) {
   const double pixels = std::floor(height * pixels_per_cm);
   if (std::isnan(pixels)) return 0;
@@ -39,7 +48,7 @@ void QuickGlyphRenderer::draw(platform::Raster& raster, std::span<const std::uin
   for (;;) {
     const GlyphStep step = reader.next(instruction);
     if (step == GlyphStep::Unknown)
-      m_messages.emit_message("Error in mychar pcode %d \n", instruction.code);
+      m_messages.emit_message(texts::kBadGlyphCode, instruction.code);
     if (step != GlyphStep::Instruction) return;
     std::array<std::int64_t, kMaxGlyphOperands> v{};
     for (int i = 0; i < instruction.count; ++i)

@@ -11,6 +11,16 @@ namespace {
 constexpr std::string_view kDeviceName = "INTERACTIVE, PC";
 constexpr std::string_view kDyingNotice = "AARRRrrrrgg,  Dieing\n";
 
+// What the screen reports on the console (printf formats, checked against their arguments
+// where they are used).
+namespace texts {
+constexpr const char* kNoGraphicsHardware = "No graphics hardware detected !!!!! \n";
+constexpr const char* kCannotLoadBgi = "Could not lad BGI graphics\n";
+constexpr const char* kInitGraphError = "Init graph error %s\n";
+constexpr const char* kInitGraphAbort = "Init graph error\n";
+constexpr const char* kGraphError = "Graph error: %s \n";
+}  // namespace texts
+
 // The colour channels a rule looks at.
 enum ColorChannel : unsigned { kRed = 1, kGreen = 2, kBlue = 4, kAllChannels = 7 };
 
@@ -99,8 +109,8 @@ void ScreenDevice::device_open(double width, double height) {
   if (!m_initialised) {
     platform::GraphicsDriver driver = screen.detect_graph();
     if (driver.driver < 0) {
-      m_services.console.print("No graphics hardware detected !!!!! \n");
-      m_services.abort.fatal_abort("Could not lad BGI graphics\n");
+      m_services.console.print(texts::kNoGraphicsHardware);
+      m_services.abort.fatal_abort(texts::kCannotLoadBgi);
     }
     screen.init_graph(driver.driver, driver.mode, m_services.paths.bgi_path());
     m_graphics_mode = driver.mode;
@@ -110,10 +120,10 @@ void ScreenDevice::device_open(double width, double height) {
   m_graphics_active = true;
   platform::GraphResult result = screen.graph_result();
   if (static_cast<int>(result) < 0) {
-    m_services.console.printf("Init graph error %s\n",
+    m_services.console.printf(texts::kInitGraphError,
                               std::string(platform::graph_error_message(result)).c_str());
     m_graphics_active = false;
-    m_services.abort.fatal_abort("Init graph error\n");
+    m_services.abort.fatal_abort(texts::kInitGraphAbort);
   }
   m_initialised = true;
 
@@ -325,11 +335,11 @@ void ScreenDevice::apply_line_style() {
   report_graph_error();
 }
 
-// "Graph error: %s \n" with the raster's text for the failure it reports, if any.
+// texts::kGraphError with the raster's text for the failure it reports, if any.
 void ScreenDevice::report_graph_error() {
   platform::GraphResult result = raster().graph_result();
   if (result == platform::GraphResult::Ok) return;
-  m_services.console.printf("Graph error: %s \n",
+  m_services.console.printf(texts::kGraphError,
                             std::string(platform::graph_error_message(result)).c_str());
 }
 

@@ -13,6 +13,7 @@
 #include "base/messages.h"
 #include "expr/expression_hooks.h"
 #include "expr/variables.h"
+#include "expr/expr_texts.h"
 #include "platform/c_numbers.h"
 
 namespace kvel {
@@ -51,7 +52,7 @@ std::string time_text(std::time_t now) {
 // Reports a math function's argument outside its domain (or its result out of range) as the
 // math library does, and gives the substitute result.
 double math_error(Messages& messages, const char* function, const char* kind, double substitute) {
-  messages.emit_message("%s: %s error\n", function, kind);
+  messages.emit_message(expr_texts::kMathError, function, kind);
   return substitute;
 }
 
@@ -65,7 +66,7 @@ inline double Evaluator::number_operator(Operator op, double below, double top) 
     case Operator::Multiply: return below * top;
     case Operator::Divide:
       if (top == 0) {
-        m_messages.emit_message("Divide by zero %s %s \n",
+        m_messages.emit_message(expr_texts::kDivideByZero,
                                 platform::format_c_number(below).c_str(),
                                 platform::format_c_number(top).c_str());
         return below;
@@ -193,7 +194,7 @@ inline void Evaluator::run_body(std::span<const std::uint32_t> code, const ExprO
         if (item.index <= kHighestBuiltinId)
           ok = run_builtin(item.index, base, type);
         else
-          messages.emit_message("Unrecognezed pcode exp prim %d at position=%d \n",
+          messages.emit_message(expr_texts::kUnknownPrimitive,
                                 static_cast<int>(item.code), item.at);
         break;
       case ExprItem::Kind::Subroutine:
@@ -201,17 +202,17 @@ inline void Evaluator::run_body(std::span<const std::uint32_t> code, const ExprO
         type = kTypeNumber;
         break;
       case ExprItem::Kind::Unknown:
-        messages.emit_message("Unrecognezed pcode exp prim %d at position=%d \n",
+        messages.emit_message(expr_texts::kUnknownPrimitive,
                               static_cast<int>(item.code), item.at);
         break;
       case ExprItem::Kind::CutShort:
-        messages.emit_message("Expression code cut short at position=%d \n", item.at);
+        messages.emit_message(expr_texts::kCodeCutShort, item.at);
         ok = false;
         halted = true;
         break;
     }
     if (!ok && !halted && m_stack.full())
-      messages.emit_message("Expression stack full, more than %d values \n",
+      messages.emit_message(expr_texts::kStackFull,
                             ValueStack::kCapacity);
   }
 
@@ -224,7 +225,7 @@ inline void Evaluator::run_body(std::span<const std::uint32_t> code, const ExprO
   }
   const int top = m_stack.top();
   if (top != base + 1)
-    messages.emit_message("Stack stuffed up in EVAL %d \n", top - base - 1);
+    messages.emit_message(expr_texts::kStackStuffedUp, top - base - 1);
   if (top <= base) {
     value = ExprValue::from_number(0);
     text.clear();
@@ -264,7 +265,7 @@ void Evaluator::string_operator(Operator op, int sp, int& type) {
     type = kTypeNumber;
   } else {
     // -, *, /, ^, .AND., .OR. have no meaning for strings: the left string is the result.
-    m_messages.emit_message("Operator {%s} is not valid for strings \n",
+    m_messages.emit_message(expr_texts::kStringOperator,
                             operator_info(op).text.data());
     m_stack.pop();
   }
@@ -283,18 +284,18 @@ void Evaluator::eval_operand(std::span<const std::uint32_t> code, const ExprOper
       return;
     case ExprOperand::Form::Missing:
     case ExprOperand::Form::NotExpression:
-      messages.emit_message("PCODE, Expecting expression, v=%ld cp=%d \n",
+      messages.emit_message(expr_texts::kNotAnExpression,
                             static_cast<long>(operand.head), position);
       return;
     case ExprOperand::Form::HeaderCut:
-      messages.emit_message("Expression runs past the end of its record %d \n", position);
+      messages.emit_message(expr_texts::kPastRecord, position);
       position = static_cast<int>(code.size());
       return;
   }
   if (operand.length > static_cast<std::uint32_t>(kLongExpression))
-    messages.emit_message("Expession is suspiciously long %d \n", static_cast<int>(operand.length));
+    messages.emit_message(expr_texts::kSuspiciouslyLong, static_cast<int>(operand.length));
   if (operand.form == ExprOperand::Form::Overrun) {
-    messages.emit_message("Expression runs past the end of its record %d \n", position);
+    messages.emit_message(expr_texts::kPastRecord, position);
     position = static_cast<int>(code.size());
     value = ExprValue{};
     text.clear();
@@ -318,7 +319,7 @@ double Evaluator::eval_number_body(std::span<const std::uint32_t> code, int& pos
 // they are not.
 bool Evaluator::check_operands(int needed, int base, std::uint32_t code) {
   if (m_stack.top() - base >= needed) return true;
-  m_messages.emit_message("Expression stack underflow at code %d \n",
+  m_messages.emit_message(expr_texts::kStackUnderflow,
                                   static_cast<int>(code));
   return false;
 }
@@ -326,7 +327,7 @@ bool Evaluator::check_operands(int needed, int base, std::uint32_t code) {
 // Stores a string result at `position`, cut to the longest string result.
 void Evaluator::set_result_string(int position, std::string text) {
   if (static_cast<int>(text.size()) > kStringResult) {
-    m_messages.emit_message("String too long, cut to %d characters \n", kStringResult);
+    m_messages.emit_message(expr_texts::kStringCut, kStringResult);
     text.resize(static_cast<std::size_t>(kStringResult));
   }
   m_stack.set_string(position, text);
@@ -334,11 +335,12 @@ void Evaluator::set_result_string(int position, std::string text) {
 
 // below ^ top, with the math library's error reports.
 double Evaluator::power(double below, double top) {
-  if (below == 0 && top < 0) return math_error(m_messages, "pow", "SING", DBL_MAX);
-  if (below < 0 && top != std::floor(top)) return math_error(m_messages, "pow", "DOMAIN", 0.0);
+  if (below == 0 && top < 0) return math_error(m_messages, "pow", expr_texts::kSingular, DBL_MAX);
+  if (below < 0 && top != std::floor(top))
+    return math_error(m_messages, "pow", expr_texts::kDomain, 0.0);
   double result = std::pow(below, top);
   if (std::isinf(result) && std::isfinite(below) && std::isfinite(top))
-    return math_error(m_messages, "pow", "OVERFLOW", result > 0 ? DBL_MAX : -DBL_MAX);
+    return math_error(m_messages, "pow", expr_texts::kOverflow, result > 0 ? DBL_MAX : -DBL_MAX);
   return result;
 }
 
@@ -384,20 +386,20 @@ bool Evaluator::run_builtin(int id, int base, int& type) {
     case Builtin::Exp: {
       double x = number(0), result = std::exp(x);
       if (std::isinf(result) && std::isfinite(x))
-        result = math_error(m_messages, "exp", "OVERFLOW", DBL_MAX);
+        result = math_error(m_messages, "exp", expr_texts::kOverflow, DBL_MAX);
       return give_number(result);
     }
     case Builtin::Log:
     case Builtin::Log10: {
       double x = number(0);
       const char* name = id == static_cast<int>(Builtin::Log) ? "log" : "log10";
-      if (x < 0) return give_number(math_error(m_messages, name, "DOMAIN", 0.0));
-      if (x == 0) return give_number(math_error(m_messages, name, "SING", -DBL_MAX));
+      if (x < 0) return give_number(math_error(m_messages, name, expr_texts::kDomain, 0.0));
+      if (x == 0) return give_number(math_error(m_messages, name, expr_texts::kSingular, -DBL_MAX));
       return give_number(id == static_cast<int>(Builtin::Log) ? std::log(x) : std::log10(x));
     }
     case Builtin::Sqrt: {
       double x = number(0);
-      if (x < 0) return give_number(math_error(m_messages, "sqrt", "DOMAIN", 0.0));
+      if (x < 0) return give_number(math_error(m_messages, "sqrt", expr_texts::kDomain, 0.0));
       return give_number(std::sqrt(x));
     }
     case Builtin::Sqr: return give_number(power(number(0), 2.0));
@@ -498,7 +500,7 @@ bool Evaluator::run_builtin(int id, int base, int& type) {
     case Builtin::CvtMarker: return give_packed(hooks.cvtmarker(ascii_upper(string(0))));
     case Builtin::CvtFont: return give_packed(hooks.cvtfont(ascii_upper(string(0))));
   }
-  m_messages.emit_message("Unrecognezed pcode exp prim %d at position=%d \n",
+  m_messages.emit_message(expr_texts::kUnknownPrimitive,
                                   static_cast<int>(builtin_code(id)), 0);
   return true;
 }

@@ -14,13 +14,13 @@
 #include "base/messages.h"
 #include "expr/expression_hooks.h"
 #include "expr/variables.h"
+#include "expr/expr_texts.h"
 #include "platform/c_numbers.h"
 
 namespace kvel {
 
 namespace {
 
-constexpr std::string_view kAborting = "Aborting expression parsing. \n";
 
 // One operator waiting on the operator stack.
 struct PendingOperator {
@@ -105,7 +105,7 @@ void CompileRun::report(const char* format, ...) {
 
 // The abort rule: report, abandon what this expression wrote, type 0.
 bool CompileRun::fail(RecordBuffer& out, int saved_length, bool saved_overflow, int& type) {
-  m_messages.emit_message("%s", kAborting.data());
+  m_messages.emit_message("%s", expr_texts::kAborting);
   out.length = saved_length;
   out.overflowed = saved_overflow;
   type = kTypeNothing;
@@ -128,7 +128,7 @@ bool CompileRun::compile(RecordBuffer& out, int& type, bool nested) {
   for (;;) {
     if (level.expecting_operand) {
       if (at_end()) {
-        report("Expression ends where an operand is expected \n");
+        report(expr_texts::kOperandMissing);
         return fail(out, saved_length, saved_overflow, type);
       }
       if (!compile_operand(out, level)) return fail(out, saved_length, saved_overflow, type);
@@ -138,7 +138,7 @@ bool CompileRun::compile(RecordBuffer& out, int& type, bool nested) {
           (tok == ")" && level.depth == 0))
         break;
       if (level.unquoted_string_seen) {
-        report("Expression contained unquoted string\n");
+        report(expr_texts::kUnquotedString);
         return fail(out, saved_length, saved_overflow, type);
       }
       if (!compile_operator(out, level)) return fail(out, saved_length, saved_overflow, type);
@@ -147,10 +147,10 @@ bool CompileRun::compile(RecordBuffer& out, int& type, bool nested) {
   }
 
   if (!at_end() && token().starts_with(' ')) ++m_current;
-  if (!nested && level.depth != 0) report("Missing right brackets\n");
+  if (!nested && level.depth != 0) report(expr_texts::kMissingRightBrackets);
   while (level.pending > 0) out.append(level.operators[static_cast<std::size_t>(--level.pending)].code);
   if (out.overflowed) {
-    report("Expression too long, no room in its buffer of %d words \n",
+    report(expr_texts::kBufferFull,
            static_cast<int>(out.words.size()));
     return fail(out, saved_length, saved_overflow, type);
   }
@@ -214,7 +214,7 @@ bool CompileRun::compile_operand(RecordBuffer& out, Level& level) {
       ++m_current;
       return true;
     }
-    report("Too many right brackets found in exp \n");
+    report(expr_texts::kTooManyRightBrackets);
   }
   // An unknown name: a new variable once an operator has been seen (or a number is
   // expected), otherwise the upper-cased word itself as a string.
@@ -244,7 +244,7 @@ bool CompileRun::compile_number(RecordBuffer& out, Level& level) {
     if (static_cast<int>(text.size()) >= ExpressionCompiler::kNumberText) break;
   }
   if (static_cast<int>(text.size()) >= ExpressionCompiler::kNumberText) {
-    report("Number too long {%.60s} \n", text.c_str());
+    report(expr_texts::kNumberTooLong, text.c_str());
     return false;
   }
   double value = platform::parse_c_number(text);
@@ -252,7 +252,7 @@ bool CompileRun::compile_number(RecordBuffer& out, Level& level) {
   out.append(expr_code::kNumberConstant);
   out.append(words.low);
   out.append(words.high);
-  if (level.type == kTypeString) report("Expecting string {%s} \n", text.c_str());
+  if (level.type == kTypeString) report(expr_texts::kExpectingString, text.c_str());
   level.type = kTypeNumber;
   level.expecting_operand = false;
   ++m_current;
@@ -264,8 +264,8 @@ bool CompileRun::compile_number(RecordBuffer& out, Level& level) {
 bool CompileRun::compile_call(RecordBuffer& out, Level& level, const Callee& callee) {
   ++m_current;
   if (at_end() || token() != "(") {
-    report(callee.subroutine ? "Expecting left bracket after function name"
-                             : "Expecting left bracket after functsion name");
+    report(callee.subroutine ? expr_texts::kSubLeftBracket
+                             : expr_texts::kFunctionLeftBracket);
     return false;
   }
   int given = 0;
@@ -276,8 +276,8 @@ bool CompileRun::compile_call(RecordBuffer& out, Level& level, const Callee& cal
       ++m_current;  // past `(` or `,`
       ++given;
       if (given > callee.declared) {
-        report(callee.subroutine ? "Too many U paramters got=%d want=%d \n"
-                                 : "Too many paramters got=%d want=%d \n",
+        report(callee.subroutine ? expr_texts::kTooManySubArguments
+                                 : expr_texts::kTooManyArguments,
                given, callee.declared);
         return false;
       }
@@ -290,14 +290,14 @@ bool CompileRun::compile_call(RecordBuffer& out, Level& level, const Callee& cal
       // A placeholder argument the evaluator does not take is checked but not kept.
       if (callee.subroutine || given <= callee.operands) {
         if (argument.length > out.room()) {
-          report("Expression too long, no room in its buffer of %d words \n",
+          report(expr_texts::kBufferFull,
                  static_cast<int>(out.words.size()));
           return false;
         }
         for (int i = 0; i < argument.length; ++i) out.append(words[static_cast<std::size_t>(i)]);
       }
       if (at_end()) {
-        report("Expecting right bracket after function arguments \n");
+        report(expr_texts::kRightBracket);
         return false;
       }
       if (token() == ")") {
@@ -305,17 +305,17 @@ bool CompileRun::compile_call(RecordBuffer& out, Level& level, const Callee& cal
         break;
       }
       if (token() != ",") {
-        report("Unexpected {%.30s} in function arguments \n", m_tokens.c_str(m_current));
+        report(expr_texts::kUnexpectedInArguments, m_tokens.c_str(m_current));
         return false;
       }
     }
   }
   if (!callee.subroutine && given < callee.operands) {
-    report("Too few paramters got=%d want=%d \n", given, callee.operands);
+    report(expr_texts::kTooFewArguments, given, callee.operands);
     return false;
   }
   if (3 - callee.result_type == level.type) {
-    report("Function of wrong type Expecting {%s} \n", type_name(callee.result_type).data());
+    report(expr_texts::kWrongType, type_name(callee.result_type).data());
     return false;
   }
   out.append(callee.code);
@@ -386,7 +386,7 @@ bool CompileRun::push_operator(RecordBuffer& out, Level& level, std::uint32_t co
     --level.pending;
   }
   if (level.pending >= ExpressionCompiler::kOperatorStack) {
-    report("Expression too complex, more than %d operators pending \n",
+    report(expr_texts::kTooComplex,
            ExpressionCompiler::kOperatorStack);
     return false;
   }
@@ -428,11 +428,11 @@ void ExpressionCompiler::polish(std::string_view text, RecordBuffer& record, int
   bool complete = tokenizer.tokenize(text, run.tokens());
   tokenizer.use_command_separators();
   if (text.empty() || run.tokens().count() == 0) {
-    m_messages.emit_message("Zero length expression\n");
+    m_messages.emit_message(expr_texts::kZeroLength);
     return;
   }
   if (!complete) {
-    m_messages.emit_message("%s", kAborting.data());
+    m_messages.emit_message("%s", expr_texts::kAborting);
     type = kTypeNothing;
     return;
   }

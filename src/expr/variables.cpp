@@ -1,4 +1,5 @@
 #include "expr/variables.h"
+#include "expr/expr_texts.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -50,11 +51,11 @@ VariableRef Variables::create_variable(std::string_view name) {
   std::vector<Name>& names = local ? m_locals : m_globals;
   int capacity = local ? kLocalSlots : kGlobalSlots;
   if (static_cast<int>(names.size()) > kWarningCount)
-    m_messages.emit_message(local ? "Too many local variables \n"
-                                          : "Too many global variables \n");
+    m_messages.emit_message(local ? expr_texts::kTooManyLocals
+                                          : expr_texts::kTooManyGlobals);
   if (static_cast<int>(names.size()) >= capacity) {
     std::string shown(name);
-    m_messages.emit_message("Variable table full, {%.30s} not created \n", shown.c_str());
+    m_messages.emit_message(expr_texts::kTableFull, shown.c_str());
     return {-1, type};
   }
   names.push_back({m_memory.mem_strdup(name), type});
@@ -96,7 +97,7 @@ std::vector<DatasetLocal> Variables::find_dataset_locals() const {
 // frame kept from an earlier call, or a new one.
 bool Variables::push_local_frame() {
   if (m_depth >= kSavedFrames) {
-    m_messages.emit_message("Too many nested local frames (%d) \n", m_depth);
+    m_messages.emit_message(expr_texts::kTooManyFrames, m_depth);
     return false;
   }
   m_saved[m_depth++] = m_frame;
@@ -117,7 +118,7 @@ bool Variables::push_local_frame() {
 // call and restores the saved one.
 void Variables::pop_local_frame() {
   if (m_depth == 0) {
-    m_messages.emit_message("Cannot free local as none saved \n");
+    m_messages.emit_message(expr_texts::kNoLocalSaved);
     return;
   }
   clear_frame(m_frame);
@@ -161,11 +162,11 @@ int Variables::checked_index(int index) {
   bool global = index >= 0 && index < kGlobalSlots;
   bool local = index >= kLocalBase && index < kLocalBase + kLocalSlots;
   if (!global && !local) {
-    m_messages.emit_message("Variable index is wrong %d \n", index);
+    m_messages.emit_message(expr_texts::kBadIndex, index);
     return 1;
   }
   if (local && !frame_active()) {
-    m_messages.emit_message("No local variables assigned \n");
+    m_messages.emit_message(expr_texts::kNoLocals);
     return 0;
   }
   return index;
@@ -210,10 +211,10 @@ void Variables::get_string(int index, std::string& out) {
   if (text) {
     out = text;
   } else if (checked >= kLocalBase) {
-    m_messages.emit_message("ERROR, variable not defined\n");
+    m_messages.emit_message(expr_texts::kNotDefined);
   } else {
     out.clear();
-    m_messages.emit_message("String Variable not defined %d \n", checked);
+    m_messages.emit_message(expr_texts::kStringNotDefined, checked);
   }
 }
 

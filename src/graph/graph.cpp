@@ -193,7 +193,7 @@ void Graph::begin_graph(BlockLineSource& lines) {
         std::string word(words->token(i));
         m_services.messages.emit_message(texts::kTraceWord, word.c_str());
       }
-      m_services.messages.emit_message("\n");
+      m_services.messages.emit_message(texts::kTraceEnd);
     }
     if (words->count() > 0) graph_line(*words, text);
     m_state->verbose = true;

@@ -150,7 +150,7 @@ void Graph::data_line(Words& w, std::string_view) {
       continue;
     }
     if (static_cast<int>(map.size()) >= kMaxDataMap) {
-      messages.emit_message(texts::kTableFull, "DATA dataset", kMaxDataMap);
+      messages.emit_message(texts::kTableFull, texts::kDataDatasets, kMaxDataMap);
       break;
     }
     map.push_back(m);

@@ -7,12 +7,14 @@ namespace kvel::graph::texts {
 // The graph block.
 inline constexpr const char* kTraceLine = "Graph   | %s %d \n";
 inline constexpr const char* kTraceWord = "{%s} ";
+inline constexpr const char* kTraceEnd = "\n";
 inline constexpr const char* kUnknownFirstWord = "Unrecoginzed graph sub command {%s} %d \n ";
 inline constexpr const char* kTitleQualifier = "Expecting TITLE sub command, found {%s} pos %d\n";
 inline constexpr const char* kNothingDrawn1 =
     "You must specify in a DN command weather to draw LINES, or MARKERS\n";
 inline constexpr const char* kNothingDrawn2 = "e.g.   D3 LINE    or    D2 MARKER TRIANGLE\n";
 inline constexpr const char* kTableFull = "Too many %s lines in one graph (at most %d) \n";
+inline constexpr const char* kDataDatasets = "DATA dataset";  // what kTableFull names for DATA
 inline constexpr const char* kDatasetRange = "Dataset number out of range 1..%d {%s} \n";
 inline constexpr const char* kTextCut = "Text longer than %d characters cut {%s} \n";
 

@@ -27,6 +27,31 @@ using C = Command;
 using B = BeginType;
 namespace layout = record_layout;
 
+// The interpreter's messages (printf formats, checked against their arguments where they are used).
+namespace texts {
+constexpr const char* kCommandComment = "Command %d {%.*s} \n";
+constexpr const char* kNoSize = "No SIZE command at top of graph, assuming 10cm by 10cm\n";
+constexpr const char* kNotACommand = "Not a recognized command \n";
+constexpr const char* kWrongEnd = "Wrong end %d \n";
+constexpr const char* kIllegalBegin = "Error, illegal begin option %d \n";
+constexpr const char* kInvalidEnd = "Not a valid end %d \n";
+constexpr const char* kFopenTest = "FOPEN TEST MEASURE \n";
+constexpr const char* kFopenTestText = "test string";
+constexpr const char* kFopenTestDone = "Fopen test completed **********\n";
+constexpr const char* kTooManyFors =
+    "Too many nested FOR loops (more than %d), this loop is skipped \n";
+constexpr const char* kNextWithoutFor = "Next without for\n";
+constexpr const char* kInvalidSet = "Not a valid set sub command {%d} i=%d \n";
+constexpr const char* kSubWithoutEnd =
+    "SUB {%.40s} has no END SUB, the rest of the script is skipped \n";
+constexpr const char* kWriteCode = "WRITE, PCODE ERROR, %d  cp %d plen %d\n";
+constexpr const char* kTooManyBigfiles = "Too many nested BIGFILE files (at most %d) {%s} \n";
+constexpr const char* kTooManyPaths =
+    "Too many nested begin path's (more than %d), this one is ignored \n";
+constexpr const char* kOddBegin = "odd begin %d\n";
+constexpr const char* kTooManyPathEnds = "Too many end path's \n";
+}  // namespace texts
+
 constexpr std::uint32_t kSizeWord = command_word(Command::Size);
 constexpr std::uint32_t kCommentWord = command_word(Command::Comment);
 
@@ -294,7 +319,7 @@ void Interpreter::do_pcode(int& line, std::span<const std::uint32_t> record, int
   if (m_services.graphics.device_keeps_comments()) {
     char comment[80];
     const std::string_view name = command_name(number);
-    std::snprintf(comment, sizeof comment, "Command %d {%.*s} \n", static_cast<int>(number),
+    std::snprintf(comment, sizeof comment, texts::kCommandComment, static_cast<int>(number),
                   static_cast<int>(name.size()), name.data());
     m_services.graphics.pass_comment(comment);
   }
@@ -305,14 +330,14 @@ void Interpreter::do_pcode(int& line, std::span<const std::uint32_t> record, int
     return;
   }
   if (!m_size_seen && number != kSizeWord && number != kCommentWord) {
-    m_services.messages.emit_message("No SIZE command at top of graph, assuming 10cm by 10cm\n");
+    m_services.messages.emit_message(texts::kNoSize);
     m_services.graphics.G_OPEN(kDefaultPageSize, kDefaultPageSize);
     m_size_seen = true;
     stop_index = step.index;
     return;
   }
   if (number > static_cast<std::uint32_t>(kHighestCommand)) {
-    m_services.messages.emit_message("Not a recognized command \n");
+    m_services.messages.emit_message(texts::kNotACommand);
     stop_index = step.index;
     return;
   }
@@ -354,7 +379,7 @@ bool Interpreter::skip_record(Step& step, std::uint32_t number) {
         else
           --m_if_nesting;
       } else {
-        m_services.messages.emit_message("Wrong end %d \n", static_cast<int>(type));
+        m_services.messages.emit_message(texts::kWrongEnd, static_cast<int>(type));
       }
     }
     return true;
@@ -480,7 +505,7 @@ void Interpreter::begin(Step& step) {
   m_services.graphics.end_line();
   std::uint32_t type = word(step);
   if (type > static_cast<std::uint32_t>(kHighestBeginType)) {
-    m_services.messages.emit_message("Error, illegal begin option %d \n", static_cast<int>(type));
+    m_services.messages.emit_message(texts::kIllegalBegin, static_cast<int>(type));
     return;
   }
   (this->*kBeginOperations[type].run)(step);
@@ -560,7 +585,7 @@ void Interpreter::end(Step& step) {
   std::uint32_t type = end_type(step);
   step.index += area_words(kBeginTypeQualifiers);
   if (type > static_cast<std::uint32_t>(kHighestBeginType)) {
-    m_services.messages.emit_message("Not a valid end %d \n", static_cast<int>(type));
+    m_services.messages.emit_message(texts::kInvalidEnd, static_cast<int>(type));
     return;
   }
   (this->*kEndOperations[type].run)(step);
@@ -572,12 +597,12 @@ void Interpreter::fill(Step&) { m_services.graphics.fill_path(); }
 // FOPEN: a measuring test of the typesetter, then a FOR loop.
 void Interpreter::fopen(Step& step) {
   Messages& messages = m_services.messages;
-  messages.emit_message("FOPEN TEST MEASURE \n");
+  messages.emit_message(texts::kFopenTest);
   read_console_line();
   read_console_line();
   for (int i = 0; i < kFopenMeasures && !m_services.abort.abort_requested(); ++i)
-    m_services.expressions.hooks.measure_text("test string");
-  messages.emit_message("Fopen test completed **********\n");
+    m_services.expressions.hooks.measure_text(texts::kFopenTestText);
+  messages.emit_message(texts::kFopenTestDone);
   read_console_line();
   for_command(step);
 }
@@ -592,7 +617,7 @@ void Interpreter::for_command(Step& step) {
     m_next_returned = false;
     if (m_for_depth >= kForLevels) {
       m_services.messages.emit_message(
-          "Too many nested FOR loops (more than %d), this loop is skipped \n", kForLevels);
+          texts::kTooManyFors, kForLevels);
       m_skip_to_next = true;
       m_for_nesting = 0;
       return;
@@ -674,7 +699,7 @@ void Interpreter::newpath(Step&) { m_services.graphics.new_path(); }
 // NEXT: back to the innermost open FOR line (its operand is not looked at).
 void Interpreter::next(Step& step) {
   if (m_for_depth == 0) {
-    m_services.messages.emit_message("Next without for\n");
+    m_services.messages.emit_message(texts::kNextWithoutFor);
     return;
   }
   const int for_line = m_for[static_cast<std::size_t>(m_for_depth)].line;
@@ -682,7 +707,7 @@ void Interpreter::next(Step& step) {
   // would send the run back to anything but a FOR line drops that stale level instead of
   // looping through the lines in between for ever.
   if (!is_for_record(m_services.program.record(for_line))) {
-    m_services.messages.emit_message("Next without for\n");
+    m_services.messages.emit_message(texts::kNextWithoutFor);
     --m_for_depth;
     return;
   }
@@ -743,7 +768,7 @@ void Interpreter::set(Step& step) {
     const std::uint32_t subcommand = word(step);
     const SetCommand command = layout::set_command_of_word(subcommand);
     if (!layout::is_set_word(subcommand) || command == SetCommand::Unknown) {
-      m_services.messages.emit_message("Not a valid set sub command {%d} i=%d \n",
+      m_services.messages.emit_message(texts::kInvalidSet,
                                       static_cast<int>(subcommand), at);
       continue;
     }
@@ -786,7 +811,7 @@ void Interpreter::sub(Step& step) {
   if (!record) return;  // the definition was refused while compiling (reported there)
   if (record->end_line == 0) {
     m_services.messages.emit_message(
-        "SUB {%.40s} has no END SUB, the rest of the script is skipped \n", record->name);
+        texts::kSubWithoutEnd, record->name);
     step.line = std::max(step.line, m_services.program.line_count());
     return;
   }
@@ -819,7 +844,7 @@ void Interpreter::write(Step& step) {
     const int at = step.index;
     const std::uint32_t mark = word(step);
     if (mark != layout::kWriteArgument)
-      m_services.messages.emit_message("WRITE, PCODE ERROR, %d  cp %d plen %d\n",
+      m_services.messages.emit_message(texts::kWriteCode,
                                       static_cast<int>(mark), at, size);
     const std::uint32_t type = word(step);
     const int before = step.index;
@@ -866,7 +891,7 @@ void Interpreter::postscript(Step& step) {
 }
 
 // DRAW: not a command of the screen.
-void Interpreter::draw(Step&) { m_services.messages.emit_message("Not a recognized command \n"); }
+void Interpreter::draw(Step&) { m_services.messages.emit_message(texts::kNotACommand); }
 
 // PLOTTER: the plotter fonts from now on.
 void Interpreter::plotter(Step&) { hooks.use_plotter_fonts(); }
@@ -876,7 +901,7 @@ void Interpreter::plotter(Step&) { hooks.use_plotter_fonts(); }
 void Interpreter::bigfile(Step& step) {
   std::string file = string(step);
   if (m_bigfile_depth >= kBigfileLevels) {
-    m_services.messages.emit_message("Too many nested BIGFILE files (at most %d) {%s} \n",
+    m_services.messages.emit_message(texts::kTooManyBigfiles,
                                     kBigfileLevels, file.c_str());
     return;
   }
@@ -903,7 +928,7 @@ void Interpreter::begin_path(Step& step) {
   step.index += area_words(kPathQualifiers);
   if (m_path_depth >= kPathLevels) {
     m_services.messages.emit_message(
-        "Too many nested begin path's (more than %d), this one is ignored \n", kPathLevels);
+        texts::kTooManyPaths, kPathLevels);
     ++m_refused_paths;
     return;
   }
@@ -957,7 +982,7 @@ void Interpreter::begin_translate(Step& step) {
 
 // BEGIN IF and BEGIN SUB are not blocks.
 void Interpreter::begin_odd(Step& step) {
-  m_services.messages.emit_message("odd begin %d\n",
+  m_services.messages.emit_message(texts::kOddBegin,
                                   static_cast<int>(word_at(step, layout::kBeginTypeWord)));
 }
 
@@ -1017,7 +1042,7 @@ void Interpreter::begin_clip(Step&) { m_services.graphics.begin_clip(); }
 
 // BEGIN CURVE, an unknown type or a block's end line met on its own.
 void Interpreter::begin_illegal(Step& step) {
-  m_services.messages.emit_message("Error, illegal begin option %d \n",
+  m_services.messages.emit_message(texts::kIllegalBegin,
                                   static_cast<int>(word_at(step, layout::kBeginTypeWord)));
 }
 
@@ -1028,7 +1053,7 @@ void Interpreter::end_path(Step&) {
     return;
   }
   if (m_path_depth == 0) {
-    m_services.messages.emit_message("Too many end path's \n");
+    m_services.messages.emit_message(texts::kTooManyPathEnds);
     return;
   }
   GraphicsState& g = m_services.graphics;
@@ -1064,7 +1089,7 @@ void Interpreter::end_clip(Step&) { m_services.graphics.end_clip(); }
 
 // END of a type that is not closed here.
 void Interpreter::end_invalid(Step& step) {
-  m_services.messages.emit_message("Not a valid end %d \n", static_cast<int>(end_type(step)));
+  m_services.messages.emit_message(texts::kInvalidEnd, static_cast<int>(end_type(step)));
 }
 
 // open_transform_block: gsave, noting a refusal so that the block's END restores nothing.

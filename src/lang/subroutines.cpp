@@ -5,11 +5,26 @@
 #include "base/abort.h"
 #include "base/memory.h"
 #include "base/messages.h"
+#include "expr/expr_texts.h"
 #include "expr/value_stack.h"
 #include "expr/variables.h"
 #include "lang/interpreter.h"
 
 namespace kvel {
+
+namespace {
+
+// The subroutines' messages (printf formats, checked against their arguments where they are used).
+namespace texts {
+constexpr const char* kTooManySubs = "Too many subroutines defined, {%.40s} not added \n";
+constexpr const char* kTooManyParameters = "Too many parameters in sub, {%.40s} not added \n";
+constexpr const char* kIndexOutOfRange = "idx is out of range \n";
+constexpr const char* kNotDefined = "Subroutine %d is not defined \n";
+constexpr const char* kTooFewArguments = "parameters in sub_call, not enough **\n";
+constexpr const char* kNoEndSub = "SUB {%.40s} has no END SUB, it cannot be called \n";
+}  // namespace texts
+
+}  // namespace
 
 // The table starts empty.
 Subroutines::Subroutines(const SubroutineServices& services)
@@ -41,8 +56,7 @@ int Subroutines::define_subroutine(std::string_view name) {
   }
   if (m_count >= kMaxSubroutines) {
     std::string shown(name);
-    m_messages.emit_message("Too many subroutines defined, {%.40s} not added \n",
-                                    shown.c_str());
+    m_messages.emit_message(texts::kTooManySubs, shown.c_str());
     return 0;
   }
   Record& record = m_records[static_cast<std::size_t>(++m_count)];
@@ -56,8 +70,7 @@ bool Subroutines::add_parameter(int number, std::string_view name) {
   Record& record = m_records[static_cast<std::size_t>(number)];
   if (record.parameter_count >= kMaxParameters) {
     std::string shown(name);
-    m_messages.emit_message("Too many parameters in sub, {%.40s} not added \n",
-                                    shown.c_str());
+    m_messages.emit_message(texts::kTooManyParameters, shown.c_str());
     return false;
   }
   auto index = static_cast<std::size_t>(++record.parameter_count);
@@ -70,7 +83,7 @@ bool Subroutines::add_parameter(int number, std::string_view name) {
 // set_subroutine_lines: the SUB and END SUB lines of a definition.
 void Subroutines::set_subroutine_lines(int number, int start, int end) {
   if (number < 1 || number > m_count) {
-    m_messages.emit_message("idx is out of range \n");
+    m_messages.emit_message(texts::kIndexOutOfRange);
     return;
   }
   Record& record = m_records[static_cast<std::size_t>(number)];
@@ -121,12 +134,11 @@ void Subroutines::sub_call(int number, ValueStack& stack) {
   const double caller_value = m_return_value;
   auto give_result = [&](double value) {
     if (!stack.push_number(ExprValue::from_number(value)))
-      messages.emit_message("Expression stack full, more than %d values \n",
-                            ValueStack::kCapacity);
+      messages.emit_message(expr_texts::kStackFull, ValueStack::kCapacity);
   };
   const Record* called = record(number);
   if (!called) {
-    messages.emit_message("Subroutine %d is not defined \n", number);
+    messages.emit_message(texts::kNotDefined, number);
     give_result(caller_value);
     return;
   }
@@ -139,7 +151,7 @@ void Subroutines::sub_call(int number, ValueStack& stack) {
     return;
   }
   if (stack.top() < called->parameter_count)
-    messages.emit_message("parameters in sub_call, not enough **\n");
+    messages.emit_message(texts::kTooFewArguments);
   // The last argument is on top and goes to the last parameter. A parameter the stack has no
   // value for gets 0 or the empty string.
   for (int k = called->parameter_count; k >= 1; --k) {
@@ -152,7 +164,7 @@ void Subroutines::sub_call(int number, ValueStack& stack) {
   }
 
   if (called->end_line == 0) {
-    messages.emit_message("SUB {%.40s} has no END SUB, it cannot be called \n", called->name);
+    messages.emit_message(texts::kNoEndSub, called->name);
   } else {
     // The body's lines run as in the main run loop; a command may move the line (NEXT, a
     // block's end). A loop without end in the body stops at Esc like the main run.

@@ -10,13 +10,22 @@
 #include "platform/presenter_choice.h"
 #include "platform/terminal.h"
 
+namespace {
+
+// What kvel says on standard error.
+namespace texts {
+constexpr const char* kNeedsTerminal = "kvel: needs a terminal (standard input and output)\n";
+}  // namespace texts
+
+}  // namespace
+
 int main(int argc, char** argv) {
   kvel::platform::System system;
   kvel::platform::FileSystem files;
   kvel::platform::TextScreen screen;
   kvel::platform::Terminal terminal;
   if (!terminal.start()) {
-    std::fprintf(stderr, "kvel: needs a terminal (standard input and output)\n");
+    std::fprintf(stderr, texts::kNeedsTerminal);
     return 2;
   }
   screen.set_presenter(&terminal);

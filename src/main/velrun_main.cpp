@@ -29,6 +29,39 @@
 
 namespace {
 
+// What velrun says on standard error (printf formats, checked against their arguments where
+// they are used), and why it refuses a command line.
+namespace texts {
+constexpr const char* kUsage =
+    "velrun: %s\nusage: velrun [--records | --calls | --png PNGFILE | -o FILE [--dpi N]]"
+    " [--answer y|n] FILE\n"
+    "       velrun --eval TEXT\n"
+    "       velrun --typeset TEXT [--width W]\n";
+constexpr const char* kPngName = "--png needs a file name";
+constexpr const char* kOutputName = "-o needs a file name";
+constexpr const char* kDpiMissing = "--dpi needs a number";
+constexpr const char* kDpiRange = "--dpi takes a whole number from 10 to 4800";
+constexpr const char* kEvalMissing = "--eval needs a text";
+constexpr const char* kTypesetMissing = "--typeset needs a text";
+constexpr const char* kWidthMissing = "--width needs a number";
+constexpr const char* kWidthRange = "--width takes a number, 0 or more";
+constexpr const char* kAnswerMissing = "--answer needs y or n";
+constexpr const char* kAnswerValue = "--answer takes y or n";
+constexpr const char* kUnknownOption = "unknown option ";
+constexpr const char* kOneFile = "only one FILE";
+constexpr const char* kTypesetAlone = "--typeset goes with --width only";
+constexpr const char* kNoFile = "no FILE given";
+constexpr const char* kPngAlone =
+    "--png draws on the screen; it goes with neither --records, --calls nor --eval";
+constexpr const char* kOutputAlone = "-o goes with neither --records, --calls, --eval nor --png";
+constexpr const char* kDpiAlone = "--dpi goes with -o";
+constexpr const char* kCannotOpen = "velrun: cannot open %s: %s\n";
+constexpr const char* kFileCut =
+    "velrun: %s has too many lines; lines from %d on were not loaded\n";
+constexpr const char* kCannotStart = "velrun: %s\n";
+constexpr const char* kCannotWrite = "velrun: cannot write %s: %s\n";
+}  // namespace texts
+
 struct Options {
   bool records = false;
   bool calls = false;
@@ -46,12 +79,7 @@ struct Options {
 };
 
 int usage(const char* why) {
-  std::fprintf(stderr,
-               "velrun: %s\nusage: velrun [--records | --calls | --png PNGFILE | -o FILE [--dpi N]]"
-               " [--answer y|n] FILE\n"
-               "       velrun --eval TEXT\n"
-               "       velrun --typeset TEXT [--width W]\n",
-               why);
+  std::fprintf(stderr, texts::kUsage, why);
   return 2;
 }
 
@@ -75,57 +103,57 @@ int main(int argc, char** argv) {
     } else if (arg == "--calls") {
       options.calls = true;
     } else if (arg == "--png") {
-      if (++i >= argc || argv[i][0] == '\0') return usage("--png needs a file name");
+      if (++i >= argc || argv[i][0] == '\0') return usage(texts::kPngName);
       options.png = argv[i];
     } else if (arg == "-o" || arg == "--output") {
-      if (++i >= argc || argv[i][0] == '\0') return usage("-o needs a file name");
+      if (++i >= argc || argv[i][0] == '\0') return usage(texts::kOutputName);
       options.output = argv[i];
     } else if (arg == "--dpi") {
-      if (++i >= argc) return usage("--dpi needs a number");
+      if (++i >= argc) return usage(texts::kDpiMissing);
       char* end = nullptr;
       long dpi = std::strtol(argv[i], &end, 10);
       if (end == argv[i] || *end != '\0' || dpi < kvel::OutputOptions::kMinDpi ||
           dpi > kvel::OutputOptions::kMaxDpi)
-        return usage("--dpi takes a whole number from 10 to 4800");
+        return usage(texts::kDpiRange);
       options.dpi = static_cast<int>(dpi);
       options.dpi_given = true;
     } else if (arg == "--eval") {
-      if (++i >= argc) return usage("--eval needs a text");
+      if (++i >= argc) return usage(texts::kEvalMissing);
       options.eval = true;
       options.eval_text = argv[i];
     } else if (arg == "--typeset") {
-      if (++i >= argc) return usage("--typeset needs a text");
+      if (++i >= argc) return usage(texts::kTypesetMissing);
       options.typeset = true;
       options.typeset_text = argv[i];
     } else if (arg == "--width") {
-      if (++i >= argc) return usage("--width needs a number");
+      if (++i >= argc) return usage(texts::kWidthMissing);
       char* end = nullptr;
       options.width = std::strtod(argv[i], &end);
       if (end == argv[i] || *end != '\0' || !(options.width >= 0))
-        return usage("--width takes a number, 0 or more");
+        return usage(texts::kWidthRange);
     } else if (arg == "--answer") {
-      if (++i >= argc) return usage("--answer needs y or n");
+      if (++i >= argc) return usage(texts::kAnswerMissing);
       std::string_view a = argv[i];
-      if (a != "y" && a != "n" && a != "Y" && a != "N") return usage("--answer takes y or n");
+      if (a != "y" && a != "n" && a != "Y" && a != "N") return usage(texts::kAnswerValue);
       options.answer = a[0];
     } else if (arg.size() > 1 && arg[0] == '-') {
-      return usage(("unknown option " + std::string(arg)).c_str());
+      return usage((texts::kUnknownOption + std::string(arg)).c_str());
     } else if (options.file.empty()) {
       options.file = arg;
     } else {
-      return usage("only one FILE");
+      return usage(texts::kOneFile);
     }
   }
   if (options.typeset && (options.eval || !options.file.empty() || options.records ||
                           options.calls || !options.png.empty() || !options.output.empty()))
-    return usage("--typeset goes with --width only");
-  if (options.file.empty() && !options.eval && !options.typeset) return usage("no FILE given");
+    return usage(texts::kTypesetAlone);
+  if (options.file.empty() && !options.eval && !options.typeset) return usage(texts::kNoFile);
   if (!options.png.empty() && (options.records || options.calls || options.eval))
-    return usage("--png draws on the screen; it goes with neither --records, --calls nor --eval");
+    return usage(texts::kPngAlone);
   if (!options.output.empty() &&
       (options.records || options.calls || options.eval || !options.png.empty()))
-    return usage("-o goes with neither --records, --calls, --eval nor --png");
-  if (options.dpi_given && options.output.empty()) return usage("--dpi goes with -o");
+    return usage(texts::kOutputAlone);
+  if (options.dpi_given && options.output.empty()) return usage(texts::kDpiAlone);
 
   kvel::platform::System system;
   kvel::platform::FileSystem files;
@@ -181,14 +209,14 @@ int main(int argc, char** argv) {
   }
 
   if (!files.exists(options.file)) {
-    std::fprintf(stderr, "velrun: cannot open %s: %s\n", options.file.c_str(), std::strerror(ENOENT));
+    std::fprintf(stderr, texts::kCannotOpen, options.file.c_str(), std::strerror(ENOENT));
     return 2;
   }
   int error = 0;
   {
     kvel::platform::File probe = files.open_read(options.file, error);
     if (!probe.is_open()) {
-      std::fprintf(stderr, "velrun: cannot open %s: %s\n", options.file.c_str(), std::strerror(error));
+      std::fprintf(stderr, texts::kCannotOpen, options.file.c_str(), std::strerror(error));
       return 2;
     }
   }
@@ -196,8 +224,7 @@ int main(int argc, char** argv) {
   // A file longer than the buffer holds is run as far as it was loaded, and says so.
   bool cut = context.buffer.load_was_cut();
   if (cut)
-    std::fprintf(stderr, "velrun: %s has too many lines; lines from %d on were not loaded\n",
-                 options.file.c_str(), context.buffer.cut_at_line());
+    std::fprintf(stderr, texts::kFileCut, options.file.c_str(), context.buffer.cut_at_line());
 
   // --calls: the drawing goes to the recording device, whose calls are printed as they happen,
   // each message as its plain line.
@@ -225,7 +252,7 @@ int main(int argc, char** argv) {
     output_options.dpi = options.dpi;
     output = kvel::make_output_device(context, options.output, output_options, why);
     if (!output) {
-      std::fprintf(stderr, "velrun: %s\n", why.c_str());
+      std::fprintf(stderr, texts::kCannotStart, why.c_str());
       return 2;
     }
     context.device = output.get();
@@ -248,7 +275,7 @@ int main(int argc, char** argv) {
     }
     context.device = &context.screen_device;
     if (!output->written()) {
-      std::fprintf(stderr, "velrun: cannot write %s: %s\n", options.output.c_str(),
+      std::fprintf(stderr, texts::kCannotWrite, options.output.c_str(),
                    output->failure().c_str());
       return 2;
     }
@@ -256,7 +283,7 @@ int main(int argc, char** argv) {
   if (!options.png.empty()) {
     kvel::platform::PngResult written = context.screen_raster.write_screen(options.png);
     if (!written.ok) {
-      std::fprintf(stderr, "velrun: cannot write %s: %s\n", options.png.c_str(),
+      std::fprintf(stderr, texts::kCannotWrite, options.png.c_str(),
                    written.message.c_str());
       return 2;
     }
