@@ -316,13 +316,7 @@ void Interpreter::do_pcode(int& line, std::span<const std::uint32_t> record, int
   const std::uint32_t number = record[layout::kCommandWord];
   Step step{line, record};
 
-  if (m_services.graphics.device_keeps_comments()) {
-    char comment[80];
-    const std::string_view name = command_name(number);
-    std::snprintf(comment, sizeof comment, texts::kCommandComment, static_cast<int>(number),
-                  static_cast<int>(name.size()), name.data());
-    m_services.graphics.pass_comment(comment);
-  }
+  if (m_services.graphics.device_keeps_comments()) pass_command_comment(number);
 
   // Most records run in none of the skip modes.
   if ((m_skip_to_else || m_skip_to_endif || m_skip_to_next) && skip_record(step, number)) {
@@ -343,6 +337,16 @@ void Interpreter::do_pcode(int& line, std::span<const std::uint32_t> record, int
   }
   (this->*kOperations[number].run)(step);
   stop_index = step.index;
+}
+
+// The command's number and name, as a comment for a device that keeps comments. Out of the
+// line's run, so the common run keeps a small frame.
+void Interpreter::pass_command_comment(std::uint32_t number) {
+  char comment[80];
+  const std::string_view name = command_name(number);
+  std::snprintf(comment, sizeof comment, texts::kCommandComment, static_cast<int>(number),
+                static_cast<int>(name.size()), name.data());
+  m_services.graphics.pass_comment(comment);
 }
 
 // The begin type of an END record (slot 1 of its area).
@@ -418,8 +422,8 @@ Interpreter::Value Interpreter::evaluate_at(const Step& step, int position) {
   return value;
 }
 
-// number: a numeric operand.
-double Interpreter::number(Step& step) {
+// number: a numeric operand. Inline at every command, since lone numbers are read in place.
+[[gnu::always_inline]] inline double Interpreter::number(Step& step) {
   return m_services.expressions.evaluator.eval_number(step.record, step.index);
 }
 
@@ -869,11 +873,14 @@ void Interpreter::return_command(Step& step) {
 // v = e: a number result goes to the numeric variable, a string to the string variable.
 void Interpreter::assignment(Step& step) {
   const int variable = static_cast<int>(word(step));
-  Value value = evaluate(step);
-  if (value.type == kTypeString)
-    m_services.variables.set_string(variable, value.text);
+  // The text goes to a kept string, so a number assignment builds and frees none.
+  ExprValue bits;
+  int type = kTypeNothing;
+  m_services.expressions.evaluator.eval(step.record, step.index, bits, m_assigned_text, type);
+  if (type == kTypeString)
+    m_services.variables.set_string(variable, m_assigned_text);
   else
-    m_services.variables.set_number(variable, value.bits);
+    m_services.variables.set_number(variable, bits);
 }
 
 // CALL name(args) and @name args: the call runs inside the evaluation; its value is dropped.

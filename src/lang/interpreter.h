@@ -171,6 +171,7 @@ class Interpreter {
 
   // Entry steps.
   bool skip_record(Step& step, std::uint32_t number);
+  [[gnu::cold, gnu::noinline]] void pass_command_comment(std::uint32_t number);
   std::uint32_t end_type(const Step& step) const;
 
   // Operand readers; none reads past the record.
@@ -277,6 +278,7 @@ class Interpreter {
   InterpreterServices m_services;
   int m_current_record = 0;
   int m_records_run = 0;
+  std::string m_assigned_text;  // the text of the last string assignment, kept for its room
   bool m_size_seen = false;
 
   // Skip modes and the counts of blocks met while skipping (reset at every compile).
