@@ -122,7 +122,8 @@ bool BigfileStream::open(std::string_view file_and_columns) {
   m_field = 0;
   m_line = DataLine{};
   std::size_t first = file_and_columns.find(',');
-  std::size_t second = first == std::string_view::npos ? first : file_and_columns.find(',', first + 1);
+  std::size_t second =
+      first == std::string_view::npos ? first : file_and_columns.find(',', first + 1);
   if (second != std::string_view::npos) {
     name = std::string(file_and_columns.substr(0, first));
     std::string a(file_and_columns.substr(first + 1, second - first - 1));
