@@ -112,28 +112,29 @@ DataFileResult read_data_file(platform::FileSystem& files, Messages& messages,
 
 // open: "name" alone reads columns 1 and 2; "name,a,b" columns a and b, or the row form
 // when b begins with `*`. With one comma the whole text is the name.
-bool BigfileStream::open(std::string_view spec) {
+bool BigfileStream::open(std::string_view file_and_columns) {
   close();
-  std::string name(spec);
+  std::string name(file_and_columns);
   m_xcol = 1;
   m_ycol = 2;
   m_rows = false;
   m_row = m_counter = 0;
   m_field = 0;
   m_line = DataLine{};
-  std::size_t first = spec.find(',');
-  std::size_t second = first == std::string_view::npos ? first : spec.find(',', first + 1);
+  std::size_t first = file_and_columns.find(',');
+  std::size_t second =
+      first == std::string_view::npos ? first : file_and_columns.find(',', first + 1);
   if (second != std::string_view::npos) {
-    name = std::string(spec.substr(0, first));
-    std::string a(spec.substr(first + 1, second - first - 1));
-    std::string_view b = spec.substr(second + 1);
+    name = std::string(file_and_columns.substr(0, first));
+    std::string a(file_and_columns.substr(first + 1, second - first - 1));
+    std::string_view b = file_and_columns.substr(second + 1);
     m_xcol = std::atoi(a.c_str());
     if (!b.empty() && b[0] == '*') {
       m_rows = true;
     } else {
       m_ycol = std::atoi(std::string(b).c_str());
       if (m_ycol <= 0 || m_xcol < 0 || m_xcol > kMaxFields || m_ycol > kMaxFields) {
-        std::string shown(spec);
+        std::string shown(file_and_columns);
         m_messages.emit_message(texts::kBigfileColumns, shown.c_str());
         return false;
       }

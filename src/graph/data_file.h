@@ -74,10 +74,10 @@ class BigfileStream {
   BigfileStream& operator=(const BigfileStream&) = delete;
   ~BigfileStream() { close(); }
 
-  // Opens the file that `spec` names ("name", or "name,a,b" with the x and y columns; a y
-  // column beginning with `*` reads the fields in row form). False after a message when it
-  // cannot be read.
-  bool open(std::string_view spec);
+  // Opens the file that `file_and_columns` names ("name", or "name,a,b" with the x and y
+  // columns; a y column beginning with `*` reads the fields in row form). False after a
+  // message when it cannot be read.
+  bool open(std::string_view file_and_columns);
   // The next point; false at the end of the file.
   bool next(double& x, double& y, bool& missing);
   void close();
