@@ -71,18 +71,18 @@ struct Amount {
   int dataset = 0;
 };
 
-Amount read_amount(std::string_view spec) {
+Amount read_amount(std::string_view written) {
   Amount a;
-  if (spec.empty()) return a;
-  if (spec[0] == 'D') {
+  if (written.empty()) return a;
+  if (written[0] == 'D') {
     a.kind = Amount::Dataset;
-    a.dataset = number_after_letter(spec);
+    a.dataset = number_after_letter(written);
     return a;
   }
-  std::string text(spec);
+  std::string text(written);
   a.value = std::strtod(text.c_str(), nullptr);
   if (!std::isfinite(a.value)) a.value = 0;
-  a.kind = spec.back() == '%' ? Amount::Percent : Amount::Value;
+  a.kind = written.back() == '%' ? Amount::Percent : Amount::Value;
   return a;
 }
 
