@@ -37,6 +37,33 @@ TEST(AbortTest, WaitingKeys) {
   }
 }
 
+// The poll remembers that the scripted queue held no abort key, and looks again once the
+// queue has changed: a key pushed, or the key in front taken by a read.
+TEST(AbortTest, KeysArrivingBetweenQuietPolls) {
+  struct Case {
+    const char* name;
+    void (*change)(platform::ScriptedKeyboard& keys);
+    int requested;
+  };
+  const Case cases[] = {
+      {"Esc pushed behind nothing", [](platform::ScriptedKeyboard& k) { k.type("\x1b"); }, 1},
+      {"Esc behind the waiting key, which stays in front",
+       [](platform::ScriptedKeyboard& k) { k.type("a\x1b"); }, 0},
+      {"the key in front read, Esc behind it comes forward",
+       [](platform::ScriptedKeyboard& k) {
+         k.type("a\x1b");
+         k.read_key();
+       }, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestSystem sys;
+    for (int poll = 0; poll < 3; ++poll) EXPECT_EQ(sys.context.abort.abort_requested(), 0);
+    c.change(sys.keyboard);
+    EXPECT_EQ(sys.context.abort.abort_requested(), c.requested);
+  }
+}
+
 // A key that a wait of the run has read itself (the end of a drawing, a typed line) follows
 // the same rule as one the poll finds waiting.
 TEST(AbortTest, KeysReadDuringTheRun) {

@@ -160,9 +160,17 @@ int AbortControl::break_or_flag() {
     m_services.console.print(texts::kAbortKey);
   }
   if (m_flag) return 1;
+  return look_for_abort_key();
+}
+
+int AbortControl::look_for_abort_key() {
+  platform::Keyboard& keyboard = m_services.keyboard;
   platform::BiosKey key;
-  if (!m_services.keyboard.peek_between_steps(key) || !is_abort_key(key.ch)) return 0;
-  return take_abort_key(m_services.keyboard.read_key().ch) ? 1 : 0;
+  if (!keyboard.peek_between_steps(key) || !is_abort_key(key.ch)) {
+    m_quiet_mark = keyboard.change_mark();
+    return 0;
+  }
+  return take_abort_key(keyboard.read_key().ch) ? 1 : 0;
 }
 
 bool AbortControl::take_abort_key(std::uint8_t ch) {

@@ -56,11 +56,12 @@ class AbortControl {
   // 1 when the run should stop: the flag is set, or an abort key is waiting (it is taken and
   // sets the flag). Any other waiting key stays in the keyboard buffer. Asked before every
   // line of a run, so the common answer (no break, no flag, no key) is found inline.
+  // A scripted keyboard whose queue has not changed since it last held no abort key is not
+  // asked again.
   int abort_requested() {
     if (s_break_pending || m_flag) return break_or_flag();
-    platform::BiosKey key;
-    if (!m_services.keyboard.peek_between_steps(key) || !is_abort_key(key.ch)) return 0;
-    return take_abort_key(m_services.keyboard.read_key().ch) ? 1 : 0;
+    if (m_services.keyboard.unchanged_since(m_quiet_mark)) return 0;
+    return look_for_abort_key();
   }
 
   // The abort rule for a key already read while a script compiles or runs: an abort key sets
@@ -94,10 +95,14 @@ class AbortControl {
  private:
   // abort_requested with a break to report or the flag set.
   int break_or_flag();
+  // The keyboard's answer: 1 when an abort key was waiting (it is taken).
+  int look_for_abort_key();
 
   AbortServices m_services;
   AbortHooks m_hooks;
   volatile std::sig_atomic_t m_flag = 0;
+  // The keyboard's change mark when it last held no abort key.
+  std::uint64_t m_quiet_mark = ~std::uint64_t{0};
   // Set by the break handler (signal handlers cannot carry an object); the main flow prints
   // the notice at its next poll.
   static inline volatile std::sig_atomic_t s_break_pending = 0;

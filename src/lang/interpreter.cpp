@@ -306,37 +306,49 @@ void Interpreter::reset() {
   m_records_run = 0;
 }
 
-// do_pcode: the entry, the skip modes, the default page, then the command's action.
 void Interpreter::do_pcode(int& line, std::span<const std::uint32_t> record, int& stop_index) {
+  stop_index = run_record(line, record);
+}
+
+// The driver's run: the line loop with the record run inline, so a line costs one call of
+// its command and no more.
+void Interpreter::run_program(const std::function<void(int line)>& before_line) {
+  ProgramStore& program = m_services.program;
+  AbortControl& abort = m_services.abort;
+  for (int line = 1; line <= program.line_count(); ++line) {
+    if (abort.abort_requested()) break;
+    if (before_line) before_line(line);
+    run_record(line, program.record(line));
+  }
+}
+
+// run_record: the entry, the skip modes, the default page, then the command's action; gives
+// the read index at which the command ended.
+inline int Interpreter::run_record(int& line, std::span<const std::uint32_t> record) {
   m_current_record = line;
   m_services.messages.set_line(m_services.program.source_line(line));
   ++m_records_run;
-  stop_index = 0;
-  if (record.empty() || record[layout::kCommandWord] == 0) return;
+  if (record.empty() || record[layout::kCommandWord] == 0) return 0;
   const std::uint32_t number = record[layout::kCommandWord];
   Step step{line, record};
 
   if (m_services.graphics.device_keeps_comments()) pass_command_comment(number);
 
   // Most records run in none of the skip modes.
-  if ((m_skip_to_else || m_skip_to_endif || m_skip_to_next) && skip_record(step, number)) {
-    stop_index = step.index;
-    return;
-  }
+  if ((m_skip_to_else || m_skip_to_endif || m_skip_to_next) && skip_record(step, number))
+    return step.index;
   if (!m_size_seen && number != kSizeWord && number != kCommentWord) {
     m_services.messages.emit_message(texts::kNoSize);
     m_services.graphics.G_OPEN(kDefaultPageSize, kDefaultPageSize);
     m_size_seen = true;
-    stop_index = step.index;
-    return;
+    return step.index;
   }
   if (number > static_cast<std::uint32_t>(kHighestCommand)) {
     m_services.messages.emit_message(texts::kNotACommand);
-    stop_index = step.index;
-    return;
+    return step.index;
   }
   (this->*kOperations[number].run)(step);
-  stop_index = step.index;
+  return step.index;
 }
 
 // The command's number and name, as a comment for a device that keeps comments. Out of the
@@ -628,6 +640,7 @@ void Interpreter::for_command(Step& step) {
     }
     ForLevel& level = m_for[static_cast<std::size_t>(++m_for_depth)];
     level.line = step.line;
+    level.checked_version = 0;
     double from = number(step);
     number(step);  // the bound is looked at from the second pass on
     variables.set_number(variable, ExprValue::from_number(from));
@@ -706,14 +719,20 @@ void Interpreter::next(Step& step) {
     m_services.messages.emit_message(texts::kNextWithoutFor);
     return;
   }
-  const int for_line = m_for[static_cast<std::size_t>(m_for_depth)].line;
+  ForLevel& level = m_for[static_cast<std::size_t>(m_for_depth)];
+  const int for_line = level.line;
   // A level left open by an earlier run names a line of that run's script: a NEXT that
   // would send the run back to anything but a FOR line drops that stale level instead of
-  // looping through the lines in between for ever.
-  if (!is_for_record(m_services.program.record(for_line))) {
-    m_services.messages.emit_message(texts::kNextWithoutFor);
-    --m_for_depth;
-    return;
+  // looping through the lines in between for ever. The stored records stay as they are
+  // while the program's version does, so one look per version is enough.
+  const ProgramStore& program = m_services.program;
+  if (level.checked_version != program.version()) {
+    if (!is_for_record(program.record(for_line))) {
+      m_services.messages.emit_message(texts::kNextWithoutFor);
+      --m_for_depth;
+      return;
+    }
+    level.checked_version = program.version();
   }
   step.line = for_line - 1;
   m_next_returned = true;

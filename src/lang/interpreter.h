@@ -99,6 +99,10 @@ class Interpreter {
   // Runs `record`; may change `line` to move the run to another line (the caller continues
   // with the line after it). `stop_index` receives the read index at which the command ended.
   void do_pcode(int& line, std::span<const std::uint32_t> record, int& stop_index);
+  // Runs the stored program from its first line to its last. Before each line the abort test
+  // is asked (the run ends when it says so), then `before_line`, when set, is handed the
+  // line's number (the driver's trace).
+  void run_program(const std::function<void(int line)>& before_line);
   // Runs the stored record of `line`, as do_pcode does; the run loop of the driver and the body
   // of a called subroutine both go through here.
   void run_line(int& line) {
@@ -156,6 +160,8 @@ class Interpreter {
   struct ForLevel {
     int line = 0;     // the FOR line
     double step = 1;  // evaluated once, at the loop's first pass
+    // The program version under which NEXT found a FOR record at `line` (0: not yet).
+    std::uint64_t checked_version = 0;
   };
   struct PathLevel {
     double x = 0;  // the current point at BEGIN PATH
@@ -170,6 +176,7 @@ class Interpreter {
   static const std::array<BeginOperation, kHighestBeginType + 1> kEndOperations;
 
   // Entry steps.
+  [[gnu::always_inline]] int run_record(int& line, std::span<const std::uint32_t> record);
   bool skip_record(Step& step, std::uint32_t number);
   [[gnu::cold, gnu::noinline]] void pass_command_comment(std::uint32_t number);
   std::uint32_t end_type(const Step& step) const;

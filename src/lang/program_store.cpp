@@ -13,6 +13,7 @@ ProgramStore::~ProgramStore() {
 }
 
 void ProgramStore::start(int lines) {
+  ++m_version;
   m_capacity = 0;
   grow(lines);
   m_source_lines.assign(1, 0);
@@ -40,6 +41,7 @@ void ProgramStore::grow(int n) {
 }
 
 void ProgramStore::store(std::span<const std::uint32_t> words, int source_line) {
+  ++m_version;
   if (m_line_count > m_capacity) grow(2 * m_line_count);
   ++m_line_count;
   std::uint32_t* copy = nullptr;
@@ -55,6 +57,7 @@ void ProgramStore::store(std::span<const std::uint32_t> words, int source_line) 
 }
 
 void ProgramStore::release() {
+  ++m_version;
   for (int i = 1; i <= m_line_count; ++i) {
     m_memory.mem_free(m_gpcode[i], "gpcode");
     m_gpcode[i] = nullptr;

@@ -43,6 +43,9 @@ class ProgramStore {
     return {m_gpcode[index], static_cast<std::size_t>(m_gplen[index])};
   }
   int line_count() const { return m_line_count; }
+  // Moves on whenever the stored records change (a start, a store, a release): what was
+  // learnt from a record holds while the version stays the same.
+  std::uint64_t version() const { return m_version; }
   // The recorded capacity of the tables (entries less 9).
   int table_capacity() const { return m_capacity; }
 
@@ -55,6 +58,7 @@ class ProgramStore {
   int m_table_size = 0;  // entries allocated
   int m_capacity = 0;
   int m_line_count = 0;
+  std::uint64_t m_version = 1;
   std::vector<int> m_source_lines;  // by record index, index 0 unused
 };
 

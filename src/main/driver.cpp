@@ -1,6 +1,7 @@
 #include "main/driver.h"
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "base/file_report.h"
@@ -168,15 +169,15 @@ void Driver::compile_and_run() {
       }
     }
     // The interpreter names the record's source line in the messages itself.
-    for (int i = 1; i <= m_context.program.line_count(); ++i) {
-      if (m_context.abort.abort_requested()) break;
-      if (m_context.startup.trace_flag) {
+    std::function<void(int)> trace;
+    if (m_context.startup.trace_flag) {
+      trace = [this](int line) {
         std::string text =
-            texts::kRunTrace + std::string(m_context.buffer.line_text(source_line(i))) + "\n";
+            texts::kRunTrace + std::string(m_context.buffer.line_text(source_line(line))) + "\n";
         m_context.console.print(text);
-      }
-      m_context.interpreter.run_line(i);
+      };
     }
+    m_context.interpreter.run_program(trace);
   }
   m_context.graphics.close_page();
   release_records();

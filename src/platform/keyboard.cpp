@@ -44,6 +44,7 @@ BiosKey ScriptedKeyboard::read_key() {
   }
   BiosKey key = m_keys.front();
   m_keys.pop_front();
+  mark_change();
   m_shift = key.shift;
   return key;
 }

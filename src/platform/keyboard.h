@@ -60,6 +60,22 @@ class Keyboard {
   }
 
   static constexpr int kStepPollMilliseconds = 5;
+
+  // A keyboard whose keys come only from its own queue (a scripted one) counts the changes of
+  // that queue. A loop that asked between its steps and found no key to act on need not ask
+  // again until the count moves; a keyboard with keys from outside (a terminal, a window) has
+  // no such count and is always asked.
+  bool unchanged_since(std::uint64_t mark) const { return m_queue_only && mark == m_changes; }
+  std::uint64_t change_mark() const { return m_changes; }
+
+ protected:
+  Keyboard() = default;
+  explicit Keyboard(bool queue_only) : m_queue_only(queue_only) {}
+  void mark_change() { ++m_changes; }
+
+ private:
+  bool m_queue_only = false;
+  std::uint64_t m_changes = 0;
 };
 
 // A keyboard fed from a queue, for tests and batch runs.
@@ -69,11 +85,15 @@ class ScriptedKeyboard : public Keyboard {
   enum class WhenEmpty { Throw, Enter };
   struct Exhausted {};  // thrown by a read from an empty queue under WhenEmpty::Throw
 
-  explicit ScriptedKeyboard(WhenEmpty when_empty = WhenEmpty::Throw) : m_when_empty(when_empty) {}
+  explicit ScriptedKeyboard(WhenEmpty when_empty = WhenEmpty::Throw)
+      : Keyboard(true), m_when_empty(when_empty) {}
 
-  void push(BiosKey key) { m_keys.push_back(key); }
+  void push(BiosKey key) {
+    m_keys.push_back(key);
+    mark_change();
+  }
   void push(std::initializer_list<BiosKey> keys) {
-    for (BiosKey k : keys) m_keys.push_back(k);
+    for (BiosKey k : keys) push(k);
   }
   // Every byte of `text` as the key that types it.
   void type(std::string_view text);
