@@ -913,6 +913,69 @@ TEST_F(ExpressionTest, LoneNumbersGiveWhatTheirBodyWould) {
   stack.set_top(0);
 }
 
+// An operand of numbers, numeric variables and number operators decodes into a number
+// program whose run gives what the evaluation of its words gives (the same bits, the same
+// messages); anything else is not decoded.
+TEST_F(ExpressionTest, NumberProgramsRunAsTheirWords) {
+  struct Case {
+    const char* text;
+    bool decodes;
+  };
+  const Case cases[] = {
+      {"7", true},
+      {"a", true},
+      {"a+b*2-(c-a)/4", true},
+      {"-a", false},          // a prefix operator is a built-in
+      {"a/0", true},          // reports on every run
+      {"a^2.5", true},
+      {"a>b .and. b<>c", true},
+      {"abs(a)", false},
+      {"len(\"xy\")+1", false},
+      {"\"text\"", false},
+      {"a+a+a+a+a+a+a+a+a", false},  // 17 items: longer than a program holds
+      {"a+a+a+a+a+a+a+a", true},   // 15 items
+  };
+  for (const char* set : {"a = 3", "b = -1.5", "c = 1e300"}) value(set);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    record.length = 0;
+    compile(c.text, kTypeNumber);
+    const std::span<const std::uint32_t> code(words.data(),
+                                              static_cast<std::size_t>(record.length));
+    NumberProgram program;
+    ASSERT_EQ(program.decode(code, 0), c.decodes);
+    if (!c.decodes) continue;
+    EXPECT_EQ(program.end(), record.length);
+    // The messages from `first` on.
+    auto since = [this](std::size_t first) {
+      std::vector<std::string> all = messages();
+      return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(first), all.end());
+    };
+    const std::size_t before_words = messages().size();
+    const ExprValue expected = eval_record();
+    const std::vector<std::string> expected_messages = since(before_words);
+    const std::size_t before_program = messages().size();
+    ExprValue ran;
+    ASSERT_TRUE(context.expressions.evaluator.run_number_program(program, ran));
+    EXPECT_EQ(ran.bits, expected.bits);
+    EXPECT_EQ(since(before_program), expected_messages);
+  }
+  // A program is never run on a stack without room for it: the words are run and report.
+  NumberProgram program;
+  record.length = 0;
+  compile("a+b*2", kTypeNumber);
+  ASSERT_TRUE(program.decode(
+      std::span<const std::uint32_t>(words.data(), static_cast<std::size_t>(record.length)), 0));
+  ValueStack& stack = context.expressions.evaluator.stack();
+  while (stack.top() < ValueStack::kCapacity - 2) stack.push_number(ExprValue{});
+  ExprValue ran;
+  EXPECT_FALSE(context.expressions.evaluator.run_number_program(program, ran));
+  stack.push_number(ExprValue{});
+  stack.push_number(ExprValue{});
+  EXPECT_FALSE(context.expressions.evaluator.run_number_program(program, ran));
+  stack.set_top(0);
+}
+
 TEST(ExprReaderTest, NumberItemsAreTakenOnlyWhenWhole) {
   const DoubleWords half = encode_double(0.5);
   // i 0.5 * "A", then a variable whose index lies past the body's end.

@@ -142,6 +142,69 @@ TEST(InterpreterControlFlow, LoopsAndConditions) {
   }
 }
 
+// A line that runs again and again (a loop's FOR, IF and assignment lines) is read from its
+// decoded operands after its first passes: each pass must still give what the line's words
+// give, with the same messages, also where the stack has no room left and for lines that
+// share one record buffer.
+TEST(InterpreterControlFlow, LinesRunAgainGiveWhatTheirWordsGive) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> body;
+    const char* trace;
+    std::vector<std::string> messages;
+    std::vector<std::string> bigfile = {};  // lines of B.VEL
+  };
+  const std::string i = trace("num1$(i)");
+  const std::string x = trace("num1$(x)");
+  const Case cases[] = {
+      {"a message of the expression on every pass",
+       {"for i = 1 to 3", "x = i/0", x, "next i"},
+       "1 2 3 ",
+       {"4: Divide by zero 1 0 ", "4: Divide by zero 2 0 ", "4: Divide by zero 3 0 "}},
+      {"a bound and a condition that change during the loop",
+       {"n = 2", "for i = 1 to n*1", i, "if i<3 then", "n = n+1", "end if", "next i"},
+       "1 2 3 4 ",
+       {}},
+      {"string assignments in a loop", {"a$ = \"\"", "for i = 1 to 3", "a$ = a$+num1$(i)",
+                                        "next i", trace("a$")},
+       "123 ", {}},
+      {"locals of a subroutine's loop",
+       {"sub f n", "s = 0", "for k = 1 to n", "s = s+k*2", "next k", "return s", "end sub",
+        "x = f(4)", x, "x = f(3)", x},
+       "20 12 ", {}},
+      {"a loop at every depth of a recursion, until the stack has no room",
+       {"sub g n", "u = 0", "for k = 1 to 2+0*n", "u = u+k*2-1", "if k*u*2>100 then", "u = 0",
+        "end if", "next k", "return 1+g(n-1)", "end sub", "x = g(1)", x},
+       "82 ",
+       {"5: Expression stack full, more than 84 values ",
+        "6: Expression stack full, more than 84 values ",
+        "5: Expression stack full, more than 84 values ",
+        "11: Expression stack full, more than 84 values "}},
+      {"the lines of a BIGFILE file share one record",
+       {"x = 0", "for i = 1 to 3", "bigfile b.vel", "next i", x},
+       "49 ", {}, {"x = x+1", "x = x*2", "x = x+5"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptRun s;
+    std::string file;
+    for (const std::string& line : c.bigfile) file += line + "\n";
+    if (!file.empty()) s.sys.scratch.write("b.vel", file);
+    s.run(traced(c.body));
+    EXPECT_EQ(s.messages(), c.messages);
+    EXPECT_EQ(s.value("t$"), c.trace);
+  }
+}
+
+// The same lines compiled again hold other words: the second run gives the new ones.
+TEST(InterpreterControlFlow, ARecompiledLoopRunsItsNewWords) {
+  ScriptRun s;
+  s.run(traced({"for i = 1 to 3", "x = i*2", "next i", trace("num1$(x)")}));
+  EXPECT_EQ(s.value("t$"), "6 ");
+  s.run(traced({"for i = 1 to 4", "x = i*3", "next i", trace("num1$(x)")}));
+  EXPECT_EQ(s.value("t$"), "12 ");
+}
+
 TEST(InterpreterControlFlow, LoopVariableKeepsTheValueThatEndedTheLoop) {
   ScriptRun s;
   s.run(traced({"for i = 3 to 1 step -1", "next i"}));

@@ -306,6 +306,30 @@ void Evaluator::eval_operand(std::span<const std::uint32_t> code, const ExprOper
   run_body(code, operand, value, text, type);
 }
 
+bool Evaluator::run_number_steps(const NumberProgram& program, ExprValue& value) {
+  // An empty program (one that did not decode) has depth 0.
+  if (program.depth() == 0 || program.depth() > ValueStack::kCapacity - m_stack.top())
+    return false;
+  std::uint64_t numbers[NumberProgram::kSteps];  // the values' bits, as the body's run keeps them
+  int count = 0;
+  for (const NumberProgram::Step& step : program.steps()) {
+    switch (step.kind) {
+      case NumberProgram::Step::Kind::Constant: numbers[count++] = step.bits; break;
+      case NumberProgram::Step::Kind::Variable:
+        numbers[count++] = m_variables.get_number(step.index).bits;
+        break;
+      case NumberProgram::Step::Kind::Operator:
+        --count;
+        numbers[count - 1] = ExprValue::from_number(
+            number_operator(step.op, ExprValue{numbers[count - 1]}.number(),
+                            ExprValue{numbers[count]}.number())).bits;
+        break;
+    }
+  }
+  value = ExprValue{numbers[0]};
+  return true;
+}
+
 double Evaluator::eval_number_body(std::span<const std::uint32_t> code, int& position) {
   ExprValue value;
   std::string text;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "expr/expr_code.h"
+#include "expr/number_program.h"
 #include "expr/value_stack.h"
 #include "expr/variables.h"
 
@@ -48,6 +49,20 @@ class Evaluator {
     return eval_number_body(code, position);
   }
 
+  // Runs a decoded number operand as eval would run its words, the value in `value`; false
+  // (nothing run) while the stack has no room for it, when eval must run the words and report.
+  [[gnu::always_inline]] bool run_number_program(const NumberProgram& program,
+                                                 ExprValue& value) {
+    // A lone constant or variable is read straight off, as lone_number does.
+    if (program.steps().size() == 1 && !m_stack.full()) {
+      const NumberProgram::Step& step = program.steps().front();
+      value = step.kind == NumberProgram::Step::Kind::Constant ? ExprValue{step.bits}
+                                                               : m_variables.get_number(step.index);
+      return true;
+    }
+    return run_number_steps(program, value);
+  }
+
   ValueStack& stack() { return m_stack; }
 
   // A lone constant or numeric variable, the commonest operand, is read straight off: `value`
@@ -66,6 +81,7 @@ class Evaluator {
  private:
   void eval_operand(std::span<const std::uint32_t> code, const ExprOperand& operand,
                     int& position, ExprValue& value, std::string& text, int& type);
+  bool run_number_steps(const NumberProgram& program, ExprValue& value);
   // eval_number past the lone numbers: the operand's body runs.
   double eval_number_body(std::span<const std::uint32_t> code, int& position);
   [[gnu::always_inline]] void run_body(std::span<const std::uint32_t> code,

@@ -307,8 +307,10 @@ void Interpreter::reset() {
 }
 
 void Interpreter::do_pcode(int& line, std::span<const std::uint32_t> record, int& stop_index) {
-  stop_index = run_record(line, record);
+  stop_index = run_record(line, record, false);
 }
+
+void Interpreter::run_line(int& line) { run_record(line, m_services.program.record(line), true); }
 
 // The driver's run: the line loop with the record run inline, so a line costs one call of
 // its command and no more.
@@ -318,19 +320,20 @@ void Interpreter::run_program(const std::function<void(int line)>& before_line) 
   for (int line = 1; line <= program.line_count(); ++line) {
     if (abort.abort_requested()) break;
     if (before_line) before_line(line);
-    run_record(line, program.record(line));
+    run_record(line, program.record(line), true);
   }
 }
 
 // run_record: the entry, the skip modes, the default page, then the command's action; gives
 // the read index at which the command ended.
-inline int Interpreter::run_record(int& line, std::span<const std::uint32_t> record) {
+inline int Interpreter::run_record(int& line, std::span<const std::uint32_t> record,
+                                   bool stored) {
   m_current_record = line;
   m_services.messages.set_line(m_services.program.source_line(line));
   ++m_records_run;
   if (record.empty() || record[layout::kCommandWord] == 0) return 0;
   const std::uint32_t number = record[layout::kCommandWord];
-  Step step{line, record};
+  Step step{line, record, layout::kFirstOperand, stored};
 
   if (m_services.graphics.device_keeps_comments()) pass_command_comment(number);
 
@@ -359,6 +362,46 @@ void Interpreter::pass_command_comment(std::uint32_t number) {
   std::snprintf(comment, sizeof comment, texts::kCommandComment, static_cast<int>(number),
                 static_cast<int>(name.size()), name.data());
   m_services.graphics.pass_comment(comment);
+}
+
+RunCache::Entry* Interpreter::cached(const Step& step, Decoder decode) {
+  if (!step.stored) return nullptr;
+  RunCache::Entry& entry =
+      m_cache.entry(step.line, step.record.data(), m_services.program.version());
+  using State = RunCache::Entry::State;
+  switch (entry.state) {
+    case State::Ready: return &entry;
+    case State::New: entry.state = State::Seen; return nullptr;
+    case State::Seen:
+      entry.state = (this->*decode)(step, entry) ? State::Ready : State::Unusable;
+      return entry.state == State::Ready ? &entry : nullptr;
+    case State::Unusable: return nullptr;
+  }
+  return nullptr;
+}
+
+// An assignment: the variable and the expression.
+bool Interpreter::decode_assignment(const Step& step, RunCache::Entry& entry) {
+  entry.variable = static_cast<int>(word_at(step, layout::kFirstOperand));
+  if (!entry.operands[0].decode(step.record, layout::kFirstOperand + 1)) return false;
+  entry.end = entry.operands[0].end();
+  return true;
+}
+
+// A FOR line after its variable: the start and the bound, then the STEP area.
+bool Interpreter::decode_for(const Step& step, RunCache::Entry& entry) {
+  if (!entry.operands[0].decode(step.record, layout::kFirstOperand + 1) ||
+      !entry.operands[1].decode(step.record, entry.operands[0].end()))
+    return false;
+  entry.end = entry.operands[1].end() + area_words(kStepQualifiers);
+  return true;
+}
+
+// An IF line: the condition.
+bool Interpreter::decode_if(const Step& step, RunCache::Entry& entry) {
+  if (!entry.operands[0].decode(step.record, layout::kFirstOperand)) return false;
+  entry.end = entry.operands[0].end();
+  return true;
 }
 
 // The begin type of an END record (slot 1 of its area).
@@ -651,9 +694,24 @@ void Interpreter::for_command(Step& step) {
     return;
   }
   m_next_returned = false;
-  number(step);  // the start value is evaluated and not used
-  double to = number(step);
-  step.index += area_words(kStepQualifiers);
+  double to = 0;
+  ExprValue start, bound;
+  const RunCache::Entry* entry = cached(step, &Interpreter::decode_for);
+  if (entry &&
+      m_services.expressions.evaluator.run_number_program(entry->operands[0], start)) {
+    // The start value is evaluated and not used.
+    if (m_services.expressions.evaluator.run_number_program(entry->operands[1], bound)) {
+      to = bound.number();
+    } else {
+      step.index = entry->operands[0].end();
+      to = number(step);
+    }
+    step.index = entry->end;
+  } else {
+    number(step);  // the start value is evaluated and not used
+    to = number(step);
+    step.index += area_words(kStepQualifiers);
+  }
   const double increment = m_for[static_cast<std::size_t>(m_for_depth)].step;
   double v = variables.get_number(variable).number() + increment;
   variables.set_number(variable, ExprValue::from_number(v));
@@ -669,7 +727,16 @@ void Interpreter::gsave(Step&) { m_services.graphics.gsave(); }
 
 // IF condition: a condition of exactly 0 skips to ELSE or END IF.
 void Interpreter::if_command(Step& step) {
-  if (number(step) == 0) {
+  double condition = 0;
+  ExprValue value;
+  const RunCache::Entry* entry = cached(step, &Interpreter::decode_if);
+  if (entry && m_services.expressions.evaluator.run_number_program(entry->operands[0], value)) {
+    condition = value.number();
+    step.index = entry->end;
+  } else {
+    condition = number(step);
+  }
+  if (condition == 0) {
     m_skip_to_else = true;
     m_if_nesting = 0;
   }
@@ -891,6 +958,14 @@ void Interpreter::return_command(Step& step) {
 
 // v = e: a number result goes to the numeric variable, a string to the string variable.
 void Interpreter::assignment(Step& step) {
+  if (const RunCache::Entry* entry = cached(step, &Interpreter::decode_assignment)) {
+    ExprValue value;
+    if (m_services.expressions.evaluator.run_number_program(entry->operands[0], value)) {
+      m_services.variables.set_number(entry->variable, value);
+      step.index = entry->end;
+      return;
+    }
+  }
   const int variable = static_cast<int>(word(step));
   // The text goes to a kept string, so a number assignment builds and frees none.
   ExprValue bits;

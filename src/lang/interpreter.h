@@ -21,6 +21,7 @@
 #include "expr/expression_hooks.h"
 #include "lang/command_table.h"
 #include "lang/program_store.h"
+#include "lang/run_cache.h"
 
 namespace kvel {
 
@@ -105,10 +106,7 @@ class Interpreter {
   void run_program(const std::function<void(int line)>& before_line);
   // Runs the stored record of `line`, as do_pcode does; the run loop of the driver and the body
   // of a called subroutine both go through here.
-  void run_line(int& line) {
-    int stop_index = 0;
-    do_pcode(line, m_services.program.record(line), stop_index);
-  }
+  void run_line(int& line);
 
   // Clears the per-compile run state (not whether SIZE was seen, which the driver clears).
   // The FOR and path depths carry over from one run to the next.
@@ -141,6 +139,7 @@ class Interpreter {
     int& line;
     std::span<const std::uint32_t> record;
     int index = record_layout::kFirstOperand;
+    bool stored = false;  // the record is the program's stored record of `line`
   };
   // The value of one expression operand.
   struct Value {
@@ -176,7 +175,16 @@ class Interpreter {
   static const std::array<BeginOperation, kHighestBeginType + 1> kEndOperations;
 
   // Entry steps.
-  [[gnu::always_inline]] int run_record(int& line, std::span<const std::uint32_t> record);
+  [[gnu::always_inline]] int run_record(int& line, std::span<const std::uint32_t> record,
+                                        bool stored);
+  // The run cache's entry of a stored record once it is decoded; nullptr before that, for a
+  // record that is not stored, or one whose operands are not number programs. `decode` fills
+  // the entry the second time its line runs and says whether it could.
+  using Decoder = bool (Interpreter::*)(const Step& step, RunCache::Entry& entry);
+  RunCache::Entry* cached(const Step& step, Decoder decode);
+  bool decode_assignment(const Step& step, RunCache::Entry& entry);
+  bool decode_for(const Step& step, RunCache::Entry& entry);
+  bool decode_if(const Step& step, RunCache::Entry& entry);
   bool skip_record(Step& step, std::uint32_t number);
   [[gnu::cold, gnu::noinline]] void pass_command_comment(std::uint32_t number);
   std::uint32_t end_type(const Step& step) const;
@@ -286,6 +294,7 @@ class Interpreter {
   int m_current_record = 0;
   int m_records_run = 0;
   std::string m_assigned_text;  // the text of the last string assignment, kept for its room
+  RunCache m_cache;
   bool m_size_seen = false;
 
   // Skip modes and the counts of blocks met while skipping (reset at every compile).

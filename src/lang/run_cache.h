@@ -1,0 +1,56 @@
+// What the interpreter keeps of the stored records a loop runs again and again: the operands
+// of an assignment, a FOR or an IF line decoded into number programs, so that a later pass
+// skips reading the expression words. A small table indexed by line number. An entry holds
+// for one stored record (its words) under one version of the program; it is decoded the
+// second time its line runs, so a script that runs each line once decodes nothing.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "expr/number_program.h"
+
+namespace kvel {
+
+class RunCache {
+ public:
+  static constexpr int kEntries = 64;   // lines kept at once (a line takes entry line % 64)
+  static constexpr int kOperands = 2;   // number operands kept per line
+
+  struct Entry {
+    enum class State : std::uint8_t {
+      New,       // just taken for this line
+      Seen,      // the line has run once
+      Ready,     // decoded: `variable`, `operands` and `end` hold
+      Unusable,  // its operands are not all number programs; the words are read each time
+    };
+    const std::uint32_t* words = nullptr;
+    std::uint64_t version = 0;
+    int line = 0;
+    State state = State::New;
+    int variable = 0;  // an assignment's variable
+    std::array<NumberProgram, kOperands> operands;
+    int end = 0;  // the read index at which the line's operands end
+  };
+
+  RunCache() : m_entries(kEntries) {}
+
+  // The entry of `line`, whose stored record is `words` under program version `version`; an
+  // entry that held another record is taken over in state New.
+  Entry& entry(int line, const std::uint32_t* words, std::uint64_t version) {
+    Entry& e = m_entries[static_cast<std::size_t>(static_cast<unsigned>(line) % kEntries)];
+    if (e.line != line || e.words != words || e.version != version) {
+      e.line = line;
+      e.words = words;
+      e.version = version;
+      e.state = Entry::State::New;
+    }
+    return e;
+  }
+
+ private:
+  std::vector<Entry> m_entries;
+};
+
+}  // namespace kvel
