@@ -64,6 +64,46 @@ TEST(AbortTest, KeysArrivingBetweenQuietPolls) {
   }
 }
 
+// How often the poll between lines asks each kind of keyboard, over lines with no key.
+TEST(AbortTest, StepAsksOfEachKindOfKeyboard) {
+  using StepAsks = platform::Keyboard::StepAsks;
+  class CountingKeyboard : public platform::Keyboard {
+   public:
+    explicit CountingKeyboard(StepAsks asks) : Keyboard(asks) {}
+    platform::BiosKey read_key() override { return {}; }
+    bool key_waiting() override {
+      ++asked;
+      return false;
+    }
+    platform::BiosKey peek_key() override { return {}; }
+    std::uint8_t shift_state() override { return 0; }
+    int asked = 0;
+  };
+  struct Case {
+    const char* name;
+    StepAsks asks;
+    int fewest;
+    int most;
+  };
+  constexpr int kLines = 100;
+  const Case cases[] = {
+      {"asked on every line", StepAsks::Every, kLines, kLines},
+      {"a queue that never changes is asked once", StepAsks::WhenQueueChanged, 1, 1},
+      // The lines take microseconds: the clock's interval passes at most once in between.
+      {"a terminal or window once per interval", StepAsks::ByClock, 1, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestSystem sys;
+    CountingKeyboard keyboard(c.asks);
+    AbortControl abort({sys.system, keyboard, sys.screen, sys.context.console,
+                        sys.context.status_line, sys.context.buffer});
+    for (int line = 0; line < kLines; ++line) EXPECT_EQ(abort.abort_requested(), 0);
+    EXPECT_GE(keyboard.asked, c.fewest);
+    EXPECT_LE(keyboard.asked, c.most);
+  }
+}
+
 // A key that a wait of the run has read itself (the end of a drawing, a typed line) follows
 // the same rule as one the poll finds waiting.
 TEST(AbortTest, KeysReadDuringTheRun) {

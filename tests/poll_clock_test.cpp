@@ -1,27 +1,26 @@
-// The step poll's clock: the first ask looks, then the clock is read on every kAsksPerRead-th
-// ask only, and says yes only once its interval has passed.
+// The step poll's clock: the first ask looks, then it says yes only once its interval has
+// passed, and quick asks are answered without reading the clock.
 #include <gtest/gtest.h>
-
-#include <vector>
 
 #include "platform/poll_clock.h"
 
 namespace kvel::platform {
 namespace {
 
-TEST(PollClockTest, ReadsTheClockOnEveryFewAsks) {
-  constexpr int kAsks = 3 * PollClock::kAsksPerRead;
-  PollClock every_read(0);  // an interval that has always passed
+TEST(PollClockTest, LooksFirstThenOncePerInterval) {
+  PollClock every_ask(0);  // an interval that has always passed
   PollClock never_again(1000000000);
-  std::vector<int> looked;
+  int looks = 0;
   int long_interval_looks = 0;
-  for (int ask = 0; ask < kAsks; ++ask) {
-    if (every_read.due()) looked.push_back(ask);
+  for (int ask = 0; ask < 1000; ++ask) {
+    if (every_ask.due()) ++looks;
     if (never_again.due()) ++long_interval_looks;
   }
-  const int n = PollClock::kAsksPerRead;
-  EXPECT_EQ(looked, (std::vector<int>{0, n, 2 * n}));
+  EXPECT_EQ(looks, 1000);
   EXPECT_EQ(long_interval_looks, 1);
+  // A thousand asks take microseconds: the readings were spaced out, within the bound.
+  EXPECT_GT(never_again.asks_per_read(), 1);
+  EXPECT_LE(never_again.asks_per_read(), PollClock::kMostAsksPerRead);
 }
 
 }  // namespace

@@ -56,11 +56,10 @@ class AbortControl {
   // 1 when the run should stop: the flag is set, or an abort key is waiting (it is taken and
   // sets the flag). Any other waiting key stays in the keyboard buffer. Asked before every
   // line of a run, so the common answer (no break, no flag, no key) is found inline.
-  // A scripted keyboard whose queue has not changed since it last held no abort key is not
-  // asked again.
+  // The keyboard is asked only when it may have something new (Keyboard::StepAsks).
   int abort_requested() {
     if (s_break_pending || m_flag) return break_or_flag();
-    if (m_services.keyboard.unchanged_since(m_quiet_mark)) return 0;
+    if (m_services.keyboard.quiet_since(m_quiet_mark)) return 0;
     return look_for_abort_key();
   }
 

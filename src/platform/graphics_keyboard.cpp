@@ -25,13 +25,6 @@ bool GraphicsKeyboard::key_waiting() {
   return m_presenter.key_waiting() || m_terminal.key_waiting();
 }
 
-// Between steps the window's events are taken and the terminal looked at only when the poll
-// clock says so; keys already taken from the window count at once.
-bool GraphicsKeyboard::key_waiting_between_steps() {
-  if (m_presenter.key_waiting()) return true;
-  return m_step_poll.due() && key_waiting();
-}
-
 // The key the next read would take.
 BiosKey GraphicsKeyboard::peek_key() {
   if (std::optional<BiosKey> key = m_presenter.peek_key()) return *key;

@@ -4,7 +4,6 @@
 
 #include "platform/graphics_presenter.h"
 #include "platform/keyboard.h"
-#include "platform/poll_clock.h"
 
 namespace kvel::platform {
 
@@ -14,13 +13,12 @@ class GraphicsKeyboard : public Keyboard {
   static constexpr int kPollMilliseconds = 10;
 
   GraphicsKeyboard(Keyboard& terminal, GraphicsPresenter& presenter)
-      : m_terminal(terminal), m_presenter(presenter) {}
+      : Keyboard(StepAsks::ByClock), m_terminal(terminal), m_presenter(presenter) {}
 
   // A key from the window if one is queued; else, while the window shows, the first key of
   // either; else the terminal's own wait.
   BiosKey read_key() override;
   bool key_waiting() override;
-  bool key_waiting_between_steps() override;
   BiosKey peek_key() override;
   std::uint8_t shift_state() override { return m_shift; }
 
@@ -30,7 +28,6 @@ class GraphicsKeyboard : public Keyboard {
   Keyboard& m_terminal;
   GraphicsPresenter& m_presenter;
   std::uint8_t m_shift = 0;
-  PollClock m_step_poll{kStepPollMilliseconds};
 };
 
 }  // namespace kvel::platform

@@ -7,6 +7,8 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "platform/poll_clock.h"
+
 namespace kvel::platform {
 
 // Shift-state bits as the BIOS reports them.
@@ -48,33 +50,42 @@ class Keyboard {
   // The shift state of the last key read.
   virtual std::uint8_t shift_state() = 0;
   // The test of a loop that looks for a key between its steps (the abort test between the
-  // lines of a run). A real terminal or window is looked at only every kStepPollMilliseconds
-  // by the clock, so a step costs no system call; in between it answers from the keys it
-  // already holds. A scripted keyboard answers at once, as key_waiting does.
-  virtual bool key_waiting_between_steps() { return key_waiting(); }
-  // key_waiting_between_steps, and the waiting key (not taken) in `key` when it says true.
+  // lines of a run): whether a key is waiting, and that key (not taken) in `key`. How often a
+  // loop asks at all is below.
   virtual bool peek_between_steps(BiosKey& key) {
-    if (!key_waiting_between_steps()) return false;
+    if (!key_waiting()) return false;
     key = peek_key();
     return true;
   }
 
+  // How a loop that asks between its steps may spare itself the asking, so that a step costs
+  // no system call and next to no time. A scripted keyboard counts the changes of its queue:
+  // after an answer with no key to act on it need not be asked again until the count moves.
+  // A terminal or a window is asked once every kStepPollMilliseconds by the clock. Any other
+  // keyboard is asked on every step.
+  enum class StepAsks : std::uint8_t { Every, WhenQueueChanged, ByClock };
   static constexpr int kStepPollMilliseconds = 5;
 
-  // A keyboard whose keys come only from its own queue (a scripted one) counts the changes of
-  // that queue. A loop that asked between its steps and found no key to act on need not ask
-  // again until the count moves; a keyboard with keys from outside (a terminal, a window) has
-  // no such count and is always asked.
-  bool unchanged_since(std::uint64_t mark) const { return m_queue_only && mark == m_changes; }
+  // True when the loop need not ask now; `mark` is change_mark() of its last quiet answer.
+  bool quiet_since(std::uint64_t mark) {
+    switch (m_step_asks) {
+      case StepAsks::WhenQueueChanged: return mark == m_changes;
+      case StepAsks::ByClock: return !m_step_clock.due();
+      case StepAsks::Every: break;
+    }
+    return false;
+  }
   std::uint64_t change_mark() const { return m_changes; }
 
  protected:
   Keyboard() = default;
-  explicit Keyboard(bool queue_only) : m_queue_only(queue_only) {}
+  explicit Keyboard(StepAsks step_asks) : m_step_asks(step_asks) {}
+  // The keys held have changed (one added or taken).
   void mark_change() { ++m_changes; }
 
  private:
-  bool m_queue_only = false;
+  StepAsks m_step_asks = StepAsks::Every;
+  PollClock m_step_clock{kStepPollMilliseconds};
   std::uint64_t m_changes = 0;
 };
 
@@ -86,7 +97,7 @@ class ScriptedKeyboard : public Keyboard {
   struct Exhausted {};  // thrown by a read from an empty queue under WhenEmpty::Throw
 
   explicit ScriptedKeyboard(WhenEmpty when_empty = WhenEmpty::Throw)
-      : Keyboard(true), m_when_empty(when_empty) {}
+      : Keyboard(StepAsks::WhenQueueChanged), m_when_empty(when_empty) {}
 
   void push(BiosKey key) {
     m_keys.push_back(key);
@@ -102,7 +113,6 @@ class ScriptedKeyboard : public Keyboard {
 
   BiosKey read_key() override;
   bool key_waiting() override { return !m_keys.empty(); }
-  bool key_waiting_between_steps() override { return !m_keys.empty(); }
   bool peek_between_steps(BiosKey& key) override {
     if (m_keys.empty()) return false;
     key = m_keys.front();

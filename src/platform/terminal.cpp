@@ -330,11 +330,6 @@ bool Terminal::key_waiting() {
   return !m_pending.empty();
 }
 
-bool Terminal::key_waiting_between_steps() {
-  if (!m_pending.empty()) return true;
-  return m_step_poll.due() && key_waiting();
-}
-
 // Presses only, reported at once (no waiting to tell clicks from double clicks).
 bool Terminal::report_mouse(bool on) {
   if (!m_active) return false;

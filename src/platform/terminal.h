@@ -6,7 +6,6 @@
 #include <functional>
 
 #include "platform/keyboard.h"
-#include "platform/poll_clock.h"
 #include "platform/terminal_picture.h"
 #include "platform/text_screen.h"
 
@@ -14,7 +13,7 @@ namespace kvel::platform {
 
 class Terminal : public ScreenPresenter, public Keyboard {
  public:
-  Terminal() = default;
+  Terminal() : Keyboard(StepAsks::ByClock) {}
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
   ~Terminal() override;
@@ -37,7 +36,6 @@ class Terminal : public ScreenPresenter, public Keyboard {
 
   BiosKey read_key() override;
   bool key_waiting() override;
-  bool key_waiting_between_steps() override;
   BiosKey peek_key() override;
   std::uint8_t shift_state() override { return m_shift; }
 
@@ -78,7 +76,6 @@ class Terminal : public ScreenPresenter, public Keyboard {
   bool too_small() const;
 
   bool m_active = false;
-  PollClock m_step_poll{kStepPollMilliseconds};
   bool m_suspended = false;
   bool m_unicode = true;  // the terminal's character set is UTF-8
   int m_color_mode = 0;  // 0 none, 8 colours with bold for bright, 16 colours
