@@ -932,8 +932,9 @@ TEST_F(ExpressionTest, NumberProgramsRunAsTheirWords) {
       {"abs(a)", false},
       {"len(\"xy\")+1", false},
       {"\"text\"", false},
-      {"a+a+a+a+a+a+a+a+a", false},  // 17 items: longer than a program holds
-      {"a+a+a+a+a+a+a+a", true},   // 15 items
+      {"a*a+a*a+a*a+a*a+a*a+a*a", false},  // 17 steps: longer than a program holds
+      {"a*a+a*a+a*a+a*a+a*a", true},       // 14 steps
+      {"a+b+c+a+b+c+a+b+c+a+b+c+a+b+c", true},  // each variable after the first fused
   };
   for (const char* set : {"a = 3", "b = -1.5", "c = 1e300"}) value(set);
   for (const Case& c : cases) {

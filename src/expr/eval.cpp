@@ -324,6 +324,16 @@ bool Evaluator::run_number_steps(const NumberProgram& program, ExprValue& value)
             number_operator(step.op, ExprValue{numbers[count - 1]}.number(),
                             ExprValue{numbers[count]}.number())).bits;
         break;
+      case NumberProgram::Step::Kind::ConstantOperator:
+        numbers[count - 1] = ExprValue::from_number(
+            number_operator(step.op, ExprValue{numbers[count - 1]}.number(),
+                            ExprValue{step.bits}.number())).bits;
+        break;
+      case NumberProgram::Step::Kind::VariableOperator:
+        numbers[count - 1] = ExprValue::from_number(
+            number_operator(step.op, ExprValue{numbers[count - 1]}.number(),
+                            m_variables.get_number(step.index).number())).bits;
+        break;
     }
   }
   value = ExprValue{numbers[0]};

@@ -17,8 +17,12 @@ class NumberProgram {
  public:
   static constexpr int kSteps = 15;  // longer expressions are not decoded
 
+  // A constant or variable that an operator takes at once as its right operand is one step
+  // with it (ConstantOperator, VariableOperator): `a*2` is two steps, not three.
   struct Step {
-    enum class Kind : std::uint8_t { Constant, Variable, Operator };
+    enum class Kind : std::uint8_t {
+      Constant, Variable, Operator, ConstantOperator, VariableOperator
+    };
     Kind kind = Kind::Constant;
     Operator op = Operator::Add;
     int index = 0;           // a variable's index
@@ -26,7 +30,7 @@ class NumberProgram {
   };
 
   // Decodes the operand at word `at` of `words`: false (and the program empty) for one that
-  // holds anything else, does not fit the record, or has more than kSteps items.
+  // holds anything else, does not fit the record, or needs more than kSteps steps.
   bool decode(std::span<const std::uint32_t> words, int at) {
     m_count = 0;
     m_depth = 0;
@@ -37,8 +41,7 @@ class NumberProgram {
     while (reader.more()) {
       const ExprItem item = reader.next();
       if (item.kind == ExprItem::Kind::Nested) continue;  // a nested body simply follows
-      if (m_count == kSteps) return fail();
-      Step& step = m_steps[static_cast<std::size_t>(m_count)];
+      Step step;
       if (item.kind == ExprItem::Kind::Number) {
         step = {Step::Kind::Constant, Operator::Add, 0, ExprValue::from_number(item.number).bits};
         ++depth;
@@ -46,12 +49,14 @@ class NumberProgram {
         step = {Step::Kind::Variable, Operator::Add, item.index, 0};
         ++depth;
       } else if (item.kind == ExprItem::Kind::NumberOperator && depth >= 2) {
-        step = {Step::Kind::Operator, item.op, 0, 0};
         --depth;
+        if (fuse(item.op, depth)) continue;
+        step = {Step::Kind::Operator, item.op, 0, 0};
       } else {
         return fail();
       }
-      ++m_count;
+      if (m_count == kSteps) return fail();
+      m_steps[static_cast<std::size_t>(m_count++)] = step;
       if (depth > m_depth) m_depth = depth;
     }
     if (depth != 1) return fail();
@@ -68,6 +73,21 @@ class NumberProgram {
   int end() const { return m_end; }
 
  private:
+  // Makes the last step, a constant or variable pushed onto `depth` values, the right operand
+  // of operator `op`; false when the last step is no push or nothing lies below it.
+  bool fuse(Operator op, int depth) {
+    if (m_count == 0 || depth < 1) return false;
+    Step& last = m_steps[static_cast<std::size_t>(m_count) - 1];
+    if (last.kind == Step::Kind::Constant)
+      last.kind = Step::Kind::ConstantOperator;
+    else if (last.kind == Step::Kind::Variable)
+      last.kind = Step::Kind::VariableOperator;
+    else
+      return false;
+    last.op = op;
+    return true;
+  }
+
   bool fail() {
     m_count = 0;
     m_depth = 0;

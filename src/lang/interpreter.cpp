@@ -364,10 +364,8 @@ void Interpreter::pass_command_comment(std::uint32_t number) {
   m_services.graphics.pass_comment(comment);
 }
 
-RunCache::Entry* Interpreter::cached(const Step& step, Decoder decode) {
-  if (!step.stored) return nullptr;
-  RunCache::Entry& entry =
-      m_cache.entry(step.line, step.record.data(), m_services.program.version());
+RunCache::Entry* Interpreter::not_yet_cached(const Step& step, RunCache::Entry& entry,
+                                             Decoder decode) {
   using State = RunCache::Entry::State;
   switch (entry.state) {
     case State::Ready: return &entry;

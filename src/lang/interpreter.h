@@ -181,7 +181,15 @@ class Interpreter {
   // record that is not stored, or one whose operands are not number programs. `decode` fills
   // the entry the second time its line runs and says whether it could.
   using Decoder = bool (Interpreter::*)(const Step& step, RunCache::Entry& entry);
-  RunCache::Entry* cached(const Step& step, Decoder decode);
+  [[gnu::always_inline]] RunCache::Entry* cached(const Step& step, Decoder decode) {
+    if (!step.stored) return nullptr;
+    RunCache::Entry& entry =
+        m_cache.entry(step.line, step.record.data(), m_services.program.version());
+    if (entry.state == RunCache::Entry::State::Ready) return &entry;
+    return not_yet_cached(step, entry, decode);
+  }
+  // cached for an entry that is not Ready: moves it on a state.
+  RunCache::Entry* not_yet_cached(const Step& step, RunCache::Entry& entry, Decoder decode);
   bool decode_assignment(const Step& step, RunCache::Entry& entry);
   bool decode_for(const Step& step, RunCache::Entry& entry);
   bool decode_if(const Step& step, RunCache::Entry& entry);
