@@ -196,6 +196,20 @@ TEST(InterpreterControlFlow, LinesRunAgainGiveWhatTheirWordsGive) {
   }
 }
 
+// A loop longer than the lines kept decoded at once: lines whose numbers share a place in the
+// cache take it from each other on every pass, and each still runs its own words.
+TEST(InterpreterControlFlow, ALoopLongerThanTheCacheRunsEveryLineAsWritten) {
+  ScriptRun s;
+  std::vector<std::string> body = {"x = 0", "for i = 1 to 3"};
+  for (int k = 1; k <= RunCache::kEntries + 6; ++k)
+    body.push_back(k % 2 ? "x = x+" + std::to_string(k) : "x = x-1");
+  body.insert(body.end(), {"next i", trace("num1$(x)")});
+  s.run(traced(body));
+  // Per pass: the odd k of 1..69 add 35 * 35, the 35 even ones take 1 each.
+  EXPECT_EQ(s.messages(), std::vector<std::string>{});
+  EXPECT_EQ(s.value("t$"), std::to_string(3 * (35 * 35 - 35)) + " ");
+}
+
 // The same lines compiled again hold other words: the second run gives the new ones.
 TEST(InterpreterControlFlow, ARecompiledLoopRunsItsNewWords) {
   ScriptRun s;
