@@ -961,6 +961,12 @@ TEST_F(ExpressionTest, NumberProgramsRunAsTheirWords) {
     EXPECT_EQ(ran.bits, expected.bits);
     EXPECT_EQ(since(before_program), expected_messages);
   }
+  // A nested argument header belongs to a function call: a body with one is not decoded, also
+  // when it holds nothing else (the words' run reports such a body when it is long).
+  const DoubleWords two = encode_double(2);
+  const std::vector<std::uint32_t> nested = {1, 5, 2, two.low, two.high, 1, 0};
+  NumberProgram with_header;
+  EXPECT_FALSE(with_header.decode(nested, 0));
   // A program is never run on a stack without room for it: the words are run and report.
   NumberProgram program;
   record.length = 0;

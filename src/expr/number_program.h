@@ -30,7 +30,8 @@ class NumberProgram {
   };
 
   // Decodes the operand at word `at` of `words`: false (and the program empty) for one that
-  // holds anything else, does not fit the record, or needs more than kSteps steps.
+  // holds anything else (a nested argument header too), does not fit the record, or needs
+  // more than kSteps steps.
   bool decode(std::span<const std::uint32_t> words, int at) {
     m_count = 0;
     m_depth = 0;
@@ -40,7 +41,8 @@ class NumberProgram {
     int depth = 0;
     while (reader.more()) {
       const ExprItem item = reader.next();
-      if (item.kind == ExprItem::Kind::Nested) continue;  // a nested body simply follows
+      // A nested header only stands before a function's argument, so nothing with one decodes
+      // (nor a long run of them, which the words' run reports as suspiciously long).
       Step step;
       if (item.kind == ExprItem::Kind::Number) {
         step = {Step::Kind::Constant, Operator::Add, 0, ExprValue::from_number(item.number).bits};
