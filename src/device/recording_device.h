@@ -30,6 +30,9 @@ class RecordingDevice : public Device {
   // `curve`, rounded corners arrive as the core's lines and curve.
   bool draws_curves = true;
   bool draws_rounded_corners = false;
+  // Whether the device takes characters as `char` lines (the default) or leaves their
+  // outlines to the core, recorded as the outline's calls followed by `end_char`.
+  bool draws_characters = true;
   // What device_name reports.
   std::string name = "RECORDING";
   // When set, each line is also handed here as it is recorded, and each message text (plain,
@@ -45,19 +48,19 @@ class RecordingDevice : public Device {
   void device_dying_notice() override;
   std::string device_name() override;
 
-  void device_move(double x, double y) override;
-  void device_line_to(double x, double y) override;
+  void device_move(Point to) override;
+  void device_line_to(Point from, Point to, bool continues) override;
   void device_end_line() override;
   void device_close_sub_path() override;
 
   void device_arc(double r, double a1, double a2, double cx, double cy) override;
   void device_narc(double r, double a1, double a2, double cx, double cy) override;
-  void device_circle(double r) override;
-  void device_fill_circle(double r) override;
+  void device_circle(Point centre, double r) override;
+  void device_fill_circle(Point centre, double r) override;
   void device_box(double x1, double y1, double x2, double y2) override;
   void device_fill_box(double x1, double y1, double x2, double y2) override;
-  void device_curve(double x1, double y1, double x2, double y2, double x3, double y3) override;
-  void device_arcto(double x1, double y1, double x2, double y2, double r) override;
+  void device_curve(Point from, Point c1, Point c2, Point end) override;
+  void device_arcto(Point from, Point corner, Point end, double r) override;
 
   void device_set_color(std::uint32_t value) override;
   void device_set_fill(std::uint32_t value) override;
@@ -68,7 +71,8 @@ class RecordingDevice : public Device {
   void device_set_dash_length(double length) override;
   void device_matrix_changed(const Matrix& matrix) override;
 
-  void device_char(int font, int code) override;
+  CharDrawing device_char(const CharPlacement& placement) override;
+  void device_end_char() override;
 
   void device_path_mode(bool on) override;
   void device_new_path() override;

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "device/device.h"
+#include "device/glyph_program.h"
 #include "device/matrix.h"
 
 namespace kvel {
@@ -22,11 +23,6 @@ namespace kvel {
 class Memory;
 class Messages;
 class Device;
-
-struct Point {
-  double x = 0;
-  double y = 0;
-};
 
 // A rectangle in user coordinates; empty while xmin > xmax.
 struct Bounds {
@@ -218,9 +214,12 @@ class GraphicsState {
   int gsave_depth() const { return m_depth; }
 
   // --- Characters and text ---
-  // Draws character `code` of font `font` at the current point. The bounding box takes in the
-  // character's box, whatever the device does to draw it.
+  // Draws character `code` of font `font` at the current point: the device draws it, or the
+  // core draws its glyph's outline from the connected glyph programs. The bounding box takes
+  // in the character's box, whatever is drawn.
   void draw_char(int font, int code);
+  // Where the glyph programs of outlines come from; none until connected.
+  void connect_glyphs(GlyphPrograms& glyphs) { m_glyphs = &glyphs; }
   // Typesets `text` at the current point with the current justification.
   void show_text(std::string_view text);
 
@@ -257,6 +256,7 @@ class GraphicsState {
   Memory& m_memory;
   Messages& m_messages;
   DeviceChoice& m_device;
+  GlyphPrograms* m_glyphs = nullptr;
   const Device* m_comment_device = nullptr;  // the device device_keeps_comments last asked
   bool m_device_keeps_comments = false;
   Record m_state;
