@@ -643,7 +643,7 @@ TEST_F(GraphicsTest, CharactersTextAndCommentsReachTheirReceivers) {
   g.pass_device_font("dfont \"a\\b\"");
   g.device().device_ps_line("gsave\n");
   EXPECT_EQ(log(),
-            "char 3 65\n"
+            "char 3 65 1 0 0\n"
             "comment \"Command 2 {AMOVE} \\n\"\n"
             "dfont \"dfont \\\"a\\\\b\\\"\"\n"
             "ps_line \"gsave\\n\"\n");

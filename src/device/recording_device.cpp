@@ -141,7 +141,12 @@ void RecordingDevice::device_matrix_changed(const Matrix& matrix) {
 // A character is recorded; unless the device is told to leave outlines to the core, nothing
 // more is drawn of it.
 CharDrawing RecordingDevice::device_char(const CharPlacement& placement) {
-  record(Line("char").integer(placement.font).integer(placement.code));
+  record(Line("char")
+             .integer(placement.font)
+             .integer(placement.code)
+             .number(placement.height)
+             .number(placement.origin.x)
+             .number(placement.origin.y));
   return draws_characters ? CharDrawing::by_device() : CharDrawing::outline(placement.font);
 }
 void RecordingDevice::device_end_char() { record(Line("end_char")); }

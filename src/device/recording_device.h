@@ -3,8 +3,9 @@
 // argument after a blank: coordinates and lengths with %g (values closer to 0 than 1e-9 are
 // written as 0, so rounding noise of rotations does not show), colour values as unsigned
 // decimals, texts in double quotes with backslash escapes for `"`, `\` and control characters
-// (a newline is `\n`). Examples: `open 10 10`, `line_to 5 4`, `set_color 16711680`,
-// `message "0: text"`, `close`.
+// (a newline is `\n`). A character is `char FONT CODE HEIGHT X Y`: its height in user units
+// and its origin on the page. Examples: `open 10 10`, `line_to 5 4`, `set_color 16711680`,
+// `char 1 65 0.4 2 3`, `message "0: text"`, `close`.
 #pragma once
 
 #include <functional>
