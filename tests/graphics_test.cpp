@@ -337,7 +337,7 @@ TEST_F(GraphicsTest, ACharacterAddsItsBoxWhateverTheDeviceDraws) {
     g.reset_bounds();
     g.set_text_height(2);
     g.move_to(1, 1);
-    g.draw_char(1, 'A');
+    g.draw_char(1, 'A', 2);
     expect_bounds(g.get_bounds(), 0.8, 0.5, 2, 2.5);
   }
   EXPECT_NE(outlining.text().find("stroke_path"), std::string::npos);
@@ -626,7 +626,7 @@ TEST_F(GraphicsTest, CharactersTextAndCommentsReachTheirReceivers) {
   std::string shown;
   double shown_width = -1;
   int shown_justify = -1;
-  g.text_hooks.draw_text = [&](std::string_view text, double width, int justify) {
+  g.text_hooks.draw_text = [&](std::string_view text, double width, int justify, double) {
     shown = text;
     shown_width = width;
     shown_justify = justify;
@@ -638,7 +638,7 @@ TEST_F(GraphicsTest, CharactersTextAndCommentsReachTheirReceivers) {
   EXPECT_EQ(shown_width, 0);
   EXPECT_EQ(shown_justify, 0x22);
 
-  g.draw_char(3, 65);
+  g.draw_char(3, 65, 1);
   g.pass_comment("Command 2 {AMOVE} \n");
   g.pass_device_font("dfont \"a\\b\"");
   g.device().device_ps_line("gsave\n");

@@ -209,7 +209,7 @@ TEST_F(TypesetterTest, LinesBreakAtTheWidthWithTheirGlueSet) {
   // The second line starts at the left edge, one line below.
   g.move_to(1, 5);
   rec.clear();
-  ts.draw_text("aa aa aa", 2.4, justify_bits::kKeepBaseline);
+  ts.draw_text("aa aa aa", 2.4, justify_bits::kKeepBaseline, g.get_text_height());
   EXPECT_NE(log().find("move 1 4\nchar 1 97"), std::string::npos) << log();
   // A word wider than the width stays on its line.
   std::string six = "height 1\n";
@@ -259,15 +259,15 @@ TEST_F(TypesetterTest, MeasuringAndDrawing) {
 
   // A rule of width 0 counts in the box but draws nothing; a drawn text grows the box.
   rec.clear();
-  ts.draw_text("\\rule{0}{2}a", 0, justify_bits::kKeepBaseline);
+  ts.draw_text("\\rule{0}{2}a", 0, justify_bits::kKeepBaseline, g.get_text_height());
   EXPECT_EQ(log().find("fill_box"), std::string::npos);
   EXPECT_NEAR(g.get_bounds().ymax, 5, 1e-6);
-  ts.draw_text("\\rule{1}{2}", 0, justify_bits::kKeepBaseline);
+  ts.draw_text("\\rule{1}{2}", 0, justify_bits::kKeepBaseline, g.get_text_height());
   EXPECT_NE(log().find("fill_box 3 3 4 5"), std::string::npos) << log();
   // The current point stays; centring moves the text half its width left.
   expect_point(g.get_current_point(), 3, 3);
   rec.clear();
-  ts.draw_text("aa", 0, 0x10 | justify_bits::kKeepBaseline);
+  ts.draw_text("aa", 0, 0x10 | justify_bits::kKeepBaseline, g.get_text_height());
   EXPECT_NE(log().find("move 2.5 3\nchar 1 97"), std::string::npos) << log();
 }
 
@@ -339,6 +339,19 @@ TEST_F(BlockScriptTest, CharactersTakeTheHeightOfTheirText) {
   const double heights[] = {0.4, 0.8, 0.4, 0.4 * 0.7};
   for (std::size_t i = 0; i < chars.size(); ++i)
     EXPECT_NEAR(char_height(chars[i]), heights[i], 1e-6) << chars[i];
+}
+
+// Only `set hei` sets the text height: a height a text sets for itself, at its top level or in
+// a text block, ends with the text.
+TEST_F(BlockScriptTest, ATextsHeightEndsWithIt) {
+  const std::vector<std::string> chars =
+      run({"size 10 10", "set hei 0.4", "amove 1 5", "text \\sethei{0.8}a", "text b",
+           "begin text", "\\sethei{0.6}c", "end text", "text d"});
+  ASSERT_EQ(chars.size(), 4u);
+  const double heights[] = {0.8, 0.4, 0.6, 0.4};
+  for (std::size_t i = 0; i < chars.size(); ++i)
+    EXPECT_NEAR(char_height(chars[i]), heights[i], 1e-6) << chars[i];
+  EXPECT_EQ(ctx.graphics.get_text_height(), 0.4);
 }
 
 TEST_F(BlockScriptTest, TextBlocksSetTheirLinesAsOneText) {

@@ -257,11 +257,14 @@ void GraphicsState::set_font(int font) {
 
 // set_text_height: 0 is reported and ignored.
 void GraphicsState::set_text_height(double height) {
-  if (height == 0) {
-    m_messages.emit_message("%s", graphics_texts::kZeroHeight);
-    return;
-  }
-  m_state.text_height = height;
+  if (check_text_height(height)) m_state.text_height = height;
+}
+
+// check_text_height: only 0 is refused.
+bool GraphicsState::check_text_height(double height) {
+  if (height != 0) return true;
+  m_messages.emit_message("%s", graphics_texts::kZeroHeight);
+  return false;
 }
 
 // store_matrix: the new matrix and identity flag; the device hears of a change.
@@ -412,10 +415,9 @@ void GraphicsState::grestore() {
 // draw_char: the device draws it at the current point, or the core draws the outline the
 // device asks for. What the outline's lines and curves add to the bounding box is put back,
 // and the character's box counts instead.
-void GraphicsState::draw_char(int font, int code) {
+void GraphicsState::draw_char(int font, int code, double height) {
   const Bounds before = m_bounds;
   const Point at = m_state.current;
-  const double height = m_state.text_height;
   const CharPlacement placement{font, code, transform_point(at.x, at.y), height, m_state.matrix};
   const CharDrawing drawing = device().device_char(placement);
   if (!drawing.drawn) {
@@ -432,9 +434,9 @@ void GraphicsState::draw_char(int font, int code) {
   extend_bounds(at.x + box.xmax * height, at.y + box.ymax * height);
 }
 
-// show_text: the typesetter sets the text at the current point, width 0.
-void GraphicsState::show_text(std::string_view text) {
-  text_hooks.draw_text(text, 0, m_state.justify);
+// show_text: the typesetter sets the text at the current point.
+void GraphicsState::show_text(std::string_view text, double width) {
+  text_hooks.draw_text(text, width, m_state.justify, m_state.text_height);
 }
 
 // justify_box: both corners shift by the reference point's offset inside the box.

@@ -148,8 +148,9 @@ void Context::wire_text_hooks() {
     return Bounds{box.x1, box.y1, box.x2, box.y2};
   };
   graphics.text_hooks.release_font_memory = [this] { fonts.release_font_memory(); };
-  graphics.text_hooks.draw_text = [this](std::string_view text, double width, int justify) {
-    typesetter.draw_text(text, width, justify);
+  graphics.text_hooks.draw_text = [this](std::string_view text, double width, int justify,
+                                         double height) {
+    typesetter.draw_text(text, width, justify, height);
   };
   graphics.text_hooks.reset_chardefs = [this] { typesetter.reset_chardefs(); };
   expressions.hooks.measure_text = [this](std::string_view text) {
