@@ -44,7 +44,7 @@ inline void expect_point(Point actual, double x, double y) {
   EXPECT_NEAR(actual.y, y, 1e-7);
 }
 
-inline void expect_bounds(Bounds b, double xmin, double ymin, double xmax, double ymax) {
+inline void expect_bounds(Box b, double xmin, double ymin, double xmax, double ymax) {
   EXPECT_NEAR(b.xmin, xmin, 1e-7);
   EXPECT_NEAR(b.ymin, ymin, 1e-7);
   EXPECT_NEAR(b.xmax, xmax, 1e-7);

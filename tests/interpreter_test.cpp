@@ -17,18 +17,27 @@ namespace {
 
 // A system whose drawing goes to a recording device; scripts are compiled and run by the
 // driver, as F10 does.
+// Takes the texts the graphics core hands to the typesetter instead of setting them.
+struct TextCatcher : TextPort {
+  explicit TextCatcher(Typesetter& typesetter) : typesetter(typesetter) {}
+  void draw_text(std::string_view text, double width, int, double) override {
+    texts.push_back(std::string(text) + (width != 0 ? " @" + std::to_string(width) : ""));
+  }
+  void reset_chardefs() override { typesetter.reset_chardefs(); }
+  Typesetter& typesetter;
+  std::vector<std::string> texts;
+};
+
 struct ScriptRun {
   RecordingDevice rec;  // declared first so that it outlives the system
   TestSystem sys;
   Context& ctx = sys.context;
-  std::vector<std::string> texts;  // what was handed to the typesetter
+  TextCatcher catcher{ctx.typesetter};
+  std::vector<std::string>& texts = catcher.texts;  // what was handed to the typesetter
 
   ScriptRun() {
     ctx.device = &rec;
-    ctx.graphics.text_hooks.draw_text = [this](std::string_view text, double width, int,
-                                               double) {
-      texts.push_back(std::string(text) + (width != 0 ? " @" + std::to_string(width) : ""));
-    };
+    ctx.graphics.connect(GraphicsPorts{ctx.fonts, catcher, ctx.myfont});
   }
 
   // Replaces the script buffer by `lines` and compiles and runs it. When the compile reports

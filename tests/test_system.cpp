@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "main/interactive_wiring.h"
+
 namespace kvel::testing {
 
 std::optional<std::string> FakeSystem::getenv(const std::string& name) {
@@ -155,11 +157,10 @@ bool ScratchDirectory::exists(const std::string& name) const {
 
 TestSystem::TestSystem() : context({system, files, screen, keyboard, presenter}) {
   screen.set_console_echo([this](std::string_view text) { console += text; });
-  m_interactive_end = std::move(context.drawing_session.end_of_drawing);
-  context.drawing_session.end_of_drawing = nullptr;
+  context.drawing_session.connect(m_batch_session);
 }
 
-void TestSystem::use_interactive_mode() { context.drawing_session.end_of_drawing = m_interactive_end; }
+void TestSystem::use_interactive_mode() { context.drawing_session.connect(*context.interactive); }
 
 std::string TestSystem::row(int row) const {
   std::string text = screen.row_text(row);

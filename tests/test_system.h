@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "main/batch_session.h"
 #include "main/context.h"
 #include "platform/files.h"
 #include "platform/graphics_presenter.h"
@@ -126,7 +127,7 @@ struct TestSystem {
   std::string console;
 
  private:
-  std::function<void()> m_interactive_end;
+  BatchDrawingSession m_batch_session;
 };
 
 }  // namespace kvel::testing

@@ -1,6 +1,7 @@
 #include "main/context.h"
 
 #include "editor/editor.h"
+#include "main/core_ports.h"
 #include "main/editor_form_host.h"
 #include "main/interactive_wiring.h"
 
@@ -44,9 +45,7 @@ Context::Context(const PlatformServices& services)
                                       subroutines}),
       boxes(memory, messages, graphics, names),
       graphics(memory, messages, device),
-      typesetter(fonts, graphics, messages,
-                 TypesetterFiles{files, [this](std::string_view name) { return paths.exe_path(name); },
-                                 [this](int error) { console.print_reason("Reason", error); }}),
+      typesetter(fonts, graphics, messages, TypesetterFiles{files, paths, console}),
       block_lines([this](int line) { return driver.record(line); }, tokenizer, messages),
       text_blocks(typesetter, graphics, messages, block_lines),
       screen_raster(services.system, services.presenter),
@@ -87,29 +86,17 @@ void Context::wire_base() {
   buffer.set_observer(&editor);
 }
 
-// Font markers take their font and box from the font table; subroutine markers call the
-// script's subroutines. The allocator asks the font caches for memory when it runs short, and
-// font names may be expressions.
+// The graphics core takes font metrics and character boxes from the font table, typesets every
+// text with the typesetter and draws outlines from the glyph cache; font markers take their
+// font and box from the font table, subroutine markers call the script's subroutines. The
+// allocator asks the font caches for memory when it runs short, and font names may be
+// expressions.
 void Context::wire_fonts_and_markers() {
-  graphics.connect_glyphs(myfont);
-  markers.set_hooks(MarkerHooks{
-      [this](std::string_view name) { return fonts.cvtfont(name); },
-      [this](int font, int character) {
-        CharBox box = fonts.char_bbox(font, character);
-        return MarkerHooks::Box{box.x1, box.y1, box.x2, box.y2};
-      },
-      [this](std::string_view name) { return subroutines.find_subroutine(name).number; },
-      [this](int number, double size, double value) {
-        ValueStack arguments;
-        arguments.push_number(ExprValue::from_number(size));
-        arguments.push_number(ExprValue::from_number(value));
-        subroutines.sub_call(number, arguments);
-      }});
+  core_ports = std::make_unique<CorePorts>(subroutines, expressions);
+  graphics.connect(GraphicsPorts{fonts, typesetter, myfont});
+  markers.connect(fonts, *core_ports);
   memory.set_font_release([this] { fonts.release_font_memory(); });
-  fonts.set_expression_evaluator([this](std::string_view text) {
-    EvalResult result = expressions.evaluate_text(text);
-    return result.ok ? result.value.packed() : 1;
-  });
+  fonts.connect(*core_ports);
 }
 
 // The expression functions that reach other subsystems: CVTFONT, CVTCOLOR, CVTMARKER, the
@@ -138,23 +125,11 @@ void Context::wire_expression_hooks() {
   hooks.device_name = [this] { return graphics.device_name(); };
 }
 
-// The graphics core's font metrics and character boxes come from the font table; every text
-// is typeset, and measured, by the typesetter; TEXTDEF and the text and table blocks go to the
+// Texts are measured by the typesetter; TEXTDEF and the text and table blocks go to the
 // typesetter and the text blocks.
 void Context::wire_text_hooks() {
-  graphics.text_hooks.ensure_font_metrics = [this](int font) { fonts.ensure_font_metrics(font); };
-  graphics.text_hooks.char_box = [this](int font, int code) {
-    CharBox box = fonts.char_bbox(font, code);
-    return Bounds{box.x1, box.y1, box.x2, box.y2};
-  };
-  graphics.text_hooks.release_font_memory = [this] { fonts.release_font_memory(); };
-  graphics.text_hooks.draw_text = [this](std::string_view text, double width, int justify,
-                                         double height) {
-    typesetter.draw_text(text, width, justify, height);
-  };
-  graphics.text_hooks.reset_chardefs = [this] { typesetter.reset_chardefs(); };
   expressions.hooks.measure_text = [this](std::string_view text) {
-    TextExtent box = typesetter.measure_text(text);
+    Box box = typesetter.measure_text(text);
     return TextBox{box.xmin, box.xmax, box.ymin, box.ymax};
   };
   expressions.hooks.text_end_point = [this] {
@@ -195,7 +170,7 @@ void Context::wire_run_hooks() {
 // it.
 void Context::wire_drawing_mode() {
   interactive = std::make_unique<InteractiveWiring>(*this);
-  drawing_session.end_of_drawing = [this] { interactive->mode().interactive_mode(); };
+  drawing_session.connect(*interactive);
   interpreter.hooks.include_eps = [this](std::string_view file, double width, double height) {
     interactive->eps().include_eps(file, width, height);
   };

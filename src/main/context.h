@@ -47,6 +47,7 @@ namespace kvel {
 class Editor;
 class EditorFormHost;
 class InteractiveWiring;
+class CorePorts;
 
 // The platform services a context runs on; they outlive it.
 struct PlatformServices {
@@ -116,6 +117,8 @@ class Context {
   GraphConnection graph;
   // The interactive drawing mode at the end of a drawing, and EPS inclusion.
   std::unique_ptr<InteractiveWiring> interactive;
+  // What the graphics and text layers reach of the subroutines and the expressions.
+  std::unique_ptr<CorePorts> core_ports;
 
   // The device drawings and messages go to; the screen device unless a test replaces it.
   DeviceChoice device{screen_device};

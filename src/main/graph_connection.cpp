@@ -14,7 +14,7 @@ class GraphConnection::Text : public graph::GraphText {
     m_context.typesetter.draw_text(text, 0, justify, height);
   }
   TextBox measure(std::string_view text, double height) override {
-    TextExtent box = m_context.typesetter.measure_text(text, 0, height);
+    Box box = m_context.typesetter.measure_text(text, 0, height);
     return TextBox{box.xmin, box.xmax, box.ymin, box.ymax};
   }
 
