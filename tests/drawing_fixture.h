@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "device/recording_device.h"
 #include "graphics/graphics_state.h"
@@ -37,6 +38,14 @@ inline double char_height(std::string_view line) {
   double height = 0;
   in >> name >> font >> code >> height;
   return height;
+}
+
+// The heights of the characters `rec` recorded, in order.
+inline std::vector<double> char_heights(const RecordingDevice& rec) {
+  std::vector<double> heights;
+  for (const std::string& line : rec.lines())
+    if (line.starts_with("char ")) heights.push_back(char_height(line));
+  return heights;
 }
 
 inline void expect_point(Point actual, double x, double y) {

@@ -29,7 +29,6 @@ struct GraphTest : ::testing::Test {
   RecordingDevice rec;  // declared first so that it outlives the system
   TestSystem sys;
   Context& ctx = sys.context;
-  std::vector<double> char_heights;
 
   void SetUp() override {
     ctx.device = &rec;
@@ -40,9 +39,6 @@ struct GraphTest : ::testing::Test {
                                 "velmark 40 velmark.fmt velmark.fve\n"));
     for (const char* name : {"texcmr.fmt", "texcmmi.fmt", "texcmsy.fmt", "velmark.fmt"})
       write_font_file(sys, name, metric_file(0.3f, 0.1f, 0.1f, {}));
-    rec.on_line = [this](std::string_view line) {
-      if (line.starts_with("char ")) char_heights.push_back(char_height(line));
-    };
   }
 
   void run(const Lines& lines) {
@@ -50,7 +46,6 @@ struct GraphTest : ::testing::Test {
     for (const std::string& line : lines) ctx.buffer.append_line(line);
     sys.keyboard.push(platform::key_for_char('n'));
     rec.clear();
-    char_heights.clear();
     ctx.driver.compile_and_run();
     while (sys.keyboard.pending() > 0) sys.keyboard.read_key();
   }
@@ -155,11 +150,13 @@ TEST_F(GraphTest, GeometryOfTheAxesInTheGraphBox) {
 TEST_F(GraphTest, TitleTakesItsHeightFromTheBaseOfItsMoment) {
   // The title is the tallest text of the graph: 1.5 x base, base = y length / 23.
   run({"size 10 10", "begin graph", "title \"Tt\"", "size 10 8", "d1 line", "end graph"});
-  ASSERT_FALSE(char_heights.empty());
-  EXPECT_NEAR(*std::max_element(char_heights.begin(), char_heights.end()), 1.5 * 7 / 23, 1e-6);  // 32-bit text p-code
+  std::vector<double> heights = char_heights(rec);
+  ASSERT_FALSE(heights.empty());
+  EXPECT_NEAR(*std::max_element(heights.begin(), heights.end()), 1.5 * 7 / 23, 1e-6);  // 32-bit text p-code
   run({"size 10 10", "begin graph", "size 10 8", "title \"Tt\"", "d1 line", "end graph"});
-  ASSERT_FALSE(char_heights.empty());
-  EXPECT_NEAR(*std::max_element(char_heights.begin(), char_heights.end()), 1.5 * 5.6 / 23, 1e-6);
+  heights = char_heights(rec);
+  ASSERT_FALSE(heights.empty());
+  EXPECT_NEAR(*std::max_element(heights.begin(), heights.end()), 1.5 * 5.6 / 23, 1e-6);
 }
 
 TEST_F(GraphTest, TheRunGoesOnAfterTheBlocks) {

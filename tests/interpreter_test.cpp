@@ -786,13 +786,20 @@ TEST(InterpreterLimits, BigfileLinesRun) {
 // poll fails the test instead of hanging it.
 struct RunawayLoop {
   struct Runaway {};
-  explicit RunawayLoop(long commands) {
-    ctx.device = &rec;
-    rec.on_line = [this, commands](std::string_view line) {
+  // Counts the commands run (each passes its comment to the device).
+  struct Counter : RecordingObserver {
+    Counter(RunawayLoop& loop, long commands) : loop(loop), commands(commands) {}
+    void recorded(std::string_view line) override {
       if (!line.starts_with("comment ")) return;
-      if (++comments == commands) sys.keyboard.push(platform::key_for_char(27));
-      if (comments > commands + 100000) throw Runaway{};
-    };
+      if (++loop.comments == commands) loop.sys.keyboard.push(platform::key_for_char(27));
+      if (loop.comments > commands + 100000) throw Runaway{};
+    }
+    RunawayLoop& loop;
+    long commands;
+  };
+  explicit RunawayLoop(long commands) : counter(*this, commands) {
+    ctx.device = &rec;
+    rec.observe(&counter);
   }
   void run(const std::vector<std::string>& lines) {
     for (const std::string& line : lines) ctx.buffer.append_line(line);
@@ -803,6 +810,7 @@ struct RunawayLoop {
   TestSystem sys;
   Context& ctx = sys.context;
   long comments = 0;
+  Counter counter;
 };
 
 TEST(InterpreterStopping, EscStopsALoopWithoutEnd) {

@@ -1,12 +1,14 @@
-// The end of a drawing for a run without the interactive drawing mode (velrun, the tests and
-// the benchmarks): the plain wait for RETURN or ESC, and optionally the status area's
-// messages printed on the standard output.
+// The wiring of runs without the interactive drawing mode (velrun, the tests and the
+// benchmarks): the end of a drawing is the plain wait for RETURN or ESC, the status area's
+// messages are printed on the standard output or kept; velrun --calls prints the recorded
+// calls.
 #pragma once
 
 #include <cstdio>
 #include <string_view>
 
 #include "device/drawing_session.h"
+#include "device/recording_device.h"
 
 namespace kvel {
 
@@ -24,6 +26,18 @@ class BatchDrawingSession : public DrawingSessionPort {
 
  private:
   Messages m_messages;
+};
+
+// Prints each recorded call on the standard output, and each message as its plain line.
+class CallPrinter : public RecordingObserver {
+ public:
+  void recorded(std::string_view line) override {
+    if (line.starts_with("message ")) return;
+    std::printf("%.*s\n", static_cast<int>(line.size()), line.data());
+  }
+  void message(std::string_view text) override {
+    std::printf("%.*s\n", static_cast<int>(text.size()), text.data());
+  }
 };
 
 }  // namespace kvel

@@ -102,10 +102,7 @@ InteractiveWiring::InteractiveWiring(Context& context)
                                                *m_keys, *m_script)),
       m_eps(std::make_unique<EpsInclusion>(
           context.graphics, context.files,
-          FileReport{context.messages, context.console},
-          [&context](double x1, double y1, double x2, double y2) {
-            kvel::box(context.graphics, x1, y1, x2, y2);
-          })) {}
+          FileReport{context.messages, context.console})) {}
 
 InteractiveWiring::~InteractiveWiring() = default;
 

@@ -227,14 +227,9 @@ int main(int argc, char** argv) {
   // --calls: the drawing goes to the recording device, whose calls are printed as they happen,
   // each message as its plain line.
   kvel::RecordingDevice recorder;
+  kvel::CallPrinter call_printer;
   if (options.calls) {
-    recorder.on_line = [](std::string_view line) {
-      if (line.starts_with("message ")) return;
-      std::printf("%.*s\n", static_cast<int>(line.size()), line.data());
-    };
-    recorder.on_message = [](std::string_view text) {
-      std::printf("%.*s\n", static_cast<int>(text.size()), text.data());
-    };
+    recorder.observe(&call_printer);
     screen.set_console_echo([](std::string_view text) {
       // Message lines come through the device; other console text is printed as it is.
       std::fwrite(text.data(), 1, text.size(), stdout);
