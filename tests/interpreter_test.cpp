@@ -608,7 +608,7 @@ TEST(InterpreterMessages, FopenMeasuresThenLoopsLikeFor) {
   s.ctx.expressions.hooks.measure_text = [&](std::string_view text) {
     EXPECT_EQ(text, "test string");
     ++measured;
-    return TextBox{};
+    return Box{};
   };
   for (const std::string& line : traced({"fopen i = 1 to 2", trace("num1$(i)"), "next i"}))
     s.ctx.buffer.append_line(line);
@@ -645,7 +645,7 @@ TEST(InterpreterMessages, AbortKeyInAConsoleLineStopsTheRun) {
     int measured = 0;
     s.ctx.expressions.hooks.measure_text = [&](std::string_view) {
       ++measured;
-      return TextBox{};
+      return Box{};
     };
     for (const std::string& line : traced({"fopen i = 1 to 2", trace("num1$(i)"), "next i"}))
       s.ctx.buffer.append_line(line);

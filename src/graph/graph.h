@@ -188,7 +188,7 @@ class Graph {
   TokenTable m_let_words;
   ScratchValues m_scratch;
   std::array<double, 4> m_saved_range{};  // the graph's range while a dataset window is used
-  PointXY m_last{};                        // the end of the last segment drawn
+  Point m_last{};                        // the end of the last segment drawn
   bool m_error_bars_stopped = false;
 };
 

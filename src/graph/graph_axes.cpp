@@ -512,19 +512,19 @@ void Graph::draw_axis(AxisRecord& a) {
     const double label_height = g.check_text_height(h) ? h : m_state->text_height;
     GraphText& text = m_services.text;
     const int n = std::min(a.nnames(), a.nplaces());
-    std::vector<TextBox> boxes(static_cast<std::size_t>(n));
+    std::vector<Box> boxes(static_cast<std::size_t>(n));
     double B = 0;
     for (int i = 0; i < n; ++i) {
       const auto k = static_cast<std::size_t>(i);
       if (a.name_set[k]) boxes[k] = text.measure(a.names[k], label_height);
-      B = std::max(B, boxes[k].bottom);
+      B = std::max(B, boxes[k].ymin);
     }
     for (int i = 0; i < n; ++i) {
       const auto k = static_cast<std::size_t>(i);
       if (!a.name_set[k] || !inside(a.places[k])) continue;
       const double p = axis_position(a, a.places[k]) + a.shift;
-      const TextBox& box = boxes[k];
-      const double w = box.right - box.left, t = box.top, b = box.bottom;
+      const Box& box = boxes[k];
+      const double w = box.xmax - box.xmin, t = box.ymax, b = box.ymin;
       const bool end_label = i == 0 || i == n - 1;
       switch (a.type) {
         case 1:

@@ -189,7 +189,7 @@ void Graph::draw_key(std::vector<KeyEntry>& entries, const KeySettings& k, doubl
   const double text_h = g.check_text_height(h) ? h : text_height;
   double T = 0;
   for (const KeyEntry& e : entries)
-    if (!e.text.empty()) T = std::max(T, text.measure(e.text, text_h).right);
+    if (!e.text.empty()) T = std::max(T, text.measure(e.text, text_h).xmax);
   const double n = static_cast<double>(entries.size());
   const double W = (line_column ? kLineColumn * r : 0) + (marker_column ? kMarkerColumn * r : 0) +
                    (fill_column ? kFillColumn * r : 0) + T + kMargin * r;

@@ -114,13 +114,10 @@ void Context::wire_expression_hooks() {
     return subroutines.find_subroutine(name);
   };
   hooks.sub_call = [this](int number, ValueStack& stack) { subroutines.sub_call(number, stack); };
-  hooks.current_point = [this] {
-    Point point = graphics.get_current_point();
-    return PointXY{point.x, point.y};
-  };
+  hooks.current_point = [this] { return graphics.get_current_point(); };
   hooks.page_size = [this] {
     PageSize page = graphics.get_page_size();
-    return PointXY{page.width, page.height};
+    return Point{page.width, page.height};
   };
   hooks.device_name = [this] { return graphics.device_name(); };
 }
@@ -129,13 +126,9 @@ void Context::wire_expression_hooks() {
 // typesetter and the text blocks.
 void Context::wire_text_hooks() {
   expressions.hooks.measure_text = [this](std::string_view text) {
-    Box box = typesetter.measure_text(text);
-    return TextBox{box.xmin, box.xmax, box.ymin, box.ymax};
+    return typesetter.measure_text(text);
   };
-  expressions.hooks.text_end_point = [this] {
-    Point end = typesetter.last_end();
-    return PointXY{end.x, end.y};
-  };
+  expressions.hooks.text_end_point = [this] { return typesetter.last_end(); };
   interpreter.hooks.compile_textdef = [this](std::string_view text) {
     typesetter.compile_textdef(text);
   };

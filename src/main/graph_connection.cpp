@@ -13,9 +13,8 @@ class GraphConnection::Text : public graph::GraphText {
   void draw(std::string_view text, double height, int justify) override {
     m_context.typesetter.draw_text(text, 0, justify, height);
   }
-  TextBox measure(std::string_view text, double height) override {
-    Box box = m_context.typesetter.measure_text(text, 0, height);
-    return TextBox{box.xmin, box.xmax, box.ymin, box.ymax};
+  Box measure(std::string_view text, double height) override {
+    return m_context.typesetter.measure_text(text, 0, height);
   }
 
  private:
