@@ -88,6 +88,8 @@ std::vector<std::string> Disk::regular_files(const std::string& directory) {
 
 int Disk::remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
 
+int Disk::remove_directory(const std::string& path) { return ::rmdir(path.c_str()) == 0 ? 0 : errno; }
+
 std::int64_t Disk::free_bytes(const std::string& path) {
   std::string probe = path.empty() ? "." : path;
   struct statvfs vfs {};

@@ -28,6 +28,8 @@ class Disk {
   // The names of every entry of `directory`; empty when it cannot be read.
   virtual std::vector<std::string> entries(const std::string& directory);
   virtual int remove_file(const std::string& path);
+  // Removes an empty directory; 0 or the system's errno value.
+  virtual int remove_directory(const std::string& path);
   // Bytes free to an ordinary user on the file system holding `path` (or its nearest
   // existing parent).
   virtual std::int64_t free_bytes(const std::string& path);
