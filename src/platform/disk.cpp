@@ -195,6 +195,15 @@ std::string Disk::current_directory() {
   return buffer;
 }
 
+int Disk::make_directory_at(const DirectoryAt& directory, const std::string& name) {
+  return directory.make_directory(name, 0755);
+}
+
+int Disk::write_new_file_at(const DirectoryAt& directory, const std::string& near,
+                            const std::string& bytes, unsigned mode, std::string& made) {
+  return directory.write_new_file(near, bytes, mode, made);
+}
+
 std::string Disk::reason(int error) { return std::strerror(error); }
 
 }  // namespace kvel::platform

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/directory_at.h"
+
 namespace kvel::platform {
 
 class Disk {
@@ -49,6 +51,10 @@ class Disk {
   // The path with every symbolic link resolved, when it exists.
   virtual std::optional<std::string> real_path(const std::string& path);
   virtual std::string current_directory();
+  // The unpacker's writes, below a directory it holds open (see DirectoryAt).
+  virtual int make_directory_at(const DirectoryAt& directory, const std::string& name);
+  virtual int write_new_file_at(const DirectoryAt& directory, const std::string& near,
+                                const std::string& bytes, unsigned mode, std::string& made);
   // The system's text for an errno value.
   static std::string reason(int error);
 };
