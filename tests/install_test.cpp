@@ -674,6 +674,11 @@ TEST(InstallerTest, EdgeCases) {
          EXPECT_TRUE(r.showed({"Are you sure you want to quit?", "Press Q to quit installation, C to continue"}));
          EXPECT_FALSE(fs::exists(r.dest()));
        }},
+      {"a Linux source path", nullptr, "\x19~/disk1\r\rYCYNx",
+       [](InstallRun& r) {
+         EXPECT_TRUE(r.showed({"Source path is ~/disk1/"}));
+         EXPECT_EQ(read_all(r.dest("kvel")), "kvel\n");
+       }},
       {"a bare drive letter as source", nullptr, "\x19Z\r\rQ",
        [](InstallRun& r) { EXPECT_TRUE(r.showed({"Source path is Z:\\"})); }},
       {"a path too long after expansion",
