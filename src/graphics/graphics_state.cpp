@@ -49,31 +49,8 @@ std::uint32_t grey_to_color(double level) {
   return (color_kind::kColor << 24) | (g << 16) | (g << 8) | g;
 }
 
-namespace {
-
-// The connections of a core that main/ has not connected yet: nothing is known, nothing drawn.
-class Unconnected : public FontPort, public TextPort, public GlyphPrograms {
- public:
-  void ensure_font_metrics(int) override {}
-  Box char_bbox(int, int) override { return {}; }
-  void release_font_memory() override {}
-  int cvtfont(std::string_view) override { return 0; }
-  void draw_text(std::string_view, double, int, double) override {}
-  void reset_chardefs() override {}
-  int font_number(std::string_view) override { return 0; }
-  std::span<const std::uint8_t> glyph_program(int, int) override { return {}; }
-};
-Unconnected g_unconnected;
-
-}  // namespace
-
 GraphicsState::GraphicsState(Memory& memory, Messages& messages, DeviceChoice& device)
-    : m_memory(memory),
-      m_messages(messages),
-      m_device(device),
-      m_fonts(&g_unconnected),
-      m_text(&g_unconnected),
-      m_glyphs(&g_unconnected) {}
+    : m_memory(memory), m_messages(messages), m_device(device) {}
 
 void GraphicsState::connect(const GraphicsPorts& ports) {
   m_fonts = &ports.fonts;
@@ -102,7 +79,7 @@ void GraphicsState::G_OPEN(double width, double height) {
     height = kDefaultPageSize;
   }
   m_page = {width, height};
-  m_fonts->release_font_memory();
+  if (m_fonts) m_fonts->release_font_memory();
   device().device_open(width, height);
   reset_graphics_state();
 }
@@ -119,7 +96,7 @@ void GraphicsState::close_page() {
 void GraphicsState::reset_graphics_state() {
   m_state.matrix = Matrix::identity();
   device().device_clear_page();
-  m_text->reset_chardefs();
+  if (m_text) m_text->reset_chardefs();
   m_state.justify = kResetJustify;
   m_state.dash_length = kResetDashLength;
   m_state.line_style = {'1'};
@@ -283,7 +260,7 @@ void GraphicsState::set_line_join(int join) {
 // set_font: 0 is ignored; the font's metrics are loaded before it becomes current.
 void GraphicsState::set_font(int font) {
   if (font == 0) return;
-  m_fonts->ensure_font_metrics(font);
+  if (m_fonts) m_fonts->ensure_font_metrics(font);
   m_state.font = font;
 }
 
@@ -453,11 +430,13 @@ void GraphicsState::draw_char(int font, int code, double height) {
   const CharPlacement placement{font, code, transform_point(at.x, at.y), height, m_state.matrix};
   const CharDrawing drawing = device().device_char(placement);
   if (!drawing.drawn) {
-    std::span<const std::uint8_t> program = m_glyphs->glyph_program(drawing.outline_font, code);
+    std::span<const std::uint8_t> program;
+    if (m_glyphs) program = m_glyphs->glyph_program(drawing.outline_font, code);
     if (!program.empty()) draw_glyph_outline(*this, program, height);
     device().device_end_char();
   }
   m_bounds = before;
+  if (!m_fonts) return;
   Box box = m_fonts->char_bbox(font, code);
   if (box.empty()) return;
   extend_bounds(at.x + box.xmin * height, at.y + box.ymin * height);
@@ -466,7 +445,7 @@ void GraphicsState::draw_char(int font, int code, double height) {
 
 // show_text: the typesetter sets the text at the current point.
 void GraphicsState::show_text(std::string_view text, double width) {
-  m_text->draw_text(text, width, m_state.justify, m_state.text_height);
+  if (m_text) m_text->draw_text(text, width, m_state.justify, m_state.text_height);
 }
 
 // justify_box: both corners shift by the reference point's offset inside the box.

@@ -238,9 +238,9 @@ class GraphicsState {
   Memory& m_memory;
   Messages& m_messages;
   DeviceChoice& m_device;
-  FontPort* m_fonts;
-  TextPort* m_text;
-  GlyphPrograms* m_glyphs;
+  FontPort* m_fonts = nullptr;
+  TextPort* m_text = nullptr;
+  GlyphPrograms* m_glyphs = nullptr;
   const Device* m_comment_device = nullptr;  // the device device_keeps_comments last asked
   bool m_device_keeps_comments = false;
   Record m_state;

@@ -112,6 +112,7 @@ void Markers::draw_font_marker(int number, double size) {
     m_messages.emit_message(graphics_texts::kInvalidMarkerNumber, number);
     return;
   }
+  if (!m_fonts) return;  // not connected: no fonts to draw with
   GraphicsState& g = m_graphics;
   const Point here = g.get_current_point();
   const double height = marker->scale * size;
@@ -137,6 +138,7 @@ void Markers::draw_sub_marker(int number, double size, double value) {
     m_messages.emit_message(graphics_texts::kInvalidMarkerNumber, number);
     return;
   }
+  if (!m_subroutines) return;  // not connected: no subroutines to call
   if (marker->subroutine == kSubroutineUnresolved)
     marker->subroutine = m_subroutines->find_subroutine(marker->subroutine_name);
   if (marker->subroutine == 0) {
