@@ -21,12 +21,11 @@ struct BenchContext {
   kvel::platform::ScriptedKeyboard keyboard{kvel::platform::ScriptedKeyboard::WhenEmpty::Enter};
   kvel::platform::NullPresenter presenter;
   kvel::BatchDrawingSession batch_session;
-  kvel::Context context{{system, files, screen, keyboard, presenter}};
+  kvel::Context context{{system, files, screen, keyboard, presenter, &batch_session}};
 
   explicit BenchContext(const std::vector<std::string>& lines) {
     context.memory.allocate_reserve();
     // As in velrun: the end of a drawing does not wait in the drawing mode.
-    context.drawing_session.connect(batch_session);
     context.buffer.size_line_table(static_cast<int>(lines.size()) + 10);
     for (const std::string& line : lines) context.buffer.append_line(line);
   }

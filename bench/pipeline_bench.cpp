@@ -20,9 +20,8 @@ void BM_ScriptOfRlines(benchmark::State& state) {
   kvel::platform::ScriptedKeyboard keyboard(kvel::platform::ScriptedKeyboard::WhenEmpty::Enter);
   kvel::platform::NullPresenter presenter;
   kvel::BatchDrawingSession batch_session;
-  kvel::Context context({system, files, screen, keyboard, presenter});
+  kvel::Context context({system, files, screen, keyboard, presenter, &batch_session});
   // The plain wait for RETURN ends each drawing; the interactive mode would poll for ever.
-  context.drawing_session.connect(batch_session);
   context.memory.allocate_reserve();
   context.buffer.size_line_table(kRlineCommands + 10);
   context.buffer.append_line("size 20 20");

@@ -181,9 +181,9 @@ bool ScratchDirectory::exists(const std::string& name) const {
   return std::filesystem::exists(file(name));
 }
 
-TestSystem::TestSystem() : context({system, files, screen, keyboard, presenter}) {
+TestSystem::TestSystem()
+    : context({system, files, screen, keyboard, presenter, &m_batch_session}) {
   screen.set_console_echo([this](std::string_view text) { console += text; });
-  context.drawing_session.connect(m_batch_session);
 }
 
 void TestSystem::use_interactive_mode() { context.drawing_session.connect(*context.interactive); }

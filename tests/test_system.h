@@ -127,12 +127,15 @@ struct TestSystem {
   // The graphics screen stays off screen; its mouse is scripted (and absent until a test
   // makes it present).
   platform::ScriptedPresenter presenter;
+
+ private:
+  // Drawings end with the plain wait unless a test asks for the drawing mode.
+  BatchDrawingSession m_batch_session;
+
+ public:
   Context context;
   // The console output printed so far.
   std::string console;
-
- private:
-  BatchDrawingSession m_batch_session;
 };
 
 }  // namespace kvel::testing

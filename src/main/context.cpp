@@ -66,7 +66,7 @@ Context::Context(const PlatformServices& services)
   wire_expression_hooks();
   wire_text_hooks();
   wire_run_hooks();
-  wire_drawing_mode();
+  wire_drawing_mode(services.drawing_end);
   wire_editor_tools();
 }
 
@@ -161,9 +161,9 @@ void Context::wire_run_hooks() {
 
 // The drawing mode runs at the end of each drawing on the screen; EPS inclusion is built with
 // it.
-void Context::wire_drawing_mode() {
+void Context::wire_drawing_mode(DrawingSessionPort* drawing_end) {
   interactive = std::make_unique<InteractiveWiring>(*this);
-  drawing_session.connect(*interactive);
+  drawing_session.connect(drawing_end ? *drawing_end : *interactive);
   interpreter.hooks.include_eps = [this](std::string_view file, double width, double height) {
     interactive->eps().include_eps(file, width, height);
   };

@@ -57,6 +57,9 @@ struct PlatformServices {
   platform::Keyboard& keyboard;
   // Where the graphics screen is shown (a window, the terminal, or nothing).
   platform::GraphicsPresenter& presenter;
+  // What ends a drawing on the screen: the interactive drawing mode when none is given (kvel),
+  // the program's own otherwise (velrun's, the tests' and the benchmarks' batch end).
+  DrawingSessionPort* drawing_end = nullptr;
 };
 
 class Context {
@@ -135,7 +138,7 @@ class Context {
   void wire_expression_hooks();
   void wire_text_hooks();
   void wire_run_hooks();
-  void wire_drawing_mode();
+  void wire_drawing_mode(DrawingSessionPort* drawing_end);
   void wire_editor_tools();
 };
 

@@ -165,11 +165,10 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   });
   kvel::platform::NullPresenter presenter;  // no display: the screen stays off screen
-  kvel::Context context({system, files, screen, keyboard, presenter});
   // velrun has no interactive drawing mode; messages shown in the status area of the screen
   // are printed as well.
   kvel::BatchDrawingSession batch_session(kvel::BatchDrawingSession::Messages::Printed);
-  context.drawing_session.connect(batch_session);
+  kvel::Context context({system, files, screen, keyboard, presenter, &batch_session});
   context.memory.allocate_reserve();
   context.startup.program_dir = kvel::directory_of(system.program_path(argv[0]));
   context.abort.install_signal_handlers();
