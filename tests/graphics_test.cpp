@@ -674,6 +674,33 @@ TEST_F(GraphicsTest, CharactersTextAndCommentsReachTheirReceivers) {
             "ps_line \"gsave\\n\"\n");
 }
 
+// A character reaches the device with its origin on the page and the height it is drawn at
+// (the text height stays the script's), under whatever matrix is current.
+TEST_F(GraphicsTest, ACharacterCarriesItsPageOriginAndHeight) {
+  struct Case {
+    const char* name;
+    void (*transform)(GraphicsState&);
+    const char* line;
+  };
+  const Case cases[] = {
+      {"Identity", [](GraphicsState&) {}, "char 1 65 0.5 2 3"},
+      {"Translated", [](GraphicsState& g) { g.translate(1, -1); }, "char 1 65 0.5 3 2"},
+      {"ScaledAboutTheOrigin", [](GraphicsState& g) { g.scale(2, 3); }, "char 1 65 0.5 4 9"},
+  };
+  FakeTextPorts text(g);  // no font files here
+  for (const Case& c : cases) {
+    g.gsave();
+    g.move_to(0, 0);
+    c.transform(g);
+    g.move_to(2, 3);
+    rec.clear();
+    g.draw_char(1, 'A', 0.5);
+    EXPECT_EQ(rec.lines().back(), c.line) << c.name;
+    EXPECT_EQ(g.get_text_height(), 1) << c.name;
+    g.grestore();
+  }
+}
+
 TEST_F(GraphicsTest, ExpressionsReadTheCurrentPointAndPageSize) {
   g.move_to(1.5, 2.5);
   EXPECT_EQ(ctx.expressions.evaluate_text("XPOS()").formatted(), "number 1.5");
