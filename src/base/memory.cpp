@@ -50,7 +50,7 @@ void* Memory::take(std::int32_t size, bool zero) {
   platform::System& system = m_system;
   void* raw = zero ? system.heap_zalloc(total) : system.heap_alloc(total);
   if (!raw) {
-    if (m_release_font_memory) m_release_font_memory();
+    if (m_releaser) m_releaser->release_font_memory();
     raw = zero ? system.heap_zalloc(total) : system.heap_alloc(total);
   }
   return raw;

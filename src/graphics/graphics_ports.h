@@ -4,22 +4,22 @@
 
 #include <string_view>
 
+#include "base/memory.h"
 #include "device/geometry.h"
 
 namespace kvel {
 
 // What the graphics core and the markers ask of the font table (text/font_table), which
 // main/ connects.
-class FontPort {
+// It is also what the allocator asks for memory (base/memory).
+class FontPort : public MemoryReleaser {
  public:
-  virtual ~FontPort() = default;
   // Makes sure the metrics of font `font` are loaded (set_font).
   virtual void ensure_font_metrics(int font) = 0;
   // The box of character `code` of font `font` in units of the text height, measured from
   // its origin (draw_char, font markers).
   virtual Box char_bbox(int font, int code) = 0;
-  // Gives the font caches' memory back before a page opens (G_OPEN).
-  virtual void release_font_memory() = 0;
+  // release_font_memory: gives the font caches' memory back before a page opens (G_OPEN).
   // The number of the font named `name` (font markers).
   virtual int cvtfont(std::string_view name) = 0;
 };

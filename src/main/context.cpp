@@ -74,7 +74,7 @@ Context::Context(const PlatformServices& services)
 // fatal abort's dying notice, the terminal and the reserve block; the editor follows the
 // script buffer.
 void Context::wire_base() {
-  messages.set_output([this](const std::string& line) { device->device_message(line); });
+  messages.connect(device);
   abort.set_hooks(AbortHooks{
       [this] { device->device_dying_notice(); },
       [this] {
@@ -95,7 +95,7 @@ void Context::wire_fonts_and_markers() {
   core_ports = std::make_unique<CorePorts>(subroutines, expressions);
   graphics.connect(GraphicsPorts{fonts, typesetter, myfont});
   markers.connect(fonts, *core_ports);
-  memory.set_font_release([this] { fonts.release_font_memory(); });
+  memory.connect(&fonts);
   fonts.connect(*core_ports);
 }
 
@@ -187,7 +187,7 @@ void Context::wire_editor_tools() {
 
 Context::~Context() {
   // The font table goes before the allocator.
-  memory.set_font_release(nullptr);
+  memory.connect(nullptr);
 }
 
 }  // namespace kvel
