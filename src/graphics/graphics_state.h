@@ -15,8 +15,8 @@
 
 #include "device/device.h"
 #include "device/glyph_program.h"
-#include "graphics/graphics_ports.h"
 #include "device/matrix.h"
+#include "graphics/graphics_ports.h"
 
 namespace kvel {
 
