@@ -477,6 +477,7 @@ std::string render_help(const std::vector<Built>& pages) {
   out << "3 index\n";
   help_line(out, "Topics of the help. In kvel, F1 on a word of the script shows its entry;");
   help_line(out, "F1 on a help page comes back to this index, Esc goes back to the script.");
+  help_line(out, "At the end of the index, type a word (arc, set hei, sin, alpha) to see it.");
   help_line(out, "");
   for (const Built& b : pages) {
     if (b.page.help_topic.empty()) continue;
