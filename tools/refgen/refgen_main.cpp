@@ -247,9 +247,9 @@ void function_facts(const Page& page, std::map<std::string, Facts>& facts) {
     f.syntax.push_back(lower(e.key) + "(" + join(e.params, ", ") + ")");
     std::vector<std::string> types;
     for (std::size_t i = 0; i < e.params.size() && i < b.parameter_types.size(); ++i)
-      types.push_back(e.params[i] + " " + type_name(b.parameter_types[i]));
-    f.notes.push_back((types.empty() ? std::string("No arguments") : "Takes " + join(types, ", ")) +
-                      "; gives a " + type_name(b.result_type) + ".");
+      types.push_back(e.params[i] + " (" + type_name(b.parameter_types[i]) + ")");
+    f.notes.push_back((types.empty() ? std::string("No arguments") : "Arguments: " + join(types, ", ")) +
+                      ". Result: a " + type_name(b.result_type) + ".");
     std::vector<std::string> others;
     for (const BuiltinFunction& o : builtin_functions())
       if (o.id == b.id && o.name != b.name) others.push_back("`" + lower(o.name) + "`");
