@@ -330,8 +330,9 @@ struct Built {
 };
 
 std::string colour_and_marker_tables() {
-  std::string s = "## Colour names\n\nA colour operand is one of these names, or an expression "
-                  "in brackets that gives a colour value (`(0.3)`, `(cvtrgb(1,0.5,0))`):\n\n";
+  std::string s = "## Colour names\n\nA colour operand is one of these names; a grey level "
+                  "from 0 black to 1 white, as a number or an expression in brackets (`0.3`, "
+                  "`(i/10)`); or a string variable that holds a name (`c$`). The names:\n\n";
   std::vector<std::string> names;
   for (const NamedColor& c : kColors) names.push_back("`" + lower(c.keyword) + "`");
   s += join(names, ", ") + ".\n\nThe `grid...`, `shade...` and `rshade...` names are hatching "
