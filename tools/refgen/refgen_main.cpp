@@ -349,8 +349,7 @@ std::string first_sentence(const std::string& body) {
     if (c == '\n') c = ' ';
     flat += c;
   }
-  std::size_t end = flat.find(". ");
-  if (end == std::string::npos) end = flat.find('.');
+  std::size_t end = flat.find(". ");  // a sentence ends at a stop before a blank
   std::string s = flat.substr(0, end == std::string::npos ? flat.size() : end + 1);
   if (s.size() > 110) s = s.substr(0, 107) + "...";
   std::replace(s.begin(), s.end(), '|', '/');
