@@ -585,7 +585,7 @@ TEST(HelpTopicsTest, TheWordUnderTheCursorAndItsBlockChooseTheTopics) {
   }
   // No word: nothing to look up (F1 then shows the editor's keys).
   EXPECT_TRUE(help_topics_for_word(text, 15, 10, 1).empty());
-  EXPECT_TRUE(help_topics_for_word(text, 15, 1, 6).empty() == false);  // `10`, a word all the same
+  EXPECT_FALSE(help_topics_for_word(text, 15, 1, 6).empty());  // `10` is a word all the same
   EXPECT_TRUE(help_topics_for_word(text, 15, 99, 1).empty());
   EXPECT_TRUE(help_topics_for_word(text, 15, 1, 500).empty());
 }
