@@ -60,10 +60,16 @@ wait_for "Graph help on topic {command},  sub topic {size}"
 wait_for "Opens the page"
 keys F1
 wait_for "Graph help on topic {index},  sub topic {}"
-for _ in $(seq 1 5); do
-  screen | grep -qF "Help on which word" && break
-  keys Enter
-  sleep 0.3
+# Page through the index (Enter at each "Press any key"), waiting for each page to change.
+for _ in $(seq 1 20); do
+  page=$(screen)
+  grep -qF "Help on which word" <<< "$page" && break
+  if grep -qF "Press any key" <<< "$page"; then
+    keys Enter
+    for _ in $(seq 1 100); do [ "$(screen)" != "$page" ] && break; sleep 0.1; done
+  else
+    sleep 0.1
+  fi
 done
 wait_for "Help on which word"
 keys s i n Enter
