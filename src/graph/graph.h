@@ -24,6 +24,7 @@ class AbortControl;
 class Expressions;
 class GraphicsState;
 class Markers;
+class Memory;
 class Messages;
 class Variables;
 namespace platform {
@@ -37,6 +38,7 @@ struct CurvePoints;
 
 // The services a graph draws with.
 struct GraphServices {
+  Memory& memory;  // the point arrays' blocks
   Messages& messages;
   GraphicsState& graphics;
   Expressions& expressions;
@@ -138,6 +140,7 @@ class Graph {
   void data_line(Words& w, std::string_view text);
   void let_line(Words& w, std::string_view text);
   void run_let(const std::string& line);
+  void scan_bigfiles();
   void dataset_line(Words& w, std::string_view text);
   void dataset_qualifiers(Words& w, DatasetRecord& d, bool report);
 
@@ -151,6 +154,7 @@ class Graph {
   bool axis_places(AxisRecord& a, double step);
   void axis_labels(AxisRecord& a, double step, double height);
   void draw_axis(AxisRecord& a);
+  std::vector<bool> thin_labels(const AxisRecord& a, const std::vector<TextBox>& boxes, double h);
 
   // Drawing.
   void fill_line(Words& w, std::string_view text);
@@ -164,6 +168,8 @@ class Graph {
   bool clip_segment(double& x1, double& y1, double& x2, double& y2) const;
   void segment(double x1, double y1, double x2, double y2);
   void reset_last();
+  void begin_axes_clip();
+  void end_axes_clip();
   bool poll_abort(long count);
   const CurvePoints* smoothed(DatasetRecord& d, CurvePoints& curve);
   void draw_fills();
@@ -177,7 +183,8 @@ class Graph {
   // Key.
   void key_line(Words& w, std::string_view text);
   void graph_key();
-  void draw_key(std::vector<KeyEntry>& entries, const KeySettings& settings);
+  void draw_key(std::vector<KeyEntry>& entries, const KeySettings& settings,
+                const PageWindow* fit);
 
   GraphServices m_services;
   std::unique_ptr<State> m_state;
