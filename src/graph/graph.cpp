@@ -327,6 +327,19 @@ void Graph::draw_graph() {
   const double x0 = start.x, y0 = start.y;
   g.gsave();
   geometry();
+  // A grid belongs to the bottom and the left axis. Where the top or right axis has a grid as
+  // well (XAXIS GRID sets both), it draws none of its own: with the same ticks it draws no
+  // ticks at all (its grid lines are the bottom or left axis's, and drawn twice from opposite
+  // ends the dashes of a dashed grid would fill each other's gaps), with other ticks its
+  // ordinary ticks.
+  for (int i = 3; i <= 4; ++i) {
+    const AxisRecord& twin = s.axes[static_cast<std::size_t>(i - 2)];
+    AxisRecord& a = s.axes[static_cast<std::size_t>(i)];
+    auto& grid = s.grid[static_cast<std::size_t>(i)];
+    if (!grid || !s.grid[static_cast<std::size_t>(i - 2)] || twin.off || twin.ticks_off) continue;
+    a.grid_by_twin = same_ticks(a, twin);
+    grid = false;
+  }
   for (int i = 1; i <= 4; ++i) {
     if (!s.grid[static_cast<std::size_t>(i)]) continue;
     AxisRecord& a = s.axes[static_cast<std::size_t>(i)];
@@ -373,14 +386,7 @@ void Graph::draw_graph() {
       if (a.base == 0) a.base = s.base;
       a.length = (i == 1 || i == 3) ? s.x_length : s.y_length;
     }
-    // A grid line is drawn once, by the bottom or left axis when the top or right one has the
-    // same ticks.
-    for (int i = 3; i <= 4; ++i) {
-      AxisRecord& twin = s.axes[static_cast<std::size_t>(i - 2)];
-      AxisRecord& a = s.axes[static_cast<std::size_t>(i)];
-      a.grid_by_twin = s.grid[static_cast<std::size_t>(i)] && s.grid[static_cast<std::size_t>(i - 2)] &&
-                       !twin.off && !twin.ticks_off && same_ticks(a, twin);
-    }
+
     const std::array<Point, 5> starts = {{{0, 0},
                                           {s.x_origin, s.y_origin},
                                           {s.x_origin, s.y_origin},
