@@ -404,6 +404,7 @@ void Graph::run_let(const std::string& line) {
 
   if (first) {
     for (int i = 0; i < first->np && count < N; ++i) {
+      if (poll_abort(i + 1)) break;
       const auto k = static_cast<std::size_t>(i);
       bool missing = false;
       for (const DatasetLocal& local : named) {
@@ -419,6 +420,7 @@ void Graph::run_let(const std::string& line) {
   } else {
     double x = a;
     while (x <= b && count < N) {
+      if (poll_abort(count + 1)) break;  // a long LET stops at the abort key
       bool missing = false;
       double y = value_at(x, missing);
       append(x, y, missing);
