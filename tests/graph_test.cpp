@@ -1098,6 +1098,22 @@ TEST(AxisLabels, TextsOfPlaces) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(graph::linear_label(c.t, c.step, c.dpoints), c.text) << c.t << " step " << c.step;
+  // The labels of one axis: one form, the fewest decimals that tell neighbours apart.
+  struct AxisCase {
+    std::vector<double> places;
+    double step;
+    std::vector<std::string> texts;
+  };
+  const AxisCase axes[] = {
+      {{0, 0.5, 1}, 0.5, {"0.0", "0.5", "1.0"}},  // the usual rule holds: kept
+      {{0, 500000, 1e6, 1.5e6}, 5e5, {"0", "5.0e+05", "1.0e+06", "1.5e+06"}},
+      {{1.6999e9, 1.7e9, 1.7001e9}, 1e5, {"1.6999e+09", "1.7000e+09", "1.7001e+09"}},
+      {{1.0000001, 1.0000002}, 1e-7, {"1.0000001", "1.0000002"}},
+      {{0, 1e6, 2e6}, 1e6, {"0", "1e+06", "2e+06"}},
+      {{0, 2.5, 5}, 2.5, {"0.0", "2.5", "5.0"}},
+  };
+  for (const AxisCase& c : axes)
+    EXPECT_EQ(graph::linear_labels(c.places, c.step, 0), c.texts) << c.texts.front();
   EXPECT_EQ(graph::log_label(1, true, 1), "10\\sup {0}");
   EXPECT_EQ(graph::log_label(1000, false, 1), "10\\sup {3}");
   EXPECT_EQ(graph::log_label(0.01, false, 1), "10\\sup {-2}");
