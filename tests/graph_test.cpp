@@ -997,7 +997,10 @@ TEST_F(GraphLayoutTest, GraphsPublishedWithoutHandTuning) {
              EXPECT_GT(labels[i].first, labels[i - 1].last + width) << labels[i].text;
            }
          }
-         EXPECT_EQ(labels[0].text, "1.6999e+09");
+         // Every second label, counted from a round one.
+         ASSERT_EQ(labels.size(), 4u);
+         EXPECT_EQ(labels[0].text, "1.7000e+09");
+         EXPECT_EQ(labels[3].text, "1.7006e+09");
        }},
       {"labels that would mix fixed and exponent forms take exponents",
        graph({"data wide.dat", "d1 marker dot", "yaxis min 0 max 10"}, false),

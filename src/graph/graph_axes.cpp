@@ -466,26 +466,31 @@ void Graph::axis_labels(AxisRecord& a, double v, double h) {
 }
 
 // thin_labels: which labels are drawn. When neighbours would overlap (with a gap of kLabelGap
-// label heights) only every second, then every fifth, tenth, ... label is kept, counted so that
-// the label of 0 stays; the ticks are all drawn.
+// label heights) only every second, then every fifth, tenth, ... label is kept, counted from
+// one at a round value (a multiple of the kept labels' spacing); the ticks are all drawn.
 std::vector<bool> Graph::thin_labels(const AxisRecord& a, const std::vector<TextBox>& boxes,
                                      double h) {
   const bool horizontal = a.type == 1 || a.type == 3;
   std::vector<std::size_t> shown;  // labels that would be drawn, in order along the axis
-  std::size_t zero = 0;
-  bool have_zero = false;
   for (std::size_t k = 0; k < boxes.size(); ++k) {
     if (!a.name_set[k]) continue;
     const double t = a.places[k];
     const bool in = a.log ? t >= a.min * (1 - 1e-9) && t <= a.max * (1 + 1e-9)
                           : t >= a.min - 1e-9 * (a.max - a.min) && t <= a.max + 1e-9 * (a.max - a.min);
-    if (!in) continue;
-    if (!a.log && !have_zero && std::fabs(t) < 1e-9 * (a.max - a.min)) {
-      zero = shown.size();
-      have_zero = true;
-    }
-    shown.push_back(k);
+    if (in) shown.push_back(k);
   }
+  // The first label kept of every `step`: on a linear axis one at a multiple of `step` gaps
+  // (so 0, or 1.7000e+09 rather than 1.6999e+09, is labelled), else the first.
+  auto first_kept = [&](std::size_t step) -> std::size_t {
+    if (a.log || shown.size() < 2) return 0;
+    const double gap = a.places[shown[1]] - a.places[shown[0]];
+    if (!(gap > 0)) return 0;
+    for (std::size_t j = 0; j < step && j < shown.size(); ++j) {
+      const double q = a.places[shown[j]] / (gap * static_cast<double>(step));
+      if (std::fabs(q - std::round(q)) < 1e-6) return j;
+    }
+    return 0;
+  };
   std::vector<bool> keep(boxes.size(), true);
   // The half extent of a label along the axis, and its place.
   auto half = [&](std::size_t k) {
@@ -495,7 +500,7 @@ std::vector<bool> Graph::thin_labels(const AxisRecord& a, const std::vector<Text
   auto place = [&](std::size_t k) { return axis_position(a, a.places[k]); };
   for (int every : kLabelThinning) {
     const std::size_t step = static_cast<std::size_t>(every);
-    const std::size_t offset = have_zero ? zero % step : 0;
+    const std::size_t offset = first_kept(step);
     bool overlap = false;
     std::size_t last = 0;
     bool have_last = false;
