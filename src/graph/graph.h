@@ -183,7 +183,9 @@ class Graph {
   // Key.
   void key_line(Words& w, std::string_view text);
   void graph_key();
-  void draw_key(std::vector<KeyEntry>& entries, const KeySettings& settings,
+  // `text_height`: the height of the drawing the key is in (what a key without its own
+  // height is set at); `fit`: the axes a graph's key stays within.
+  void draw_key(std::vector<KeyEntry>& entries, const KeySettings& settings, double text_height,
                 const PageWindow* fit);
 
   GraphServices m_services;

@@ -103,7 +103,7 @@ void Graph::graph_key() {
     e.text = d->key;
     entries.push_back(std::move(e));
   }
-  draw_key(entries, s.key, &m_window);
+  draw_key(entries, s.key, s.text_height, &m_window);
 }
 
 // begin_key: the rows and settings of a key block, drawn at its end.
@@ -171,18 +171,19 @@ void Graph::begin_key(BlockLineSource& lines) {
       }
     }
   }
-  if (!refused) draw_key(entries, settings, nullptr);
+  if (!refused) draw_key(entries, settings, g.get_text_height(), nullptr);
 }
 
 // draw_key: the frame and the rows, entry 1 at the top; the current point stays. With `fit`
 // (a graph's axes) a key taller than the axes is set in columns side by side, and its text
 // height is reduced only when even so it would be wider than the axes.
-void Graph::draw_key(std::vector<KeyEntry>& entries, const KeySettings& k, const PageWindow* fit) {
+void Graph::draw_key(std::vector<KeyEntry>& entries, const KeySettings& k, double text_height,
+                     const PageWindow* fit) {
   if (entries.empty()) return;
   GraphicsState& g = m_services.graphics;
   GraphText& text = m_services.text;
   const Point start = g.get_current_point();
-  double h = k.hei != 0 ? k.hei : g.get_text_height();
+  double h = k.hei != 0 ? k.hei : text_height;
   bool line_column = false, marker_column = false, fill_column = false;
   for (KeyEntry& e : entries) {
     if (e.lstyle.empty() && e.lwidth > 0) e.lstyle.assign("1");
@@ -190,16 +191,18 @@ void Graph::draw_key(std::vector<KeyEntry>& entries, const KeySettings& k, const
     if (e.marker != 0) marker_column = true;
     if (e.fill != 0) fill_column = true;
   }
+  // A zero height is reported; the texts keep the drawing's height then.
+  const bool own_height = g.check_text_height(h);
   const int n = static_cast<int>(entries.size());
   // The layout at text height h: rows per column, columns, row height, column width, size.
-  double r = 0, column = 0, W = 0, H = 0;
+  double r = 0, column = 0, W = 0, H = 0, text_h = 0;
   int rows = n, columns = 1;
   auto lay_out = [&](int per_column) {
     r = kRowHeight * h;
-    g.set_text_height(h);
+    text_h = own_height ? h : text_height;
     double T = 0;
     for (const KeyEntry& e : entries)
-      if (!e.text.empty()) T = std::max(T, text.measure(e.text).right);
+      if (!e.text.empty()) T = std::max(T, text.measure(e.text, text_h).right);
     column = (line_column ? kLineColumn * r : 0) + (marker_column ? kMarkerColumn * r : 0) +
              (fill_column ? kFillColumn * r : 0) + T;
     rows = std::max(1, std::min(per_column, n));
@@ -209,12 +212,13 @@ void Graph::draw_key(std::vector<KeyEntry>& entries, const KeySettings& k, const
     H = rows * r + kMargin * r - kKeyTopTrim * h;
   };
   lay_out(n);
-  if (fit && fit->y2 > fit->y1 && fit->x2 > fit->x1) {
+  if (fit && own_height && fit->y2 > fit->y1 && fit->x2 > fit->x1) {
     const double room_x = fit->x2 - fit->x1, room_y = fit->y2 - fit->y1;
     for (int shrink = 0; shrink < kKeyShrinkSteps && (H > room_y || W > room_x); ++shrink) {
       if (shrink > 0) h *= kKeyShrink;
       const double row = kRowHeight * h;
-      const int per_column = static_cast<int>(std::floor((room_y - kMargin * row + kKeyTopTrim * h) / row));
+      const int per_column =
+          static_cast<int>(std::floor((room_y - kMargin * row + kKeyTopTrim * h) / row));
       lay_out(std::max(per_column, 1));
     }
   }
@@ -277,7 +281,7 @@ void Graph::draw_key(std::vector<KeyEntry>& entries, const KeySettings& k, const
       g.rmove(kFillColumn * r, 0);
     }
     if (e.color != 0) g.set_color(colour);
-    if (!e.text.empty()) text.draw(e.text, kKeyTextJustify);
+    if (!e.text.empty()) text.draw(e.text, text_h, kKeyTextJustify);
   }
   if (!k.nobox) m_services.shapes.box(x, y, x + W, y + H);
   g.move_to(start.x, start.y);
