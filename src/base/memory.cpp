@@ -90,6 +90,12 @@ void* Memory::mem_zalloc(std::int32_t size) {
   return finish(raw, size);
 }
 
+void* Memory::mem_try_alloc(std::int64_t size) {
+  if (size <= 0 || size > INT32_MAX - kHeaderSize) return nullptr;
+  void* raw = take(static_cast<std::int32_t>(size), false);
+  return raw ? finish(raw, static_cast<std::int32_t>(size)) : nullptr;
+}
+
 void* Memory::mem_zalloc(std::int32_t count, std::int32_t size) {
   std::int64_t total = static_cast<std::int64_t>(count) * size;
   // A product beyond 32 bits cannot be honoured; it fails like an exhausted heap.

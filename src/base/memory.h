@@ -41,6 +41,11 @@ class Memory {
   void* mem_zalloc(std::int32_t size);
   // A zero-filled block of count x size bytes.
   void* mem_zalloc(std::int32_t count, std::int32_t size);
+  // A block of `size` bytes, not cleared, or null when the system has none to give (after the
+  // font caches were asked for memory): for storage that grows with its data and whose owner
+  // reports running out itself. Counted in the memory in use like every block; not noted as a
+  // large request.
+  void* mem_try_alloc(std::int64_t size);
   // Releases a block; `name` says which one in the failure message. A null block is ignored.
   void mem_free(void* block, const char* name = "UNKNOWN");
   // A copy of `text` with a terminating zero (the text may hold zero bytes of its own).
