@@ -42,11 +42,12 @@ struct FakeTextPorts : FontPort, TextPort, GlyphPrograms {
   Box char_bbox(int, int) override { return box; }
   void release_font_memory() override {}
   int cvtfont(std::string_view) override { return 0; }
-  void draw_text(std::string_view text, double width, int justify, double height) override {
+  double draw_text(std::string_view text, double width, int justify, double height) override {
     shown = text;
     shown_width = width;
     shown_justify = justify;
     shown_height = height;
+    return height;
   }
   void reset_chardefs() override { ++chardef_resets; }
   int font_number(std::string_view) override { return 0; }

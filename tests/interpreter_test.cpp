@@ -20,8 +20,9 @@ namespace {
 // Takes the texts the graphics core hands to the typesetter instead of setting them.
 struct TextCatcher : TextPort {
   explicit TextCatcher(Typesetter& typesetter) : typesetter(typesetter) {}
-  void draw_text(std::string_view text, double width, int, double) override {
+  double draw_text(std::string_view text, double width, int, double height) override {
     texts.push_back(std::string(text) + (width != 0 ? " @" + std::to_string(width) : ""));
+    return height;
   }
   void reset_chardefs() override { typesetter.reset_chardefs(); }
   Typesetter& typesetter;
