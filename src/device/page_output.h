@@ -140,8 +140,9 @@ struct PageBox {
 struct LineGrain {
   static constexpr std::size_t kVectorPiece = 2000;
   static constexpr std::size_t kRasterPiece = 16;
+  static constexpr double kVectorMerge = 0.00025;  // 2.5 um: a quarter of a 2400 dpi printer's dot
   std::size_t piece = kVectorPiece;  // points stroked at once
-  double merge = 0;                  // cm; 0 keeps every point
+  double merge = kVectorMerge;       // cm; 0 keeps every point
 };
 
 // An output format. The vector device calls these with sane values only: finite numbers, a
