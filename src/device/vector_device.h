@@ -138,6 +138,8 @@ class VectorDevice : public Device {
   void add_line_point(Point to);
   // Puts the held run into the connected line.
   void release_held_point();
+  void end_line_here();
+  void start_line_piece(Point from);
   // The pen in page units from the pen settings and the matrix.
   Pen page_pen() const;
   // The factor by which the matrix scales lengths.
@@ -195,6 +197,7 @@ class VectorDevice : public Device {
     double ahead_along = 0, behind_along = 0;
   };
   StraightRun m_run;
+  bool m_line_open = false;  // the last sub-path of m_line takes the next line piece
   int m_clip_depth = 0;
   std::optional<GlyphSpan> m_glyph;  // while a character's outline is being drawn
   std::optional<GlyphSpan> m_outer_glyph;  // the one it interrupted, if any
