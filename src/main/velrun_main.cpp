@@ -417,15 +417,16 @@ class OutputTarget {
   ~OutputTarget() {
     if (!m_temporary.empty()) m_files.remove(m_temporary);
   }
-  explicit OutputTarget(kvel::platform::FileSystem& files) : m_files(files) {}
+  OutputTarget(kvel::platform::FileSystem& files, kvel::platform::System& system)
+      : m_files(files), m_system(system) {}
 
   // The file the device writes; empty (reported) when it cannot be made.
   std::string open(const Options& options) {
     if (options.output != kStandardStream) return options.output;
     int error = 0;
     if (!m_stdout.set_aside(error)) return report(texts::kStandardOutputName, error);
-    const char* directory = std::getenv("TMPDIR");
-    std::string prefix = std::string(directory && *directory ? directory : "/tmp") + "/velrun";
+    std::optional<std::string> directory = m_system.getenv("TMPDIR");
+    std::string prefix = (directory && !directory->empty() ? *directory : "/tmp") + "/velrun";
     kvel::platform::File file = m_files.create_unique(prefix, m_temporary, error);
     if (!file.is_open()) return report(prefix.c_str(), error);
     m_files.close(file);
@@ -451,6 +452,7 @@ class OutputTarget {
     return {};
   }
   kvel::platform::FileSystem& m_files;
+  kvel::platform::System& m_system;
   kvel::platform::StandardOutput m_stdout;
   std::string m_temporary;
 };
@@ -458,7 +460,7 @@ class OutputTarget {
 // Runs the script (or only compiles it, --records) on the device chosen by the options.
 int run_script(Batch& batch, const Options& options) {
   kvel::Context& context = batch.context;
-  OutputTarget target(batch.files);
+  OutputTarget target(batch.files, batch.system);
   std::string output_path;
   if (options.has(kOutput) && (output_path = target.open(options)).empty()) return 2;
 
