@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "editor/editor.h"
+#include "main/language_ports.h"
 #include "test_system.h"
 
 namespace kvel::testing {
@@ -899,18 +900,21 @@ class ShellTest : public EditorTest, public ::testing::WithParamInterface<ShellC
 
 TEST_P(ShellTest, RunsTheCommandInterpreterWithTheTerminalGivenBack) {
   sys.system.environment = GetParam().environment;
-  std::vector<std::string> events;
-  sys.context.release_terminal = [&] {
-    events.push_back("release:" + std::to_string(sys.system.shell_runs.size()));
-  };
-  sys.context.reclaim_terminal = [&] {
-    events.push_back("reclaim:" + std::to_string(sys.system.shell_runs.size()));
-  };
+  // Each hand-over with the number of programs run by then.
+  struct Terminal final : TerminalHandover {
+    explicit Terminal(FakeSystem& system) : system(system) {}
+    void release() override { note("release:"); }
+    void reclaim() override { note("reclaim:"); }
+    void note(const char* what) { events.push_back(what + std::to_string(system.shell_runs.size())); }
+    FakeSystem& system;
+    std::vector<std::string> events;
+  } terminal(sys.system);
+  sys.context.connect_terminal(&terminal);
   set_lines({"a", "b"});
   keys({ctrl('s')});
   EXPECT_FALSE(run());
   EXPECT_EQ(sys.system.shell_runs, std::vector<std::string>{GetParam().program});
-  EXPECT_EQ(events, (std::vector<std::string>{"release:0", "reclaim:1"}));
+  EXPECT_EQ(terminal.events, (std::vector<std::string>{"release:0", "reclaim:1"}));
   EXPECT_NE(sys.console.find("Type in EXIT to return to KVEL\n\n"), std::string::npos);
   EXPECT_EQ(sys.row(3), " a");  // redrawn afterwards
 }
@@ -948,7 +952,7 @@ TEST_F(EditorTest, DrawCompilesAndShowsTheMessagesOfTheCompile) {
 }
 
 TEST_F(EditorTest, UnwiredToolsSayUnimplemented) {
-  editor.tools = {};
+  editor.connect(nullptr);
   for (BiosKey key : {special_key(scan::kF9), special_key(scan::kF1),
                       BiosKey{35, 8, platform::kControl}}) {
     set_lines({"a", "b"});

@@ -412,26 +412,28 @@ TEST(InterpreterDrawing, BlocksWithoutTheirModuleArePassedOver) {
 
 TEST(InterpreterDrawing, BlockReadersGetTheBlock) {
   ScriptRun s;
-  int begin_line = 0, read_index = 0;
-  s.ctx.interpreter.hooks.graph_block = [&](int& line, std::span<const std::uint32_t> record,
-                                            int& index) {
-    begin_line = line;
-    read_index = index;
-    EXPECT_EQ(record[1], 10u);
-    line += 2;  // the block's end line
-  };
+  struct Owner final : GraphBlockOwner {
+    void graph_block(BlockPosition& position) override {
+      begin_line = position.line;
+      read_index = position.index;
+      EXPECT_EQ(position.record[1], 10u);
+      position.line += 2;  // the block's end line
+    }
+    void key_block(BlockPosition&) override { ADD_FAILURE() << "no key block here"; }
+    int begin_line = 0, read_index = 0;
+  } owner;
+  s.ctx.interpreter.connect({.graph = &owner});
   s.run({"size 10 10", "begin graph", "xaxis min 0", "end graph", "amove 1 1"});
-  EXPECT_EQ(begin_line, 2);
-  EXPECT_EQ(read_index, 2);
+  EXPECT_EQ(owner.begin_line, 2);
+  EXPECT_EQ(owner.read_index, 2);
   EXPECT_EQ(s.drawing(), std::vector<std::string>{"move 1 1"});
 }
 
-TEST(InterpreterDrawing, MarkerGoesToItsHookWithTheSize) {
+TEST(InterpreterDrawing, MarkerGoesToItsPortWithTheSize) {
   ScriptRun s;
   std::vector<std::pair<int, double>> drawn;
-  s.ctx.interpreter.hooks.draw_marker = [&](int number, double size) {
-    drawn.emplace_back(number, size);
-  };
+  MarkerSpy spy([&](int number, double size) { drawn.emplace_back(number, size); });
+  s.ctx.interpreter.connect({.commands = &spy});
   s.run({"size 10 10", "set hei 0.5", "marker fcircle", "marker square 2"});
   EXPECT_EQ(drawn, (std::vector<std::pair<int, double>>{{3, 0.5}, {8, 1.0}}));
 }
@@ -592,14 +594,24 @@ TEST(InterpreterMessages, BadRecordsAreReadWithoutRunningPastThem) {
   EXPECT_EQ(line, 5);
 }
 
+// The typesetter's measures counted (and each text checked against `expected`, when given).
+struct CountedMeasures final : TextMeasures {
+  explicit CountedMeasures(const char* expected_text = nullptr) : expected(expected_text) {}
+  TextBox measure_text(std::string_view text) override {
+    if (expected) EXPECT_EQ(text, expected);
+    ++count;
+    return TextBox{};
+  }
+  PointXY text_end_point() override { return {}; }
+  const char* expected;
+  int count = 0;
+};
+
 TEST(InterpreterMessages, FopenMeasuresThenLoopsLikeFor) {
   ScriptRun s;
-  int measured = 0;
-  s.ctx.expressions.hooks.measure_text = [&](std::string_view text) {
-    EXPECT_EQ(text, "test string");
-    ++measured;
-    return TextBox{};
-  };
+  CountedMeasures measures("test string");
+  s.ctx.expressions.connect({.text = &measures});
+  int& measured = measures.count;
   for (const std::string& line : traced({"fopen i = 1 to 2", trace("num1$(i)"), "next i"}))
     s.ctx.buffer.append_line(line);
   // Each pass over the FOPEN line reads three lines from the console: the first, then one
@@ -632,11 +644,9 @@ TEST(InterpreterMessages, AbortKeyInAConsoleLineStopsTheRun) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScriptRun s;
-    int measured = 0;
-    s.ctx.expressions.hooks.measure_text = [&](std::string_view) {
-      ++measured;
-      return TextBox{};
-    };
+    CountedMeasures measures;
+    s.ctx.expressions.connect({.text = &measures});
+    int& measured = measures.count;
     for (const std::string& line : traced({"fopen i = 1 to 2", trace("num1$(i)"), "next i"}))
       s.ctx.buffer.append_line(line);
     s.sys.keyboard.type(c.keys);

@@ -523,33 +523,33 @@ void Editor::cmd_shell() {
       break;
     }
   }
-  if (tools.release_terminal) tools.release_terminal();
+  if (m_tools) m_tools->release_terminal();
   m_services.system.run_interactive(program);
-  if (tools.reclaim_terminal) tools.reclaim_terminal();
+  if (m_tools) m_tools->reclaim_terminal();
 }
 
 // F10: the whole screen for the compile's messages, the compile and the run; then the error
 // list when the compile left messages. The main loop redraws the editor afterwards.
 void Editor::draw_script() {
   whole_screen_cleared();
-  if (tools.compile_and_run) tools.compile_and_run();
+  if (m_tools) m_tools->compile_and_run();
   if (m_services.messages.stored_count() > 0) show_error_list();
 }
 
 // F9: the graph forms; the buffer counts as changed afterwards.
 void Editor::graph_forms() {
-  if (!tools.graph_forms) {
+  if (!m_tools) {
     show_status(texts::kUnimplemented);
     return;
   }
-  tools.graph_forms();
+  m_tools->graph_forms();
   m_services.buffer.mark_changed();
 }
 
 // F1: help on the editor's topic.
 void Editor::help_on_editor() {
-  if (tools.help)
-    tools.help(kEditorHelpTopic);
+  if (m_tools)
+    m_tools->help(kEditorHelpTopic);
   else
     show_status(texts::kUnimplemented);
 }
@@ -557,7 +557,7 @@ void Editor::help_on_editor() {
 // Picks a file matching `pattern` with the file chooser; false when no file was chosen.
 bool Editor::choose_file(const std::string& pattern, std::string& chosen) {
   chosen.clear();
-  if (tools.choose_file) return tools.choose_file(pattern, chosen);
+  if (m_tools) return m_tools->choose_file(pattern, chosen);
   show_status(texts::kUnimplemented);
   return false;
 }

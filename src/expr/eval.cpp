@@ -198,7 +198,7 @@ inline void Evaluator::run_body(std::span<const std::uint32_t> code, const ExprO
                                 static_cast<int>(item.code), item.at);
         break;
       case ExprItem::Kind::Subroutine:
-        m_hooks.sub_call(item.index, m_stack);
+        m_ports.functions->sub_call(item.index, m_stack);
         type = kTypeNumber;
         break;
       case ExprItem::Kind::Unknown:
@@ -384,7 +384,7 @@ bool Evaluator::run_builtin(int id, int base, int& type) {
   const BuiltinFunction& row = builtin_by_id(id);
   const int operands = row.operands;
   if (!check_operands(operands, base, builtin_code(id))) return false;
-  ExpressionHooks& hooks = m_hooks;
+  const ExpressionPorts& ports = m_ports;
   const int first = m_stack.top() - operands + 1;
   auto number = [&](int k) { return m_stack.number(first + k).number(); };
   auto string = [&](int k) { return m_stack.string(first + k); };
@@ -403,7 +403,7 @@ bool Evaluator::run_builtin(int id, int base, int& type) {
     return true;
   };
   auto named = [&](auto pick) {
-    std::optional<NamedRect> rect = hooks.find_name(string(0));
+    std::optional<NamedRect> rect = ports.drawing->find_name(string(0));
     return give_number(rect ? pick(*rect) : 0.0);
   };
   type = row.result_type;
@@ -500,21 +500,21 @@ bool Evaluator::run_builtin(int id, int base, int& type) {
       return give_string(now.substr(0, 11) + now.substr(20, 4));
     }
     case Builtin::Time: return give_string(time_text(m_system.now()).substr(11, 8) + " ");
-    case Builtin::Device: return give_string(hooks.device_name());
-    case Builtin::XPos: return give_number(hooks.current_point().x);
-    case Builtin::YPos: return give_number(hooks.current_point().y);
-    case Builtin::XEnd: return give_number(hooks.text_end_point().x);
-    case Builtin::YEnd: return give_number(hooks.text_end_point().y);
+    case Builtin::Device: return give_string(ports.drawing->device_name());
+    case Builtin::XPos: return give_number(ports.drawing->current_point().x);
+    case Builtin::YPos: return give_number(ports.drawing->current_point().y);
+    case Builtin::XEnd: return give_number(ports.text->text_end_point().x);
+    case Builtin::YEnd: return give_number(ports.text->text_end_point().y);
     case Builtin::TWidth: {
-      TextBox box = hooks.measure_text(string(0));
+      TextBox box = ports.text->measure_text(string(0));
       return give_number(box.right - box.left);
     }
-    case Builtin::THeight: return give_number(hooks.measure_text(string(0)).top);
-    case Builtin::TDepth: return give_number(hooks.measure_text(string(0)).bottom);
-    case Builtin::XGraph: return give_number(hooks.graph_xg(number(0)));
-    case Builtin::YGraph: return give_number(hooks.graph_yg(number(0)));
-    case Builtin::PageWidth: return give_number(hooks.page_size().x);
-    case Builtin::PageHeight: return give_number(hooks.page_size().y);
+    case Builtin::THeight: return give_number(ports.text->measure_text(string(0)).top);
+    case Builtin::TDepth: return give_number(ports.text->measure_text(string(0)).bottom);
+    case Builtin::XGraph: return give_number(ports.graph->graph_xg(number(0)));
+    case Builtin::YGraph: return give_number(ports.graph->graph_yg(number(0)));
+    case Builtin::PageWidth: return give_number(ports.drawing->page_size().x);
+    case Builtin::PageHeight: return give_number(ports.drawing->page_size().y);
     case Builtin::Width: return named([](const NamedRect& r) { return r.x2 - r.x1; });
     case Builtin::Height: return named([](const NamedRect& r) { return r.y2 - r.y1; });
     case Builtin::XMin: return named([](const NamedRect& r) { return r.x1; });
@@ -530,9 +530,9 @@ bool Evaluator::run_builtin(int id, int base, int& type) {
       std::uint32_t r = intensity(number(0)), g = intensity(number(1)), b = intensity(number(2));
       return give_packed(static_cast<std::int32_t>(0x01000000u | r << 16 | g << 8 | b));
     }
-    case Builtin::CvtColor: return give_packed(hooks.cvtcolor(ascii_upper(string(0))));
-    case Builtin::CvtMarker: return give_packed(hooks.cvtmarker(ascii_upper(string(0))));
-    case Builtin::CvtFont: return give_packed(hooks.cvtfont(ascii_upper(string(0))));
+    case Builtin::CvtColor: return give_packed(ports.names->cvtcolor(ascii_upper(string(0))));
+    case Builtin::CvtMarker: return give_packed(ports.names->cvtmarker(ascii_upper(string(0))));
+    case Builtin::CvtFont: return give_packed(ports.names->cvtfont(ascii_upper(string(0))));
   }
   m_messages.emit_message(expr_texts::kUnknownPrimitive,
                                   static_cast<int>(builtin_code(id)), 0);

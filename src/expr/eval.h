@@ -17,7 +17,7 @@
 namespace kvel {
 
 class Messages;
-struct ExpressionHooks;
+struct ExpressionPorts;
 
 class Evaluator {
  public:
@@ -25,8 +25,8 @@ class Evaluator {
   static constexpr int kStringResult = 511;     // characters of one string result
 
   Evaluator(Messages& messages, Variables& variables, platform::System& system,
-            ExpressionHooks& hooks)
-      : m_messages(messages), m_variables(variables), m_system(system), m_hooks(hooks) {}
+            const ExpressionPorts& ports)
+      : m_messages(messages), m_variables(variables), m_system(system), m_ports(ports) {}
 
   // Evaluates the expression operand at word `position` of `code` and leaves `position` just
   // past it. `value` receives the 8 bytes of the result (a double or a packed integer),
@@ -97,7 +97,7 @@ class Evaluator {
   Messages& m_messages;
   Variables& m_variables;
   platform::System& m_system;
-  ExpressionHooks& m_hooks;
+  const ExpressionPorts& m_ports;
   ValueStack m_stack;
   std::string m_work;  // a string variable's text on its way to the stack
   std::minstd_rand m_random{1};

@@ -280,17 +280,13 @@ constexpr bool Interpreter::tables_in_order() {
 }
 static_assert(Interpreter::tables_in_order(), "the interpreter's tables follow the numbers");
 
-// The block readers start as stand-ins that pass over the block.
-Interpreter::Interpreter(const InterpreterServices& services) : m_services(services) {
-  hooks.text_block = [this](int& line, std::span<const std::uint32_t>, int&, double width) {
-    default_text_block(line, width);
-  };
-  BlockReader skip = [this](int& line, std::span<const std::uint32_t>, int&) {
-    skip_block(line);
-  };
-  hooks.table_block = skip;
-  hooks.graph_block = skip;
-  hooks.key_block = skip;
+Interpreter::Interpreter(const InterpreterServices& services) : m_services(services) {}
+
+void Interpreter::connect(const InterpreterPorts& ports) {
+  if (ports.text) m_ports.text = ports.text;
+  if (ports.graph) m_ports.graph = ports.graph;
+  if (ports.commands) m_ports.commands = ports.commands;
+  if (ports.files) m_ports.files = ports.files;
 }
 
 // reset: the skip modes, their nesting counts and next-returned; the stacks keep their depth.
@@ -658,7 +654,7 @@ void Interpreter::fopen(Step& step) {
   read_console_line();
   read_console_line();
   for (int i = 0; i < kFopenMeasures && !m_services.abort.abort_requested(); ++i)
-    m_services.expressions.hooks.measure_text(texts::kFopenTestText);
+    m_services.expressions.ports().text->measure_text(texts::kFopenTestText);
   messages.emit_message(texts::kFopenTestDone);
   read_console_line();
   for_command(step);
@@ -757,7 +753,7 @@ void Interpreter::marker(Step& step) {
     ++step.index;
   else
     factor = number(step);
-  hooks.draw_marker(marker_number, m_services.graphics.get_text_height() * factor);
+  m_ports.commands->draw_marker(marker_number, m_services.graphics.get_text_height() * factor);
 }
 
 // MOVE name: to the lower left corner of a named object; an undefined name (reported by the
@@ -986,14 +982,14 @@ void Interpreter::postscript(Step& step) {
   std::string file = string(step);
   double width = number(step);
   double height = number(step);
-  hooks.include_eps(file, width, height);
+  m_ports.commands->include_eps(file, width, height);
 }
 
 // DRAW: not a command of the screen.
 void Interpreter::draw(Step&) { m_services.messages.emit_message(texts::kNotACommand); }
 
 // PLOTTER: the plotter fonts from now on.
-void Interpreter::plotter(Step&) { hooks.use_plotter_fonts(); }
+void Interpreter::plotter(Step&) { m_ports.commands->use_plotter_fonts(); }
 
 // BIGFILE file: the file's lines are compiled and run one by one. A file that (through
 // others) runs itself again is stopped at kBigfileLevels.
@@ -1005,7 +1001,7 @@ void Interpreter::bigfile(Step& step) {
     return;
   }
   ++m_bigfile_depth;
-  hooks.run_bigfile(file);
+  m_ports.files->run_bigfile(file);
   --m_bigfile_depth;
 }
 
@@ -1014,7 +1010,7 @@ void Interpreter::textdef(Step& step) {
   int words = 0;
   std::string_view line = read_text(step.record, step.index, &words);
   step.index += words;
-  hooks.compile_textdef(line);
+  m_ports.text->compile_textdef(line);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1095,15 +1091,17 @@ void Interpreter::begin_name(Step& step) {
 void Interpreter::begin_text(Step& step) {
   const int area = step.index;
   std::optional<Value> width = slot_operand(step, area, kTextWidth);
-  int read_index = layout::kBeginOperands;
-  hooks.text_block(step.line, step.record, read_index, width ? width->bits.number() : 0.0);
+  BlockPosition position{step.record, layout::kBeginOperands, step.line};
+  m_ports.text->text_block(position, width ? width->bits.number() : 0.0);
+  step.line = position.line;
   step.index = area + area_words(kTextQualifiers) + 1;
 }
 
 // BEGIN GRAPH: the graph block reads its lines.
 void Interpreter::begin_graph(Step& step) {
-  int read_index = layout::kBeginOperands;
-  hooks.graph_block(step.line, step.record, read_index);
+  BlockPosition position{step.record, layout::kBeginOperands, step.line};
+  m_ports.graph->graph_block(position);
+  step.line = position.line;
   ++step.index;
 }
 
@@ -1115,8 +1113,9 @@ void Interpreter::begin_axis(Step& step) {
 
 // BEGIN KEY: the key block reads its lines.
 void Interpreter::begin_key(Step& step) {
-  int read_index = layout::kBeginOperands;
-  hooks.key_block(step.line, step.record, read_index);
+  BlockPosition position{step.record, layout::kBeginOperands, step.line};
+  m_ports.graph->key_block(position);
+  step.line = position.line;
   ++step.index;
 }
 
@@ -1131,8 +1130,9 @@ void Interpreter::begin_origin(Step&) {
 
 // BEGIN TABLE: the table block reads its lines.
 void Interpreter::begin_table(Step& step) {
-  int read_index = layout::kBeginOperands;
-  hooks.table_block(step.line, step.record, read_index);
+  BlockPosition position{step.record, layout::kBeginOperands, step.line};
+  m_ports.text->table_block(position);
+  step.line = position.line;
   ++step.index;
 }
 

@@ -14,7 +14,7 @@ class GraphConnection::Text : public graph::GraphText {
     m_context.graphics.text_hooks.draw_text(text, 0, justify);
   }
   TextBox measure(std::string_view text) override {
-    return m_context.expressions.hooks.measure_text(text);
+    return m_context.expressions.ports().text->measure_text(text);
   }
 
  private:
@@ -45,30 +45,16 @@ GraphConnection::GraphConnection(Context& context)
       context.messages, context.graphics, context.expressions, context.variables,
       context.tokenizer, context.files, context.abort, context.markers, *m_text, *m_shapes,
       context.startup.trace_flag});
-  context.interpreter.hooks.graph_block = [this](int& line, std::span<const std::uint32_t> record,
-                                                 int& read_index) {
-    run_block(line, record, read_index, false);
-  };
-  context.interpreter.hooks.key_block = [this](int& line, std::span<const std::uint32_t> record,
-                                               int& read_index) {
-    run_block(line, record, read_index, true);
-  };
-  context.expressions.hooks.graph_xg = [this](double x) { return m_graph->graph_xg(x); };
-  context.expressions.hooks.graph_yg = [this](double y) { return m_graph->graph_yg(y); };
 }
 
 GraphConnection::~GraphConnection() = default;
 
-void GraphConnection::run_block(int& line, std::span<const std::uint32_t> record,
-                                int& read_index, bool key) {
-  BlockPosition position{record, read_index, line};
+void GraphConnection::run_block(BlockPosition& position, bool key) {
   graph::ProgramBlockLines lines(m_reader, position);
   if (key)
     m_graph->begin_key(lines);
   else
     m_graph->begin_graph(lines);
-  line = position.line;
-  read_index = position.index;
 }
 
 }  // namespace kvel
