@@ -96,7 +96,7 @@ Context::Context(const PlatformServices& services)
       typesetter(fonts, graphics, messages,
                  TypesetterFiles{files, [this](std::string_view name) { return paths.exe_path(name); },
                                  [this](int error) { console.print_reason("Reason", error); }}),
-      block_lines([this](int line) { return driver.record(line); }, tokenizer, messages),
+      block_lines(program, tokenizer, messages),
       text_blocks(typesetter, graphics, messages, block_lines),
       screen_raster(services.system, services.presenter),
       drawing_session(DrawingSessionServices{services.system, services.files, services.keyboard,

@@ -39,8 +39,7 @@ GraphConnection::GraphConnection(Context& context)
     : m_context(context),
       m_text(std::make_unique<Text>(context)),
       m_shapes(std::make_unique<Shapes>(context)),
-      m_reader([&context](int line) { return context.driver.record(line); }, context.tokenizer,
-               context.messages) {
+      m_reader(context.program, context.tokenizer, context.messages) {
   m_graph = std::make_unique<graph::Graph>(graph::GraphServices{
       context.messages, context.graphics, context.expressions, context.variables,
       context.tokenizer, context.files, context.abort, context.markers, *m_text, *m_shapes,
