@@ -154,69 +154,11 @@ bool is_for_record(std::span<const std::uint32_t> record) {
 
 }  // namespace
 
-// The run-time action of every command number, in order.
-constexpr std::array<Interpreter::Operation, kHighestCommand + 1> Interpreter::kOperations = {{
-    {C::Empty, &Interpreter::nothing},
-    {C::Aline, &Interpreter::aline},
-    {C::Amove, &Interpreter::amove},
-    {C::Arc, &Interpreter::arc_command},
-    {C::Arcto, &Interpreter::arcto_command},
-    {C::Begin, &Interpreter::begin},
-    {C::Bezier, &Interpreter::bezier_command},
-    {C::Box, &Interpreter::box_command},
-    {C::Circle, &Interpreter::circle_command},
-    {C::Closepath, &Interpreter::closepath},
-    {C::Curve, &Interpreter::curve},
-    {C::Define, &Interpreter::nothing},
-    {C::Dfont, &Interpreter::dfont},
-    {C::Else, &Interpreter::else_command},
-    {C::End, &Interpreter::end},
-    {C::Fclose, &Interpreter::nothing},
-    {C::Fill, &Interpreter::fill},
-    {C::Fopen, &Interpreter::fopen},
-    {C::For, &Interpreter::for_command},
-    {C::Goto, &Interpreter::gsave},
-    {C::Gsave, &Interpreter::gsave},
-    {C::Icon, &Interpreter::nothing},
-    {C::If, &Interpreter::if_command},
-    {C::Include, &Interpreter::nothing},
-    {C::Input, &Interpreter::join},
-    {C::Join, &Interpreter::join},
-    {C::Marker, &Interpreter::marker},
-    {C::Move, &Interpreter::move},
-    {C::Narc, &Interpreter::narc_command},
-    {C::Newpath, &Interpreter::newpath},
-    {C::Next, &Interpreter::next},
-    {C::Pie, &Interpreter::nothing},
-    {C::Print, &Interpreter::nothing},
-    {C::Rbezier, &Interpreter::rbezier},
-    {C::Region, &Interpreter::nothing},
-    {C::Reverse, &Interpreter::reverse},
-    {C::Rline, &Interpreter::rline},
-    {C::Rmove, &Interpreter::rmove},
-    {C::Rotate, &Interpreter::rotate},
-    {C::Save, &Interpreter::save},
-    {C::Scale, &Interpreter::scale},
-    {C::Set, &Interpreter::set},
-    {C::Size, &Interpreter::size},
-    {C::Stroke, &Interpreter::stroke},
-    {C::Sub, &Interpreter::sub},
-    {C::Text, &Interpreter::text},
-    {C::Translate, &Interpreter::translate},
-    {C::Until, &Interpreter::nothing},
-    {C::While, &Interpreter::nothing},
-    {C::Write, &Interpreter::write},
-    {C::Return, &Interpreter::return_command},
-    {C::Assignment, &Interpreter::assignment},
-    {C::Call, &Interpreter::call},
-    {C::Comment, &Interpreter::nothing},
-    {C::Grestore, &Interpreter::grestore},
-    {C::Postscript, &Interpreter::postscript},
-    {C::Draw, &Interpreter::draw},
-    {C::Plotter, &Interpreter::plotter},
-    {C::Bigfile, &Interpreter::bigfile},
-    {C::Textdef, &Interpreter::textdef},
-    {C::Defmarker, &Interpreter::nothing},
+// The run-time action of every command number, in order, from the command rows.
+constexpr std::array<Interpreter::Handler, kHighestCommand + 1> Interpreter::kOperations = {{
+#define KVEL_COMMAND_OPERATION(name, number, verb, alias, operation, ...) &Interpreter::operation,
+    KVEL_COMMANDS(KVEL_COMMAND_OPERATION)
+#undef KVEL_COMMAND_OPERATION
 }};
 
 // BEGIN, per begin type.
@@ -271,8 +213,6 @@ constexpr std::array<Interpreter::BeginOperation, kHighestBeginType + 1>
 
 // The tables are indexed by number: entry i must be the one for i.
 constexpr bool Interpreter::tables_in_order() {
-  for (std::size_t i = 0; i < kOperations.size(); ++i)
-    if (command_word(kOperations[i].command) != i) return false;
   for (std::size_t i = 0; i < kBeginOperations.size(); ++i)
     if (begin_word(kBeginOperations[i].type) != i || begin_word(kEndOperations[i].type) != i)
       return false;
@@ -346,7 +286,7 @@ inline int Interpreter::run_record(int& line, std::span<const std::uint32_t> rec
     m_services.messages.emit_message(texts::kNotACommand);
     return step.index;
   }
-  (this->*kOperations[number].run)(step);
+  (this->*kOperations[number])(step);
   return step.index;
 }
 

@@ -146,10 +146,6 @@ class Interpreter {
     int type = kTypeNothing;
   };
   using Handler = void (Interpreter::*)(Step&);
-  struct Operation {
-    Command command;
-    Handler run;
-  };
   struct BeginOperation {
     BeginType type;
     Handler run;
@@ -168,7 +164,7 @@ class Interpreter {
     bool clip = false;
   };
 
-  static const std::array<Operation, kHighestCommand + 1> kOperations;
+  static const std::array<Handler, kHighestCommand + 1> kOperations;
   static const std::array<BeginOperation, kHighestBeginType + 1> kBeginOperations;
   static const std::array<BeginOperation, kHighestBeginType + 1> kEndOperations;
 
