@@ -349,10 +349,6 @@ enum class QualifierSet : std::uint8_t {
 };
 constexpr int kQualifierSetCount = 10;
 
-// The entries of a qualifier table; the area of its records has entries().size() words.
-std::span<const Qualifier> qualifier_table(QualifierSet set);
-// Name of a qualifier table (for dumps).
-std::string_view qualifier_set_name(QualifierSet set);
 
 // The slot of `keyword` in `table`, or 0 when it has none; for readers that name a slot:
 // `constexpr int kFill = qualifier_slot(kBoxQualifiers, "FILL");`.
@@ -419,6 +415,53 @@ constexpr std::array<Qualifier, kBeginKeywordCount> make_begin_type_qualifiers()
 }
 inline constexpr std::array<Qualifier, kBeginKeywordCount> kBeginTypeQualifiers =
     make_begin_type_qualifiers();
+
+// The qualifier tables by set, in the order of QualifierSet.
+struct QualifierTableEntry {
+  QualifierSet set;
+  std::string_view name;
+  std::span<const Qualifier> entries;
+};
+constexpr std::array<QualifierTableEntry, kQualifierSetCount> kQualifierTables = {{
+    {QualifierSet::Arrow, "arrow", kArrowQualifiers},
+    {QualifierSet::Box, "box", kBoxQualifiers},
+    {QualifierSet::Circle, "circle", kCircleQualifiers},
+    {QualifierSet::Pie, "pie", kPieQualifiers},
+    {QualifierSet::Step, "step", kStepQualifiers},
+    {QualifierSet::Size, "size", kSizeQualifiers},
+    {QualifierSet::Path, "path", kPathQualifiers},
+    {QualifierSet::BeginBox, "begin box", kBeginBoxQualifiers},
+    {QualifierSet::Text, "text", kTextQualifiers},
+    {QualifierSet::BeginTypes, "begin types", kBeginTypeQualifiers},
+}};
+
+constexpr bool qualifier_tables_in_order() {
+  for (std::size_t i = 0; i < kQualifierTables.size(); ++i)
+    if (static_cast<std::size_t>(kQualifierTables[i].set) != i) return false;
+  return true;
+}
+static_assert(qualifier_tables_in_order(), "qualifier table i must describe set i");
+
+// Every slot lies inside the area (one word per entry) and aliases agree on their kind.
+constexpr bool qualifier_slots_fit() {
+  for (const QualifierTableEntry& table : kQualifierTables)
+    for (const Qualifier& q : table.entries) {
+      if (q.slot < 1 || q.slot > static_cast<int>(table.entries.size())) return false;
+      for (const Qualifier& other : table.entries)
+        if (other.slot == q.slot && other.kind != q.kind) return false;
+    }
+  return true;
+}
+static_assert(qualifier_slots_fit(), "qualifier slots must fit their area");
+
+// The entries of a qualifier table; the area of its records has entries().size() words.
+constexpr std::span<const Qualifier> qualifier_table(QualifierSet set) {
+  return kQualifierTables[static_cast<std::size_t>(set)].entries;
+}
+// Name of a qualifier table (for dumps).
+constexpr std::string_view qualifier_set_name(QualifierSet set) {
+  return kQualifierTables[static_cast<std::size_t>(set)].name;
+}
 
 // ---------------------------------------------------------------------------------------
 // SET subcommands.

@@ -449,6 +449,51 @@ std::optional<Interpreter::Value> Interpreter::slot_operand(const Step& step, in
   return evaluate_at(step, layout::qualifier_operand_index(slot_index, distance));
 }
 
+// operand: one operand of kind K read at the read index, which moves past it.
+template <OperandKind K, QualifierSet Q>
+[[gnu::always_inline]] inline auto Interpreter::operand(Step& step) {
+  using K_ = OperandKind;
+  if constexpr (K == K_::Number || K == K_::PairX || K == K_::PairY) {
+    return number(step);
+  } else if constexpr (K == K_::String) {
+    return string(step);
+  } else if constexpr (K == K_::Any) {
+    return evaluate(step);
+  } else if constexpr (K == K_::Word || K == K_::Connector) {
+    return word(step);
+  } else if constexpr (K == K_::Marker || K == K_::Colour) {
+    return packed(step);
+  } else if constexpr (K == K_::Text) {
+    int words = 0;
+    std::string_view text = read_text(step.record, step.index, &words);
+    step.index += words;
+    return text;
+  } else if constexpr (K == K_::Qualifiers) {
+    const QualifierArea area{step.index};
+    step.index += area_words(qualifier_table(Q));
+    return area;
+  } else if constexpr (K == K_::SizeFactor) {
+    if (word_at(step, step.index) == layout::kNoSizeFactor) {
+      ++step.index;
+      return 1.0;
+    }
+    return number(step);
+  } else {
+    // The lists of BEGIN, CURVE, SET and WRITE are read by their commands.
+    static_assert(K != K, "a list operand has no single value");
+  }
+}
+
+// operands: every operand of the command's layout, in order (a braced list runs its
+// readers from left to right).
+template <Command C>
+[[gnu::always_inline]] inline auto Interpreter::operands(Step& step) {
+  constexpr RecordLayout layout = kRecordLayouts[command_word(C)];
+  return [&]<std::size_t... I>(std::index_sequence<I...>) {
+    return std::tuple{operand<layout.operands[I], layout.qualifiers>(step)...};
+  }(std::make_index_sequence<static_cast<std::size_t>(layout.count)>{});
+}
+
 // ---------------------------------------------------------------------------------------
 // Commands.
 
@@ -458,25 +503,19 @@ void Interpreter::nothing(Step&) {}
 
 // ALINE x y [ARROW ends]: a line to (x, y) with arrowheads.
 void Interpreter::aline(Step& step) {
-  double x = number(step);
-  double y = number(step);
-  int flags = static_cast<int>(slot(step, step.index, kArrowSlot));
-  step.index += area_words(kArrowQualifiers);
-  arrow_line(m_services.graphics, x, y, flags);
+  auto [x, y, area] = operands<C::Aline>(step);
+  arrow_line(m_services.graphics, x, y, static_cast<int>(slot(step, area, kArrowSlot)));
 }
 
 // AMOVE x y.
 void Interpreter::amove(Step& step) {
-  double x = number(step);
-  double y = number(step);
+  auto [x, y] = operands<C::Amove>(step);
   m_services.graphics.move_to(x, y);
 }
 
 // ARC r a1 a2: about the current point, counter-clockwise.
 void Interpreter::arc_command(Step& step) {
-  double r = number(step);
-  double a1 = number(step);
-  double a2 = number(step);
+  auto [r, a1, a2] = operands<C::Arc>(step);
   Point c = m_services.graphics.get_current_point();
   arc(m_services.graphics, r, a1, a2, c.x, c.y);
 }
@@ -484,11 +523,7 @@ void Interpreter::arc_command(Step& step) {
 // ARCTO x1 y1 x2 y2 r: the corner x1, y1 from the current point, the end x2, y2 from the
 // corner.
 void Interpreter::arcto_command(Step& step) {
-  double x1 = number(step);
-  double y1 = number(step);
-  double x2 = number(step);
-  double y2 = number(step);
-  double r = number(step);
+  auto [x1, y1, x2, y2, r] = operands<C::Arcto>(step);
   Point c = m_services.graphics.get_current_point();
   arcto(m_services.graphics, c.x + x1, c.y + y1, c.x + x1 + x2, c.y + y1 + y2, r);
 }
@@ -506,19 +541,15 @@ void Interpreter::begin(Step& step) {
 
 // BEZIER x1 y1 x2 y2 x3 y3: from the current point.
 void Interpreter::bezier_command(Step& step) {
-  double v[6];
-  for (double& value : v) value = number(step);
-  bezier(m_services.graphics, v[0], v[1], v[2], v[3], v[4], v[5]);
+  auto [x1, y1, x2, y2, x3, y3] = operands<C::Bezier>(step);
+  bezier(m_services.graphics, x1, y1, x2, y2, x3, y3);
 }
 
 // BOX w h [JUSTIFY code] [NOSTROKE] [FILL colour] [NAME s]: the box from the current point,
 // shifted by the justification; the current point stays.
 void Interpreter::box_command(Step& step) {
   GraphicsState& g = m_services.graphics;
-  double w = number(step);
-  double h = number(step);
-  const int area = step.index;
-  step.index += area_words(kBoxQualifiers);
+  auto [w, h, area] = operands<C::Box>(step);
   Point c = g.get_current_point();
   double x1 = c.x, y1 = c.y, x2 = c.x + w, y2 = c.y + h;
   GraphicsState::justify_box(x1, y1, x2, y2, static_cast<int>(slot(step, area, kBoxJustify)));
@@ -535,9 +566,7 @@ void Interpreter::box_command(Step& step) {
 // justification's steps in halves of the radius; the current point stays.
 void Interpreter::circle_command(Step& step) {
   GraphicsState& g = m_services.graphics;
-  double r = number(step);
-  const int area = step.index;
-  step.index += area_words(kCircleQualifiers);
+  auto [r, area] = operands<C::Circle>(step);
   const int code = static_cast<int>(slot(step, area, kCircleJustify));
   Point c = g.get_current_point();
   g.move_to(c.x - r * justify_bits::horizontal(code) / 2.0,
@@ -564,9 +593,7 @@ void Interpreter::curve(Step& step) {
 
 // DFONT: the line's text goes to the device.
 void Interpreter::dfont(Step& step) {
-  int words = 0;
-  std::string_view line = read_text(step.record, step.index, &words);
-  step.index += words;
+  auto [line] = operands<C::Dfont>(step);
   m_services.graphics.pass_device_font(line);
 }
 
@@ -575,8 +602,8 @@ void Interpreter::else_command(Step&) { m_skip_to_endif = true; }
 
 // END type: closes the block of that type.
 void Interpreter::end(Step& step) {
-  std::uint32_t type = end_type(step);
-  step.index += area_words(kBeginTypeQualifiers);
+  auto [area] = operands<C::End>(step);
+  const std::uint32_t type = slot(step, area, kEndTypeSlot);
   if (type > static_cast<std::uint32_t>(kHighestBeginType)) {
     m_services.messages.emit_message(texts::kInvalidEnd, static_cast<int>(type));
     return;
@@ -678,35 +705,27 @@ void Interpreter::if_command(Step& step) {
 
 // JOIN (and INPUT) first connector second: a line between two named objects.
 void Interpreter::join(Step& step) {
-  std::string first = string(step);
-  int connector = static_cast<int>(word(step));
-  std::string second = string(step);
+  auto [first, connector, second] = operands<C::Join>(step);
   join_objects(m_services.graphics, m_services.names, m_services.messages, first, second,
-               connector);
+               static_cast<int>(connector));
 }
 
 // MARKER name [size factor]: the marker, the text height (times the factor) high.
 void Interpreter::marker(Step& step) {
-  int marker_number = static_cast<std::int32_t>(packed(step));
-  double factor = 1;
-  if (word_at(step, step.index) == layout::kNoSizeFactor)
-    ++step.index;
-  else
-    factor = number(step);
-  m_ports.commands->draw_marker(marker_number, m_services.graphics.get_text_height() * factor);
+  auto [marker_number, factor] = operands<C::Marker>(step);
+  m_ports.commands->draw_marker(static_cast<std::int32_t>(marker_number), m_services.graphics.get_text_height() * factor);
 }
 
 // MOVE name: to the lower left corner of a named object; an undefined name (reported by the
 // lookup) leaves the current point where it is.
 void Interpreter::move(Step& step) {
-  m_services.names.move_to_name(string(step));
+  auto [name] = operands<C::Move>(step);
+  m_services.names.move_to_name(name);
 }
 
 // NARC r a1 a2: about the current point, clockwise.
 void Interpreter::narc_command(Step& step) {
-  double r = number(step);
-  double a1 = number(step);
-  double a2 = number(step);
+  auto [r, a1, a2] = operands<C::Narc>(step);
   Point c = m_services.graphics.get_current_point();
   narc(m_services.graphics, r, a1, a2, c.x, c.y);
 }
@@ -741,11 +760,9 @@ void Interpreter::next(Step& step) {
 
 // RBEZIER: BEZIER with each point relative to the current point.
 void Interpreter::rbezier(Step& step) {
-  double v[6];
-  for (double& value : v) value = number(step);
+  auto [x1, y1, x2, y2, x3, y3] = operands<C::Rbezier>(step);
   Point c = m_services.graphics.get_current_point();
-  bezier(m_services.graphics, c.x + v[0], c.y + v[1], c.x + v[2], c.y + v[3], c.x + v[4],
-         c.y + v[5]);
+  bezier(m_services.graphics, c.x + x1, c.y + y1, c.x + x2, c.y + y2, c.x + x3, c.y + y3);
 }
 
 // REVERSE: asks the device to reverse the path.
@@ -753,34 +770,34 @@ void Interpreter::reverse(Step&) { m_services.graphics.reverse_path(); }
 
 // RLINE dx dy [ARROW ends]: ALINE relative to the current point.
 void Interpreter::rline(Step& step) {
-  double dx = number(step);
-  double dy = number(step);
-  int flags = static_cast<int>(slot(step, step.index, kArrowSlot));
-  step.index += area_words(kArrowQualifiers);
+  auto [dx, dy, area] = operands<C::Rline>(step);
   Point c = m_services.graphics.get_current_point();
-  arrow_line(m_services.graphics, c.x + dx, c.y + dy, flags);
+  arrow_line(m_services.graphics, c.x + dx, c.y + dy,
+             static_cast<int>(slot(step, area, kArrowSlot)));
 }
 
 // RMOVE dx dy.
 void Interpreter::rmove(Step& step) {
-  double dx = number(step);
-  double dy = number(step);
+  auto [dx, dy] = operands<C::Rmove>(step);
   Point c = m_services.graphics.get_current_point();
   m_services.graphics.move_to(c.x + dx, c.y + dy);
 }
 
 // ROTATE angle.
-void Interpreter::rotate(Step& step) { m_services.graphics.rotate(number(step)); }
+void Interpreter::rotate(Step& step) {
+  auto [angle] = operands<C::Rotate>(step);
+  m_services.graphics.rotate(angle);
+}
 
 // SAVE name: a named object of no size at the current point.
 void Interpreter::save(Step& step) {
-  m_services.names.save_name(string(step));
+  auto [name] = operands<C::Save>(step);
+  m_services.names.save_name(name);
 }
 
 // SCALE sx sy.
 void Interpreter::scale(Step& step) {
-  double sx = number(step);
-  double sy = number(step);
+  auto [sx, sy] = operands<C::Scale>(step);
   m_services.graphics.scale(sx, sy);
 }
 
@@ -811,10 +828,7 @@ void Interpreter::set(Step& step) {
 
 // SIZE w h [BOX]: opens the page; BOX outlines it.
 void Interpreter::size(Step& step) {
-  double w = number(step);
-  double h = number(step);
-  const int area = step.index;
-  step.index += area_words(kSizeQualifiers);
+  auto [w, h, area] = operands<C::Size>(step);
   GraphicsState& g = m_services.graphics;
   g.G_OPEN(w, h);
   m_size_seen = true;
@@ -830,8 +844,8 @@ void Interpreter::stroke(Step&) { m_services.graphics.stroke_path(); }
 // SUB n: the run passes over the definition to its END SUB line. A definition never closed
 // by END SUB takes the rest of the script: that is reported and skipped.
 void Interpreter::sub(Step& step) {
-  const int number = static_cast<int>(word(step));
-  const Subroutines::Record* record = m_services.subroutines.record(number);
+  auto [number] = operands<C::Sub>(step);
+  const Subroutines::Record* record = m_services.subroutines.record(static_cast<int>(number));
   if (!record) return;  // the definition was refused while compiling (reported there)
   if (record->end_line == 0) {
     m_services.messages.emit_message(
@@ -844,16 +858,13 @@ void Interpreter::sub(Step& step) {
 
 // TEXT the rest of the line: typeset at the current point.
 void Interpreter::text(Step& step) {
-  int words = 0;
-  std::string_view line = read_text(step.record, step.index, &words);
-  step.index += words;
+  auto [line] = operands<C::Text>(step);
   m_services.graphics.show_text(line);
 }
 
 // TRANSLATE dx dy.
 void Interpreter::translate(Step& step) {
-  double dx = number(step);
-  double dy = number(step);
+  auto [dx, dy] = operands<C::Translate>(step);
   m_services.graphics.translate(dx, dy);
 }
 
@@ -887,7 +898,8 @@ void Interpreter::write(Step& step) {
 
 // RETURN x: the subroutine's result; the run goes on with the next line.
 void Interpreter::return_command(Step& step) {
-  m_services.subroutines.set_return_value(number(step));
+  auto [value] = operands<C::Return>(step);
+  m_services.subroutines.set_return_value(value);
 }
 
 // v = e: a number result goes to the numeric variable, a string to the string variable.
@@ -912,16 +924,14 @@ void Interpreter::assignment(Step& step) {
 }
 
 // CALL name(args) and @name args: the call runs inside the evaluation; its value is dropped.
-void Interpreter::call(Step& step) { evaluate(step); }
+void Interpreter::call(Step& step) { operands<C::Call>(step); }
 
 // GRESTORE: brings back the saved graphics state.
 void Interpreter::grestore(Step&) { m_services.graphics.grestore(); }
 
 // POSTSCRIPT file width height: includes an EPS file at the current point.
 void Interpreter::postscript(Step& step) {
-  std::string file = string(step);
-  double width = number(step);
-  double height = number(step);
+  auto [file, width, height] = operands<C::Postscript>(step);
   m_ports.commands->include_eps(file, width, height);
 }
 
@@ -934,7 +944,7 @@ void Interpreter::plotter(Step&) { m_ports.commands->use_plotter_fonts(); }
 // BIGFILE file: the file's lines are compiled and run one by one. A file that (through
 // others) runs itself again is stopped at kBigfileLevels.
 void Interpreter::bigfile(Step& step) {
-  std::string file = string(step);
+  auto [file] = operands<C::Bigfile>(step);
   if (m_bigfile_depth >= kBigfileLevels) {
     m_services.messages.emit_message(texts::kTooManyBigfiles,
                                     kBigfileLevels, file.c_str());
@@ -947,9 +957,7 @@ void Interpreter::bigfile(Step& step) {
 
 // TEXTDEF the rest of the line: a typesetter definition.
 void Interpreter::textdef(Step& step) {
-  int words = 0;
-  std::string_view line = read_text(step.record, step.index, &words);
-  step.index += words;
+  auto [line] = operands<C::Textdef>(step);
   m_ports.text->compile_textdef(line);
 }
 

@@ -16,6 +16,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <utility>
 
 #include "expr/expr_code.h"
 #include "expr/expression_hooks.h"
@@ -191,6 +193,20 @@ class Interpreter {
   [[gnu::cold, gnu::noinline]] void pass_command_comment(std::uint32_t number);
   std::uint32_t end_type(const Step& step) const;
 
+  // Where a qualifier area starts in the record.
+  struct QualifierArea {
+    int start;
+  };
+  // The operands of a command C record, read in the order of its layout into one value each:
+  // a double for a number or an x or y, a string for a string expression, a Value for one of
+  // any type, the word of a plain word or connector, the packed word of a marker, the text of
+  // raw text, the area of a qualifier area (the read index moves past its words) and the
+  // factor of a size factor. `auto [x, y, area] = operands<Command::Aline>(step);`
+  template <Command C>
+  auto operands(Step& step);
+  template <OperandKind K, QualifierSet Q>
+  auto operand(Step& step);
+
   // Operand readers; none reads past the record.
   Value evaluate(Step& step);
   Value evaluate_at(const Step& step, int position);
@@ -203,6 +219,12 @@ class Interpreter {
   // distance slot points at.
   std::uint32_t slot(const Step& step, int area, int slot_number) const;
   std::optional<Value> slot_operand(const Step& step, int area, int slot_number);
+  std::uint32_t slot(const Step& step, QualifierArea area, int slot_number) const {
+    return slot(step, area.start, slot_number);
+  }
+  std::optional<Value> slot_operand(const Step& step, QualifierArea area, int slot_number) {
+    return slot_operand(step, area.start, slot_number);
+  }
 
   // Commands (one per verb, in the order of the command numbers).
   void nothing(Step& step);
