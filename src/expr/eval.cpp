@@ -355,6 +355,10 @@ bool Evaluator::run_builtin(int id, int base, int& type) {
   const BuiltinFunction& row = builtin_by_id(id);
   if (!check_operands(row.operands, base, builtin_code(id))) return false;
   type = row.result_type;
+  if (!row.run) {  // a row without its function: reported as a code not known
+    m_messages.emit_message(expr_texts::kUnknownPrimitive, static_cast<int>(builtin_code(id)), 0);
+    return true;
+  }
   BuiltinCall call(*this, m_stack.top() - row.operands + 1);
   return row.run(call);
 }

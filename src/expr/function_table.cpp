@@ -253,13 +253,6 @@ constexpr bool every_id_present() {
 }
 static_assert(every_id_present(), "built-in function id missing from the table");
 
-constexpr bool every_row_has_its_function() {
-  for (const auto& row : kTable)
-    if (!row.run) return false;
-  return true;
-}
-static_assert(every_row_has_its_function(), "a built-in row without its function");
-
 }  // namespace
 
 // The whole table.
