@@ -10,7 +10,7 @@
 #include "expr/expr_dump.h"
 #include "expr/function_table.h"
 #include "expr/polish.h"
-#include "test_system.h"
+#include "low_layers.h"
 
 namespace kvel::testing {
 namespace {
@@ -18,8 +18,7 @@ namespace {
 constexpr int kLine = 7;  // the script line the messages are reported for
 
 struct ExpressionTest : ::testing::Test {
-  TestSystem sys;
-  Context& context = sys.context;
+  LowLayers context;
   std::array<std::uint32_t, kCommandRecordWords> words{};
   RecordBuffer record{words};
 
@@ -46,7 +45,7 @@ struct ExpressionTest : ::testing::Test {
     return context.expressions.evaluate_text(text).formatted();
   }
   // The message lines stored so far, without the echoes of the source line.
-  std::vector<std::string> messages() const { return sys.messages(); }
+  std::vector<std::string> messages() const { return context.stored_messages(); }
   // Evaluates the expression at word 0 of the record.
   ExprValue eval_record(std::string* text = nullptr, int* type = nullptr) {
     int position = 0;
