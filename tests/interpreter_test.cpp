@@ -77,6 +77,25 @@ std::vector<std::string> traced(std::vector<std::string> body) {
 }
 // The line that appends the text `what` to the trace.
 std::string trace(std::string_view what) { return "t$ = t$+" + std::string(what) + "+\" \""; }
+// The lines of a script that opens its page and then runs `body`.
+std::vector<std::string> on_page(std::vector<std::string> body) {
+  body.insert(body.begin(), "size 10 10");
+  return body;
+}
+
+// Runs every case of a table on a fresh system: the case's `body` made a script by `script`
+// (by default opened on its page), then `check(run, case)` looks at the run. A failure names
+// its case.
+template <class Case, std::size_t N, class Check>
+void run_each(const Case (&cases)[N], Check check,
+              std::vector<std::string> (*script)(std::vector<std::string>) = on_page) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptRun s;
+    s.run(script(c.body));
+    check(s, c);
+  }
+}
 
 // --- Control flow ---
 
@@ -132,14 +151,11 @@ TEST(InterpreterControlFlow, LoopsAndConditions) {
       {"string assignment and comparison",
        {"a$ = \"x\"", "if a$=\"x\" then", trace("a$+\"y\""), "end if"}, "xy "},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ScriptRun s;
-    s.run(traced(c.body));
+  run_each(cases, [](ScriptRun& s, const Case& c) {
     EXPECT_EQ(s.messages(), std::vector<std::string>{});
     EXPECT_EQ(s.value("t$"), c.trace);
     EXPECT_FALSE(s.ctx.interpreter.skipping());
-  }
+  }, traced);
 }
 
 // A line that runs again and again (a loop's FOR, IF and assignment lines) is read from its
@@ -248,13 +264,10 @@ TEST(InterpreterControlFlow, SkippedEndsOfOtherBlocks) {
       {"ELSE inside a nested IF does not end the skip",
        {"if 0 then", "if 1 then", "else", trace("\"a\""), "end if", "end if"}, {}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ScriptRun s;
-    s.run(traced(c.body));
+  run_each(cases, [](ScriptRun& s, const Case& c) {
     EXPECT_EQ(s.messages(), c.messages);
     EXPECT_EQ(s.value("t$"), "");
-  }
+  }, traced);
 }
 
 // --- The default page ---
@@ -370,15 +383,10 @@ TEST(InterpreterDrawing, Commands) {
         "set_dash_length 0.2", "set_cap 1", "set_join 2"}},
       {"dfont hands its line to the device", {"dfont abc"}, {"dfont \"dfont abc\""}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ScriptRun s;
-    std::vector<std::string> lines = c.body;
-    lines.insert(lines.begin(), "size 10 10");
-    s.run(lines);
+  run_each(cases, [](ScriptRun& s, const Case& c) {
     EXPECT_EQ(s.messages(), std::vector<std::string>{});
     EXPECT_EQ(s.drawing(), c.drawing);
-  }
+  });
 }
 
 TEST(InterpreterDrawing, SetChangesTheTextSettings) {
@@ -466,16 +474,11 @@ TEST(InterpreterDrawing, PathBlocks) {
         "path_mode 0"}},
       {"begin clip", {"begin clip", "end clip"}, {"begin_clip", "end_clip"}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ScriptRun s;
-    std::vector<std::string> lines = c.body;
-    lines.insert(lines.begin(), "size 10 10");
-    s.run(lines);
+  run_each(cases, [](ScriptRun& s, const Case& c) {
     EXPECT_EQ(s.messages(), std::vector<std::string>{});
     EXPECT_EQ(s.drawing(), c.drawing);
     EXPECT_EQ(s.ctx.interpreter.path_depth(), 0);
-  }
+  });
 }
 
 // --- Transforms and saved states ---
@@ -506,12 +509,7 @@ TEST(InterpreterTransforms, BlocksAndCommands) {
                          "end translate", "amove 0 0", "end translate", "amove 0 0"},
        {"move 1 0", "move 1 1", "move 1 1", "move 1 0", "move 0 0"}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ScriptRun s;
-    std::vector<std::string> lines = c.body;
-    lines.insert(lines.begin(), "size 10 10");
-    s.run(lines);
+  run_each(cases, [](ScriptRun& s, const Case& c) {
     EXPECT_EQ(s.messages(), std::vector<std::string>{});
     std::vector<std::string> moves;
     for (const std::string& call : s.drawing())
@@ -519,7 +517,7 @@ TEST(InterpreterTransforms, BlocksAndCommands) {
     EXPECT_EQ(moves, c.moves);
     EXPECT_EQ(s.ctx.graphics.gsave_depth(), 0);
     EXPECT_TRUE(s.ctx.graphics.is_identity());
-  }
+  });
 }
 
 // --- Messages ---
@@ -541,14 +539,7 @@ TEST(InterpreterMessages, RunTimeMessages) {
       {"grestore at the top", {"grestore"}, {"2: Attempt to GRESTORE at top of stack"}},
       {"end box without a block", {"end box"}, {"2: Too many end boxes "}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ScriptRun s;
-    std::vector<std::string> lines = c.body;
-    lines.insert(lines.begin(), "size 10 10");
-    s.run(lines);
-    EXPECT_EQ(s.messages(), c.messages);
-  }
+  run_each(cases, [](ScriptRun& s, const Case& c) { EXPECT_EQ(s.messages(), c.messages); });
 }
 
 TEST(InterpreterMessages, SetWithoutAValidSubcommand) {
@@ -598,7 +589,9 @@ TEST(InterpreterMessages, BadRecordsAreReadWithoutRunningPastThem) {
 struct CountedMeasures final : TextMeasures {
   explicit CountedMeasures(const char* expected_text = nullptr) : expected(expected_text) {}
   TextBox measure_text(std::string_view text) override {
-    if (expected) EXPECT_EQ(text, expected);
+    if (expected) {
+      EXPECT_EQ(text, expected);
+    }
     ++count;
     return TextBox{};
   }
