@@ -884,7 +884,7 @@ TEST_P(ShellTest, RunsTheCommandInterpreterWithTheTerminalGivenBack) {
   sys.system.environment = GetParam().environment;
   // Each hand-over with the number of programs run by then.
   struct Terminal final : TerminalHandover {
-    explicit Terminal(FakeSystem& system) : system(system) {}
+    explicit Terminal(FakeSystem& programs) : system(programs) {}
     void release() override { note("release:"); }
     void reclaim() override { note("reclaim:"); }
     void note(const char* what) { events.push_back(what + std::to_string(system.shell_runs.size())); }

@@ -250,12 +250,12 @@ void Interpreter::run_line(int& line) { run_record(line, m_services.program.reco
 
 // The driver's run: the line loop with the record run inline, so a line costs one call of
 // its command and no more.
-void Interpreter::run_program(const std::function<void(int line)>& before_line) {
+void Interpreter::run_program(RunTrace* trace) {
   ProgramStore& program = m_services.program;
   AbortControl& abort = m_services.abort;
   for (int line = 1; line <= program.line_count(); ++line) {
     if (abort.abort_requested()) break;
-    if (before_line) before_line(line);
+    if (trace) trace->before_line(line);
     run_record(line, program.record(line), true);
   }
 }

@@ -11,7 +11,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -75,9 +74,9 @@ class Interpreter {
   // with the line after it). `stop_index` receives the read index at which the command ended.
   void do_pcode(int& line, std::span<const std::uint32_t> record, int& stop_index);
   // Runs the stored program from its first line to its last. Before each line the abort test
-  // is asked (the run ends when it says so), then `before_line`, when set, is handed the
-  // line's number (the driver's trace).
-  void run_program(const std::function<void(int line)>& before_line);
+  // is asked (the run ends when it says so), then `trace`, when given, is handed the line's
+  // number.
+  void run_program(RunTrace* trace);
   // Runs the stored record of `line`, as do_pcode does; the run loop of the driver and the body
   // of a called subroutine both go through here.
   void run_line(int& line);

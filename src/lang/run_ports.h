@@ -63,6 +63,15 @@ class ScriptFiles {
   ~ScriptFiles() = default;
 };
 
+// What the run loop tells before each line it runs (the driver's trace).
+class RunTrace {
+ public:
+  virtual void before_line(int line) = 0;
+
+ protected:
+  ~RunTrace() = default;
+};
+
 // The interpreter's ports; one left null keeps what it had (at first, the stand-in).
 struct InterpreterPorts {
   TextBlockOwner* text = nullptr;

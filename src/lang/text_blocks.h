@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -47,7 +46,8 @@ class TextBlocks final : public TextBlockOwner {
 
  private:
   // Calls `take` with the text of each line of the block (lines are cut at 199 characters).
-  void walk_block(BlockPosition& position, const std::function<void(std::string_view)>& take);
+  template <class Take>
+  void walk_block(BlockPosition& position, Take take);
 
   Typesetter& m_typesetter;
   GraphicsState& m_graphics;

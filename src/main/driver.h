@@ -17,7 +17,7 @@ namespace kvel {
 
 class Context;
 
-class Driver final : public ScriptFiles {
+class Driver final : public ScriptFiles, private RunTrace {
  public:
   static constexpr int kLineBufferSize = 200;   // a source line, continuation included
   static constexpr int kIncludeSlots = 9;       // include files open at once
@@ -60,6 +60,7 @@ class Driver final : public ScriptFiles {
 
  private:
   void close_includes();
+  void before_line(int line) override;
 
   Context& m_context;
   int m_next_editor_line = 1;
