@@ -155,11 +155,10 @@ bool ScratchDirectory::exists(const std::string& name) const {
 
 TestSystem::TestSystem() : context({system, files, screen, keyboard, presenter}) {
   screen.set_console_echo([this](std::string_view text) { console += text; });
-  m_interactive_end = std::move(context.drawing_session.end_of_drawing);
-  context.drawing_session.end_of_drawing = nullptr;
+  context.use_drawing_mode(false);
 }
 
-void TestSystem::use_interactive_mode() { context.drawing_session.end_of_drawing = m_interactive_end; }
+void TestSystem::use_interactive_mode() { context.use_drawing_mode(true); }
 
 std::string TestSystem::row(int row) const {
   std::string text = screen.row_text(row);
