@@ -144,7 +144,7 @@ bool run_grey(Call& c) {
 // name, id, result type, declared parameters, parameter types, operands the evaluator takes,
 // and the function. The operand count differs from the declared count where a parameter is
 // only a placeholder: XPOS(), PAGEWIDTH() and the like take nothing from the stack.
-constexpr std::array<BuiltinFunction, kBuiltinRows> kTable = {{
+constexpr auto kTable = std::to_array<BuiltinFunction>({
     {" ", B::None, 1, 0, {}, 0, [](Call&) { return true; }},
     {"+", B::PrefixPlus, 1, 0, {}, 1, [](Call&) { return true; }},
     {"-", B::PrefixMinus, 1, 0, {}, 1, [](Call& c) { return c.give_number(-c.number(0)); }},
@@ -232,7 +232,7 @@ constexpr std::array<BuiltinFunction, kBuiltinRows> kTable = {{
     {"YMIN", B::YMin, 1, 1, {0}, 1, run_named<rect_y1>},
     {"YPOS", B::YPos, 1, 1, {0}, 0,
      [](Call& c) { return c.give_number(c.ports().drawing->current_point().y); }},
-}};
+});
 
 // The table must stay in byte order for the binary search.
 constexpr bool sorted_by_name() {
@@ -256,7 +256,7 @@ static_assert(every_id_present(), "built-in function id missing from the table")
 }  // namespace
 
 // The whole table.
-const std::array<BuiltinFunction, kBuiltinRows>& builtin_functions() { return kTable; }
+std::span<const BuiltinFunction> builtin_functions() { return kTable; }
 
 // find_builtin: binary search by exact name; row 0 when absent.
 const BuiltinFunction& find_builtin(std::string_view name) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <span>
 #include <string_view>
 
 namespace kvel {
@@ -38,10 +39,8 @@ struct BuiltinFunction {
   int id_number() const { return static_cast<int>(id); }
 };
 
-constexpr int kBuiltinRows = 55;
-
 // The whole table, in byte order of the names.
-const std::array<BuiltinFunction, kBuiltinRows>& builtin_functions();
+std::span<const BuiltinFunction> builtin_functions();
 
 // The row of `name` (exact, byte-wise), or row 0 (id 0) when there is none.
 const BuiltinFunction& find_builtin(std::string_view name);
