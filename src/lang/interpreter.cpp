@@ -469,8 +469,9 @@ template <OperandKind K, QualifierSet Q>
     step.index += words;
     return text;
   } else if constexpr (K == K_::Qualifiers) {
+    constexpr int words = area_words(qualifier_table(Q));
     const QualifierArea area{step.index};
-    step.index += area_words(qualifier_table(Q));
+    step.index += words;
     return area;
   } else if constexpr (K == K_::SizeFactor) {
     if (word_at(step, step.index) == layout::kNoSizeFactor) {
@@ -486,12 +487,16 @@ template <OperandKind K, QualifierSet Q>
 
 // operands: every operand of the command's layout, in order (a braced list runs its
 // readers from left to right).
+template <Command C, std::size_t... I>
+[[gnu::always_inline]] inline auto Interpreter::operands_at(Step& step,
+                                                           std::index_sequence<I...>) {
+  constexpr const RecordLayout& layout = kRecordLayouts[command_word(C)];
+  return std::tuple{operand<layout.operands[I], layout.qualifiers>(step)...};
+}
 template <Command C>
 [[gnu::always_inline]] inline auto Interpreter::operands(Step& step) {
-  constexpr RecordLayout layout = kRecordLayouts[command_word(C)];
-  return [&]<std::size_t... I>(std::index_sequence<I...>) {
-    return std::tuple{operand<layout.operands[I], layout.qualifiers>(step)...};
-  }(std::make_index_sequence<static_cast<std::size_t>(layout.count)>{});
+  constexpr std::size_t count = static_cast<std::size_t>(kRecordLayouts[command_word(C)].count);
+  return operands_at<C>(step, std::make_index_sequence<count>{});
 }
 
 // ---------------------------------------------------------------------------------------

@@ -203,6 +203,8 @@ class Interpreter {
   // factor of a size factor. `auto [x, y, area] = operands<Command::Aline>(step);`
   template <Command C>
   auto operands(Step& step);
+  template <Command C, std::size_t... I>
+  auto operands_at(Step& step, std::index_sequence<I...>);
   template <OperandKind K, QualifierSet Q>
   auto operand(Step& step);
 
