@@ -134,6 +134,18 @@ for format in pdf svg eps ps png; do
     failures=$((failures + 1))
   fi
 done
+# A reader that goes away early: the copy fails with its reason and status 2, and the temporary
+# file goes too.
+printf 'size 20 20\nfor i = 1 to 3000\namove i/150 i/150\nbox 1 1 fill red\nnext i\n' \
+  > "$work/pipe/big.vel"
+TMPDIR="$work/pipe/tmp" "$velrun" -o - --format svg "$work/pipe/big.vel" \
+  2> "$work/pipe/closed.err" | head -c 1 > /dev/null
+closed_status=${PIPESTATUS[0]}
+if [ "$closed_status" != 2 ] ||
+   [ "$(cat "$work/pipe/closed.err")" != "velrun: cannot write standard output: Broken pipe" ]; then
+  echo "FAIL: a closed pipe: status $closed_status, $(cat "$work/pipe/closed.err")"
+  failures=$((failures + 1))
+fi
 if [ -n "$(ls -A "$work/pipe/tmp")" ]; then
   echo "FAIL: -o - left files behind: $(ls -A "$work/pipe/tmp")"
   failures=$((failures + 1))

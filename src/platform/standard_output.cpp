@@ -1,6 +1,7 @@
 #include "platform/standard_output.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@ namespace kvel::platform {
 
 StandardOutput::~StandardOutput() {
   if (m_saved < 0) return;
+  std::signal(SIGPIPE, m_pipe_handler);
   std::fflush(stdout);
   ::dup2(m_saved, STDOUT_FILENO);
   ::close(m_saved);
@@ -23,6 +25,8 @@ bool StandardOutput::set_aside(int& error) {
     error = errno;
     return false;
   }
+  m_pipe_handler = std::signal(SIGPIPE, SIG_IGN);
+  if (m_pipe_handler == SIG_ERR) m_pipe_handler = SIG_DFL;
   error = 0;
   return true;
 }

@@ -1,6 +1,8 @@
 // Standard output set aside for a file written there (`velrun -o -`): while it is set aside,
 // whatever the program prints on standard output goes to standard error, so that the file's
-// bytes are the only ones the real standard output receives.
+// bytes are the only ones the real standard output receives. A reader that goes away early (a
+// closed pipe) makes the copy fail with its reason instead of ending the program, so that the
+// caller can clean up.
 #pragma once
 
 #include <cstddef>
@@ -24,6 +26,7 @@ class StandardOutput {
 
  private:
   int m_saved = -1;  // the descriptor of the real standard output while it is set aside
+  void (*m_pipe_handler)(int) = nullptr;  // SIGPIPE's handler before
 };
 
 }  // namespace kvel::platform
