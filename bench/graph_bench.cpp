@@ -39,7 +39,7 @@ void BM_DataGraphWithMarkersAndErrorBars(benchmark::State& state) {
   context.memory.allocate_reserve();
   // The end of each drawing waits for RETURN, which the keyboard gives, without the
   // interactive drawing mode (whose polling a scripted keyboard never satisfies).
-  context.use_drawing_mode(false);
+  context.drawing_session.end_of_drawing = nullptr;
   // The fonts are found beside the benchmark, as the program finds them beside itself.
   context.startup.program_dir =
       std::filesystem::canonical("/proc/self/exe").parent_path().string() + "/";

@@ -24,7 +24,7 @@ struct BenchContext {
   explicit BenchContext(const std::vector<std::string>& lines) {
     context.memory.allocate_reserve();
     // As in velrun: the end of a drawing does not wait in the drawing mode.
-    context.use_drawing_mode(false);
+    context.drawing_session.end_of_drawing = nullptr;
     context.buffer.size_line_table(static_cast<int>(lines.size()) + 10);
     for (const std::string& line : lines) context.buffer.append_line(line);
   }

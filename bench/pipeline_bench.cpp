@@ -20,7 +20,7 @@ void BM_ScriptOfRlines(benchmark::State& state) {
   kvel::platform::NullPresenter presenter;
   kvel::Context context({system, files, screen, keyboard, presenter});
   // The plain wait for RETURN ends each drawing; the interactive mode would poll for ever.
-  context.use_drawing_mode(false);
+  context.drawing_session.end_of_drawing = nullptr;
   context.memory.allocate_reserve();
   context.buffer.size_line_table(kRlineCommands + 10);
   context.buffer.append_line("size 20 20");
