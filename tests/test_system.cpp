@@ -155,10 +155,11 @@ bool ScratchDirectory::exists(const std::string& name) const {
 
 TestSystem::TestSystem() : context({system, files, screen, keyboard, presenter}) {
   screen.set_console_echo([this](std::string_view text) { console += text; });
-  context.use_drawing_mode(false);
+  m_interactive_end = std::move(context.drawing_session.end_of_drawing);
+  context.drawing_session.end_of_drawing = nullptr;
 }
 
-void TestSystem::use_interactive_mode() { context.use_drawing_mode(true); }
+void TestSystem::use_interactive_mode() { context.drawing_session.end_of_drawing = m_interactive_end; }
 
 std::string TestSystem::row(int row) const {
   std::string text = screen.row_text(row);

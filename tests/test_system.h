@@ -124,6 +124,9 @@ struct TestSystem {
   Context context;
   // The console output printed so far.
   std::string console;
+
+ private:
+  std::function<void()> m_interactive_end;
 };
 
 // The interpreter's drawing commands with MARKER handed to `marker` (POSTSCRIPT and PLOTTER

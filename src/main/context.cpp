@@ -176,14 +176,7 @@ void Context::wire_text_hooks() {
 // it.
 void Context::wire_drawing_mode() {
   interactive = std::make_unique<InteractiveWiring>(*this);
-  use_drawing_mode(true);
-}
-
-void Context::use_drawing_mode(bool on) {
-  if (on)
-    drawing_session.end_of_drawing = [this] { interactive->mode().interactive_mode(); };
-  else
-    drawing_session.end_of_drawing = nullptr;
+  drawing_session.end_of_drawing = [this] { interactive->mode().interactive_mode(); };
 }
 
 // The ports of the language layers and the editor, connected once: user functions to the

@@ -122,10 +122,6 @@ class Context {
   // The device drawings and messages go to; the screen device unless a test replaces it.
   DeviceChoice device{screen_device};
 
-  // Whether the end of a drawing on the screen runs the interactive drawing mode (as in kvel)
-  // or only waits for RETURN or Esc (velrun, and tests that do not look at the mode).
-  void use_drawing_mode(bool on);
-
   // The terminal the program runs on, handed back in its normal state before the program ends
   // or runs another program; connected by the program that has one (none in velrun or a test).
   void connect_terminal(TerminalHandover* handover) { m_terminal = handover; }

@@ -323,7 +323,7 @@ class Batch {
       std::fflush(stdout);
     });
     // velrun never waits at the end of a drawing, so it has no interactive drawing mode.
-    context.use_drawing_mode(false);
+    context.drawing_session.end_of_drawing = nullptr;
     // Messages shown in the status area of the screen are printed as well.
     context.drawing_session.on_status_message = [](std::string_view text) {
       print_line(text);
