@@ -44,8 +44,10 @@ class EditorTools {
   virtual void compile_and_run() = 0;
   // F9: the graph forms.
   virtual void graph_forms() = 0;
-  // F1: the help viewer on `topic`.
+  // F1: the help viewer on `topic`, and whether the help has that topic (F1 on a word tries
+  // the topics it may stand under).
   virtual void help(const std::string& topic) = 0;
+  virtual bool has_help(const std::string& topic) = 0;
   // The file chooser: the chosen name into `chosen`; false when none was chosen.
   virtual bool choose_file(const std::string& pattern, std::string& chosen) = 0;
   // ^S: the terminal is handed back around the command interpreter (nothing without one).

@@ -140,6 +140,15 @@ const std::array<Graph::FirstWord, Graph::kFirstWords> Graph::kFirstWordTable = 
 const std::array<std::string_view, 5> Graph::kAxisKinds = {"AXIS", "LABELS", "SIDE", "SUBTICKS",
                                                            "TICKS"};
 
+std::vector<Graph::TableWord> Graph::table_words() {
+  std::vector<TableWord> words;
+  for (const FirstWord& entry : kFirstWordTable) words.push_back({"first word", entry.word});
+  axis_table_words(words);
+  dataset_table_words(words);
+  key_table_words(words);
+  return words;
+}
+
 double Graph::evaluate(std::string_view word) {
   EvalResult result = m_services.expressions.evaluate_text(word);
   if (!result.ok || result.type != kTypeNumber || !std::isfinite(result.number)) return 0;
@@ -313,7 +322,7 @@ void Graph::draw_graph() {
     a.subticks_length = kGridMinorTick;
   }
   if (s.x_length < s.y_length) s.base = s.x_length / kBaseDivisor;
-  g.set_text_height(s.base);
+  s.text_height = g.check_text_height(s.base) ? s.base : g.get_text_height();
   if (!s.no_border) {
     g.move_to(x0, y0);
     g.line_to(x0 + s.size_x, y0);

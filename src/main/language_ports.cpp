@@ -59,6 +59,10 @@ void LanguagePorts::help(const std::string& topic) {
   m_context.graph_tools.help().graph_help(topic);
 }
 
+bool LanguagePorts::has_help(const std::string& topic) {
+  return m_context.graph_tools.help().has_topic(topic);
+}
+
 bool LanguagePorts::choose_file(const std::string& pattern, std::string& chosen) {
   return m_context.graph_tools.chooser().choose_file(chosen, pattern) == 0;
 }

@@ -52,6 +52,7 @@ class LanguagePorts final : public DrawingQueries,
   void compile_and_run() override;
   void graph_forms() override;
   void help(const std::string& topic) override;
+  bool has_help(const std::string& topic) override;
   bool choose_file(const std::string& pattern, std::string& chosen) override;
   void release_terminal() override;
   void reclaim_terminal() override;
