@@ -823,8 +823,10 @@ TEST(InterpreterStopping, EscStopsALoopWithoutEnd) {
   // A zero step that sits on its bound never ends.
   loop.run({"size 10 10", "for i = 1 to 1 step 0", "next i"});
   EXPECT_EQ(loop.ctx.abort.abort_flag(), 1);
-  // The driver polls before each line: the run stops right after the command that saw Esc.
-  EXPECT_EQ(loop.ctx.interpreter.records_run(), kCommands);
+  // The driver asks the keyboard every few lines: the run stops within that many lines of
+  // the command that saw Esc.
+  EXPECT_GE(loop.ctx.interpreter.records_run(), kCommands);
+  EXPECT_LE(loop.ctx.interpreter.records_run(), kCommands + AbortControl::kLinesPerPoll);
   EXPECT_EQ(loop.sys.keyboard.pending(), 0u);
   EXPECT_EQ(loop.ctx.graphics.pages_closed, 1);
 }
@@ -835,8 +837,10 @@ TEST(InterpreterStopping, EscStopsALoopWithoutEndInsideASubroutine) {
   loop.run({"size 10 10", "sub forever", "for i = 1 to 1 step 0", "next i", "end sub",
             "call forever()", "amove 1 1"});
   EXPECT_EQ(loop.ctx.abort.abort_flag(), 1);
-  // The call polls before each line of the body, and the run does not go on after it.
-  EXPECT_EQ(loop.ctx.interpreter.records_run(), kCommands);
+  // The call polls between the lines of the body as the driver does, and the run does not
+  // go on after it.
+  EXPECT_GE(loop.ctx.interpreter.records_run(), kCommands);
+  EXPECT_LE(loop.ctx.interpreter.records_run(), kCommands + AbortControl::kLinesPerPoll);
   EXPECT_EQ(loop.ctx.graphics.pages_closed, 1);
   EXPECT_EQ(loop.ctx.variables.frame_depth(), 0);
   EXPECT_FALSE(loop.ctx.variables.frame_active());

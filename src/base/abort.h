@@ -63,6 +63,16 @@ class AbortControl {
     return look_for_abort_key();
   }
 
+  // abort_requested as the run loops ask it before each line: the flag at once (a stop the
+  // program requested ends the run before its next line), the break signal and the keyboard
+  // every kLinesPerPoll lines, which is well within a blink even for lines that draw.
+  static constexpr int kLinesPerPoll = 32;
+  int line_poll() {
+    if (m_flag) return 1;
+    if (--m_lines_to_poll > 0) return 0;
+    m_lines_to_poll = kLinesPerPoll;
+    return abort_requested();
+  }
   // The abort rule for a key already read while a script compiles or runs: an abort key sets
   // the flag, and Ctrl-C also prints "Abort key" on the console, as the break signal does.
   // True when `ch` was an abort key.
@@ -72,7 +82,10 @@ class AbortControl {
   // program (a stopped drawing, an aborting subroutine); cleared at each compile.
   int abort_flag() const { return m_flag; }
   void request() { m_flag = 1; }
-  void clear() { m_flag = 0; }
+  void clear() {
+    m_flag = 0;
+    m_lines_to_poll = 1;
+  }
 
   // Installs the handlers of the break, floating-point, abort, illegal-instruction,
   // segment-violation and termination signals; they act on this object until it is gone.
@@ -100,6 +113,7 @@ class AbortControl {
   AbortServices m_services;
   AbortHooks m_hooks;
   volatile std::sig_atomic_t m_flag = 0;
+  int m_lines_to_poll = 1;  // lines until line_poll asks the keyboard
   // The keyboard's change mark when it last held no abort key.
   std::uint64_t m_quiet_mark = ~std::uint64_t{0};
   // Set by the break handler (signal handlers cannot carry an object); the main flow prints

@@ -36,15 +36,16 @@ void Messages::emit_formatted(std::string_view formatted, bool ends_line) {
 
   if (!m_line_open) {
     ++m_errors;
-    if (m_last_reported_line != m_line && !m_trace_flag) {
+    const int message_line = line();
+    if (m_last_reported_line != message_line && !m_trace_flag) {
       std::string echo = "=== ";
-      echo += m_buffer.line_text(m_line);
+      echo += m_buffer.line_text(message_line);
       echo += '\n';
       assemble(echo);
     }
-    m_last_reported_line = m_line;
+    m_last_reported_line = message_line;
     char prefix[24];
-    std::snprintf(prefix, sizeof prefix, "%d: ", m_line);
+    std::snprintf(prefix, sizeof prefix, "%d: ", message_line);
     assemble(prefix);
     m_line_open = true;
   }

@@ -20,6 +20,15 @@ class MessageOutput {
   virtual void show_message_line(const std::string& line) = 0;
 };
 
+// The editor line of a stored record, for the messages of a run (the program store).
+class SourceLines {
+ public:
+  virtual int source_line(int record) const = 0;
+
+ protected:
+  ~SourceLines() = default;
+};
+
 class Messages {
  public:
   static constexpr int kFormatBufferSize = 200;  // one call is formatted into this
@@ -48,8 +57,17 @@ class Messages {
   void clear_for_compile();
 
   // The line number that prefixes each new message; set before each line is compiled or run.
-  void set_line(int line) { m_line = line; }
-  int line() const { return m_line; }
+  void set_line(int line) {
+    m_line = line;
+    m_lines = nullptr;
+  }
+  // The line is that of `record` in `lines`, looked up only when it is asked for (a message
+  // is written), so that a run sets it before every line at the cost of two stores.
+  void set_record(int record, const SourceLines* lines) {
+    m_line = record;
+    m_lines = lines;
+  }
+  int line() const { return m_lines ? m_lines->source_line(m_line) : m_line; }
   // Messages started since the last reset_errors (the start of the current compile).
   int errors() const { return m_errors; }
   void reset_errors() { m_errors = 0; }
@@ -69,7 +87,8 @@ class Messages {
   const TextBuffer& m_buffer;
   const int& m_trace_flag;
   MessageOutput* m_output = nullptr;
-  int m_line = 0;
+  int m_line = 0;  // the line, or the record whose line it is while m_lines is set
+  const SourceLines* m_lines = nullptr;
   int m_errors = 0;
   int m_last_reported_line = 0;
   bool m_line_open = false;

@@ -231,9 +231,9 @@ void Interpreter::connect(const InterpreterPorts& ports) {
 
 // reset: the skip modes, their nesting counts and next-returned; the stacks keep their depth.
 void Interpreter::reset() {
-  m_skip_to_else = false;
-  m_skip_to_endif = false;
-  m_skip_to_next = false;
+  clear_mode(kSkipToElse);
+  clear_mode(kSkipToEndif);
+  clear_mode(kSkipToNext);
   m_if_nesting = 0;
   m_for_nesting = 0;
   m_next_returned = false;
@@ -254,7 +254,7 @@ void Interpreter::run_program(RunTrace* trace) {
   ProgramStore& program = m_services.program;
   AbortControl& abort = m_services.abort;
   for (int line = 1; line <= program.line_count(); ++line) {
-    if (abort.abort_requested()) break;
+    if (abort.line_poll()) break;
     if (trace) trace->before_line(line);
     run_record(line, program.record(line), true);
   }
@@ -265,7 +265,8 @@ void Interpreter::run_program(RunTrace* trace) {
 inline int Interpreter::run_record(int& line, std::span<const std::uint32_t> record,
                                    bool stored) {
   m_current_record = line;
-  m_services.messages.set_line(m_services.program.source_line(line));
+  // The message line is looked up in the program store only when a message is written.
+  m_services.messages.set_record(line, &m_services.program);
   ++m_records_run;
   if (record.empty() || record[layout::kCommandWord] == 0) return 0;
   const std::uint32_t number = record[layout::kCommandWord];
@@ -273,16 +274,17 @@ inline int Interpreter::run_record(int& line, std::span<const std::uint32_t> rec
 
   if (m_services.graphics.device_keeps_comments()) pass_command_comment(number);
 
-  // Most records run in none of the skip modes.
-  if ((m_skip_to_else || m_skip_to_endif || m_skip_to_next) && skip_record(step, number))
-    return step.index;
-  if (!m_size_seen && number != kSizeWord && number != kCommentWord) {
-    m_services.messages.emit_message(texts::kNoSize);
-    m_services.graphics.G_OPEN(kDefaultPageSize, kDefaultPageSize);
-    m_size_seen = true;
-    return step.index;
+  // A plain line (no skip mode, the page open) passes one test.
+  if (m_modes != 0) [[unlikely]] {
+    if ((m_modes & kSkipModes) != 0 && skip_record(step, number)) return step.index;
+    if (in_mode(kNoPage) && number != kSizeWord && number != kCommentWord) {
+      m_services.messages.emit_message(texts::kNoSize);
+      m_services.graphics.G_OPEN(kDefaultPageSize, kDefaultPageSize);
+      clear_mode(kNoPage);
+      return step.index;
+    }
   }
-  if (number > static_cast<std::uint32_t>(kHighestCommand)) {
+  if (number > static_cast<std::uint32_t>(kHighestCommand)) [[unlikely]] {
     m_services.messages.emit_message(texts::kNotACommand);
     return step.index;
   }
@@ -348,27 +350,27 @@ bool Interpreter::skip_record(Step& step, std::uint32_t number) {
   const bool is_if = number == command_word(C::If);
   const bool is_end = number == command_word(C::End);
   const std::uint32_t if_type = begin_word(B::If);
-  if (m_skip_to_else) {
+  if (in_mode(kSkipToElse)) {
     if (is_if) {
       ++m_if_nesting;
     } else if (number == command_word(C::Else)) {
-      if (m_if_nesting == 0) m_skip_to_else = false;
+      if (m_if_nesting == 0) clear_mode(kSkipToElse);
     } else if (is_end && end_type(step) == if_type) {
       if (m_if_nesting == 0)
-        m_skip_to_else = false;
+        clear_mode(kSkipToElse);
       else
         --m_if_nesting;
     }
     return true;
   }
-  if (m_skip_to_endif) {
+  if (in_mode(kSkipToEndif)) {
     if (is_if) {
       ++m_if_nesting;
     } else if (is_end) {
       std::uint32_t type = end_type(step);
       if (type == if_type) {
         if (m_if_nesting == 0)
-          m_skip_to_endif = false;
+          clear_mode(kSkipToEndif);
         else
           --m_if_nesting;
       } else {
@@ -377,13 +379,13 @@ bool Interpreter::skip_record(Step& step, std::uint32_t number) {
     }
     return true;
   }
-  if (m_skip_to_next) {
+  if (in_mode(kSkipToNext)) {
     // FOPEN runs as a FOR and has its own NEXT, so it nests like one.
     if (is_for_record(step.record)) {
       ++m_for_nesting;
     } else if (number == command_word(C::Next)) {
       if (m_for_nesting == 0)
-        m_skip_to_next = false;
+        clear_mode(kSkipToNext);
       else
         --m_for_nesting;
     }
@@ -603,7 +605,7 @@ void Interpreter::dfont(Step& step) {
 }
 
 // ELSE reached while running: the ELSE part is skipped up to END IF.
-void Interpreter::else_command(Step&) { m_skip_to_endif = true; }
+void Interpreter::else_command(Step&) { set_mode(kSkipToEndif); }
 
 // END type: closes the block of that type.
 void Interpreter::end(Step& step) {
@@ -643,7 +645,7 @@ void Interpreter::for_command(Step& step) {
     if (m_for_depth >= kForLevels) {
       m_services.messages.emit_message(
           texts::kTooManyFors, kForLevels);
-      m_skip_to_next = true;
+      set_mode(kSkipToNext);
       m_for_nesting = 0;
       return;
     }
@@ -682,7 +684,7 @@ void Interpreter::for_command(Step& step) {
   double v = variables.get_number(variable).number() + increment;
   variables.set_number(variable, ExprValue::from_number(v));
   if ((v > to && increment >= 0) || (v < to && increment <= 0)) {
-    m_skip_to_next = true;
+    set_mode(kSkipToNext);
     m_for_nesting = 0;
     --m_for_depth;
   }
@@ -703,7 +705,7 @@ void Interpreter::if_command(Step& step) {
     condition = number(step);
   }
   if (condition == 0) {
-    m_skip_to_else = true;
+    set_mode(kSkipToElse);
     m_if_nesting = 0;
   }
 }
@@ -836,7 +838,7 @@ void Interpreter::size(Step& step) {
   auto [w, h, area] = operands<C::Size>(step);
   GraphicsState& g = m_services.graphics;
   g.G_OPEN(w, h);
-  m_size_seen = true;
+  clear_mode(kNoPage);
   if (slot(step, area, kSizeBox) != 0) {
     Point c = g.get_current_point();
     kvel::box(m_services.graphics, c.x, c.y, w, h);

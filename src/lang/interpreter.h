@@ -88,10 +88,10 @@ class Interpreter {
   // Whether the page is open: a SIZE line has run, or the default page was opened for the
   // first command of a script without one. The driver clears it before each run; the next
   // command that is not SIZE then opens the default page.
-  bool size_seen() const { return m_size_seen; }
-  void clear_size_seen() { m_size_seen = false; }
+  bool size_seen() const { return !in_mode(kNoPage); }
+  void clear_size_seen() { set_mode(kNoPage); }
   // The page counts as open already (lines run without a default page).
-  void mark_size_seen() { m_size_seen = true; }
+  void mark_size_seen() { clear_mode(kNoPage); }
   // The records handed to do_pcode since the last reset.
   int records_run() const { return m_records_run; }
   // The record do_pcode was last handed.
@@ -104,7 +104,7 @@ class Interpreter {
   // The run state, for tests and traces.
   int for_depth() const { return m_for_depth; }
   int path_depth() const { return m_path_depth; }
-  bool skipping() const { return m_skip_to_else || m_skip_to_endif || m_skip_to_next; }
+  bool skipping() const { return (m_modes & kSkipModes) != 0; }
 
   // Whether the dispatch tables are in the order of the numbers they are indexed by.
   static constexpr bool tables_in_order();
@@ -322,12 +322,21 @@ class Interpreter {
   int m_records_run = 0;
   std::string m_assigned_text;  // the text of the last string assignment, kept for its room
   RunCache m_cache;
-  bool m_size_seen = false;
 
-  // Skip modes and the counts of blocks met while skipping (reset at every compile).
-  bool m_skip_to_else = false;
-  bool m_skip_to_endif = false;
-  bool m_skip_to_next = false;
+  // The skip modes and whether the page is still to be opened, one bit each, so that a plain
+  // line tests a single word. The skip modes and the counts of blocks met while skipping are
+  // reset at every compile.
+  enum Mode : std::uint8_t {
+    kSkipToElse = 1,   // a false IF: skip until ELSE or END IF
+    kSkipToEndif = 2,  // ELSE reached while running: skip until END IF
+    kSkipToNext = 4,   // a FOR loop ended: skip until its NEXT
+    kNoPage = 8,       // no SIZE yet: the next command opens the default page
+  };
+  static constexpr std::uint8_t kSkipModes = kSkipToElse | kSkipToEndif | kSkipToNext;
+  bool in_mode(Mode mode) const { return (m_modes & mode) != 0; }
+  void set_mode(Mode mode) { m_modes = static_cast<std::uint8_t>(m_modes | mode); }
+  void clear_mode(Mode mode) { m_modes = static_cast<std::uint8_t>(m_modes & ~mode); }
+  std::uint8_t m_modes = kNoPage;
   int m_if_nesting = 0;
   int m_for_nesting = 0;
   bool m_next_returned = false;

@@ -8,11 +8,13 @@
 #include <span>
 #include <vector>
 
+#include "base/messages.h"
+
 namespace kvel {
 
 class Memory;
 
-class ProgramStore {
+class ProgramStore final : public SourceLines {
  public:
   explicit ProgramStore(Memory& memory) : m_memory(memory) {}
   ProgramStore(const ProgramStore&) = delete;
@@ -31,7 +33,7 @@ class ProgramStore {
 
   // The editor line on which record `record`'s command starts (the line of the INCLUDE for
   // the lines of an included file); a record with none stored is its own line.
-  int source_line(int record) const {
+  int source_line(int record) const override {
     if (record >= 1 && static_cast<std::size_t>(record) < m_source_lines.size())
       return m_source_lines[static_cast<std::size_t>(record)];
     return record;

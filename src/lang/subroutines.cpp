@@ -171,7 +171,7 @@ void Subroutines::sub_call(int number, ValueStack& stack) {
     const int caller_line = messages.line();
     const int end_line = called->end_line;
     for (int line = called->start_line + 1; line < end_line; ++line) {
-      if (m_abort.abort_requested()) break;
+      if (m_abort.line_poll()) break;
       m_interpreter.run_line(line);
     }
     messages.set_line(caller_line);
