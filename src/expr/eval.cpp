@@ -277,6 +277,9 @@ void Evaluator::eval_operand(std::span<const std::uint32_t> code, const ExprOper
   run_body(code, operand, value, text, type);
 }
 
+static_assert(NumberProgram::kGlobalVariables == Variables::kGlobalSlots,
+              "a number program reads the globals unchecked");
+
 bool Evaluator::run_number_steps(const NumberProgram& program, ExprValue& value) {
   // An empty program (one that did not decode) has depth 0.
   if (program.depth() == 0 || program.depth() > ValueStack::kCapacity - m_stack.top())

@@ -16,6 +16,8 @@ namespace kvel {
 class NumberProgram {
  public:
   static constexpr int kSteps = 15;  // longer expressions are not decoded
+  // Indices below this are the global numeric variables, read without a check.
+  static constexpr int kGlobalVariables = 100;
 
   // A constant or variable that an operator takes at once as its right operand is one step
   // with it (ConstantOperator, VariableOperator): `a*2` is two steps, not three.
@@ -68,6 +70,13 @@ class NumberProgram {
 
   std::span<const Step> steps() const {
     return {m_steps.data(), static_cast<std::size_t>(m_count)};
+  }
+  // Whether running the steps can do nothing but give a value: a constant, or a global
+  // variable (any other index may be reported as wrong or unset).
+  bool is_pure() const {
+    return m_count == 1 && (m_steps[0].kind == Step::Kind::Constant ||
+                            (m_steps[0].kind == Step::Kind::Variable && m_steps[0].index >= 0 &&
+                             m_steps[0].index < kGlobalVariables));
   }
   // The most values the steps hold at once.
   int depth() const { return m_depth; }

@@ -155,8 +155,9 @@ bool is_for_record(std::span<const std::uint32_t> record) {
 }  // namespace
 
 // The run-time action of every command number, in order, from the command rows.
-constexpr std::array<Interpreter::Handler, kHighestCommand + 1> Interpreter::kOperations = {{
-#define KVEL_COMMAND_OPERATION(name, number, verb, alias, operation, ...) &Interpreter::operation,
+constexpr std::array<Interpreter::Operation, kHighestCommand + 1> Interpreter::kOperations = {{
+#define KVEL_COMMAND_OPERATION(name, number, verb, alias, operation, ...) \
+  &Interpreter::operation_of<&Interpreter::operation>,
     KVEL_COMMANDS(KVEL_COMMAND_OPERATION)
 #undef KVEL_COMMAND_OPERATION
 }};
@@ -288,7 +289,7 @@ inline int Interpreter::run_record(int& line, std::span<const std::uint32_t> rec
     m_services.messages.emit_message(texts::kNotACommand);
     return step.index;
   }
-  (this->*kOperations[number])(step);
+  kOperations[number](*this, step);
   return step.index;
 }
 
@@ -321,15 +322,6 @@ bool Interpreter::decode_assignment(const Step& step, RunCache::Entry& entry) {
   entry.variable = static_cast<int>(word_at(step, layout::kFirstOperand));
   if (!entry.operands[0].decode(step.record, layout::kFirstOperand + 1)) return false;
   entry.end = entry.operands[0].end();
-  return true;
-}
-
-// A FOR line after its variable: the start and the bound, then the STEP area.
-bool Interpreter::decode_for(const Step& step, RunCache::Entry& entry) {
-  if (!entry.operands[0].decode(step.record, layout::kFirstOperand + 1) ||
-      !entry.operands[1].decode(step.record, entry.operands[0].end()))
-    return false;
-  entry.end = entry.operands[1].end() + area_words(kStepQualifiers);
   return true;
 }
 
@@ -635,12 +627,15 @@ void Interpreter::fopen(Step& step) {
 }
 
 // FOR v = from TO to [STEP s]: the first pass sets v and keeps the step; each pass after a
-// NEXT adds the step and ends the loop when v has passed the (re-evaluated) bound.
+// NEXT adds the step and ends the loop when v has passed the (re-evaluated) bound. The second
+// pass decodes the start and the bound into the loop's level, so that the passes after it run
+// them as number programs without reading the record again; a start that is a constant or a
+// global variable gives nothing to evaluate and is not run.
 void Interpreter::for_command(Step& step) {
   Variables& variables = m_services.variables;
-  const int variable = static_cast<int>(word(step));
   // A pass after NEXT needs the level NEXT came back for; without one the line starts a loop.
   if (!m_next_returned || m_for_depth == 0) {
+    const int variable = static_cast<int>(word(step));
     m_next_returned = false;
     if (m_for_depth >= kForLevels) {
       m_services.messages.emit_message(
@@ -652,6 +647,9 @@ void Interpreter::for_command(Step& step) {
     ForLevel& level = m_for[static_cast<std::size_t>(++m_for_depth)];
     level.line = step.line;
     level.checked_version = 0;
+    level.decoded = ForLevel::Decoded::NotYet;
+    level.words = step.stored ? step.record.data() : nullptr;
+    level.version = m_services.program.version();
     double from = number(step);
     number(step);  // the bound is looked at from the second pass on
     variables.set_number(variable, ExprValue::from_number(from));
@@ -662,25 +660,31 @@ void Interpreter::for_command(Step& step) {
     return;
   }
   m_next_returned = false;
+  ForLevel& level = m_for[static_cast<std::size_t>(m_for_depth)];
+  if (level.decoded == ForLevel::Decoded::NotYet) decode_for_level(step, level);
   double to = 0;
+  int variable = 0;
   ExprValue start, bound;
-  const RunCache::Entry* entry = cached(step, &Interpreter::decode_for);
-  if (entry &&
-      m_services.expressions.evaluator.run_number_program(entry->operands[0], start)) {
-    // The start value is evaluated and not used.
-    if (m_services.expressions.evaluator.run_number_program(entry->operands[1], bound)) {
+  Evaluator& evaluator = m_services.expressions.evaluator;
+  if (level.decoded == ForLevel::Decoded::Programs && level.words == step.record.data() &&
+      level.line == step.line &&
+      (!level.run_start || evaluator.run_number_program(level.start, start))) {
+    // The programs do not run while the stack has no room: the words are read then.
+    variable = level.variable;
+    if (evaluator.run_number_program(level.bound, bound)) {
       to = bound.number();
     } else {
-      step.index = entry->operands[0].end();
+      step.index = level.start.end();
       to = number(step);
     }
-    step.index = entry->end;
+    step.index = level.end;
   } else {
+    variable = static_cast<int>(word(step));
     number(step);  // the start value is evaluated and not used
     to = number(step);
     step.index += area_words(kStepQualifiers);
   }
-  const double increment = m_for[static_cast<std::size_t>(m_for_depth)].step;
+  const double increment = level.step;
   double v = variables.get_number(variable).number() + increment;
   variables.set_number(variable, ExprValue::from_number(v));
   if ((v > to && increment >= 0) || (v < to && increment <= 0)) {
@@ -688,6 +692,24 @@ void Interpreter::for_command(Step& step) {
     m_for_nesting = 0;
     --m_for_depth;
   }
+}
+
+// The start and the bound of a FOR line run again, as number programs kept in its level;
+// Words when either holds more than numbers, variables and operators, or the record is not
+// the stored one the loop began with.
+void Interpreter::decode_for_level(const Step& step, ForLevel& level) {
+  level.decoded = ForLevel::Decoded::Words;
+  if (!step.stored || level.words != step.record.data() ||
+      level.version != m_services.program.version())
+    return;
+  const int start_at = layout::kFirstOperand + 1;
+  if (!level.start.decode(step.record, start_at) ||
+      !level.bound.decode(step.record, level.start.end()))
+    return;
+  level.variable = static_cast<int>(word_at(step, layout::kFirstOperand));
+  level.run_start = !level.start.is_pure();
+  level.end = level.bound.end() + area_words(kStepQualifiers);
+  level.decoded = ForLevel::Decoded::Programs;
 }
 
 // GSAVE (and GOTO): saves the graphics state.

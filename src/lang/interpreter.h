@@ -154,6 +154,17 @@ class Interpreter {
   struct ForLevel {
     int line = 0;     // the FOR line
     double step = 1;  // evaluated once, at the loop's first pass
+    // The start and the bound decoded at the second pass (Programs), or read from the
+    // record's words on every pass (Words).
+    enum class Decoded : std::uint8_t { NotYet, Programs, Words };
+    Decoded decoded = Decoded::NotYet;
+    bool run_start = false;  // the start can report something, so each pass evaluates it
+    const std::uint32_t* words = nullptr;  // the stored record the loop began with
+    std::uint64_t version = 0;             // and the program version it belongs to
+    int variable = 0;
+    int end = 0;  // the read index past the line's operands
+    NumberProgram start;
+    NumberProgram bound;
     // The program version under which NEXT found a FOR record at `line` (0: not yet).
     std::uint64_t checked_version = 0;
   };
@@ -165,7 +176,14 @@ class Interpreter {
     bool clip = false;
   };
 
-  static const std::array<Handler, kHighestCommand + 1> kOperations;
+  // The commands' table holds plain functions, each calling its member directly: a call
+  // through a member pointer costs a line more than one through a function pointer.
+  using Operation = void (*)(Interpreter&, Step&);
+  template <Handler H>
+  static void operation_of(Interpreter& self, Step& step) {
+    (self.*H)(step);
+  }
+  static const std::array<Operation, kHighestCommand + 1> kOperations;
   static const std::array<BeginOperation, kHighestBeginType + 1> kBeginOperations;
   static const std::array<BeginOperation, kHighestBeginType + 1> kEndOperations;
 
@@ -186,8 +204,8 @@ class Interpreter {
   // cached for an entry that is not Ready: moves it on a state.
   RunCache::Entry* not_yet_cached(const Step& step, RunCache::Entry& entry, Decoder decode);
   bool decode_assignment(const Step& step, RunCache::Entry& entry);
-  bool decode_for(const Step& step, RunCache::Entry& entry);
   bool decode_if(const Step& step, RunCache::Entry& entry);
+  void decode_for_level(const Step& step, ForLevel& level);
   bool skip_record(Step& step, std::uint32_t number);
   [[gnu::cold, gnu::noinline]] void pass_command_comment(std::uint32_t number);
   std::uint32_t end_type(const Step& step) const;
