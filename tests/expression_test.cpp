@@ -944,6 +944,10 @@ TEST_F(ExpressionTest, NumberProgramsRunAsTheirWords) {
       {"a*a+a*a+a*a+a*a+a*a+a*a", false},  // 17 steps: longer than a program holds
       {"a*a+a*a+a*a+a*a+a*a", true},       // 14 steps
       {"a+b+c+a+b+c+a+b+c+a+b+c+a+b+c", true},  // each variable after the first fused
+      {"(a-b)*(c-2)-(a*b)+3-b*2", true},         // every operator after every operand kind
+      {"a-2*b+(a^b)/(b-a)-(a/2)", true},
+      {"2-a", true},
+      {"z+1", true},  // a variable never set
   };
   for (const char* set : {"a = 3", "b = -1.5", "c = 1e300"}) value(set);
   for (const Case& c : cases) {
@@ -952,23 +956,29 @@ TEST_F(ExpressionTest, NumberProgramsRunAsTheirWords) {
     compile(c.text, kTypeNumber);
     const std::span<const std::uint32_t> code(words.data(),
                                               static_cast<std::size_t>(record.length));
-    NumberProgram program;
-    ASSERT_EQ(program.decode(code, 0), c.decodes);
-    if (!c.decodes) continue;
-    EXPECT_EQ(program.end(), record.length);
-    // The messages from `first` on.
-    auto since = [this](std::size_t first) {
-      std::vector<std::string> all = messages();
-      return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(first), all.end());
-    };
-    const std::size_t before_words = messages().size();
-    const ExprValue expected = eval_record();
-    const std::vector<std::string> expected_messages = since(before_words);
-    const std::size_t before_program = messages().size();
-    ExprValue ran;
-    ASSERT_TRUE(context.expressions.evaluator.run_number_program(program, ran));
-    EXPECT_EQ(ran.bits, expected.bits);
-    EXPECT_EQ(since(before_program), expected_messages);
+    // Decoded with the global numbers the variables are read in place; without, through
+    // the variables' checks: both run as the words do.
+    for (const ExprValue* globals :
+         {static_cast<const ExprValue*>(nullptr), context.variables.global_numbers()}) {
+      NumberProgram program;
+      ASSERT_EQ(program.decode(code, 0, globals), c.decodes);
+      if (!c.decodes) continue;
+      EXPECT_EQ(program.end(), record.length);
+      // The messages from `first` on.
+      auto since = [this](std::size_t first) {
+        std::vector<std::string> all = messages();
+        return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(first),
+                                        all.end());
+      };
+      const std::size_t before_words = messages().size();
+      const ExprValue expected = eval_record();
+      const std::vector<std::string> expected_messages = since(before_words);
+      const std::size_t before_program = messages().size();
+      ExprValue ran;
+      ASSERT_TRUE(context.expressions.evaluator.run_number_program(program, ran));
+      EXPECT_EQ(ran.bits, expected.bits);
+      EXPECT_EQ(since(before_program), expected_messages);
+    }
   }
   // A nested argument header belongs to a function call: a body with one is not decoded, also
   // when it holds nothing else (the words' run reports such a body when it is long).

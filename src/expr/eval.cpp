@@ -282,35 +282,67 @@ static_assert(NumberProgram::kGlobalVariables == Variables::kGlobalSlots,
 
 bool Evaluator::run_number_steps(const NumberProgram& program, ExprValue& value) {
   // An empty program (one that did not decode) has depth 0.
-  if (program.depth() == 0 || program.depth() > ValueStack::kCapacity - m_stack.top())
-    return false;
-  std::uint64_t numbers[NumberProgram::kSteps];  // the values' bits, as the body's run keeps them
-  int count = 0;
+  if (program.depth() == 0 || program.depth() > ValueStack::kCapacity - m_stack.top()) return false;
+  using Kind = NumberProgram::Step::Kind;
+  double t[NumberProgram::kSteps];  // the values, bottom first
+  int n = 0;
   for (const NumberProgram::Step& step : program.steps()) {
     switch (step.kind) {
-      case NumberProgram::Step::Kind::Constant: numbers[count++] = step.bits; break;
-      case NumberProgram::Step::Kind::Variable:
-        numbers[count++] = m_variables.get_number(step.index).bits;
+      case Kind::Constant:
+        t[n++] = step.constant;
         break;
-      case NumberProgram::Step::Kind::Operator:
-        --count;
-        numbers[count - 1] = ExprValue::from_number(
-            number_operator(step.op, ExprValue{numbers[count - 1]}.number(),
-                            ExprValue{numbers[count]}.number())).bits;
+      case Kind::Global:
+        t[n++] = step.global->number();
         break;
-      case NumberProgram::Step::Kind::ConstantOperator:
-        numbers[count - 1] = ExprValue::from_number(
-            number_operator(step.op, ExprValue{numbers[count - 1]}.number(),
-                            ExprValue{step.bits}.number())).bits;
+      case Kind::Variable:
+        t[n++] = m_variables.get_number(step.index).number();
         break;
-      case NumberProgram::Step::Kind::VariableOperator:
-        numbers[count - 1] = ExprValue::from_number(
-            number_operator(step.op, ExprValue{numbers[count - 1]}.number(),
-                            m_variables.get_number(step.index).number())).bits;
+      case Kind::Operator:
+        --n;
+        t[n - 1] = number_operator(step.op, t[n - 1], t[n]);
+        break;
+      case Kind::Add:
+        --n;
+        t[n - 1] = t[n - 1] + t[n];
+        break;
+      case Kind::Subtract:
+        --n;
+        t[n - 1] = t[n - 1] - t[n];
+        break;
+      case Kind::Multiply:
+        --n;
+        t[n - 1] = t[n - 1] * t[n];
+        break;
+      case Kind::ConstantOperator:
+        t[n - 1] = number_operator(step.op, t[n - 1], step.constant);
+        break;
+      case Kind::ConstantAdd:
+        t[n - 1] = t[n - 1] + step.constant;
+        break;
+      case Kind::ConstantSubtract:
+        t[n - 1] = t[n - 1] - step.constant;
+        break;
+      case Kind::ConstantMultiply:
+        t[n - 1] = t[n - 1] * step.constant;
+        break;
+      case Kind::GlobalOperator:
+        t[n - 1] = number_operator(step.op, t[n - 1], step.global->number());
+        break;
+      case Kind::GlobalAdd:
+        t[n - 1] = t[n - 1] + step.global->number();
+        break;
+      case Kind::GlobalSubtract:
+        t[n - 1] = t[n - 1] - step.global->number();
+        break;
+      case Kind::GlobalMultiply:
+        t[n - 1] = t[n - 1] * step.global->number();
+        break;
+      case Kind::VariableOperator:
+        t[n - 1] = number_operator(step.op, t[n - 1], m_variables.get_number(step.index).number());
         break;
     }
   }
-  value = ExprValue{numbers[0]};
+  value = ExprValue::from_number(t[0]);
   return true;
 }
 

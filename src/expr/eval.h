@@ -58,8 +58,10 @@ class Evaluator {
     // A lone constant or variable is read straight off, as lone_number does.
     if (program.steps().size() == 1 && !m_stack.full()) {
       const NumberProgram::Step& step = program.steps().front();
-      value = step.kind == NumberProgram::Step::Kind::Constant ? ExprValue{step.bits}
-                                                               : m_variables.get_number(step.index);
+      using Kind = NumberProgram::Step::Kind;
+      value = step.kind == Kind::Constant ? ExprValue::from_number(step.constant)
+              : step.kind == Kind::Global ? *step.global
+                                          : m_variables.get_number(step.index);
       return true;
     }
     return run_number_steps(program, value);

@@ -19,22 +19,34 @@ class NumberProgram {
   // Indices below this are the global numeric variables, read without a check.
   static constexpr int kGlobalVariables = 100;
 
-  // A constant or variable that an operator takes at once as its right operand is one step
-  // with it (ConstantOperator, VariableOperator): `a*2` is two steps, not three.
+  // Register form: a step works on the values below it in place. A constant, or a variable
+  // that an operator takes at once as its right operand is one step with it (`a*2` is two
+  // steps, not three), and the commonest operators have steps of their own, so a step is one
+  // dispatch. A global variable is resolved when decoded to its slot, read in place; any
+  // other index is read through the variables' checks each time.
   struct Step {
     enum class Kind : std::uint8_t {
-      Constant, Variable, Operator, ConstantOperator, VariableOperator
+      Constant, Global, Variable,                       // push a value
+      Operator, Add, Subtract, Multiply,                // the top two values
+      ConstantOperator, ConstantAdd, ConstantSubtract, ConstantMultiply,  // top op constant
+      GlobalOperator, GlobalAdd, GlobalSubtract, GlobalMultiply,          // top op global
+      VariableOperator,                                                   // top op variable
     };
     Kind kind = Kind::Constant;
     Operator op = Operator::Add;
-    int index = 0;           // a variable's index
-    std::uint64_t bits = 0;  // a constant's value
+    int index = 0;  // a variable's index
+    union {
+      double constant = 0;
+      const ExprValue* global;  // the slot of a global variable
+    };
   };
 
   // Decodes the operand at word `at` of `words`: false (and the program empty) for one that
   // holds anything else (a nested argument header too), does not fit the record, or needs
-  // more than kSteps steps.
-  bool decode(std::span<const std::uint32_t> words, int at) {
+  // more than kSteps steps. With `globals` (the kGlobalVariables global numbers), the global
+  // variables are read in place.
+  bool decode(std::span<const std::uint32_t> words, int at,
+              const ExprValue* globals = nullptr) {
     m_count = 0;
     m_depth = 0;
     const ExprOperand operand = read_operand(words, at);
@@ -47,15 +59,23 @@ class NumberProgram {
       // (nor a long run of them, which the words' run reports as suspiciously long).
       Step step;
       if (item.kind == ExprItem::Kind::Number) {
-        step = {Step::Kind::Constant, Operator::Add, 0, ExprValue::from_number(item.number).bits};
+        step.kind = Step::Kind::Constant;
+        step.constant = ExprValue::from_number(item.number).number();
         ++depth;
       } else if (item.kind == ExprItem::Kind::NumberVariable) {
-        step = {Step::Kind::Variable, Operator::Add, item.index, 0};
+        step.index = item.index;
+        if (globals && item.index >= 0 && item.index < kGlobalVariables) {
+          step.kind = Step::Kind::Global;
+          step.global = globals + item.index;
+        } else {
+          step.kind = Step::Kind::Variable;
+        }
         ++depth;
       } else if (item.kind == ExprItem::Kind::NumberOperator && depth >= 2) {
         --depth;
         if (fuse(item.op, depth)) continue;
-        step = {Step::Kind::Operator, item.op, 0, 0};
+        step.kind = with_operator(Step::Kind::Operator, item.op);
+        step.op = item.op;
       } else {
         return fail();
       }
@@ -74,9 +94,11 @@ class NumberProgram {
   // Whether running the steps can do nothing but give a value: a constant, or a global
   // variable (any other index may be reported as wrong or unset).
   bool is_pure() const {
-    return m_count == 1 && (m_steps[0].kind == Step::Kind::Constant ||
-                            (m_steps[0].kind == Step::Kind::Variable && m_steps[0].index >= 0 &&
-                             m_steps[0].index < kGlobalVariables));
+    if (m_count != 1) return false;
+    const Step& only = m_steps[0];
+    return only.kind == Step::Kind::Constant || only.kind == Step::Kind::Global ||
+           (only.kind == Step::Kind::Variable && only.index >= 0 &&
+            only.index < kGlobalVariables);
   }
   // The most values the steps hold at once.
   int depth() const { return m_depth; }
@@ -90,13 +112,24 @@ class NumberProgram {
     if (m_count == 0 || depth < 1) return false;
     Step& last = m_steps[static_cast<std::size_t>(m_count) - 1];
     if (last.kind == Step::Kind::Constant)
-      last.kind = Step::Kind::ConstantOperator;
+      last.kind = with_operator(Step::Kind::ConstantOperator, op);
+    else if (last.kind == Step::Kind::Global)
+      last.kind = with_operator(Step::Kind::GlobalOperator, op);
     else if (last.kind == Step::Kind::Variable)
       last.kind = Step::Kind::VariableOperator;
     else
       return false;
     last.op = op;
     return true;
+  }
+  // The step of `op` in the family that starts at `general` (Operator, ConstantOperator or
+  // GlobalOperator, each followed by its Add, Subtract and Multiply).
+  static constexpr Step::Kind with_operator(Step::Kind general, Operator op) {
+    int offset = 0;
+    if (op == Operator::Add) offset = 1;
+    else if (op == Operator::Subtract) offset = 2;
+    else if (op == Operator::Multiply) offset = 3;
+    return static_cast<Step::Kind>(static_cast<int>(general) + offset);
   }
 
   bool fail() {

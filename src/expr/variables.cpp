@@ -140,8 +140,10 @@ void Variables::clear_frame(Frame& frame) {
   if (!frame.numbers) return;
   Memory& memory = m_memory;
   for (int i = 0; i < frame.used; ++i) {
-    memory.mem_free(frame.strings[i], "local string");
-    frame.strings[i] = nullptr;
+    if (frame.strings[i]) {
+      memory.mem_free(frame.strings[i], "local string");
+      frame.strings[i] = nullptr;
+    }
     frame.numbers[i] = ExprValue{};
   }
   frame.used = 0;

@@ -73,16 +73,28 @@ class Variables {
   bool frame_active() const { return m_frame.numbers != nullptr; }
   int frame_depth() const { return m_depth; }
 
+  // A global, or a local of the current frame, is reached inline; any other index goes
+  // through the checks and their reports.
   void set_number(int index, ExprValue value) {
-    if (index >= 0 && index < kGlobalSlots)
+    if (index >= 0 && index < kGlobalSlots) {
       m_global_numbers[index] = value;
-    else
+    } else if (is_local(index) && m_frame.numbers) {
+      mark_used(index);
+      m_frame.numbers[index - kLocalBase] = value;
+    } else {
       set_number_checked(index, value);
+    }
   }
   ExprValue get_number(int index) {
     if (index >= 0 && index < kGlobalSlots) return m_global_numbers[index];
+    if (is_local(index) && m_frame.numbers) return m_frame.numbers[index - kLocalBase];
     return get_number_checked(index);
   }
+  static constexpr bool is_local(int index) {
+    return static_cast<unsigned>(index - kLocalBase) < static_cast<unsigned>(kLocalSlots);
+  }
+  // The global numbers, for the number programs that read them in place (kGlobalSlots).
+  const ExprValue* global_numbers() const { return m_global_numbers; }
   void set_string(int index, std::string_view text);
   // Copies the string into `out`. An unset global gives "" with a report; an unset local is
   // reported and leaves `out` as it was.

@@ -320,17 +320,19 @@ RunCache::Entry* Interpreter::not_yet_cached(const Step& step, RunCache::Entry& 
 // An assignment: the variable and the expression.
 bool Interpreter::decode_assignment(const Step& step, RunCache::Entry& entry) {
   entry.variable = static_cast<int>(word_at(step, layout::kFirstOperand));
-  if (!entry.operands[0].decode(step.record, layout::kFirstOperand + 1)) return false;
+  if (!entry.operands[0].decode(step.record, layout::kFirstOperand + 1, globals())) return false;
   entry.end = entry.operands[0].end();
   return true;
 }
 
 // An IF line: the condition.
 bool Interpreter::decode_if(const Step& step, RunCache::Entry& entry) {
-  if (!entry.operands[0].decode(step.record, layout::kFirstOperand)) return false;
+  if (!entry.operands[0].decode(step.record, layout::kFirstOperand, globals())) return false;
   entry.end = entry.operands[0].end();
   return true;
 }
+
+const ExprValue* Interpreter::globals() const { return m_services.variables.global_numbers(); }
 
 // The begin type of an END record (slot 1 of its area).
 std::uint32_t Interpreter::end_type(const Step& step) const {
@@ -703,8 +705,8 @@ void Interpreter::decode_for_level(const Step& step, ForLevel& level) {
       level.version != m_services.program.version())
     return;
   const int start_at = layout::kFirstOperand + 1;
-  if (!level.start.decode(step.record, start_at) ||
-      !level.bound.decode(step.record, level.start.end()))
+  if (!level.start.decode(step.record, start_at, globals()) ||
+      !level.bound.decode(step.record, level.start.end(), globals()))
     return;
   level.variable = static_cast<int>(word_at(step, layout::kFirstOperand));
   level.run_start = !level.start.is_pure();

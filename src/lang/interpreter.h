@@ -206,6 +206,8 @@ class Interpreter {
   bool decode_assignment(const Step& step, RunCache::Entry& entry);
   bool decode_if(const Step& step, RunCache::Entry& entry);
   void decode_for_level(const Step& step, ForLevel& level);
+  // The global numbers, which the decoded number programs read in place.
+  const ExprValue* globals() const;
   bool skip_record(Step& step, std::uint32_t number);
   [[gnu::cold, gnu::noinline]] void pass_command_comment(std::uint32_t number);
   std::uint32_t end_type(const Step& step) const;
