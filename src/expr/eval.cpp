@@ -283,6 +283,16 @@ static_assert(NumberProgram::kGlobalVariables == Variables::kGlobalSlots,
 bool Evaluator::run_number_steps(const NumberProgram& program, ExprValue& value) {
   // An empty program (one that did not decode) has depth 0.
   if (program.depth() == 0 || program.depth() > ValueStack::kCapacity - m_stack.top()) return false;
+  // A program that calls runs from a copy: the called body may decode its own lines into
+  // the place this program is kept in.
+  if (program.calls()) {
+    const NumberProgram copy = program;
+    return run_steps(copy, value);
+  }
+  return run_steps(program, value);
+}
+
+bool Evaluator::run_steps(const NumberProgram& program, ExprValue& value) {
   using Kind = NumberProgram::Step::Kind;
   double t[NumberProgram::kSteps];  // the values, bottom first
   int n = 0;
@@ -340,6 +350,17 @@ bool Evaluator::run_number_steps(const NumberProgram& program, ExprValue& value)
       case Kind::VariableOperator:
         t[n - 1] = number_operator(step.op, t[n - 1], m_variables.get_number(step.index).number());
         break;
+      case Kind::Call: {
+        // The values go onto the shared stack, as the words' run has them there, the call
+        // takes its arguments and leaves its result, and the values come back.
+        const int base = m_stack.top();
+        for (int i = 0; i < n; ++i) m_stack.push_number(ExprValue::from_number(t[i]));
+        m_ports.functions->sub_call(step.index, m_stack);
+        n = n - step.arguments + 1;
+        for (int i = 0; i < n; ++i) t[i] = m_stack.number(base + 1 + i).number();
+        m_stack.set_top(base);
+        break;
+      }
     }
   }
   value = ExprValue::from_number(t[0]);

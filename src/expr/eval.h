@@ -88,6 +88,7 @@ class Evaluator {
   void eval_operand(std::span<const std::uint32_t> code, const ExprOperand& operand,
                     int& position, ExprValue& value, std::string& text, int& type);
   bool run_number_steps(const NumberProgram& program, ExprValue& value);
+  bool run_steps(const NumberProgram& program, ExprValue& value);
   // eval_number past the lone numbers: the operand's body runs.
   double eval_number_body(std::span<const std::uint32_t> code, int& position);
   [[gnu::always_inline]] void run_body(std::span<const std::uint32_t> code,

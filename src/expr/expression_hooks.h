@@ -37,6 +37,12 @@ class UserFunctions {
   // Runs subroutine `number` as a function. It pops the arguments from the value stack (last
   // argument on top) and pushes the return value as a number.
   virtual void sub_call(int number, ValueStack& stack) = 0;
+  // The arguments a call of subroutine `number` takes off the stack; -1 when it is not defined
+  // (a call then takes none), so that a number program calls only what it can account for.
+  virtual int call_arguments(int number) const {
+    static_cast<void>(number);
+    return -1;
+  }
 
  protected:
   ~UserFunctions() = default;

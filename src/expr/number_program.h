@@ -10,6 +10,7 @@
 #include <span>
 
 #include "expr/expr_code.h"
+#include "expr/expression_hooks.h"
 
 namespace kvel {
 
@@ -31,10 +32,12 @@ class NumberProgram {
       ConstantOperator, ConstantAdd, ConstantSubtract, ConstantMultiply,  // top op constant
       GlobalOperator, GlobalAdd, GlobalSubtract, GlobalMultiply,          // top op global
       VariableOperator,                                                   // top op variable
+      Call,  // subroutine `index` with `arguments` values below it, through the value stack
     };
     Kind kind = Kind::Constant;
     Operator op = Operator::Add;
-    int index = 0;  // a variable's index
+    int index = 0;      // a variable's index, a subroutine's number
+    int arguments = 0;  // the values a Call takes (it gives one)
     union {
       double constant = 0;
       const ExprValue* global;  // the slot of a global variable
@@ -44,11 +47,15 @@ class NumberProgram {
   // Decodes the operand at word `at` of `words`: false (and the program empty) for one that
   // holds anything else (a nested argument header too), does not fit the record, or needs
   // more than kSteps steps. With `globals` (the kGlobalVariables global numbers), the global
-  // variables are read in place.
-  bool decode(std::span<const std::uint32_t> words, int at,
-              const ExprValue* globals = nullptr) {
+  // variables are read in place. With `functions`, a call of a defined subroutine whose
+  // arguments are all on the program's values is a step too (their nested headers are passed
+  // over, as the words' run does).
+  bool decode(std::span<const std::uint32_t> words, int at, const ExprValue* globals = nullptr,
+              const UserFunctions* functions = nullptr) {
     m_count = 0;
     m_depth = 0;
+    m_calls = false;
+    int headers = 0;
     const ExprOperand operand = read_operand(words, at);
     if (operand.form != ExprOperand::Form::Compiled) return false;
     ExprBodyReader reader(words, operand);
@@ -76,6 +83,16 @@ class NumberProgram {
         if (fuse(item.op, depth)) continue;
         step.kind = with_operator(Step::Kind::Operator, item.op);
         step.op = item.op;
+      } else if (item.kind == ExprItem::Kind::Nested && functions && ++headers <= kSteps) {
+        continue;
+      } else if (item.kind == ExprItem::Kind::Subroutine && functions &&
+                 functions->call_arguments(item.index) >= 0 &&
+                 functions->call_arguments(item.index) <= depth) {
+        step.kind = Step::Kind::Call;
+        step.index = item.index;
+        step.arguments = functions->call_arguments(item.index);
+        depth = depth - step.arguments + 1;
+        m_calls = true;
       } else {
         return fail();
       }
@@ -83,7 +100,7 @@ class NumberProgram {
       m_steps[static_cast<std::size_t>(m_count++)] = step;
       if (depth > m_depth) m_depth = depth;
     }
-    if (depth != 1) return fail();
+    if (depth != 1 || (headers > 0 && !m_calls)) return fail();
     m_end = operand.end;
     return true;
   }
@@ -100,6 +117,8 @@ class NumberProgram {
            (only.kind == Step::Kind::Variable && only.index >= 0 &&
             only.index < kGlobalVariables);
   }
+  // Whether a step calls a subroutine (whose body may run this very program again).
+  bool calls() const { return m_calls; }
   // The most values the steps hold at once.
   int depth() const { return m_depth; }
   // The word just past the operand.
@@ -135,6 +154,7 @@ class NumberProgram {
   bool fail() {
     m_count = 0;
     m_depth = 0;
+    m_calls = false;
     return false;
   }
 
@@ -142,6 +162,7 @@ class NumberProgram {
   int m_count = 0;
   int m_depth = 0;
   int m_end = 0;
+  bool m_calls = false;
 };
 
 }  // namespace kvel

@@ -320,19 +320,28 @@ RunCache::Entry* Interpreter::not_yet_cached(const Step& step, RunCache::Entry& 
 // An assignment: the variable and the expression.
 bool Interpreter::decode_assignment(const Step& step, RunCache::Entry& entry) {
   entry.variable = static_cast<int>(word_at(step, layout::kFirstOperand));
-  if (!entry.operands[0].decode(step.record, layout::kFirstOperand + 1, globals())) return false;
+  if (!entry.operands[0].decode(step.record, layout::kFirstOperand + 1, globals(), functions())) return false;
   entry.end = entry.operands[0].end();
   return true;
 }
 
 // An IF line: the condition.
 bool Interpreter::decode_if(const Step& step, RunCache::Entry& entry) {
-  if (!entry.operands[0].decode(step.record, layout::kFirstOperand, globals())) return false;
+  if (!entry.operands[0].decode(step.record, layout::kFirstOperand, globals(), functions())) return false;
   entry.end = entry.operands[0].end();
   return true;
 }
 
 const ExprValue* Interpreter::globals() const { return m_services.variables.global_numbers(); }
+const UserFunctions* Interpreter::functions() const { return &m_services.subroutines; }
+
+// A RETURN line: the value.
+bool Interpreter::decode_return(const Step& step, RunCache::Entry& entry) {
+  if (!entry.operands[0].decode(step.record, layout::kFirstOperand, globals(), functions()))
+    return false;
+  entry.end = entry.operands[0].end();
+  return true;
+}
 
 // The begin type of an END record (slot 1 of its area).
 std::uint32_t Interpreter::end_type(const Step& step) const {
@@ -705,8 +714,8 @@ void Interpreter::decode_for_level(const Step& step, ForLevel& level) {
       level.version != m_services.program.version())
     return;
   const int start_at = layout::kFirstOperand + 1;
-  if (!level.start.decode(step.record, start_at, globals()) ||
-      !level.bound.decode(step.record, level.start.end(), globals()))
+  if (!level.start.decode(step.record, start_at, globals(), functions()) ||
+      !level.bound.decode(step.record, level.start.end(), globals(), functions()))
     return;
   level.variable = static_cast<int>(word_at(step, layout::kFirstOperand));
   level.run_start = !level.start.is_pure();
@@ -929,6 +938,14 @@ void Interpreter::write(Step& step) {
 
 // RETURN x: the subroutine's result; the run goes on with the next line.
 void Interpreter::return_command(Step& step) {
+  if (const RunCache::Entry* entry = cached(step, &Interpreter::decode_return)) {
+    ExprValue value;
+    if (m_services.expressions.evaluator.run_number_program(entry->operands[0], value)) {
+      m_services.subroutines.set_return_value(value.number());
+      step.index = entry->end;
+      return;
+    }
+  }
   auto [value] = operands<C::Return>(step);
   m_services.subroutines.set_return_value(value);
 }

@@ -208,6 +208,9 @@ class Interpreter {
   void decode_for_level(const Step& step, ForLevel& level);
   // The global numbers, which the decoded number programs read in place.
   const ExprValue* globals() const;
+  // The subroutines, which the decoded number programs call.
+  const UserFunctions* functions() const;
+  bool decode_return(const Step& step, RunCache::Entry& entry);
   bool skip_record(Step& step, std::uint32_t number);
   [[gnu::cold, gnu::noinline]] void pass_command_comment(std::uint32_t number);
   std::uint32_t end_type(const Step& step) const;

@@ -127,6 +127,12 @@ const Subroutines::Record* Subroutines::record(int number) const {
   return &m_records[static_cast<std::size_t>(number)];
 }
 
+// A defined subroutine takes its parameters off the stack, also when its call is refused.
+int Subroutines::call_arguments(int number) const {
+  const Record* called = record(number);
+  return called ? called->parameter_count : -1;
+}
+
 // sub_call: binds the arguments, runs the body's lines, pushes the result.
 void Subroutines::sub_call(int number, ValueStack& stack) {
   Messages& messages = m_messages;

@@ -81,6 +81,7 @@ class Subroutines final : public UserFunctions {
   // RETURN does not leave the body; a body that runs no RETURN gives the value the cell held
   // when the call began. The caller's return cell is put back afterwards.
   void sub_call(int number, ValueStack& stack) override;
+  int call_arguments(int number) const override;
   // The return cell: RETURN writes it; 0 when the program starts, never reset.
   void set_return_value(double value) { m_return_value = value; }
   double return_value() const { return m_return_value; }
