@@ -68,6 +68,16 @@ class Messages {
     m_lines = lines;
   }
   int line() const { return m_lines ? m_lines->source_line(m_line) : m_line; }
+  // The line as set, to be put back later as it was (without looking it up).
+  struct LineMark {
+    int line;
+    const SourceLines* lines;
+  };
+  LineMark line_mark() const { return {m_line, m_lines}; }
+  void restore_line(LineMark mark) {
+    m_line = mark.line;
+    m_lines = mark.lines;
+  }
   // Messages started since the last reset_errors (the start of the current compile).
   int errors() const { return m_errors; }
   void reset_errors() { m_errors = 0; }

@@ -19,7 +19,6 @@ Variables::~Variables() {
     text = nullptr;
   }
   while (m_depth > 0) pop_local_frame();
-  free_frame(m_frame);
   release_spare_frames();
 }
 
@@ -93,46 +92,40 @@ std::vector<DatasetLocal> Variables::find_dataset_locals() const {
   return found;
 }
 
-// push_local_frame: saves the current frame and makes a zero-filled one current: a cleared
-// frame kept from an earlier call, or a new one.
+// push_local_frame: the next level's frame becomes current, zero-filled: the one an earlier
+// call at this depth left cleared, or a new one.
 bool Variables::push_local_frame() {
   if (m_depth >= kSavedFrames) {
     m_messages.emit_message(expr_texts::kTooManyFrames, m_depth);
     return false;
   }
-  m_saved[m_depth++] = m_frame;
-  if (m_spare_count > 0) {
-    m_frame = m_spare[--m_spare_count];
-    m_spare[m_spare_count] = {};
-    return true;
+  Frame& next = m_frames[m_depth + 1];
+  if (!next.numbers) {
+    next.numbers = static_cast<ExprValue*>(
+        m_memory.mem_zalloc(kLocalSlots, static_cast<std::int32_t>(sizeof(ExprValue))));
+    next.strings = static_cast<char**>(
+        m_memory.mem_zalloc(kLocalSlots, static_cast<std::int32_t>(sizeof(char*))));
+    next.used = 0;
   }
-  m_frame.numbers = static_cast<ExprValue*>(
-      m_memory.mem_zalloc(kLocalSlots, static_cast<std::int32_t>(sizeof(ExprValue))));
-  m_frame.strings = static_cast<char**>(
-      m_memory.mem_zalloc(kLocalSlots, static_cast<std::int32_t>(sizeof(char*))));
-  m_frame.used = 0;
+  ++m_depth;
+  m_frame = &next;
   return true;
 }
 
 // pop_local_frame: releases the current frame's strings, keeps the cleared frame for the next
-// call and restores the saved one.
+// call at this depth and makes the caller's frame current.
 void Variables::pop_local_frame() {
   if (m_depth == 0) {
     m_messages.emit_message(expr_texts::kNoLocalSaved);
     return;
   }
-  clear_frame(m_frame);
-  if (m_frame.numbers) m_spare[m_spare_count++] = m_frame;
-  m_frame = m_saved[--m_depth];
-  m_saved[m_depth] = {};
+  clear_frame(*m_frame);
+  m_frame = &m_frames[--m_depth];
 }
 
-// Frees the kept frames.
+// Frees the kept frames above the current depth.
 void Variables::release_spare_frames() {
-  while (m_spare_count > 0) {
-    free_frame(m_spare[--m_spare_count]);
-    m_spare[m_spare_count] = {};
-  }
+  for (int depth = m_depth + 1; depth <= kSavedFrames; ++depth) free_frame(m_frames[depth]);
 }
 
 // Frees the strings of the slots in use and zeroes them, so the frame reads as a fresh one.
@@ -176,7 +169,7 @@ int Variables::checked_index(int index) {
 
 // The string slot of a checked index.
 char*& Variables::string_slot(int index) {
-  if (index >= kLocalBase) return m_frame.strings[index - kLocalBase];
+  if (index >= kLocalBase) return m_frame->strings[index - kLocalBase];
   return m_global_strings[index];
 }
 
@@ -185,7 +178,7 @@ void Variables::set_number_checked(int index, ExprValue value) {
   index = checked_index(index);
   mark_used(index);
   if (index >= kLocalBase)
-    m_frame.numbers[index - kLocalBase] = value;
+    m_frame->numbers[index - kLocalBase] = value;
   else
     m_global_numbers[index] = value;
 }
@@ -193,7 +186,7 @@ void Variables::set_number_checked(int index, ExprValue value) {
 // get_number: the 8 bytes of the slot (0 when never set).
 ExprValue Variables::get_number_checked(int index) {
   index = checked_index(index);
-  return index >= kLocalBase ? m_frame.numbers[index - kLocalBase] : m_global_numbers[index];
+  return index >= kLocalBase ? m_frame->numbers[index - kLocalBase] : m_global_numbers[index];
 }
 
 // set_string: the slot's old string is freed and a heap copy of `text` stored.

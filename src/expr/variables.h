@@ -70,7 +70,7 @@ class Variables {
   // Frees the frames kept for reuse (at the end of a run, so that the memory in use after it
   // is what it was before).
   void release_spare_frames();
-  bool frame_active() const { return m_frame.numbers != nullptr; }
+  bool frame_active() const { return m_frame->numbers != nullptr; }
   int frame_depth() const { return m_depth; }
 
   // A global, or a local of the current frame, is reached inline; any other index goes
@@ -78,16 +78,16 @@ class Variables {
   void set_number(int index, ExprValue value) {
     if (index >= 0 && index < kGlobalSlots) {
       m_global_numbers[index] = value;
-    } else if (is_local(index) && m_frame.numbers) {
+    } else if (is_local(index) && m_frame->numbers) {
       mark_used(index);
-      m_frame.numbers[index - kLocalBase] = value;
+      m_frame->numbers[index - kLocalBase] = value;
     } else {
       set_number_checked(index, value);
     }
   }
   ExprValue get_number(int index) {
     if (index >= 0 && index < kGlobalSlots) return m_global_numbers[index];
-    if (is_local(index) && m_frame.numbers) return m_frame.numbers[index - kLocalBase];
+    if (is_local(index) && m_frame->numbers) return m_frame->numbers[index - kLocalBase];
     return get_number_checked(index);
   }
   static constexpr bool is_local(int index) {
@@ -124,8 +124,8 @@ class Variables {
   ExprValue get_number_checked(int index);
   char*& string_slot(int index);
   void mark_used(int index) {
-    if (index >= kLocalBase && index - kLocalBase >= m_frame.used)
-      m_frame.used = index - kLocalBase + 1;
+    if (index >= kLocalBase && index - kLocalBase >= m_frame->used)
+      m_frame->used = index - kLocalBase + 1;
   }
   void clear_frame(Frame& frame);
   void free_frame(Frame& frame);
@@ -138,11 +138,11 @@ class Variables {
 
   ExprValue m_global_numbers[kGlobalSlots] = {};
   char* m_global_strings[kGlobalSlots] = {};
-  Frame m_frame;                     // the current frame, or none
-  Frame m_saved[kSavedFrames + 1] = {};
-  int m_depth = 0;                   // saved frames
-  Frame m_spare[kSavedFrames + 1] = {};  // cleared frames kept for reuse
-  int m_spare_count = 0;
+  // The frame of each depth of calls: 0 is none (no locals at the top level); the frames
+  // above the current depth are kept cleared for the next call at their depth.
+  Frame m_frames[kSavedFrames + 1] = {};
+  Frame* m_frame = &m_frames[0];  // the current frame
+  int m_depth = 0;                // calls in progress
 };
 
 }  // namespace kvel

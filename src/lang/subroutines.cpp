@@ -174,13 +174,13 @@ void Subroutines::sub_call(int number, ValueStack& stack) {
   } else {
     // The body's lines run as in the main run loop; a command may move the line (NEXT, a
     // block's end). A loop without end in the body stops at Esc like the main run.
-    const int caller_line = messages.line();
+    const Messages::LineMark caller_line = messages.line_mark();
     const int end_line = called->end_line;
     for (int line = called->start_line + 1; line < end_line; ++line) {
       if (m_abort.line_poll()) break;
       m_interpreter.run_line(line);
     }
-    messages.set_line(caller_line);
+    messages.restore_line(caller_line);
   }
 
   give_result(m_return_value);
