@@ -108,6 +108,63 @@ void run_each(const Case (&cases)[N], Check check,
   }
 }
 
+// --- Lines that run again ---
+
+// A line that runs again runs what was decoded of it: a FOR's start and bound, number
+// programs (with the subroutine calls among their steps). Each script gives the same drawing,
+// variables and messages as when every line reads its words every time.
+TEST(InterpreterDecodedLines, RunAsTheirWords) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> body;
+  };
+  const std::string i = trace("num1$(i)");
+  const Case cases[] = {
+      {"non-integer step", {"s = 0", "for i = 1 to 10 step 0.3", "s = s+i*0.5", i, "next i",
+                            trace("num1$(s)")}},
+      {"negative step", {"for i = 10 to 1 step -2.5", i, "next i", trace("num1$(i)")}},
+      {"bound changed in the body", {"n = 3", "for i = 1 to n", "if i<6 then", "n = n+1",
+                                     "end if", i, "next i", trace("num1$(n)")}},
+      {"start with a call and a division", {"sub one", "return 1", "end sub", "x = 0",
+                                            "for i = one()+x/x to 4", i, "next i"}},
+      {"a loop variable changed in the body", {"for i = 1 to 9", "i = i*2", i, "next i"}},
+      {"NEXT of another variable", {"for i = 1 to 3", "for j = 1 to 2", trace("num1$(i*10+j)"),
+                                    "next i", "next j", trace("num1$(i)+num1$(j)")}},
+      {"nested loops", {"for a = 1 to 3", "for b = a to 3", trace("num1$(a*10+b)"), "next b",
+                        "next a"}},
+      {"a local bound", {"sub f n", "s = 0", "for k = n to n*3 step n", "s = s+k", "next k",
+                         "return s", "end sub", "for i = 1 to 4", trace("num1$(f(i))"),
+                         "next i"}},
+      {"number and string arguments",
+       {"sub greet t$ n", "r$ = t$+num1$(n*2)", "return n+1", "end sub", "for i = 1 to 3",
+        "x = greet(\"a\"+num1$(i),i/2)+greet(\"b\",x)", trace("r$+num1$(x)"), "next i"}},
+      {"recursion", {"sub fib n", "if n<2 then", "return n", "else",
+                     "return fib(n-1)+fib(n-2)", "end if", "end sub",
+                     "for i = 1 to 12", trace("num1$(fib(i))"), "next i"}},
+      {"a call without enough arguments", {"sub two a b", "return a*10+b", "end sub",
+                                           "for i = 1 to 3", "x = 5+two(i)", "next i",
+                                           trace("num1$(x)")}},
+      {"recursion past the frames", {"sub deep n", "return deep(n+1)+1", "end sub",
+                                     "for i = 1 to 2", "z = deep(i)", "next i",
+                                     trace("num1$(z)")}},
+      {"division by zero in a loop", {"for i = 1 to 3", "x = i/(i-i)", "if x/0 then", i,
+                                      "end if", "next i"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptRun words;
+    words.ctx.interpreter.use_decoded(false);
+    words.run(traced(c.body));
+    ScriptRun decoded;
+    decoded.run(traced(c.body));
+    EXPECT_EQ(decoded.value("t$"), words.value("t$"));
+    EXPECT_EQ(decoded.messages(), words.messages());
+    EXPECT_EQ(decoded.rec.lines(), words.rec.lines());
+    for (const char* name : {"i", "j", "s", "x", "z", "n"})
+      EXPECT_EQ(decoded.value(name), words.value(name)) << name;
+  }
+}
+
 // --- Control flow ---
 
 TEST(InterpreterControlFlow, LoopsAndConditions) {

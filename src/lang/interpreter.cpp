@@ -710,7 +710,7 @@ void Interpreter::for_command(Step& step) {
 // the stored one the loop began with.
 void Interpreter::decode_for_level(const Step& step, ForLevel& level) {
   level.decoded = ForLevel::Decoded::Words;
-  if (!step.stored || level.words != step.record.data() ||
+  if (!step.stored || !m_use_decoded || level.words != step.record.data() ||
       level.version != m_services.program.version())
     return;
   const int start_at = layout::kFirstOperand + 1;

@@ -101,6 +101,11 @@ class Interpreter {
   void connect(const InterpreterPorts& ports);
   const InterpreterPorts& ports() const { return m_ports; }
 
+  // Whether lines that run again use what was decoded of them (number programs, a FOR's
+  // start and bound) or read their words every time. On by default; both give the same
+  // results and messages, which the tests compare.
+  void use_decoded(bool on) { m_use_decoded = on; }
+
   // The run state, for tests and traces.
   int for_depth() const { return m_for_depth; }
   int path_depth() const { return m_path_depth; }
@@ -195,7 +200,7 @@ class Interpreter {
   // the entry the second time its line runs and says whether it could.
   using Decoder = bool (Interpreter::*)(const Step& step, RunCache::Entry& entry);
   [[gnu::always_inline]] RunCache::Entry* cached(const Step& step, Decoder decode) {
-    if (!step.stored) return nullptr;
+    if (!step.stored || !m_use_decoded) return nullptr;
     RunCache::Entry& entry =
         m_cache.entry(step.line, step.record.data(), m_services.program.version());
     if (entry.state == RunCache::Entry::State::Ready) return &entry;
@@ -345,6 +350,7 @@ class Interpreter {
   int m_records_run = 0;
   std::string m_assigned_text;  // the text of the last string assignment, kept for its room
   RunCache m_cache;
+  bool m_use_decoded = true;
 
   // The skip modes and whether the page is still to be opened, one bit each, so that a plain
   // line tests a single word. The skip modes and the counts of blocks met while skipping are
