@@ -77,9 +77,15 @@ void TextBuffer::size_line_table(int capacity) {
   grow(capacity);
 }
 
+TextBuffer::LineEnd TextBuffer::line_end(int n) const {
+  return n >= 1 && n <= m_count ? m_lines[n].end : m_new_line_end;
+}
+
+// Line n gets a copy of `text`; its line end stays what it was.
 void TextBuffer::store(int n, std::string_view text) {
   m_lines[n].text = m_services.memory.mem_strdup(text);
   m_lines[n].length = static_cast<std::int32_t>(text.size());
+  m_lines[n].filler = false;
 }
 
 void TextBuffer::insert_line(int n, std::string_view text) {
@@ -91,6 +97,7 @@ void TextBuffer::insert_line(int n, std::string_view text) {
   n = std::clamp(n, 1, m_count + 1);
   ++m_count;
   std::move_backward(m_lines + n, m_lines + m_count, m_lines + m_count + 1);
+  m_lines[n].end = m_new_line_end;
   store(n, text);
 }
 
@@ -130,6 +137,30 @@ void TextBuffer::release_lines() {
   m_count = 0;
 }
 
+// A line read from the file, at the end of the buffer.
+void TextBuffer::append_loaded(std::string_view text, LineEnd end) {
+  if (m_count + 1 > m_capacity - 300) grow((m_count + 501) * 2);
+  int before = m_count;
+  insert_line(m_count + 1, text);
+  if (m_count > before) m_lines[m_count].end = end;
+}
+
+// The file's bytes: each line and its line end. A line without one gets the file's kind when
+// lines follow it; fillers at the end that were never touched are not written at all.
+template <class Write>
+int TextBuffer::write_lines(Write&& write) const {
+  int last = m_count;
+  while (last > 0 && m_lines[last].filler) --last;
+  for (int i = 1; i <= last; ++i) {
+    const Line& line = m_lines[i];
+    LineEnd end = line.end == LineEnd::None && i < last ? m_new_line_end : line.end;
+    if (!write(std::string_view(line.text, static_cast<std::size_t>(line.length)))) return i;
+    if (end == LineEnd::Lf && !write(std::string_view("\n", 1))) return i;
+    if (end == LineEnd::CrLf && !write(std::string_view("\r\n", 2))) return i;
+  }
+  return 0;
+}
+
 void TextBuffer::load_script(std::string_view name) {
   m_changed = false;
   m_current_file = std::string(name);
@@ -139,19 +170,25 @@ void TextBuffer::load_script(std::string_view name) {
   int file_lines = 0;  // lines of the file read so far
 
   int error = 0;
+  m_new_line_end = LineEnd::Lf;
   platform::File file = m_services.files.open_read(m_current_file, error);
-  if (file.is_open()) {
-    // Pieces of at most 199 bytes, each ending at a newline (which is dropped). A newline
-    // that directly follows a full piece ends that piece rather than adding an empty line.
+  const bool read = file.is_open();
+  if (read) {
+    // Every line whole, whatever its length, ending at a newline; a carriage return just
+    // before the newline belongs to the line end. Bytes after the last newline are a last
+    // line without a line end.
     std::vector<char> chunk(64 * 1024);
     std::string piece;
-    bool after_full_piece = false;
-    auto append = [&] {
+    bool first_end = true;
+    auto append = [&](LineEnd end) {
       ++file_lines;
+      if (first_end && end != LineEnd::None) {
+        m_new_line_end = end;
+        first_end = false;
+      }
       if (m_cut_at_line == 0) {
-        if (m_count + 1 > m_capacity - 300) grow((m_count + 501) * 2);
         int before = m_count;
-        insert_line(m_count + 1, piece);
+        append_loaded(piece, end);
         // A full table refuses the line; the rest of the file is not read, and the buffer
         // remembers that it does not hold the whole file.
         if (m_count == before) m_cut_at_line = file_lines;
@@ -161,22 +198,26 @@ void TextBuffer::load_script(std::string_view name) {
     std::size_t got = 0;
     while (m_cut_at_line == 0 &&
            (got = std::fread(chunk.data(), 1, chunk.size(), file.stream())) > 0) {
-      for (std::size_t i = 0; i < got; ++i) {
-        char c = chunk[i];
-        if (c == '\n') {
-          if (!after_full_piece) append();
-          after_full_piece = false;
-          continue;
+      const char* bytes = chunk.data();
+      const char* stop = bytes + got;
+      while (bytes < stop) {
+        const char* newline = static_cast<const char*>(std::memchr(bytes, '\n', stop - bytes));
+        if (!newline) {
+          piece.append(bytes, stop);
+          break;
         }
-        after_full_piece = false;
-        piece += c;
-        if (static_cast<int>(piece.size()) == kPieceLength) {
-          append();
-          after_full_piece = true;
+        piece.append(bytes, newline);
+        bytes = newline + 1;
+        LineEnd end = LineEnd::Lf;
+        if (!piece.empty() && piece.back() == '\r') {
+          piece.pop_back();
+          end = LineEnd::CrLf;
         }
+        append(end);
+        if (m_cut_at_line) break;
       }
     }
-    if (!piece.empty()) append();
+    if (!piece.empty()) append(LineEnd::None);
     m_services.files.close(file);
     if (m_cut_at_line) m_cut_file = m_services.files.resolve(m_current_file);
   } else if (error == ENOENT || error == ENOTDIR) {
@@ -191,8 +232,19 @@ void TextBuffer::load_script(std::string_view name) {
     m_services.keyboard.read_key();
   }
 
-  if (m_count == 0) insert_line(1, kFirstLine);
-  if (m_count == 1) insert_line(2, "");
+  // A file of no lines or one gets the page size and an empty line; a file that was read
+  // keeps them as fillers, so that its save stays byte for byte until they are edited.
+  if (m_count == 0) {
+    insert_line(1, kFirstLine);
+    m_lines[1].filler = read;
+  }
+  if (m_count == 1) {
+    insert_line(2, "");
+    if (read) {
+      m_lines[2].end = LineEnd::None;
+      m_lines[2].filler = true;
+    }
+  }
   if (m_observer) m_observer->cursor_to_start();
 }
 
@@ -214,17 +266,16 @@ bool TextBuffer::write_temp_file(const std::string& temp, const platform::FileIn
     report_save_failure(texts::kOpenFailed, std::strerror(error));
     return false;
   }
-  for (int i = 1; i <= m_count; ++i) {
-    const Line& line = m_lines[i];
-    if (!files.write(file, line.text, static_cast<std::size_t>(line.length)) ||
-        !files.write(file, "\n", 1)) {
-      int write_error = errno;
-      m_services.console.printf(texts::kCannotWriteLine, i, line.text);
-      files.close(file);
-      files.remove(temp);
-      report_save_failure(texts::kWriteFailed, std::strerror(write_error));
-      return false;
-    }
+  int failed = write_lines([&](std::string_view bytes) {
+    return bytes.empty() || files.write(file, bytes.data(), bytes.size());
+  });
+  if (failed != 0) {
+    int write_error = errno;
+    m_services.console.printf(texts::kCannotWriteLine, failed, m_lines[failed].text);
+    files.close(file);
+    files.remove(temp);
+    report_save_failure(texts::kWriteFailed, std::strerror(write_error));
+    return false;
   }
   platform::FileResult kept = original.exists ? files.copy_attributes(file, original)
                                               : platform::FileResult{};
@@ -285,10 +336,10 @@ bool TextBuffer::save_script() {
 bool TextBuffer::rescue_save(const char* name) {
   platform::RescueFile file(m_services.files, name);
   if (!file.is_open()) return false;
-  for (int i = 1; i <= m_count; ++i) {
-    file.write({m_lines[i].text, static_cast<std::size_t>(m_lines[i].length)});
-    file.write("\n");
-  }
+  write_lines([&](std::string_view bytes) {
+    file.write(bytes);
+    return true;
+  });
   return file.close();
 }
 
