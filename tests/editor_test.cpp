@@ -581,6 +581,54 @@ TEST_F(EditorTest, CancelledOrEmptySaveAsKeepsTheName) {
   EXPECT_FALSE(sys.scratch.exists(".vel"));
 }
 
+// Save-as over another existing file asks first; only Y replaces it, any other key (Enter
+// too) keeps it. The current file itself is saved without the question.
+TEST_F(EditorTest, SaveAsAsksBeforeReplacingAnotherFile) {
+  struct Case {
+    const char* name;
+    BiosKey answer;
+    bool replaced;
+  };
+  for (const Case& c : {Case{"yes", key_for_char('y'), true}, Case{"Y", key_for_char('Y'), true},
+                        Case{"enter", kEnter, false}, Case{"no", key_for_char('n'), false},
+                        Case{"esc", kEsc, false}}) {
+    SCOPED_TRACE(c.name);
+    sys.scratch.write("growth.dat", "1 2\n3 4\n");
+    set_lines({"size 1 1", "data growth.dat"});
+    buffer.set_file_name("plot.vel");
+    keys({kF4});
+    type("growth.dat");
+    keys({kEnter});
+    keys({c.answer});
+    EXPECT_FALSE(run());
+    EXPECT_EQ(sys.scratch.read("growth.dat"),
+              c.replaced ? "size 1 1\ndata growth.dat\n" : "1 2\n3 4\n");
+    EXPECT_EQ(buffer.current_file(), c.replaced ? "growth.dat" : "plot.vel");
+  }
+  // The file being edited: no question.
+  buffer.set_file_name("growth.dat");
+  keys({kF4});
+  type("growth.dat");
+  keys({kEnter});
+  EXPECT_FALSE(run());
+  EXPECT_EQ(status(), kHelpLine);
+}
+
+// A name with * or ? is a pattern: it is never saved under nor loaded.
+TEST_F(EditorTest, WildcardNamesAreNeverSavedOrLoaded) {
+  set_lines({"a", "b"});
+  buffer.set_file_name("plot.vel");
+  keys({kF4});
+  type("x?.vel");
+  keys({kEnter});
+  EXPECT_FALSE(run());
+  EXPECT_EQ(buffer.current_file(), "plot.vel");
+  EXPECT_FALSE(sys.scratch.exists("x?.vel"));
+  buffer.set_file_name("*.vel");
+  EXPECT_FALSE(buffer.save_script());
+  EXPECT_FALSE(sys.scratch.exists("*.vel"));
+}
+
 TEST_F(EditorTest, LoadReplacesTheBuffer) {
   sys.scratch.write("other.vel", "box 1 1\ncircle 2\nend\n");
   set_lines({"a", "b"});

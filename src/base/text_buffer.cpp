@@ -38,6 +38,7 @@ constexpr const char* kReadOnly = "read-only file";
 constexpr const char* kCutNotSaved =
     "File was cut when loaded, not saved over it: save it under another name (F4)";
 constexpr const char* kNotSaved = ", file not saved";
+constexpr const char* kWildcardName = "a file name cannot hold * or ?";
 std::string unable_to_save(const std::string& name) { return "Unable to save {" + name + "}"; }
 }  // namespace texts
 
@@ -135,6 +136,12 @@ void TextBuffer::release_lines() {
     m_lines[i] = Line{};
   }
   m_count = 0;
+}
+
+bool TextBuffer::names_other_file(std::string_view name) const {
+  const platform::FileSystem& files = m_services.files;
+  if (!files.file_info(name).exists) return false;
+  return files.link_target(name) != files.link_target(m_current_file);
 }
 
 // A line read from the file, at the end of the buffer.
@@ -296,6 +303,10 @@ bool TextBuffer::write_temp_file(const std::string& temp, const platform::FileIn
 // not a plain file, or that the user may not write, is refused before anything is written.
 bool TextBuffer::save_script() {
   platform::FileSystem& files = m_services.files;
+  if (m_current_file.find_first_of("*?") != std::string::npos) {
+    report_save_failure(texts::unable_to_save(m_current_file), texts::kWildcardName);
+    return false;
+  }
   if (load_was_cut() && files.resolve(m_current_file) == m_cut_file) {
     m_services.status.show(texts::kCutNotSaved);
     return false;

@@ -98,6 +98,8 @@ class TextBuffer {
   // or saved. Loading and saving set both; the editor marks its edits.
   const std::string& current_file() const { return m_current_file; }
   void set_file_name(std::string_view name) { m_current_file = std::string(name); }
+  // True when `name` stands for a file on disk other than the current file.
+  bool names_other_file(std::string_view name) const;
   bool changed() const { return m_changed; }
   void mark_changed() { m_changed = true; }
   void mark_saved() { m_changed = false; }

@@ -75,6 +75,9 @@ std::string lower_case(std::string_view text) {
   return lowered;
 }
 
+// True when a name holds a DOS wildcard: it is a pattern, not the name of a file.
+bool has_wildcard(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
+
 struct Position {
   int line, column;
   auto operator<=>(const Position&) const = default;
@@ -474,8 +477,20 @@ void Editor::cmd_save_as() {
   if (prompt_line(name, texts::kSaveAsQuestion, kFileNameLength) != 0) return;
   if (name.empty()) return;
   if (name.find('.') == std::string::npos) name += kScriptExtension;
-  m_services.buffer.set_file_name(name);
-  m_services.buffer.save_script();
+  if (has_wildcard(name)) {
+    show_status(texts::kWildcardName);
+    return;
+  }
+  TextBuffer& buffer = m_services.buffer;
+  // Another file of that name is replaced only when the user says so (No when unsure).
+  if (buffer.names_other_file(name)) {
+    show_status(texts::kOverwriteQuestion);
+    int key = read_key();
+    restore_help_line();
+    if (key != 'y' && key != 'Y') return;
+  }
+  buffer.set_file_name(name);
+  buffer.save_script();
 }
 
 // Loads another script in place of this one, after the changes question.
@@ -484,10 +499,15 @@ void Editor::cmd_load() {
   std::string name;
   if (prompt_line(name, texts::kLoadQuestion, kFileNameLength) != 0) return;
   if (name.empty()) name = kDefaultLoadPattern;
-  if (name.find('*') != std::string::npos) {
+  if (has_wildcard(name)) {
     std::string chosen;
     if (!choose_file(name, chosen)) return;
     name = chosen;
+  }
+  // A pattern is never taken for a file's name.
+  if (has_wildcard(name) || name.empty()) {
+    show_status(texts::kWildcardName);
+    return;
   }
   m_services.buffer.release_lines();
   m_services.buffer.load_script(name);
