@@ -3,7 +3,10 @@
 // wizard's lines, the chooser's listing and directory change, and help lookup.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +31,8 @@ const BiosKey kF1 = special_key(scan::kF1);
 const BiosKey kF2 = special_key(scan::kF2);
 const BiosKey kF3 = special_key(scan::kF3);
 const BiosKey kF9 = special_key(scan::kF9);
+const BiosKey kCtrlY = key_for_char(25);
+const BiosKey kTab = key_for_char(9);
 
 struct FormsTest : ::testing::Test {
   TestSystem sys;
@@ -337,6 +342,19 @@ TEST_F(FormsTest, WizardWithEveryDefaultAndTheChoosersFile) {
   EXPECT_TRUE(buffer.changed());
 }
 
+// Leaving the chooser with Esc gives no data line: the pattern is not a file.
+TEST_F(FormsTest, WizardChooserLeftGivesNoDataLine) {
+  set_lines({"size 10 10"});
+  keys({kEnter});
+  repeat(kEnter, 4);  // width, height, one file, "*.dat" opens the chooser
+  keys({kEsc});
+  repeat(kEnter, 7);
+  forms.graph_forms();
+  EXPECT_EQ(lines(), (std::vector<std::string>{"size 10 10", "amove 0 0", "begin graph",
+                                               "\tsize 24 18", "\txaxis   ", "\tyaxis   ",
+                                               "\td1  marker dot", "end graph"}));
+}
+
 TEST_F(FormsTest, WizardCancelledAtOnceStillClosesTheBlock) {
   set_lines({"size 10 10"});
   keys({kEnter, kEsc});
@@ -370,27 +388,58 @@ struct ChooserTest : FormsTest {
 };
 
 TEST_F(ChooserTest, ListsSortedFourToARow) {
-  for (const char* name : {"d.vel", "b.vel", "a.vel", "e.vel", "c.vel", "x.dat"})
+  for (const char* name : {"d.vel", "B.vel", "a.vel", "E.VEL", "c.vel", "x.dat"})
     sys.scratch.write(name, "");
   std::filesystem::create_directory(sys.scratch.file("dir.vel"));
   std::string result;
   keys({kDown, kEnter});
   EXPECT_EQ(chooser.choose_file(result, "*.vel"), 0);
-  EXPECT_EQ(chooser.names(), (std::vector<std::string>{"a.vel", "b.vel", "c.vel", "d.vel", "e.vel"}));
-  EXPECT_EQ(result, "e.vel");
+  // Files without regard to case, then the directories to go to.
+  EXPECT_EQ(chooser.names(), (std::vector<std::string>{"a.vel", "B.vel", "c.vel", "d.vel",
+                                                       "E.VEL", "../", "dir.vel/", "exe/"}));
+  EXPECT_EQ(result, "E.VEL");
   for (int k = 0; k < 4; ++k) EXPECT_EQ(sys.row(5).substr(20 * k, 5), chooser.names()[k]);
-  EXPECT_EQ(sys.row(6).substr(0, 5), "e.vel");
+  EXPECT_EQ(sys.row(6).substr(0, 5), "E.VEL");
   EXPECT_EQ(sys.row(3), "    Disk/Dir Specification *.vel" + std::string(25, '\xf9'));
 }
 
-TEST_F(ChooserTest, ThousandsOfFilesListSeventy) {
+// Every name is listed, sorted first, seventy to a page; the page buttons turn the pages.
+TEST_F(ChooserTest, ThousandsOfFilesAreSortedAndPaged) {
   std::filesystem::create_directory(sys.scratch.file("many"));
-  for (int i = 0; i < 2000; ++i) sys.scratch.write("many/f" + std::to_string(i) + ".dat", "");
+  for (int i = 0; i < 500; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "many/f%03d.dat", 499 - i);
+    sys.scratch.write(name, "");
+  }
   std::string result;
-  keys({kEsc});
-  EXPECT_EQ(chooser.choose_file(result, "MANY\\*.DAT"), 1);
-  EXPECT_EQ(chooser.names().size(), FileChooser::kMaxNames);
-  EXPECT_TRUE(std::is_sorted(chooser.names().begin(), chooser.names().end()));
+  // To the page button on row 23 ("more names >>"), then the first name of page 2.
+  repeat(kDown, 18);
+  keys({kRight, kEnter, kEnter});
+  EXPECT_EQ(chooser.choose_file(result, "MANY\\*.DAT"), 0);
+  EXPECT_EQ(chooser.names().size(), 501u);  // and "../"
+  EXPECT_EQ(chooser.names()[1], "f001.dat");
+  EXPECT_EQ(result, "f070.dat");
+}
+
+TEST_F(ChooserTest, LongNamesAreShownCutWithAMark) {
+  sys.scratch.write("a-very-long-file-name.vel", "");
+  std::string result;
+  keys({kDown, kEnter});  // off the name and back shows it as not current
+  keys({kUp, kEnter});
+  EXPECT_EQ(chooser.choose_file(result, "*.vel"), 0);
+  EXPECT_EQ(result, "a-very-long-file-name.vel");
+}
+
+TEST_F(ChooserTest, ADirectoryInTheListIsEntered) {
+  std::filesystem::create_directory(sys.scratch.file("sub"));
+  sys.scratch.write("sub/inner.vel", "size 1 1\n");
+  sys.scratch.write("top.vel", "");
+  std::string result;
+  keys({kRight, kRight, kRight, kEnter});  // "sub/" (after top.vel, ../ and exe/)
+  keys({kEnter});                  // inner.vel
+  EXPECT_EQ(chooser.choose_file(result, "*.vel"), 0);
+  EXPECT_EQ(result, "inner.vel");
+  EXPECT_EQ(sys.files.root(), sys.scratch.path() + "/sub/");
 }
 
 TEST_F(ChooserTest, TypedDirectoryIsListedAndMadeCurrent) {
@@ -408,18 +457,70 @@ TEST_F(ChooserTest, TypedDirectoryIsListedAndMadeCurrent) {
   EXPECT_TRUE(sys.files.exists("one.vel"));
 }
 
-TEST_F(ChooserTest, EmptyDirectoryShowsTwoLinesAndABadDirectorySaysSo) {
+// A value longer than its field scrolls inside it (the row after the field stays as drawn);
+// ^Y empties the field; Tab goes to the next field and types nothing.
+TEST_F(ChooserTest, LongValuesStayInTheirFieldAndCtrlYClearsIt) {
+  std::filesystem::create_directory(sys.scratch.file("data"));
+  sys.scratch.write("data/one.vel", "");
   std::string result;
-  repeat(kBackspace, 5);
-  type("C:NODIR\\");
-  keys({kEnter});   // lists NODIR\*.vel: nothing
-  keys({kEnter});   // the pattern again
+  type(std::string(40, 'z'));
+  keys({kCtrlY, kTab});
+  type("data");
+  keys({kEnter, kEnter});
   EXPECT_EQ(chooser.choose_file(result, "*.vel"), 0);
-  EXPECT_EQ(result, "C:NODIR\\*.vel");
-  EXPECT_TRUE(screen_text().find("Cannot change dir: No such file or directory") !=
-              std::string::npos);
-  EXPECT_EQ(sys.system.delays, (std::vector<int>{3000}));
-  EXPECT_EQ(sys.files.root(), sys.scratch.path() + "/");
+  EXPECT_EQ(result, "one.vel");
+  EXPECT_EQ(sys.files.root(), sys.scratch.path() + "/data/");
+
+  type(std::string(40, 'z'));
+  keys({kEsc, kEsc});
+  EXPECT_EQ(chooser.choose_file(result, "*.vel"), 1);
+  // 4 columns, the label (23) and the field's 30 cells: nothing beyond column 57.
+  EXPECT_LE(sys.row(3).size(), 57u) << sys.row(3);
+}
+
+// Enter on the specification applies it and stays in the chooser: in an empty, a missing or
+// an unreadable directory no pattern ever comes back as a name, and only Esc leaves.
+TEST_F(ChooserTest, EnterOnTheSpecificationNeverGivesThePattern) {
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    const char* message;
+  };
+  std::filesystem::create_directory(sys.scratch.file("empty"));
+  const Case cases[] = {
+      {"empty", [] {}, nullptr},
+      {"missing", [] {}, "Cannot read the directory: No such file or directory"},
+      {"unreadable", [&] { sys.files.searches_fail = true; },
+       "Cannot read the directory: Permission denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.make();
+    sys.files.error = EACCES;
+    std::string result = "unchanged";
+    std::string pattern = std::string(c.name) == "missing" ? "NODIR\\*.vel" : "empty\\*.vel";
+    keys({kEnter, kEnter, kEsc});
+    EXPECT_EQ(chooser.choose_file(result, pattern), 1);
+    EXPECT_EQ(result, "");
+    EXPECT_EQ(sys.files.root(), sys.scratch.path() + "/");
+    if (c.message)
+      EXPECT_NE(screen_text().find(c.message), std::string::npos) << screen_text();
+    sys.files.searches_fail = false;
+  }
+}
+
+// The editor's Load with the chooser left, or in an empty directory, keeps the buffer and
+// its file name; no file named like a pattern is ever made.
+TEST_F(ChooserTest, EditorLoadKeepsTheBufferWhenNothingIsChosen) {
+  std::filesystem::create_directory(sys.scratch.file("empty"));
+  sys.files.change_directory("empty");
+  set_lines({"size 1 1", "amove 2 2"});
+  buffer.set_file_name("mine.vel");
+  keys({kF3, kEnter, kEnter, kEnter, kEsc, kF2});
+  drive([&] { sys.context.editor.editor_main(); });
+  EXPECT_EQ(lines(), (std::vector<std::string>{"size 1 1", "amove 2 2"}));
+  EXPECT_EQ(buffer.current_file(), "mine.vel");
+  EXPECT_FALSE(sys.scratch.exists("empty/*.vel"));
 }
 
 TEST_F(ChooserTest, EditorLoadWithEmptyAnswerChoosesAVelFile) {

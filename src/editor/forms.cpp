@@ -54,10 +54,8 @@ void FormRunner::show_field(FormField& field, bool current) {
   int x = field.x + label_length(field);
   int length = static_cast<int>(field.value.size());
   if (current) {
-    std::string cells = field.value;
-    if (length < field.width) cells.append(static_cast<std::size_t>(field.width - length), kFillChar);
-    m_screen.write_at(x, field.y, cells, kCurrentAttribute);
     m_cursor = field.value.size();
+    m_offset = 0;
     place_cursor(field);
     return;
   }
@@ -70,8 +68,21 @@ void FormRunner::show_field(FormField& field, bool current) {
                       kFormAttribute);
 }
 
+// The current field's value in black on light grey with the room left, the cursor in it. A
+// value longer than its field shows the part around the cursor, so that it never runs over
+// the fields after it (a field of width 0 shows its whole value while current).
 void FormRunner::place_cursor(const FormField& field) {
-  int x = field.x + label_length(field) + static_cast<int>(m_cursor);
+  std::size_t width = static_cast<std::size_t>(std::max(field.width, 0));
+  if (width == 0 || field.value.size() <= width) {
+    m_offset = 0;
+  } else {
+    if (m_cursor < m_offset) m_offset = m_cursor;
+    if (m_cursor > m_offset + width) m_offset = m_cursor - width;
+  }
+  std::string cells = width == 0 ? field.value : field.value.substr(m_offset, width);
+  if (cells.size() < width) cells.append(width - cells.size(), static_cast<char>(kFillChar));
+  m_screen.write_at(field.x + label_length(field), field.y, cells, kCurrentAttribute);
+  int x = field.x + label_length(field) + static_cast<int>(m_cursor - m_offset);
   m_screen.set_window(1, kFormTop, platform::TextScreen::kColumns, kFormBottom);
   m_screen.goto_xy(std::min(x, platform::TextScreen::kColumns), field.y);
 }
@@ -100,22 +111,25 @@ bool FormRunner::handle_key(FormEntry& entry, FormCommands& commands, int code, 
   switch (code) {
     case kCmdUp: move_vertical(entry, -1); return false;
     case kCmdDown: move_vertical(entry, 1); return false;
+    // While editing, Left and Right move in the value and, at its ends, on to the next field.
     case kCmdLeft:
-      if (m_editing) {
-        if (m_cursor > 0) --m_cursor;
+      if (m_editing && m_cursor > 0) {
+        --m_cursor;
         place_cursor(field);
       } else {
         move_across(entry, -1);
       }
       return false;
     case kCmdRight:
-      if (m_editing) {
-        if (m_cursor < field.value.size()) ++m_cursor;
+      if (m_editing && m_cursor < field.value.size()) {
+        ++m_cursor;
         place_cursor(field);
       } else {
         move_across(entry, 1);
       }
       return false;
+    case kTab: move_across(entry, 1); return false;
+    case kCmdDeleteLine: clear_value(field); return false;
     case kCmdQuit:
     case kCmdExit:
       result = 1;
@@ -242,7 +256,7 @@ void FormRunner::make_current(FormEntry& entry, int index) {
 // A typed character goes into the value at the cursor. Only fields that hold text take it:
 // a toggle's, a button's or a label's text is not the user's to type.
 void FormRunner::insert_character(FormField& field, int code) {
-  if (code <= kLastControlCode && code != kTab) {
+  if (code <= kLastControlCode) {
     m_host.show_status(texts::kNoAffect);
     return;
   }
@@ -273,6 +287,17 @@ void FormRunner::insert_character(FormField& field, int code) {
   show_field(field, true);
   m_cursor = cursor;
   place_cursor(field);
+}
+
+// ^Y: the value of a field that holds text is emptied.
+void FormRunner::clear_value(FormField& field) {
+  if (field.type != kFieldText && field.type != kFieldFile && field.type != kFieldChoice) {
+    m_host.show_status(texts::kNoAffect);
+    return;
+  }
+  field.value.clear();
+  m_editing = true;
+  show_field(field, true);
 }
 
 // Backspace: the character before the cursor goes; editing is on either way.

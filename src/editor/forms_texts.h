@@ -43,6 +43,9 @@ inline constexpr const char* kAskMarkers = "Do you want markers drawn for these 
 inline constexpr const char* kChooserLabel = "Use arrow keys to select file then press return";
 inline constexpr const char* kPatternLabel = "Disk/Dir Specification ";
 inline constexpr const char* kCannotChangeDir = "Cannot change dir";
+inline constexpr const char* kCannotReadDir = "Cannot read the directory";
+inline constexpr const char* kPreviousPage = "<< previous names";
+inline constexpr const char* kNextPage = "more names >>";
 
 // The help viewer.
 inline constexpr const char* kHelpTitleFormat = "Graph help on topic {%s},  sub topic {%s}";

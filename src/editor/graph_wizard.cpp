@@ -84,11 +84,14 @@ bool GraphWizard::ask_questions() {
       std::uint8_t attribute = m_screen.attribute();
       int x = m_screen.where_x(), y = m_screen.where_y();
       std::string chosen;
-      if (m_chooser.choose_file(chosen, name) == 0) name = chosen;
+      bool picked = m_chooser.choose_file(chosen, name) == 0;
       m_screen.restore_rect(platform::ScreenRect{}, saved);
       m_screen.set_window(window.left, window.top, window.right, window.bottom);
       m_screen.set_attribute(attribute);
       m_screen.goto_xy(x, y);
+      // A chooser left without a choice gives no data line: a pattern is no file.
+      if (!picked) continue;
+      name = chosen;
     }
     m_buffer.append_line("\tdata " + name);
   }
