@@ -473,7 +473,8 @@ TEST_F(ChooserTest, LongValuesStayInTheirFieldAndCtrlYClearsIt) {
 
   type(std::string(40, 'z'));
   keys({kEsc, kEsc});
-  EXPECT_EQ(chooser.choose_file(result, "*.vel"), 1);
+  EXPECT_EQ(chooser.choose_file(result, "none\\*.vel"), 1);
+  EXPECT_NE(sys.row(3).find("zzzz"), std::string::npos);
   // 4 columns, the label (23) and the field's 30 cells: nothing beyond column 57.
   EXPECT_LE(sys.row(3).size(), 57u) << sys.row(3);
 }
