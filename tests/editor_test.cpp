@@ -1007,7 +1007,8 @@ TEST_F(EditorTest, UnwiredToolsSayUnimplemented) {
   }
 }
 
-TEST_F(EditorTest, F9OpensTheGraphFormsAndCountsAsAChange) {
+// F9 left at the selection list changes nothing: the buffer is not marked changed.
+TEST_F(EditorTest, F9OpensTheGraphFormsAndLeftAtOnceChangesNothing) {
   set_lines({"a", "b"});
   keys({special_key(scan::kF9)});
   EXPECT_FALSE(run());  // waits in the selection form
@@ -1015,7 +1016,7 @@ TEST_F(EditorTest, F9OpensTheGraphFormsAndCountsAsAChange) {
   set_lines({"a", "b"});
   keys({special_key(scan::kF9), kEsc});
   EXPECT_FALSE(run());
-  EXPECT_TRUE(buffer.changed());
+  EXPECT_FALSE(buffer.changed());
   EXPECT_EQ(lines(), (std::vector<std::string>{"a", "b"}));
 }
 

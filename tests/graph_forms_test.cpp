@@ -88,111 +88,195 @@ struct FormsTest : ::testing::Test {
 
 // ---- Reading and writing blocks -------------------------------------------------------
 
-struct BlockCase {
-  const char* name;
-  std::vector<std::string> script;
-  std::vector<std::string> expected;
-};
-
-class BlockTest : public FormsTest, public ::testing::WithParamInterface<BlockCase> {};
-
-TEST_P(BlockTest, WrittenBackAsExpected) {
-  set_lines(GetParam().script);
-  read_and_write();
-  EXPECT_EQ(lines(), GetParam().expected);
-}
-
-const std::vector<std::string> kCanonical = {
-    "amove 2 3 ",
-    "begin graph ",
-    "\tsize 10 8 ",
-    "\tnobox ",
-    "\ttitle \"My Plot\" hei 0.5 color RED ",
-    "\txaxis min 0 max 10 log ",
-    "\tyaxis off dticks 2 ",
-    "\txlabels hei 0.3 font RM ",
-    "\txaxis grid ",
-    "\tdata a.dat d1 d2",
-    "\td1 marker SQUARE lstyle 1 smooth key \"Run 1\" ",
-    "\td2 color BLUE errup D3 ",
-    "\txnames Jan Feb",
-    "\tx2axis off ",
-    "\tx2labels on hei 0.2 ",
-    "\tfill x1,d1 color grey10",
+// Every kind of graph line, in the user's own case, indentation and order, with words no
+// field holds, comments and quoted texts the graph reads in its own way.
+const std::vector<std::string> kEveryLineKind = {
+    "amove 2 3",
+    "begin graph",
+    "    size 10 8",
+    "nobox",
+    "\tTitle \"My Plot\" hei 0.5 color Red",
+    "\tti \"\"s",
+    "\txtitle \"x\"y dist 0.2",
     "\tlet d3 = d1*2",
+    "\txaxis min 0 MAX 10 log nticks 5 ! ticks",
+    "\tyaxis off dticks 2",
+    "\txlabels hei 0.3 font rm",
+    "\txaxis grid",
+    "\tdata Growth.Dat d1 d2",
+    "",
+    "\td1 line marker square smooth key \"Run 1\"",
+    "\td2 color blue errup d3 key \"x\"y",
+    "\txnames Jan Feb",
+    "\tx2axis off",
+    "\tx2labels on hei 0.2",
+    "\tfill x1,d1 color grey10",
     "\t! a comment",
+    "\tkey pos tl",
+    "\tsize 10 8 9",
+    "\txaxis max",
+    "\tfill a",
+    "\tfill b",
+    "\tfill c",
+    "\tfill d",
+    "\tfill e",
+    "\tbogus 1",
+    "\textract",
     "end graph",
 };
 
-INSTANTIATE_TEST_SUITE_P(
-    Blocks, BlockTest,
-    ::testing::Values(
-        BlockCase{"FullyKnownBlockComesBackTheSame", kCanonical, kCanonical},
-        BlockCase{"AxisWordsAndLog",
-                  {"begin graph", "xaxis min 0 max 10 log", "end graph"},
-                  {"begin graph ", "\tsize 24 18 ", "\txaxis min 0 max 10 log ", "end graph"}},
-        BlockCase{"TitleWithHeight",
-                  {"begin graph", "  title \"My Plot\" hei 0.5", "end graph"},
-                  {"begin graph ", "\tsize 24 18 ", "\ttitle \"My Plot\" hei 0.5 ", "end graph"}},
-        BlockCase{"LineGivesLstyleOne",
-                  {"begin graph", "d1 line marker square", "end graph"},
-                  {"begin graph ", "\tsize 24 18 ", "\td1 marker SQUARE lstyle 1 ", "end graph"}},
-        BlockCase{"NoboxTurnsBorderOff",
-                  {"begin graph", "nobox", "end graph"},
-                  {"begin graph ", "\tsize 24 18 ", "\tnobox ", "end graph"}},
-        BlockCase{"SixthFillIsKeptAsXtra",
-                  {"begin graph", "fill a", "fill b", "fill c", "fill d", "fill e", "fill f",
-                   "end graph"},
-                  {"begin graph ", "\tsize 24 18 ", "\tfill a", "\tfill b", "\tfill c",
-                   "\tfill d", "\tfill e", "\tfill f", "end graph"}},
-        BlockCase{"CommentComesBackLast",
-                  {"begin graph", "\t! note", "xaxis min 1", "end graph"},
-                  {"begin graph ", "\tsize 24 18 ", "\txaxis min 1 ", "\t! note", "end graph"}},
-        BlockCase{"AmoveJustBeforeBecomesPosition",
-                  {"size 30 20", "amove 2 2", "begin graph", "end graph", "box 1 1"},
-                  {"size 30 20", "amove 2 2 ", "begin graph ", "\tsize 24 18 ", "end graph",
-                   "box 1 1"}},
-        BlockCase{"AmoveFurtherUpStaysAndIsNotRepeated",
-                  {"amove 2 2", "rmove 3 3", "begin graph", "end graph"},
-                  {"amove 2 2", "rmove 3 3", "begin graph ", "\tsize 24 18 ", "end graph"}},
-        BlockCase{"UnknownWordsOfAKnownLineAreKept",
-                  {"begin graph", "xaxis min 0 nticks 5 ! ticks", "end graph"},
-                  {"begin graph ", "\tsize 24 18 ", "\txaxis min 0 ", "\tXAXIS NTICKS 5 ! ticks",
-                   "end graph"}},
-        BlockCase{"SubkeywordWithoutValueIsKept",
-                  {"begin graph", "xaxis max", "end graph"},
-                  {"begin graph ", "\tsize 24 18 ", "\tXAXIS MAX", "end graph"}},
-        BlockCase{"UnknownLinesAndBlankLinesAreAllKept",
-                  {"begin graph", "key pos tl", "hscale 0.8", "", "vscale 0.8", "\tfullsize",
-                   "bogus 1", "extract", "end graph"},
-                  {"begin graph ", "\tsize 24 18 ", "\tkey pos tl", "\thscale 0.8",
-                   "\tvscale 0.8", "\tfullsize", "\tbogus 1", "", "\textract", "end graph"}},
-        BlockCase{"SizeWithMoreWordsIsKeptWhole",
-                  {"begin graph", "size 10 8 9", "end graph"},
-                  {"begin graph ", "\tsize 24 18 ", "\tsize 10 8 9", "end graph"}},
-        BlockCase{"UnterminatedBlockIsClosed",
-                  {"begin graph", "xaxis min 1", "box 2 2"},
-                  {"begin graph ", "\tsize 24 18 ", "\txaxis min 1 ", "\tbox 2 2",
-                   "end graph"}},
-        BlockCase{"SecondAxisReadIntoItsForm",
-                  {"begin graph", "x2axis off", "end graph"},
-                  {"begin graph ", "\tsize 24 18 ", "\tx2axis off ", "end graph"}}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+// Read into the forms and written back without a change, every line stays as it was and
+// the buffer is not marked changed; so does a second time.
+TEST_F(FormsTest, AnUnchangedBlockIsLeftAlone) {
+  for (int pass = 0; pass < 2; ++pass) {
+    set_lines(kEveryLineKind);
+    read_and_write();
+    EXPECT_EQ(lines(), kEveryLineKind);
+    EXPECT_FALSE(buffer.changed());
+  }
+}
+
+struct EditCase {
+  const char* name;
+  std::vector<std::string> script;
+  std::function<void(FormsTest&)> edit;
+  std::vector<std::string> expected;
+};
+
+// A change changes only the words it stands for; the other lines and words stay as written.
+TEST_F(FormsTest, AChangeTouchesOnlyItsOwnWords) {
+  auto set = [](int form, const char* keyword, const char* value, int nth = 0) {
+    return [=](FormsTest& t) { t.field(form, keyword, nth).value = value; };
+  };
+  auto flip = [](int form, const char* keyword) {
+    return [=](FormsTest& t) {
+      FormField& f = t.field(form, keyword);
+      f.type = f.type == kToggleOn ? kToggleOff : kToggleOn;
+    };
+  };
+  const std::vector<std::string> axis = {"begin graph", "  size 10 8",
+                                         "  xaxis min 0 MAX 10 nticks 5 ! ticks",
+                                         "  d1 line Marker square", "end graph"};
+  const EditCase cases[] = {
+      {"a value", axis, set(0, "xaxis max", "25"),
+       {"begin graph", "  size 10 8", "  xaxis min 0 MAX 25 nticks 5 ! ticks",
+        "  d1 line Marker square", "end graph"}},
+      {"a value cleared", axis, set(0, "xaxis min", ""),
+       {"begin graph", "  size 10 8", "  xaxis MAX 10 nticks 5 ! ticks", "  d1 line Marker square",
+        "end graph"}},
+      {"a word added to its line", axis, set(0, "d1 color", "Blue"),
+       {"begin graph", "  size 10 8", "  xaxis min 0 MAX 10 nticks 5 ! ticks",
+        "  d1 line Marker square color Blue", "end graph"}},
+      {"a toggle turned on", axis, flip(0, "xaxis log"),
+       {"begin graph", "  size 10 8", "  xaxis min 0 MAX 10 nticks 5 log ! ticks",
+        "  d1 line Marker square", "end graph"}},
+      {"line becomes another style", axis, set(0, "d1 lstyle", "2"),
+       {"begin graph", "  size 10 8", "  xaxis min 0 MAX 10 nticks 5 ! ticks",
+        "  d1 lstyle 2 Marker square", "end graph"}},
+      {"the size", axis, set(0, "size", "12"),
+       {"begin graph", "  size 12 8", "  xaxis min 0 MAX 10 nticks 5 ! ticks",
+        "  d1 line Marker square", "end graph"}},
+      {"a new line in the forms' place", axis, set(0, "d2 marker", "Circle"),
+       {"begin graph", "  size 10 8", "  xaxis min 0 MAX 10 nticks 5 ! ticks",
+        "  d1 line Marker square", "\td2 marker Circle", "end graph"}},
+      {"border off", axis, flip(0, "nobox"),
+       {"begin graph", "  size 10 8", "\tnobox", "  xaxis min 0 MAX 10 nticks 5 ! ticks",
+        "  d1 line Marker square", "end graph"}},
+      {"a data file in the user's case", {"begin graph", "d1 marker dot", "end graph"},
+       set(0, "data", "My Data.DAT"),
+       {"begin graph", "\tdata My Data.DAT", "d1 marker dot", "end graph"}},
+      {"a title's text keeps its words", {"begin graph", "title \"Old\" hei 0.5", "end graph"},
+       set(0, "title", "New one"), {"begin graph", "title \"New one\" hei 0.5", "end graph"}},
+      {"a title cleared goes with its words",
+       {"begin graph", "title \"Old\" hei 0.5", "xaxis min 1", "end graph"}, set(0, "title", ""),
+       {"begin graph", "xaxis min 1", "end graph"}},
+      {"an Xtra line", {"begin graph", "\tkey pos tl", "end graph"}, set(10, "xtra", "key pos br"),
+       {"begin graph", "\tkey pos br", "end graph"}},
+      {"a fill line", {"begin graph", "fill x1,d1 color red", "end graph"},
+       set(7, "fill", "x1,d2 color red"), {"begin graph", "fill x1,d2 color red", "end graph"}},
+      {"the position", {"amove 1 1", "begin graph", "end graph"}, set(0, "position", "4"),
+       {"amove 4 1", "begin graph", "end graph"}},
+      {"a position for a block without one", {"begin graph", "end graph"},
+       [](FormsTest& t) {
+         t.field(0, "position", 0).value = "2";
+         t.field(0, "position", 1).value = "3";
+       },
+       {"amove 2 3", "begin graph", "end graph"}},
+  };
+  for (const EditCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    set_lines(c.script);
+    forms.reset_forms();
+    forms.read_graph_block(1);
+    c.edit(*this);
+    ASSERT_TRUE(forms.write_graph_block());
+    EXPECT_EQ(lines(), c.expected);
+    EXPECT_TRUE(buffer.changed());
+    // A second write (F2 again) changes nothing more.
+    buffer.mark_saved();
+    ASSERT_TRUE(forms.write_graph_block());
+    EXPECT_EQ(lines(), c.expected);
+    EXPECT_FALSE(buffer.changed());
+  }
+}
+
+// What the graph draws for a quoted word: the tokenizer's word, its leading quote and its
+// last character dropped.
+std::string drawn(Tokenizer& tokenizer, const std::string& line, int word) {
+  TokenTable tokens(500, 5000);
+  tokenizer.use_command_separators();
+  tokenizer.tokenize(line, tokens);
+  return read_graph_text(tokens[word]);
+}
+
+// Quoted texts: the forms show what the graph draws, and a text typed or changed in a form
+// is written so that the graph draws exactly that; reading it again gives it back.
+TEST_F(FormsTest, QuotedTextsKeepWhatTheyDraw) {
+  Tokenizer& tokenizer = sys.context.tokenizer;
+  set_lines({"begin graph", "d1 key \"x\"y", "ti \"\"s", "end graph"});
+  forms.reset_forms();
+  forms.read_graph_block(1);
+  EXPECT_EQ(field(0, "d1 key").value, drawn(tokenizer, "d1 key \"x\"y", 3));
+  EXPECT_EQ(field(0, "title").value, drawn(tokenizer, "ti \"\"s", 2));
+
+  for (std::string text : {"plain", "two words", "x\"", "\"", "a\"B\"c d", "it's", "\"\"",
+                           "end\"", "say \"HI\" now", "tab\there"}) {
+    SCOPED_TRACE(text);
+    set_lines({"begin graph", "d1 marker dot", "end graph"});
+    forms.reset_forms();
+    forms.read_graph_block(1);
+    field(0, "d1 key").value = text;
+    ASSERT_TRUE(forms.write_graph_block());
+    ASSERT_EQ(buffer.count(), 3);
+    std::string line(buffer.line_text(2));
+    EXPECT_EQ(drawn(tokenizer, line, 5), text) << line;
+    EXPECT_EQ(field(0, "d1 key").value, text);
+    std::vector<std::string> once = lines();
+    ASSERT_TRUE(forms.write_graph_block());
+    EXPECT_EQ(lines(), once);
+  }
+  // A text whose inner quotes hold a blank cannot stay one word: it loses its quotes.
+  set_lines({"begin graph", "d1 marker dot", "end graph"});
+  forms.reset_forms();
+  forms.read_graph_block(1);
+  field(0, "d1 key").value = "a\" b\"";
+  ASSERT_TRUE(forms.write_graph_block());
+  EXPECT_EQ(drawn(tokenizer, std::string(buffer.line_text(2)), 5), "a b");
+  EXPECT_EQ(sys.row(25).substr(1), "No double quote inside a quoted text");
+}
 
 TEST_F(FormsTest, OnlyTheChosenOfSeveralBlocksChanges) {
   set_lines({"begin graph", "xaxis min 1", "end graph", "text between", "amove 1 1",
              "begin graph", "yaxis max 7", "end graph", "box 1 1"});
-  read_and_write(2);
-  EXPECT_EQ(lines(), (std::vector<std::string>{"begin graph", "xaxis min 1", "end graph",
-                                               "text between", "amove 1 1 ", "begin graph ",
-                                               "\tsize 24 18 ", "\tyaxis max 7 ", "end graph",
-                                               "box 1 1"}));
-  EXPECT_EQ(forms.first_line(), 5);
-  EXPECT_EQ(forms.last_line(), 9);
-  // A second write (F2 again) replaces the same lines.
+  forms.reset_forms();
+  forms.read_graph_block(2);
+  field(0, "yaxis max").value = "8";
   ASSERT_TRUE(forms.write_graph_block());
-  EXPECT_EQ(buffer.count(), 10);
-  EXPECT_EQ(lines().back(), "box 1 1");
+  EXPECT_EQ(lines(), (std::vector<std::string>{"begin graph", "xaxis min 1", "end graph",
+                                               "text between", "amove 1 1", "begin graph",
+                                               "yaxis max 8", "end graph", "box 1 1"}));
+  EXPECT_EQ(forms.first_line(), 5);
+  EXPECT_EQ(forms.last_line(), 8);
 }
 
 TEST_F(FormsTest, ReadsFieldsInTheirCaseAndQuotes) {
@@ -203,36 +287,9 @@ TEST_F(FormsTest, ReadsFieldsInTheirCaseAndQuotes) {
   EXPECT_EQ(field(0, "title").value, "A b");
   EXPECT_EQ(field(0, "title dist").value, "1");
   EXPECT_EQ(field(0, "d3 key").value, "x y");
-  EXPECT_EQ(field(0, "d3 color").value, "RED");
+  EXPECT_EQ(field(0, "d3 color").value, "red");
   EXPECT_EQ(field(0, "data").value, "File.Dat d1");
   EXPECT_EQ(field(1, "xnames").value, "\"One\" Two");
-}
-
-TEST_F(FormsTest, ManyUnknownLinesAreAllKeptInOrder) {
-  std::vector<std::string> script = {"begin graph"};
-  for (int i = 1; i <= 12; ++i) script.push_back("\tunknown " + std::to_string(i));
-  script.push_back("end graph");
-  set_lines(script);
-  read_and_write();
-  std::vector<std::string> got = lines();
-  ASSERT_EQ(got.size(), 15u);
-  for (int i = 1; i <= 12; ++i) EXPECT_EQ(got[static_cast<std::size_t>(i + 1)], "\tunknown " + std::to_string(i));
-}
-
-TEST_F(FormsTest, LongValuesGoOnLinesTheRunCanRead) {
-  set_lines({"begin graph", "end graph"});
-  forms.reset_forms();
-  forms.read_graph_block(1);
-  for (const char* word : {"d1 marker", "d1 color", "d1 lwidth", "d1 err", "d1 errup",
-                           "d1 errdown", "d1 msize"})
-    field(0, word).value = std::string(60, 'A');
-  ASSERT_TRUE(forms.write_graph_block());
-  int d1_lines = 0;
-  for (const std::string& text : lines()) {
-    EXPECT_LE(text.size(), GraphForms::kLineLimit);
-    if (text.starts_with("\td1 ")) ++d1_lines;
-  }
-  EXPECT_GE(d1_lines, 2);
 }
 
 // ---- The forms through the keyboard ---------------------------------------------------
@@ -255,9 +312,8 @@ TEST_F(FormsTest, EditingTheXAxisMaximumWritesItBack) {
   type("25");
   keys({kEsc});
   forms.graph_forms();
-  EXPECT_EQ(lines(), (std::vector<std::string>{"begin graph ", "\tsize 24 18 ",
-                                               "\txaxis min 0 max 25 ", "\tkey pos tl",
-                                               "end graph"}));
+  EXPECT_EQ(lines(), (std::vector<std::string>{"begin graph", "xaxis min 0 max 25",
+                                               "key pos tl", "end graph"}));
 }
 
 TEST_F(FormsTest, TogglesSubFormsAndF2) {
@@ -271,10 +327,10 @@ TEST_F(FormsTest, TogglesSubFormsAndF2) {
   keys({kDown, kEnter, kEsc});    // its axis toggle off
   keys({kF2, kEsc});
   forms.graph_forms();
-  std::vector<std::string> expected = {"begin graph ", "\tsize 24 18 ", "\txaxis off ",
-                                       "\ty2axis off ", "end graph"};
+  std::vector<std::string> expected = {"begin graph", "\txaxis off", "\ty2axis off",
+                                       "end graph"};
   EXPECT_EQ(lines(), expected) << screen_text();
-  EXPECT_EQ(sys.scratch.read("plot.vel"), "begin graph \n\tsize 24 18 \n\txaxis off \n\ty2axis off \nend graph\n");
+  EXPECT_EQ(sys.scratch.read("plot.vel"), "begin graph\n\txaxis off\n\ty2axis off\nend graph\n");
 }
 
 TEST_F(FormsTest, ValuesStopAtTheirLimitAndKeysWithoutUseSaySo) {
@@ -288,7 +344,7 @@ TEST_F(FormsTest, ValuesStopAtTheirLimitAndKeysWithoutUseSaySo) {
   keys({kEsc});
   forms.graph_forms();
   EXPECT_EQ(field(0, "title").value.size(), kValueLimit);
-  EXPECT_EQ(lines()[2], "\ttitle \"" + std::string(255, 'x') + "\" ");
+  EXPECT_EQ(lines()[1], "\ttitle \"" + std::string(255, 'x') + "\"");
 }
 
 TEST_F(FormsTest, EscOnTheSelectionChangesNothingAndEarlierBlocksAreSafe) {

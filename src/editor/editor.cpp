@@ -556,14 +556,13 @@ void Editor::draw_script() {
   if (m_services.messages.stored_count() > 0) show_error_list();
 }
 
-// F9: the graph forms; the buffer counts as changed afterwards.
+// F9: the graph forms; they mark the buffer changed themselves when they change a line.
 void Editor::graph_forms() {
   if (!tools.graph_forms) {
     show_status(texts::kUnimplemented);
     return;
   }
   tools.graph_forms();
-  m_services.buffer.mark_changed();
 }
 
 // F1: help on the editor's topic.
