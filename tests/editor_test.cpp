@@ -1007,6 +1007,26 @@ TEST_F(EditorTest, UnwiredToolsSayUnimplemented) {
   }
 }
 
+// UTF-8 in the script: each character one cell (in code page 437 where it has one), the
+// cursor moves and deletes whole characters, typed characters (their UTF-8 bytes, as the
+// terminal gives them) are saved as UTF-8; bytes that are not UTF-8 show one cell each.
+TEST_F(EditorTest, Utf8CharactersAreShownTypedAndSavedAsCharacters) {
+  sys.scratch.write("u.vel", "text \xc3\xa9\xe2\x82\xac!\n\xe9t\xe9\n");
+  buffer.load_script("u.vel");
+  keys({kEnd});
+  EXPECT_FALSE(run());
+  EXPECT_EQ(cursor(), std::make_pair(1, 12));  // after 11 bytes
+  EXPECT_EQ(sys.screen.cell(7, 3).ch, 0x82);     // é
+  EXPECT_EQ(sys.screen.cell(8, 3).wide, U'\u20ac');  // €, beyond code page 437
+  EXPECT_EQ(sys.screen.cell(9, 3).ch, '!');
+  EXPECT_EQ(sys.screen.cell(2, 4).ch, 0xe9);     // a Latin-1 byte, shown as before
+  EXPECT_EQ(sys.screen.cell(4, 4).ch, 0xe9);
+  // Left over "!" and "€", Backspace takes "é" whole; then "ü" typed as its two bytes.
+  keys({kEnd, kLeft, kLeft, kBackspace, byte_key(0xc3), byte_key(0xbc), kF2});
+  EXPECT_FALSE(run());
+  EXPECT_EQ(sys.scratch.read("u.vel"), "text \xc3\xbc\xe2\x82\xac!\n\xe9t\xe9\n");
+}
+
 // F9 left at the selection list changes nothing: the buffer is not marked changed.
 TEST_F(EditorTest, F9OpensTheGraphFormsAndLeftAtOnceChangesNothing) {
   set_lines({"a", "b"});

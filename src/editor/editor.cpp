@@ -9,6 +9,7 @@
 #include "base/console.h"
 #include "base/memory.h"
 #include "base/messages.h"
+#include "platform/utf8.h"
 
 namespace kvel {
 
@@ -25,17 +26,20 @@ constexpr int kLastTypedCode = 200;      // codes above this are commands, not c
 constexpr int kLastControlCode = 25;     // codes up to this (except Tab) do nothing
 constexpr int kTab = '\t';
 
-// The screen column (0-based) after `ch` when it starts at column `position`.
-int advance(int position, char ch) {
-  if (ch == '\t') return (position / Editor::kTabWidth + 1) * Editor::kTabWidth;
+// The screen column (0-based) after the character at text[i] when it starts at `position`.
+int advance(int position, std::string_view text, std::size_t i) {
+  if (text[i] == '\t') return (position / Editor::kTabWidth + 1) * Editor::kTabWidth;
   return position + 1;
 }
 
-// The screen column (0-based) of character index `column` (1-based) of `text`.
+// The screen column (0-based) of character index `column` (1-based) of `text`. A UTF-8
+// character takes one column, whatever its bytes; a byte that starts no valid sequence is a
+// character of its own (code page 437), as it always was.
 int screen_column(std::string_view text, int column) {
   int position = 0;
-  for (std::size_t i = 0; i + 1 < static_cast<std::size_t>(column) && i < text.size(); ++i)
-    position = advance(position, text[i]);
+  for (std::size_t i = 0; i + 1 < static_cast<std::size_t>(column) && i < text.size();
+       i += platform::char_length_at(text, i))
+    position = advance(position, text, i);
   return position;
 }
 
@@ -43,26 +47,36 @@ int screen_column(std::string_view text, int column) {
 int column_at_screen(std::string_view text, int goal) {
   int position = 0;
   std::size_t i = 0;
-  while (i < text.size() && position < goal) position = advance(position, text[i++]);
+  while (i < text.size() && position < goal) {
+    position = advance(position, text, i);
+    i += platform::char_length_at(text, i);
+  }
   return static_cast<int>(i) + 1;
 }
 
-// The cells a line shows in the text window: tabs expanded, a line wider than the window cut
-// with the cut mark in its last column.
-std::string display_cells(std::string_view text) {
-  std::string cells;
-  for (char ch : text) {
-    if (ch == '\t') {
-      do cells += ' ';
+// The cells a line shows in the text window: tabs expanded, UTF-8 characters one cell each
+// (in code page 437 where it has them), a line wider than the window cut with the cut mark
+// in its last column.
+std::vector<platform::Cell> display_cells(std::string_view text, std::uint8_t attribute) {
+  std::vector<platform::Cell> cells;
+  const std::size_t width = static_cast<std::size_t>(Editor::kTextWidth);
+  for (std::size_t i = 0; i < text.size() && cells.size() <= width;) {
+    platform::Utf8Char ch = platform::utf8_char_at(text, i);
+    if (text[i] == '\t') {
+      do cells.push_back({' ', attribute, 0});
       while (cells.size() % Editor::kTabWidth != 0);
+    } else if (ch.length) {
+      int byte = platform::unicode_to_cp437(ch.code);
+      cells.push_back({static_cast<std::uint8_t>(byte >= 0 ? byte : '?'), attribute,
+                       byte >= 0 ? 0 : ch.code});
     } else {
-      cells += ch;
+      cells.push_back({static_cast<std::uint8_t>(text[i]), attribute, 0});
     }
-    if (cells.size() > static_cast<std::size_t>(Editor::kTextWidth)) break;
+    i += ch.length ? ch.length : 1;
   }
-  if (cells.size() > static_cast<std::size_t>(Editor::kTextWidth)) {
-    cells.resize(Editor::kTextWidth);
-    cells.back() = Editor::kCutMark;
+  if (cells.size() > width) {
+    cells.resize(width);
+    cells.back() = {static_cast<std::uint8_t>(Editor::kCutMark), attribute, 0};
   }
   return cells;
 }
@@ -214,7 +228,9 @@ void Editor::vertical_move(int delta, const char* past_end_message) {
 // One character left; from column 1 to the end of the previous line.
 void Editor::cmd_left() {
   if (cursor_column > 1) {
-    --cursor_column;
+    std::string_view text = m_services.buffer.line_text(cursor_line);
+    cursor_column = static_cast<int>(
+                        platform::char_start_before(text, static_cast<std::size_t>(cursor_column - 1))) + 1;
   } else if (cursor_line > 1) {
     --cursor_line;
     cursor_column = static_cast<int>(m_services.buffer.line_text(cursor_line).size()) + 1;
@@ -223,9 +239,11 @@ void Editor::cmd_left() {
 
 // One character right; from the end of a line to the start of the next.
 void Editor::cmd_right() {
-  int length = static_cast<int>(m_services.buffer.line_text(cursor_line).size());
+  std::string_view text = m_services.buffer.line_text(cursor_line);
+  int length = static_cast<int>(text.size());
   if (cursor_column <= length) {
-    ++cursor_column;
+    cursor_column += static_cast<int>(
+        platform::char_length_at(text, static_cast<std::size_t>(cursor_column - 1)));
   } else if (cursor_line < m_services.buffer.count()) {
     ++cursor_line;
     cursor_column = 1;
@@ -312,9 +330,11 @@ void Editor::cmd_backspace() {
   TextBuffer& buffer = m_services.buffer;
   if (cursor_column > 1) {
     std::string text = line(cursor_line);
-    text.erase(static_cast<std::size_t>(cursor_column - 2), 1);
+    std::size_t end = static_cast<std::size_t>(cursor_column - 1);
+    std::size_t start = platform::char_start_before(text, end);
+    text.erase(start, end - start);
     buffer.replace_line(cursor_line, text);
-    --cursor_column;
+    cursor_column = static_cast<int>(start) + 1;
     return;
   }
   if (cursor_line == 1) {
@@ -646,8 +666,16 @@ void Editor::ensure_a_line() {
 void Editor::clamp_cursor() {
   int count = std::max(m_services.buffer.count(), 1);
   cursor_line = std::clamp(cursor_line, 1, count);
-  int length = static_cast<int>(m_services.buffer.line_text(cursor_line).size());
+  std::string_view text = m_services.buffer.line_text(cursor_line);
+  int length = static_cast<int>(text.size());
   cursor_column = std::clamp(cursor_column, 1, length + 1);
+  // Never inside a UTF-8 character: at its start.
+  std::size_t at = static_cast<std::size_t>(cursor_column - 1);
+  if (at < text.size()) {
+    std::size_t start = platform::char_start_before(text, at + 1);
+    if (start < at && start + platform::char_length_at(text, start) > at)
+      cursor_column = static_cast<int>(start) + 1;
+  }
 }
 
 // Scrolls the window to keep the cursor line 5 lines inside it, or centres it on a cursor
@@ -723,7 +751,7 @@ void Editor::draw_text_row(int row) {
   TextBuffer& buffer = m_services.buffer;
   m_services.screen.fill_row(row, ' ', normal);
   if (index < kWindowHeight && n <= buffer.count())
-    m_services.screen.write_at(kTextLeft, row, display_cells(buffer.line_text(n)), normal);
+    m_services.screen.write_cells(kTextLeft, row, display_cells(buffer.line_text(n), normal));
   else if (n == buffer.count() + 1)
     m_services.screen.write_at(kTextLeft, row, texts::kEndOfFileMark, normal);
 }
@@ -754,12 +782,13 @@ void Editor::line_replaced(int n, int column) {
   int index = n - m_window_first;
   if (index < 0 || index >= kWindowHeight || m_services.status_line.aborting()) return;
   std::string_view text = m_services.buffer.line_text(n);
-  std::string cells = display_cells(text);
-  cells.resize(kTextWidth, ' ');
+  std::uint8_t normal = normal_attribute();
+  std::vector<platform::Cell> cells = display_cells(text, normal);
+  cells.resize(kTextWidth, platform::Cell{' ', normal, 0});
   std::size_t from = static_cast<std::size_t>(
       std::min(screen_column(text, std::max(column, 1)), kTextWidth - 1));
-  m_services.screen.write_at(kTextLeft + static_cast<int>(from), kTextTop + index,
-                            std::string_view(cells).substr(from), normal_attribute());
+  m_services.screen.write_cells(kTextLeft + static_cast<int>(from), kTextTop + index,
+                                std::vector<platform::Cell>(cells.begin() + static_cast<std::ptrdiff_t>(from), cells.end()));
 }
 
 }  // namespace kvel

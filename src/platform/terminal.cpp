@@ -17,6 +17,7 @@
 #include <string>
 
 #include "platform/terminal_keys.h"
+#include "platform/utf8.h"
 
 namespace kvel::platform {
 
@@ -101,8 +102,10 @@ void Terminal::suspend() {
   for (int row = 1; row <= m_screen->cursor_row(); ++row) {
     std::size_t length = 0, kept = 0;
     for (int column = 1; column <= TextScreen::kColumns; ++column) {
-      std::uint8_t cell = m_screen->cell(column, row).ch;
-      char32_t ch = m_unicode ? cp437_to_unicode(cell) : ascii_stand_in(cell);
+      const Cell& shown = m_screen->cell(column, row);
+      std::uint8_t cell = shown.ch;
+      char32_t ch = m_unicode ? (shown.wide ? shown.wide : cp437_to_unicode(cell))
+                              : ascii_stand_in(cell);
       char bytes[8] = {};
       std::mbstate_t state{};
       std::size_t n = std::c32rtomb(bytes, ch, &state);
@@ -149,7 +152,7 @@ void Terminal::present(const TextScreen& screen) {
   for (int row = 1; row <= TextScreen::kRows; ++row) {
     for (int column = 1; column <= TextScreen::kColumns; ++column) {
       const Cell& c = screen.cell(column, row);
-      wchar_t text[2] = {shown_char(c.ch), 0};
+      wchar_t text[2] = {c.wide && m_unicode ? static_cast<wchar_t>(c.wide) : shown_char(c.ch), 0};
       attr_t attrs = A_NORMAL;
       if (m_color_mode == 8 && attribute_foreground(c.attr) >= 8) attrs |= A_BOLD;
       if (m_color_mode == 0 && attribute_background(c.attr) == kLightGray) attrs |= A_REVERSE;
@@ -302,6 +305,13 @@ bool Terminal::fetch(int milliseconds) {
     key = BiosKey{35, 8, kControl};  // Ctrl-H, not the Backspace key
   } else if (wch < 127) {
     key = key_for_char(static_cast<std::uint8_t>(wch));
+  } else if (m_unicode) {
+    // A character beyond ASCII comes as its UTF-8 bytes, one key each, so that the script
+    // holds it as UTF-8.
+    if (too_small()) return false;
+    for (char byte : utf8_bytes(static_cast<char32_t>(wch)))
+      m_pending.push_back(BiosKey{0, static_cast<std::uint8_t>(byte), 0});
+    return true;
   } else {
     int byte = unicode_to_cp437(static_cast<char32_t>(wch));
     if (byte < 0) return false;

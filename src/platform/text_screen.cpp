@@ -105,6 +105,15 @@ void TextScreen::write_at(int column, int row, std::string_view text, std::uint8
   }
 }
 
+void TextScreen::write_cells(int column, int row, const std::vector<Cell>& cells) {
+  if (row < 1 || row > kRows) return;
+  for (const Cell& c : cells) {
+    if (column > kColumns) break;
+    if (column >= 1) at(column, row) = c;
+    ++column;
+  }
+}
+
 void TextScreen::fill_row(int row, std::uint8_t ch, std::uint8_t attribute) {
   if (row < 1 || row > kRows) return;
   for (int column = 1; column <= kColumns; ++column) at(column, row) = Cell{ch, attribute};
