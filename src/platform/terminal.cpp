@@ -23,9 +23,6 @@ namespace kvel::platform {
 
 namespace {
 
-// PC colour index to the terminal's ANSI colour index.
-constexpr short kAnsiForPc[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
-
 constexpr const char* kTooSmall = "KVEL needs a terminal of at least 80 x 25; please enlarge it.";
 
 }  // namespace
@@ -70,24 +67,20 @@ void Terminal::init_colors() {
   m_color_mode = 0;
   if (!has_colors()) return;
   start_color();
-  if (COLORS >= 16 && COLOR_PAIRS >= 257) {
-    m_color_mode = 16;
-    for (int bg = 0; bg < 16; ++bg)
-      for (int fg = 0; fg < 16; ++fg)
-        init_pair(static_cast<short>(bg * 16 + fg + 1), kAnsiForPc[fg], kAnsiForPc[bg]);
-  } else if (COLOR_PAIRS >= 65) {
-    m_color_mode = 8;
-    for (int bg = 0; bg < 8; ++bg)
-      for (int fg = 0; fg < 8; ++fg)
-        init_pair(static_cast<short>(bg * 8 + fg + 1), kAnsiForPc[fg], kAnsiForPc[bg]);
+  m_color_mode = color_mode_for(COLORS, COLOR_PAIRS);
+  for (short pair = 1; pair < m_color_mode * m_color_mode; ++pair) {
+    PairColors colors = pair_colors(m_color_mode, pair);
+    init_pair(pair, colors.foreground, colors.background);
   }
 }
 
-short Terminal::pair_for(std::uint8_t attribute) {
-  int fg = attribute_foreground(attribute), bg = attribute_background(attribute);
-  if (m_color_mode == 16) return static_cast<short>(bg * 16 + fg + 1);
-  if (m_color_mode == 8) return static_cast<short>((bg & 7) * 8 + (fg & 7) + 1);
-  return 0;
+// The pair, the attributes and the character a cell of these colours is shown with.
+void Terminal::shown_colors(std::uint8_t attribute, short& pair, unsigned& attrs, wchar_t& ch) const {
+  CellColors colors =
+      cell_colors(m_color_mode, attribute_foreground(attribute), attribute_background(attribute));
+  pair = colors.pair;
+  if (colors.bold) attrs |= A_BOLD;
+  if (colors.blank) ch = L' ';
 }
 
 void Terminal::suspend() {
@@ -154,10 +147,11 @@ void Terminal::present(const TextScreen& screen) {
       const Cell& c = screen.cell(column, row);
       wchar_t text[2] = {c.wide && m_unicode ? static_cast<wchar_t>(c.wide) : shown_char(c.ch), 0};
       attr_t attrs = A_NORMAL;
-      if (m_color_mode == 8 && attribute_foreground(c.attr) >= 8) attrs |= A_BOLD;
+      short pair = 0;
+      shown_colors(c.attr, pair, attrs, text[0]);
       if (m_color_mode == 0 && attribute_background(c.attr) == kLightGray) attrs |= A_REVERSE;
       cchar_t cch;
-      setcchar(&cch, text, attrs, pair_for(c.attr), nullptr);
+      setcchar(&cch, text, attrs, pair, nullptr);
       mvadd_wch(row - 1, column - 1, &cch);
     }
   }
@@ -195,14 +189,14 @@ void Terminal::draw_picture(const TerminalPicture& picture) {
       const HalfBlockCell& cell = picture.cell(column, row);
       wchar_t text[2] = {kUpperHalf, 0};
       attr_t attrs = A_NORMAL;
-      short pair = pair_for(make_attribute(cell.top, cell.bottom));
-      if (m_color_mode == 8 && cell.top >= 8) attrs |= A_BOLD;
+      short pair = 0;
+      shown_colors(make_attribute(cell.top, cell.bottom), pair, attrs, text[0]);
       if (!m_unicode) {
         // No half blocks: each cell one pixel, a blank in its colour, or without colours a
         // character that shows which of its two pixels are lit.
         std::uint8_t colour = cell.top == cell.bottom || cell.top != kWhite ? cell.top : cell.bottom;
-        pair = pair_for(make_attribute(colour, colour));
-        if (m_color_mode == 8 && colour >= 8) attrs = A_REVERSE | A_BOLD;
+        attrs = A_NORMAL;
+        shown_colors(make_attribute(colour, colour), pair, attrs, text[0]);
         text[0] = L' ';
         if (m_color_mode == 0) {
           bool top = cell.top != 0, bottom = cell.bottom != 0;
@@ -224,7 +218,10 @@ void Terminal::draw_picture(const TerminalPicture& picture) {
     for (int column = 0; column < static_cast<int>(status.size()) && column < columns; ++column) {
       wchar_t text[2] = {shown_char(static_cast<std::uint8_t>(status[column])), 0};
       cchar_t cch;
-      setcchar(&cch, text, A_NORMAL, pair_for(make_attribute(kLightGray, kBlack)), nullptr);
+      attr_t attrs = A_NORMAL;
+      short pair = 0;
+      shown_colors(make_attribute(kLightGray, kBlack), pair, attrs, text[0]);
+      setcchar(&cch, text, attrs, pair, nullptr);
       mvadd_wch(row, column, &cch);
     }
   }

@@ -70,7 +70,7 @@ class Terminal : public ScreenPresenter, public Keyboard {
   // when none came.
   bool fetch(int milliseconds);
   void init_colors();
-  short pair_for(std::uint8_t attribute);
+  void shown_colors(std::uint8_t attribute, short& pair, unsigned& attrs, wchar_t& ch) const;
   void draw_picture(const TerminalPicture& picture);
   wchar_t shown_char(std::uint8_t ch) const;
   bool too_small() const;

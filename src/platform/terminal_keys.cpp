@@ -62,4 +62,43 @@ char ascii_stand_in(std::uint8_t ch) {
   return static_cast<char>(ch);
 }
 
+namespace {
+
+// PC colour index to the terminal's ANSI colour index.
+constexpr short kAnsiForPc[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+constexpr int kFullColors = 16, kFullPairs = 256;
+constexpr int kBasicColors = 8, kBasicPairs = 64;
+
+}  // namespace
+
+int color_mode_for(int colors, int pairs) {
+  if (colors >= kFullColors && pairs >= kFullPairs) return kFullColors;
+  if (colors >= kBasicColors && pairs >= kBasicPairs) return kBasicColors;
+  return 0;
+}
+
+CellColors cell_colors(int mode, std::uint8_t foreground, std::uint8_t background) {
+  CellColors colors;
+  if (mode != kFullColors && mode != kBasicColors) return colors;
+  int fg = foreground & 15, bg = background & 15;
+  if (mode == kBasicColors) {
+    colors.bold = fg >= 8;
+    fg &= 7;
+    bg &= 7;
+  }
+  if (fg == bg) {
+    // A blank on the background; any other foreground makes a pair that is not pair 0.
+    colors.blank = true;
+    colors.bold = false;
+    fg = bg == 0 ? 7 : 0;
+  }
+  colors.pair = static_cast<short>(bg * mode + fg);
+  return colors;
+}
+
+PairColors pair_colors(int mode, short pair) {
+  if ((mode != kFullColors && mode != kBasicColors) || pair < 1 || pair >= mode * mode) return {};
+  return {kAnsiForPc[pair % mode], kAnsiForPc[pair / mode]};
+}
+
 }  // namespace kvel::platform

@@ -19,4 +19,25 @@ std::optional<BiosKey> ss3_key(std::uint32_t final);
 // single lines and corners, `#` for blocks and shades.
 char ascii_stand_in(std::uint8_t ch);
 
+// How the 16 PC colours are shown with the colours and colour pairs a terminal has: 16
+// colours when it has at least 16 colours and 256 pairs, else 8 colours (the bright ones as
+// bold on the foreground, the nearest dark one on the background) when it has 8 colours and
+// 64 pairs, else none. Pair 0 is the terminal's own; a cell whose two colours are one shows
+// a blank on that colour, so black on black needs no pair of its own.
+int color_mode_for(int colors, int pairs);
+
+struct CellColors {
+  short pair = 0;      // the colour pair, 1 to 63 (8 colours) or 1 to 255 (16 colours)
+  bool bold = false;   // a bright foreground shown as bold (8 colours)
+  bool blank = false;  // the character is shown as a blank (both colours one)
+};
+CellColors cell_colors(int mode, std::uint8_t foreground, std::uint8_t background);
+
+// The ANSI foreground and background colours of a pair of mode `mode` (what init_pair is
+// given); {-1, -1} for a pair the mode does not use.
+struct PairColors {
+  short foreground = -1, background = -1;
+};
+PairColors pair_colors(int mode, short pair);
+
 }  // namespace kvel::platform
