@@ -812,6 +812,33 @@ TEST_F(ErrorListTest, ManyMessagesShowSeventeenAndAskForAKey) {
   EXPECT_EQ(sys.row(22), "   Press any key to continue");
 }
 
+// The arrows and PgUp/PgDn scroll through every message; Enter takes the editor to the line
+// of the marked one (a quoted source line leads to its message's line).
+TEST_F(ErrorListTest, TheListScrollsAndEnterGoesToTheLine) {
+  std::vector<std::string> script;
+  for (int i = 1; i <= 40; ++i) script.push_back("line " + std::to_string(i));
+  set_lines(script);
+  add_messages(30);
+  keys({kF5, kPgDn, kDown, kDown});
+  EXPECT_FALSE(run());
+  EXPECT_EQ(sys.row(3), "   4: message 4");
+  EXPECT_EQ(sys.row(19), "   20: message 20");
+  EXPECT_EQ(sys.screen.cell(4, 19).attr, platform::make_attribute(platform::kBlack, platform::kLightGray));
+  keys({kF5, kPgDn, kPgDn, kEnter});
+  EXPECT_FALSE(run());
+  EXPECT_EQ(sys.row(19), "   30: message 30");  // the last window ends at the last message
+  EXPECT_EQ(cursor().first, 30);
+
+  // With the source echo: Enter on "=== text" goes to that line too.
+  sys.context.startup.trace_flag = 0;
+  sys.context.messages.clear_for_compile();
+  sys.context.messages.set_line(7);
+  sys.context.messages.emit_message("bad\n");
+  keys({kF5, kEnter});
+  EXPECT_FALSE(run());
+  EXPECT_EQ(cursor().first, 7);
+}
+
 TEST_F(ErrorListTest, TwentyMessagesFillTheWindow) {
   set_lines({"a", "b"});
   add_messages(20);

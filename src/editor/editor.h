@@ -94,7 +94,8 @@ class Editor : public TextBufferObserver {
                     std::size_t limit = kPatternLength);
   void editor_printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-  // The error list of the last compile; waits for a key.
+  // The error list of the last compile; waits for a key (the arrows and PgUp/PgDn scroll it,
+  // Enter takes the cursor to the marked message's line).
   void show_error_list();
 
   // Called by the script buffer: line n changed from `column` on.
@@ -215,6 +216,8 @@ class Editor : public TextBufferObserver {
   void place_cursor();
   std::uint8_t normal_attribute();
   void text_window();
+
+  int message_line_number(int index) const;
 
   // Prompts (editor_prompts.cpp).
   int edit_answer(std::string& buffer, const AnswerField& field);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 
 #include "editor/editor.h"
 #include "editor/editor_texts.h"
@@ -168,6 +169,23 @@ std::string Editor::tabs_expanded(std::string_view text) {
 
 // The stored messages of the last compile in the text window (all when they fit, else the
 // first 17 and a line asking for a key); with none, a note on the status line. Then a key.
+// The script line a stored message is about: the number before its ':', or for the quoted
+// line ("=== text") the number of the message after it; 0 when there is none.
+int Editor::message_line_number(int index) const {
+  Messages& messages = m_services.messages;
+  for (int i = index; i <= messages.stored_count() && i <= index + 1; ++i) {
+    std::string_view text = messages.stored_line(i);
+    std::size_t digits = 0;
+    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+    if (digits > 0 && digits < text.size() && text[digits] == ':')
+      return std::atoi(std::string(text.substr(0, digits)).c_str());
+  }
+  return 0;
+}
+
+// The messages of the last compile, a window of them at a time: Up and Down move the marked
+// message, PgUp and PgDn a window; Enter takes the editor to the marked message's line; any
+// other key goes back.
 void Editor::show_error_list() {
   Messages& messages = m_services.messages;
   TextScreen& screen = m_services.screen;
@@ -188,19 +206,47 @@ void Editor::show_error_list() {
   m_services.console.normal_colors();
   screen.clear_window();
   std::uint8_t normal = screen.attribute();
+  const std::uint8_t marked = platform::make_attribute(platform::kBlack, platform::kLightGray);
   int column = kTextLeft + kErrorListColumn - 1;
   std::size_t room = static_cast<std::size_t>(kTextRight - column + 1);
-  int shown = count <= kErrorListRows ? count : kErrorListShortRows;
-  for (int i = 1; i <= shown; ++i)
-    screen.write_at(column, kTextTop + i - 1,
-                    tabs_expanded(messages.stored_line(i)).substr(0, room), normal);
-  int next_row = shown + 1;
-  if (count > kErrorListRows) {
-    screen.write_at(column, kTextTop + kErrorListRows - 1, texts::kPressAnyKey, normal);
-    next_row = kErrorListRows;
+  const int page = count <= kErrorListRows ? count : kErrorListShortRows;
+  int first = 1, selected = 1;
+  for (;;) {
+    for (int row = 0; row < page; ++row) {
+      int i = first + row;
+      screen.fill_row(kTextTop + row, ' ', normal);
+      if (i > count) continue;
+      std::string text = tabs_expanded(messages.stored_line(i)).substr(0, room);
+      screen.write_at(column, kTextTop + row, text, i == selected ? marked : normal);
+    }
+    int next_row = page + 1;
+    if (count > kErrorListRows) {
+      screen.write_at(column, kTextTop + kErrorListRows - 1, texts::kPressAnyKey, normal);
+      next_row = kErrorListRows;
+    }
+    screen.goto_xy(kErrorListColumn, std::min(next_row, screen.window().height()));
+    platform::BiosKey key = m_services.keyboard.read_key();
+    int moved = key.scan == platform::scan::kUp     ? -1
+                : key.scan == platform::scan::kDown ? 1
+                : key.scan == platform::scan::kPgUp ? -page
+                : key.scan == platform::scan::kPgDn ? page
+                                                    : 0;
+    if (moved != 0 && key.ch == 0) {
+      selected = std::clamp(selected + moved, 1, count);
+      if (selected < first) first = selected;
+      if (selected >= first + page) first = selected - page + 1;
+      continue;
+    }
+    if (key.ch == '\r') {
+      int line = message_line_number(selected);
+      if (line >= 1 && line <= m_services.buffer.count()) {
+        cursor_line = line;
+        cursor_column = 1;
+        m_goal_valid = false;
+      }
+    }
+    return;
   }
-  screen.goto_xy(kErrorListColumn, std::min(next_row, screen.window().height()));
-  m_services.keyboard.read_key();
 }
 
 }  // namespace kvel

@@ -34,9 +34,12 @@ BlockLineReader::BlockLineReader(RecordOfLine record_of_line, Tokenizer& tokeniz
 bool BlockLineReader::next_block_text(BlockPosition& position, std::string& text) {
   if (word_of(position.record, position.index - 1) == layout::kBlockEnd) {
     position.line -= 1;
+    // What the block's end does is about its end line.
+    if (m_source_line) m_messages.set_line(m_source_line(position.line));
     text.clear();
     return false;
   }
+  if (m_source_line) m_messages.set_line(m_source_line(position.line - 1));
   text = position.index >= 0 ? read_text(position.record, position.index) : std::string_view{};
   if (text.size() > kLineBufferSize - 1) text.resize(kLineBufferSize - 1);
   position.record = m_record_of_line(position.line);

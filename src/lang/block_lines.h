@@ -54,6 +54,12 @@ class BlockLineReader {
   // "Expecting another text in pcode (5) , got %ld \n" and gives false.
   bool check_block_record(BlockPosition& position);
 
+  // The editor line of a program line; given, each block line read becomes the message line,
+  // so that a message about it names and quotes that line.
+  void set_source_lines(std::function<int(int line)> source_line) {
+    m_source_line = std::move(source_line);
+  }
+
   // The text of the line last read, at most kLineBufferSize - 1 bytes.
   std::string_view line() const { return m_line; }
 
@@ -61,6 +67,7 @@ class BlockLineReader {
   RecordOfLine m_record_of_line;
   Tokenizer& m_tokenizer;
   Messages& m_messages;
+  std::function<int(int line)> m_source_line;
   std::string m_line;
 };
 

@@ -41,6 +41,7 @@ GraphConnection::GraphConnection(Context& context)
       m_shapes(std::make_unique<Shapes>(context)),
       m_reader([&context](int line) { return context.driver.record(line); }, context.tokenizer,
                context.messages) {
+  m_reader.set_source_lines([&context](int line) { return context.program.source_line(line); });
   m_graph = std::make_unique<graph::Graph>(graph::GraphServices{
       context.messages, context.graphics, context.expressions, context.variables,
       context.tokenizer, context.files, context.abort, context.markers, *m_text, *m_shapes,
