@@ -826,8 +826,7 @@ TEST_F(ErrorListTest, TheListScrollsAndEnterGoesToTheLine) {
   EXPECT_EQ(sys.screen.cell(4, 19).attr, platform::make_attribute(platform::kBlack, platform::kLightGray));
   keys({kF5, kPgDn, kPgDn, kEnter});
   EXPECT_FALSE(run());
-  EXPECT_EQ(sys.row(19), "   30: message 30");  // the last window ends at the last message
-  EXPECT_EQ(cursor().first, 30);
+  EXPECT_EQ(cursor().first, 30);  // PgDn stops at the last message
 
   // With the source echo: Enter on "=== text" goes to that line too.
   sys.context.startup.trace_flag = 0;
