@@ -84,3 +84,31 @@ TEST(TerminalColors, EveryCellGetsAPairTheTerminalHas) {
 
 }  // namespace
 }  // namespace kvel::platform
+
+namespace kvel::platform {
+namespace {
+
+// Control sequences the terminal's description does not name are read whole: the keys they
+// stand for, or nothing (never typed text).
+TEST(TerminalKeys, ControlSequencesAreKeysOrNothing) {
+  struct Case {
+    const char* parameters;
+    char final;
+    std::optional<BiosKey> key;
+  };
+  const Case cases[] = {
+      {"21", '~', special_key(scan::kF10)}, {"15", '~', special_key(scan::kF5)},
+      {"3", '~', special_key(scan::kDel)},  {"5", '~', special_key(scan::kPgUp)},
+      {"", 'A', special_key(scan::kUp)},    {"1;5", 'C', special_key(scan::kRight)},
+      {"", 'H', special_key(scan::kHome)},  {"29", '~', std::nullopt},
+      {"", 'Z', std::nullopt},              {"200", '~', std::nullopt},
+      {"2;3", 'A', std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.parameters) + c.final);
+    EXPECT_EQ(csi_key(c.parameters, c.final), c.key);
+  }
+}
+
+}  // namespace
+}  // namespace kvel::platform

@@ -102,4 +102,27 @@ keys Enter
 wait_gone "Click on position for LINE"
 keys Escape x
 wait_for_exit
+# Under TERM=vt100 (whose description has no F10) F10 still draws and types nothing.
+tmux -L "$socket" kill-server 2>/dev/null || true
+rm -f "$work/exit-status"
+start_session "env -u DISPLAY -u WAYLAND_DISPLAY -u VEL_HEADLESS LANG=C.UTF-8 LC_ALL= \
+  TERM=vt100 LSAN_OPTIONS=${LSAN_OPTIONS:-} $kvel t"
+wait_for "KVEL V3.2d"
+keys F10
+wait_for "Click on position for LINE"
+keys Enter
+wait_gone "Click on position for LINE"
+wait_for "[EOF]"
+if screen | grep -qF "21~"; then echo "FAIL: F10 typed 21~ under TERM=vt100"; screen; exit 1; fi
+keys Escape x
+wait_for_exit
+
+# A terminal that cannot place the cursor: kvel says so and ends with status 1.
+tmux -L "$socket" kill-server 2>/dev/null || true
+rm -f "$work/exit-status"
+start_session "env TERM=dumb LSAN_OPTIONS=${LSAN_OPTIONS:-} $kvel t"
+wait_for "cannot run kvel"
+for _ in $(seq 1 300); do [ -s "$work/exit-status" ] && break; sleep 0.1; done
+[ "$(cat "$work/exit-status")" = 1 ] || { echo "FAIL: TERM=dumb ended with $(cat "$work/exit-status")"; exit 1; }
+
 echo "kvel terminal in tmux: ok"

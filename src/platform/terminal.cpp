@@ -23,6 +23,7 @@ namespace kvel::platform {
 
 namespace {
 
+constexpr std::size_t kMaxSequence = 16;  // parameter bytes of a control sequence read at most
 constexpr const char* kTooSmall = "KVEL needs a terminal of at least 80 x 25; please enlarge it.";
 
 }  // namespace
@@ -52,6 +53,13 @@ bool Terminal::start() {
   std::setlocale(LC_CTYPE, "");
   m_unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   if (!initscr()) return false;
+  // A terminal that cannot place the cursor (TERM=dumb) cannot show the screen.
+  const char* cursor_address = tigetstr("cup");
+  if (cursor_address == nullptr || cursor_address == reinterpret_cast<const char*>(-1)) {
+    endwin();
+    m_cannot_place_cursor = true;
+    return false;
+  }
   raw();
   noecho();
   nonl();
@@ -278,6 +286,27 @@ bool Terminal::fetch(int milliseconds) {
     wint_t next = 0;
     int next_kind = get_wch(&next);
     std::optional<BiosKey> keypad;
+    if (next_kind == OK && next == '[') {
+      // A control sequence ncurses did not know: its parameters and final byte, read whole,
+      // so that none of it is typed; a sequence that is no key does nothing.
+      std::string parameters;
+      wint_t byte = 0;
+      int byte_kind = OK;
+      while ((byte_kind = get_wch(&byte)) == OK && byte >= 0x20 && byte < 0x40 &&
+             parameters.size() < kMaxSequence)
+        parameters += static_cast<char>(byte);
+      if (byte_kind != OK && parameters.empty()) {
+        key = alt_key(key_for_char('[').scan);  // ESC [ alone
+      } else {
+        std::optional<BiosKey> sequence =
+            byte_kind == OK ? csi_key(parameters, static_cast<char>(byte)) : std::nullopt;
+        if (!sequence) return false;
+        key = *sequence;
+      }
+      if (too_small()) return false;
+      m_pending.push_back(key);
+      return true;
+    }
     if (next_kind == OK && next == 'O') {
       // ESC O and a final character: a keypad key in application mode; ESC O alone is Alt-O.
       wint_t final = 0;

@@ -48,6 +48,31 @@ constexpr std::uint8_t kHouse = 127;  // ⌂
 
 }  // namespace
 
+std::optional<BiosKey> csi_key(std::string_view parameters, char final) {
+  // ESC [ 1 ; 5 A and the like: the modifiers after the semicolon do not change the key.
+  std::string_view number = parameters.substr(0, parameters.find(';'));
+  if (final != '~') {
+    if (!number.empty() && number != "1") return std::nullopt;
+    for (const Ss3Key& entry : kSs3Keys)
+      if (entry.final == final && final >= 'A' && final <= 'S' && final != 'M') return entry.key;
+    return std::nullopt;
+  }
+  struct Tilde {
+    std::string_view number;
+    std::uint8_t scan;
+  };
+  static constexpr Tilde kTildeKeys[] = {
+      {"1", scan::kHome},  {"2", scan::kInsert}, {"3", scan::kDel},  {"4", scan::kEnd},
+      {"5", scan::kPgUp},  {"6", scan::kPgDn},   {"7", scan::kHome}, {"8", scan::kEnd},
+      {"11", scan::kF1},   {"12", scan::kF2},    {"13", scan::kF3},  {"14", scan::kF4},
+      {"15", scan::kF5},   {"17", scan::kF6},    {"18", scan::kF7},  {"19", scan::kF8},
+      {"20", scan::kF9},   {"21", scan::kF10},
+  };
+  for (const Tilde& entry : kTildeKeys)
+    if (entry.number == number) return special_key(entry.scan);
+  return std::nullopt;
+}
+
 std::optional<BiosKey> ss3_key(std::uint32_t final) {
   for (const Ss3Key& entry : kSs3Keys)
     if (static_cast<std::uint32_t>(static_cast<unsigned char>(entry.final)) == final)

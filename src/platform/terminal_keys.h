@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "platform/keyboard.h"
 
@@ -13,6 +14,12 @@ namespace kvel::platform {
 // keypad minus, ESC O p to y the digits, ESC O M Enter, ...), and the arrows, Home, End and F1
 // to F4 as some terminals send them. Nothing for a final that is none of these.
 std::optional<BiosKey> ss3_key(std::uint32_t final);
+
+// The key of a control sequence ESC [ `parameters` `final` that the terminal's description
+// does not name (a VT100 has no F5 to F10 there, yet terminals send ESC [ 21 ~ for F10): the
+// arrows, Home, End, Insert, Del, PgUp, PgDn and F1 to F10. Nothing for any other sequence:
+// it is no key at all and types nothing.
+std::optional<BiosKey> csi_key(std::string_view parameters, char final);
 
 // An ASCII character that stands for code page 437 character `ch` on a terminal without the
 // character: the letter without its accent, `=` for the double line, `-`, `|` and `+` for the
