@@ -656,7 +656,7 @@ TEST_F(EditorTest, EscAtTheChangesQuestionCancelsTheLoad) {
   set_lines({"a", "b"});
   keys({key_for_char('x'), kF3, key_for_char('q'), kEsc});  // 'q' is no answer
   EXPECT_FALSE(run());
-  EXPECT_EQ(status(), "Changes not saved,  save first ? (Y,N)");
+  EXPECT_EQ(status(), kHelpLine);  // the cancelled question does not stay
   EXPECT_EQ(lines(), (std::vector<std::string>{"xa", "b"}));
   EXPECT_TRUE(buffer.changed());
   EXPECT_EQ(sys.row(24), "");  // no file name was asked for

@@ -136,6 +136,16 @@ TEST_F(FormsTest, AnUnchangedBlockIsLeftAlone) {
   }
 }
 
+// Through the keys: the main form shown and left at once (its toggles drawn as "ON "/"OFF")
+// leaves the block and the changed flag alone.
+TEST_F(FormsTest, LeavingTheFormsUntouchedChangesNothing) {
+  set_lines(kEveryLineKind);
+  keys({kEnter, kEsc});
+  forms.graph_forms();
+  EXPECT_EQ(lines(), kEveryLineKind);
+  EXPECT_FALSE(buffer.changed());
+}
+
 struct EditCase {
   const char* name;
   std::vector<std::string> script;

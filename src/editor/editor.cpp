@@ -613,7 +613,10 @@ void Editor::leave(bool ask_exit) {
   if (ask_exit) {
     show_status(texts::kExitQuestion);
     int key = read_key();
-    if (key != 'y' && key != 'Y' && key != kCmdEnter) return;
+    if (key != 'y' && key != 'Y' && key != kCmdEnter) {
+      restore_help_line();  // the question answered is not left standing
+      return;
+    }
   }
   m_leaving = true;
 }
@@ -626,7 +629,10 @@ bool Editor::changes_question() {
   show_status(texts::kChangesQuestion);
   for (;;) {
     int key = read_key();
-    if (key == kCmdQuit) return false;
+    if (key == kCmdQuit) {
+      restore_help_line();
+      return false;
+    }
     if (key == 'n' || key == 'N') {
       restore_help_line();
       return true;

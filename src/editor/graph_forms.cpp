@@ -438,12 +438,18 @@ void GraphForms::store_xtra(int index, const std::string& text) {
 
 // ---- Writing a block ------------------------------------------------------------------
 
+// A toggle's state is its type (its value is only the text the form shows for it).
+bool GraphForms::differs(const FormField& field, const ReadState& was) {
+  if (field.type != was.type) return true;
+  return !field.is_toggle() && field.value != was.value;
+}
+
 bool GraphForms::fields_changed() const {
   for (int form = 0; form < kGraphFormCount; ++form) {
     const std::vector<FormField>& fields = m_forms[static_cast<std::size_t>(form)].fields;
     const std::vector<ReadState>& states = m_read[static_cast<std::size_t>(form)];
     for (std::size_t i = 0; i < fields.size() && i < states.size(); ++i)
-      if (fields[i].type != states[i].type || fields[i].value != states[i].value) return true;
+      if (differs(fields[i], states[i])) return true;
   }
   return false;
 }
@@ -505,7 +511,7 @@ bool GraphForms::apply_changes() {
       bool second_size = field.kind == kWriteWord && keyword_rest(field.keyword).empty();
       bool size_changed = field.kind == kWriteSize && i + 1 < fields.size() &&
                           (fields[i + 1].value != read_state(form, i + 1).value);
-      if (field.type == was.type && field.value == was.value && !size_changed) continue;
+      if (!differs(field, was) && !size_changed) continue;
       if (second_size) continue;  // written with the first
       const int order = form * 1000 + static_cast<int>(i);
       const Origin& origin = was.origin;

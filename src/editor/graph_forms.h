@@ -83,6 +83,7 @@ class GraphForms : private FormCommands {
     std::string word;
     int last_field = -1;  // the greatest field order read from it
   };
+  static bool differs(const FormField& field, const ReadState& was);
   void read_line(int index);
   void unknown_line(int index);
   void store_xtra(int index, const std::string& text);
