@@ -421,6 +421,32 @@ TEST_F(FormsTest, WizardChooserLeftGivesNoDataLine) {
                                                "\td1  marker dot", "end graph"}));
 }
 
+// A size or a count that is not a number is asked again.
+TEST_F(FormsTest, WizardAsksAgainForANumber) {
+  set_lines({"size 10 10"});
+  keys({kEnter});
+  type("abc\r12\r-3\r9\r1x\r1\rmy.dat\r\r\r\r\r\r\r\r");
+  forms.graph_forms();
+  std::vector<std::string> got = lines();
+  ASSERT_GE(got.size(), 5u);
+  EXPECT_EQ(got[3], "\tsize 12 9");
+  EXPECT_EQ(got[4], "\tdata my.dat");
+  EXPECT_NE(screen_text().find("Not a number, please answer again"), std::string::npos);
+}
+
+// Back from a sub-form the cursor is on the button that opened it: Enter again opens the
+// same form, not the next one.
+TEST_F(FormsTest, AfterASubFormTheCursorStaysOnItsButton) {
+  set_lines({"begin graph", "end graph"});
+  keys({kEnter});
+  repeat(kDown, 8);          // the row of the buttons: X2axis
+  keys({kEnter, kEsc});      // form 5 and back
+  keys({kEnter});            // form 5 again
+  keys({kDown, kEnter, kEsc, kEsc});  // its axis toggle off
+  forms.graph_forms();
+  EXPECT_EQ(lines(), (std::vector<std::string>{"begin graph", "\tx2axis off", "end graph"}));
+}
+
 TEST_F(FormsTest, WizardCancelledAtOnceStillClosesTheBlock) {
   set_lines({"size 10 10"});
   keys({kEnter, kEsc});

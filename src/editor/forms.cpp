@@ -186,9 +186,12 @@ void FormRunner::enter(FormEntry& entry, FormCommands& commands, bool& ended) {
       show_field(field, true);
       break;
     case kFieldButton:
+      // Back from the sub-form the cursor stays on its button: moving on would put it on
+      // the next button, where a second Enter opens the wrong form.
       commands.open_form(field.kind - kButtonBase);
       draw_form(entry);
-      break;
+      m_editing = false;
+      return;
     case kFieldChoice:
       ended = true;
       return;

@@ -38,6 +38,7 @@ inline constexpr const char* kAskDatasetCount =
     "How many datasets do you want to draw lines or markers for";
 inline constexpr const char* kAskLines = "Do you want lines drawn for these datasets";
 inline constexpr const char* kAskMarkers = "Do you want markers drawn for these datasets";
+inline constexpr const char* kNotANumber = "Not a number, please answer again";
 
 // The file chooser.
 inline constexpr const char* kChooserLabel = "Use arrow keys to select file then press return";
