@@ -190,7 +190,7 @@ std::vector<std::string> numbered(int count) {
 INSTANTIATE_TEST_SUITE_P(
     Moves, MoveTest,
     ::testing::Values(
-        MoveCase{"UpOnLineOne", kThree, {kUp}, {1, 1}, "Backup past end of file"},
+        MoveCase{"UpOnLineOne", kThree, {kUp}, {1, 1}, "Backup past top of file"},
         MoveCase{"DownOnLastLine", kThree, {kDown, kDown, kDown}, {3, 1},
                  "Advance past end of file"},
         MoveCase{"LeftAtStartOfFile", kThree, {kLeft}, {1, 1}, ""},

@@ -635,7 +635,8 @@ struct TopicCase {
 TEST(GraphHelpTopics, AreMappedToTheirSharedTopics) {
   const TopicCase cases[] = {
       {"d3 key", "dn", "key"},          {"ylabels hei", "xlabels", "hei"},
-      {"x2labels on", "xlabels", "off"}, {"title color", "xtitle", "color"},
+      {"x2labels on", "xlabels", "off"}, {"x2labels hei", "xlabels", "hei"},
+      {"y2labels dist", "xlabels", "dist"}, {"title color", "xtitle", "color"},
       {"y2axis min", "xaxis", "min"},   {"edt", "edt", ""},
       {"d10 marker", "d10", "marker"},  {"", "", ""},
   };
@@ -696,7 +697,7 @@ TEST_F(HelpTest, F1InTheEditorAndOnAFormField) {
   set_lines({"begin graph", "end graph"});
   keys({special_key(scan::kF1)});
   EXPECT_FALSE(drive([&] { sys.context.editor.editor_main(); }));  // waits in the help
-  EXPECT_EQ(sys.row(1), "Graph help on topic {edt},  sub topic {}");
+  EXPECT_EQ(sys.row(1), "Help on the KVEL editor");
   EXPECT_EQ(sys.row(3), "Editor keys.");
 
   keys({kEnter});
@@ -706,6 +707,17 @@ TEST_F(HelpTest, F1InTheEditorAndOnAFormField) {
   EXPECT_FALSE(drive([&] { forms.graph_forms(); }));
   EXPECT_EQ(sys.row(1), "Graph help on topic {dn},  sub topic {key}");
   EXPECT_EQ(sys.row(3), "Key text.");
+}
+
+// Esc at "Press any key for next screen of help" leaves the help.
+TEST_F(HelpTest, EscLeavesALongHelpAtOnce) {
+  std::string text = "3 edt\n";
+  for (int i = 1; i <= 30; ++i) text += "line " + std::to_string(i) + "\n";
+  help_file(text);
+  keys({kEsc});
+  help.graph_help("edt");
+  EXPECT_EQ(sys.keyboard.pending(), 0u);
+  EXPECT_EQ(sys.row(3), "line 1");  // the second screen was never shown
 }
 
 // Every keyword a form field carries has its help in our graph.hlp.

@@ -63,7 +63,7 @@ fi
 
 # F1: the editor's help.
 keys F1
-wait_for "Graph help on topic {edt},  sub topic {}"
+wait_for "Help on the KVEL editor"
 wait_for "compile and draw the script"
 wait_for "Press any key for next screen of help"
 keys Enter

@@ -18,7 +18,7 @@ constexpr std::string_view kLinePrompt = "Click on position for LINE";
 constexpr std::string_view kBoxPrompt = "Click on position for BOX";
 constexpr std::string_view kKeyHelp =
     "t=text l=line b=box o=bOxed_text c=Click u=penUp f=finer g=greater ESC=Exit";
-constexpr std::string_view kEnterTextHint = "Enter the text at the top of the screen";
+constexpr std::string_view kEnterTextHint = "Enter the text at the bottom of the screen";
 constexpr std::string_view kTextInputLabel = "Enter text? ";
 constexpr std::string_view kNoEffect = "Key has no affect";
 constexpr std::string_view kUnimplemented = "Unimplemented command";

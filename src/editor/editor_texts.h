@@ -9,7 +9,7 @@ inline constexpr const char* kTitleFormat =
 inline constexpr const char* kEndOfFileMark = "[EOF]";
 
 // Movement beyond the ends of the script.
-inline constexpr const char* kUpPastStart = "Backup past end of file";
+inline constexpr const char* kUpPastStart = "Backup past top of file";
 inline constexpr const char* kAdvancePastEnd = "Advance past end of file";
 inline constexpr const char* kBackupPastTop = "Backup past top of file";
 

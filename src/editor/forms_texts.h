@@ -50,6 +50,7 @@ inline constexpr const char* kNextPage = "more names >>";
 
 // The help viewer.
 inline constexpr const char* kHelpTitleFormat = "Graph help on topic {%s},  sub topic {%s}";
+inline constexpr const char* kEditorHelpTitle = "Help on the KVEL editor";
 inline constexpr const char* kHelpNotFound = "help text not found sorry ??? \n";
 inline constexpr const char* kHelpEnd = "Press any key to continue";
 inline constexpr const char* kHelpNextScreen = "Press any key for next screen of help";
