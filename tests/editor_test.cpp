@@ -335,16 +335,26 @@ TEST_F(EditorTest, DeletingTheLastLineLeavesAnEmptyLineAndTheOnlyLineStays) {
 
 TEST_F(EditorTest, LineTailGoesToTheUndeleteBufferAndComesBackAtTheCursor) {
   set_lines({"abcdef", "last"});
-  // ^Q Y: the tail of the last line; an empty line is appended.
-  keys({kDown, kRight, ctrl('q'), key_for_char('y')});
+  // ^Q Y: the tail of the line; the next line stays where it is (nothing joined).
+  keys({kRight, kRight, ctrl('q'), key_for_char('y')});
   EXPECT_FALSE(run());
-  EXPECT_EQ(lines(), (std::vector<std::string>{"abcdef", "l", ""}));
-  EXPECT_EQ(editor.undelete_buffer(), "ast");
+  EXPECT_EQ(lines(), (std::vector<std::string>{"ab", "last"}));
+  EXPECT_EQ(editor.undelete_buffer(), "cdef");
 
-  go_to(1, 3);
+  go_to(2, 2);
   keys({ctrl('q'), key_for_char('u')});  // ^Q U: head + buffer, the tail on a new line below
   EXPECT_FALSE(run());
-  EXPECT_EQ(lines(), (std::vector<std::string>{"abast", "cdef", "l", ""}));
+  EXPECT_EQ(lines(), (std::vector<std::string>{"ab", "lcdef", "ast"}));
+}
+
+// ^K K ends the block: ^K Y then cuts from the start to that end, wherever the cursor is.
+TEST_F(EditorTest, CtrlKKEndsTheBlock) {
+  set_lines({"abcdef", "ghij"});
+  keys({kRight, ctrl('k'), key_for_char('b'), kRight, kRight, ctrl('k'), key_for_char('k'),
+        kDown, ctrl('k'), key_for_char('y')});
+  EXPECT_FALSE(run());
+  EXPECT_EQ(lines(), (std::vector<std::string>{"adef", "ghij"}));
+  EXPECT_EQ(editor.cut_buffer(), (std::vector<std::string>{"bc"}));
 }
 
 TEST_F(EditorTest, FullLineTableNeverLosesTextOnASplit) {

@@ -120,6 +120,7 @@ std::span<const Editor::CommandEntry> Editor::command_table() {
       {kCmdTopOfFile, &Editor::cmd_top_of_file, false},
       {kCmdDelete, &Editor::cmd_delete, true},
       {kCmdBlockStart, &Editor::cmd_block_start, false},
+      {kCmdBlockEnd, &Editor::cmd_block_end, false},
       {kCmdCut, &Editor::cmd_cut, true},
       {kCmdPaste, &Editor::cmd_paste, true},
       {kCmdEndOfLine, &Editor::cmd_end_of_line, false},
@@ -298,23 +299,13 @@ void Editor::cmd_delete_line() {
   if (cursor_line > buffer.count()) buffer.insert_line(buffer.count() + 1, "");
 }
 
-// Deletes the line from the cursor on into the undelete buffer and joins the next line.
+// ^Q Y: the line from the cursor on goes to the undelete buffer; the next line stays as
+// it is.
 void Editor::cmd_delete_tail() {
-  TextBuffer& buffer = m_services.buffer;
   std::string text = line(cursor_line);
-  std::string head = text.substr(0, static_cast<std::size_t>(cursor_column - 1));
-  std::string tail = text.substr(head.size());
-  if (cursor_line < buffer.count()) {
-    std::string next = line(cursor_line + 1);
-    if (!fits(head.size() + next.size())) return;
-    m_undelete = tail;
-    buffer.replace_line(cursor_line, head + next);
-    buffer.delete_line(cursor_line + 1);
-  } else {
-    m_undelete = tail;
-    buffer.replace_line(cursor_line, head);
-    buffer.insert_line(buffer.count() + 1, "");
-  }
+  std::size_t at = static_cast<std::size_t>(cursor_column - 1);
+  m_undelete = text.substr(at);
+  m_services.buffer.replace_line(cursor_line, text.substr(0, at));
 }
 
 // Deletes the character under the cursor; at the end of a line joins the next line.
@@ -379,6 +370,13 @@ void Editor::cmd_insert_undelete() {
 void Editor::cmd_block_start() {
   m_block_line = cursor_line;
   m_block_column = cursor_column;
+  m_block_end_line = m_block_end_column = 0;
+}
+
+// ^K K: the block ends at the cursor; ^K Y then cuts up to here, wherever the cursor is.
+void Editor::cmd_block_end() {
+  m_block_end_line = cursor_line;
+  m_block_end_column = cursor_column;
 }
 
 // Cuts the text between the block start and the cursor into the cut buffer.
@@ -390,6 +388,12 @@ void Editor::cmd_cut() {
   start.column = std::clamp(m_block_column, 1,
                             static_cast<int>(buffer.line_text(start.line).size()) + 1);
   Position end{cursor_line, cursor_column};
+  if (m_block_end_line > 0) {
+    end.line = std::clamp(m_block_end_line, 1, buffer.count());
+    end.column = std::clamp(m_block_end_column, 1,
+                            static_cast<int>(buffer.line_text(end.line).size()) + 1);
+    m_block_end_line = m_block_end_column = 0;
+  }
   if (end < start) std::swap(start, end);
   std::size_t first_at = static_cast<std::size_t>(start.column - 1);
   std::size_t last_at = static_cast<std::size_t>(end.column - 1);

@@ -165,6 +165,7 @@ class Editor : public TextBufferObserver {
   void cmd_top_of_file();
   void cmd_delete();
   void cmd_block_start();
+  void cmd_block_end();
   void cmd_cut();
   void cmd_paste();
   void cmd_end_of_line();
@@ -229,6 +230,7 @@ class Editor : public TextBufferObserver {
   bool m_goal_valid = false;   // a vertical move has recorded the screen column
   int m_goal_column = 0;       // 0-based screen column vertical moves keep
   int m_block_line = 0, m_block_column = 0;
+  int m_block_end_line = 0, m_block_end_column = 0;  // ^K K's mark, 0 when none
   std::vector<std::string> m_cut;
   std::string m_undelete;
   std::string m_pattern;
