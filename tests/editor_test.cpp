@@ -1017,6 +1017,7 @@ TEST_F(EditorTest, DrawCompilesAndShowsTheMessagesOfTheCompile) {
   EXPECT_EQ(sys.context.graphics.pages_closed, 1);
   EXPECT_FALSE(sys.context.screen_device.graphics_active());
   EXPECT_EQ(sys.row(3), " size 10 10");
+  EXPECT_EQ(status(), kHelpLine);  // not "KVEL V3.2d,  Running..." any more
 
   // A bad line: the question, declined with y, then the error list until a key.
   set_lines({"size 10 10", "amove 1 +"});

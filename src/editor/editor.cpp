@@ -577,6 +577,8 @@ void Editor::cmd_shell() {
 void Editor::draw_script() {
   whole_screen_cleared();
   if (tools.compile_and_run) tools.compile_and_run();
+  // "Compiling..." and "Running..." said what was going on; that is over now.
+  restore_help_line();
   if (m_services.messages.stored_count() > 0) show_error_list();
 }
 
