@@ -206,6 +206,13 @@ TEST_F(FormsTest, AChangeTouchesOnlyItsOwnWords) {
        set(7, "fill", "x1,d2 color red"), {"begin graph", "fill x1,d2 color red", "end graph"}},
       {"the position", {"amove 1 1", "begin graph", "end graph"}, set(0, "position", "4"),
        {"amove 4 1", "begin graph", "end graph"}},
+      // A word added after a word in open quotes, or after a word that lacks its value,
+      // would be read otherwise: it goes on a line of its own.
+      {"after open quotes", {"begin graph", "d1 marker dot key \"open", "end graph"},
+       set(0, "d1 color", "red"),
+       {"begin graph", "\td1 color red", "d1 marker dot key \"open", "end graph"}},
+      {"after a word without its value", {"begin graph", "xaxis max", "end graph"},
+       set(0, "xaxis min", "1"), {"begin graph", "\txaxis min 1", "xaxis max", "end graph"}},
       {"a position for a block without one", {"begin graph", "end graph"},
        [](FormsTest& t) {
          t.field(0, "position", 0).value = "2";

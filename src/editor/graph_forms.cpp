@@ -316,6 +316,11 @@ void GraphForms::read_line(int index) {
     return text.substr(span.begin, span.end - span.begin);
   };
   int count = std::min(tokens.count(), static_cast<int>(spans.size()));
+  if (!spans.empty()) {
+    std::string_view words(text.data(), spans.back().end);
+    m_block[static_cast<std::size_t>(index)].closed =
+        std::count(words.begin(), words.end(), '"') % 2 != 0;
+  }
   if (count == 0) {
     if (text.find('!') != std::string::npos) store_xtra(index, less_one_tab(text));
     return;  // a comment, or a blank line
@@ -400,7 +405,12 @@ void GraphForms::read_line(int index) {
       }
       if (s != v) continue;
       if (field.kind == kWriteWord || field.kind == kWriteQuotedWord) {
-        if (k + 1 > count) continue;  // a word that lacks its value stays as written
+        if (k + 1 > count) {
+          // A word that lacks its value stays as written; a word added after it would be
+          // read as its value.
+          m_block[static_cast<std::size_t>(index)].closed = true;
+          continue;
+        }
         std::string value = raw(k + 1);
         if (field.kind == kWriteQuotedWord || value.starts_with('"')) value = read_graph_text(value);
         take(field, candidate.order, {index, k, k + 1}, value);
@@ -491,9 +501,11 @@ bool GraphForms::apply_changes() {
   // The line to add words of `word` to: the first of the block read as that word, else a new
   // line in the forms' order.
   auto words_of = [&](std::string_view word, int order) -> std::vector<std::string>& {
-    for (int j = 0; j < lines; ++j)
-      if (m_block[static_cast<std::size_t>(j)].word == word && !changes[static_cast<std::size_t>(j)].deleted)
+    for (int j = 0; j < lines; ++j) {
+      const BlockLine& line = m_block[static_cast<std::size_t>(j)];
+      if (line.word == word && !line.closed && !changes[static_cast<std::size_t>(j)].deleted)
         return changes[static_cast<std::size_t>(j)].appended;
+    }
     for (NewLine& line : added)
       if (line.word == word) return line.appended;
     added.push_back({"\t" + std::string(word), std::string(word), -1, order, {}});

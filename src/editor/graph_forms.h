@@ -82,6 +82,9 @@ class GraphForms : private FormCommands {
     std::string text;
     std::string word;
     int last_field = -1;  // the greatest field order read from it
+    // Words added after its last word would be read otherwise: that word runs in quotes to
+    // the line's end, or it is a word that lacks its value.
+    bool closed = false;
   };
   static bool differs(const FormField& field, const ReadState& was);
   void read_line(int index);
