@@ -1064,6 +1064,21 @@ TEST_F(EditorTest, Utf8CharactersAreShownTypedAndSavedAsCharacters) {
   EXPECT_EQ(sys.scratch.read("u.vel"), "text \xc3\xbc\xe2\x82\xac!\n\xe9t\xe9\n");
 }
 
+// A prompt's answer is edited by characters too: Backspace takes a UTF-8 character whole,
+// and the prompt row shows it as one cell.
+TEST_F(EditorTest, PromptsEditUtf8Characters) {
+  set_lines({"a", "b"});
+  keys({kF4, key_for_char('a'), byte_key(0xc3), byte_key(0xa9), key_for_char('b')});
+  EXPECT_FALSE(run());
+  EXPECT_EQ(sys.screen.cell(static_cast<int>(std::string("New vel file name ").size()) + 2, 24).ch,
+            0x82);  // é, one cell
+  keys({kF4, key_for_char('a'), byte_key(0xc3), byte_key(0xa9), key_for_char('b'), kLeft,
+        kBackspace, kEnter});
+  EXPECT_FALSE(run());
+  EXPECT_EQ(buffer.current_file(), "ab.vel");
+  EXPECT_TRUE(sys.scratch.exists("ab.vel"));
+}
+
 // F9 left at the selection list changes nothing: the buffer is not marked changed.
 TEST_F(EditorTest, F9OpensTheGraphFormsAndLeftAtOnceChangesNothing) {
   set_lines({"a", "b"});

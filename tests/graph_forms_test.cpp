@@ -580,6 +580,20 @@ TEST_F(ChooserTest, LongValuesStayInTheirFieldAndCtrlYClearsIt) {
   EXPECT_LE(sys.row(3).size(), 57u) << sys.row(3);
 }
 
+// A form's value is shown and edited by characters: a UTF-8 name is one cell a character,
+// and Backspace takes a character whole.
+TEST_F(ChooserTest, FormValuesAreEditedByCharacters) {
+  std::filesystem::create_directory(sys.scratch.file("caf\xc3\xa9"));
+  sys.scratch.write("caf\xc3\xa9/x.vel", "");
+  std::string result;
+  repeat(kBackspace, 5);  // "*.vel" gone
+  type("caf\xc3\xa9\xc3\xa9");
+  keys({kBackspace, kEnter, kEnter});
+  EXPECT_EQ(chooser.choose_file(result, "*.vel"), 0);
+  EXPECT_EQ(result, "x.vel");
+  EXPECT_EQ(sys.files.root(), sys.scratch.path() + "/caf\xc3\xa9/");
+}
+
 // Enter on the specification applies it and stays in the chooser: in an empty, a missing or
 // an unreadable directory no pattern ever comes back as a name, and only Esc leaves.
 TEST_F(ChooserTest, EnterOnTheSpecificationNeverGivesThePattern) {

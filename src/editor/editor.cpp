@@ -62,18 +62,14 @@ std::vector<platform::Cell> display_cells(std::string_view text, std::uint8_t at
   std::vector<platform::Cell> cells;
   const std::size_t width = static_cast<std::size_t>(Editor::kTextWidth);
   for (std::size_t i = 0; i < text.size() && cells.size() <= width;) {
-    platform::Utf8Char ch = platform::utf8_char_at(text, i);
+    std::size_t length = platform::char_length_at(text, i);
     if (text[i] == '\t') {
       do cells.push_back({' ', attribute, 0});
       while (cells.size() % Editor::kTabWidth != 0);
-    } else if (ch.length) {
-      int byte = platform::unicode_to_cp437(ch.code);
-      cells.push_back({static_cast<std::uint8_t>(byte >= 0 ? byte : '?'), attribute,
-                       byte >= 0 ? 0 : ch.code});
     } else {
-      cells.push_back({static_cast<std::uint8_t>(text[i]), attribute, 0});
+      cells.push_back(platform::cells_of_text(text.substr(i, length), attribute).front());
     }
-    i += ch.length ? ch.length : 1;
+    i += length;
   }
   if (cells.size() > width) {
     cells.resize(width);

@@ -9,6 +9,7 @@
 #include "editor/editor_texts.h"
 #include "base/console.h"
 #include "base/messages.h"
+#include "platform/utf8.h"
 
 namespace kvel {
 
@@ -98,14 +99,19 @@ int Editor::edit_answer(std::string& buffer, const AnswerField& field) {
       case kCmdEnter: return 0;
       case kCmdQuit:
       case kCmdExit: return 1;
+      // The cursor moves over and Backspace deletes whole UTF-8 characters.
       case kCmdLeft:
-        if (cursor > 0) --cursor;
+        cursor = platform::char_start_before(buffer, cursor);
         break;
       case kCmdRight:
-        if (cursor < buffer.size()) ++cursor;
+        if (cursor < buffer.size()) cursor += platform::char_length_at(buffer, cursor);
         break;
       case kCmdBackspace:
-        if (cursor > 0) buffer.erase(--cursor, 1);
+        if (cursor > 0) {
+          std::size_t start = platform::char_start_before(buffer, cursor);
+          buffer.erase(start, cursor - start);
+          cursor = start;
+        }
         break;
       case kCmdUp:
       case kCmdDown:
@@ -135,12 +141,17 @@ int Editor::edit_answer(std::string& buffer, const AnswerField& field) {
 void Editor::draw_answer(const std::string& buffer, const AnswerField& field, std::size_t cursor,
                          std::size_t& offset) {
   std::size_t width = static_cast<std::size_t>(std::max(field.width, 1));
-  if (cursor < offset) offset = cursor;
-  if (cursor >= offset + width) offset = cursor - width + 1;
-  std::string cells = buffer.substr(std::min(offset, buffer.size()), width);
-  cells.resize(width, ' ');
-  m_services.screen.write_at(field.column, field.row, cells, field.attribute);
-  m_services.screen.goto_xy(field.column + static_cast<int>(cursor - offset), field.row);
+  offset = std::min(offset, cursor);
+  // `offset` and `cursor` are byte indexes; the room is counted in characters.
+  auto characters = [&](std::size_t from, std::size_t to) {
+    return platform::cells_of_text(std::string_view(buffer).substr(from, to - from), 0).size();
+  };
+  while (characters(offset, cursor) >= width) offset += platform::char_length_at(buffer, offset);
+  std::vector<platform::Cell> cells =
+      platform::cells_of_text(std::string_view(buffer).substr(offset), field.attribute);
+  cells.resize(width, platform::Cell{' ', field.attribute, 0});
+  m_services.screen.write_cells(field.column, field.row, cells);
+  m_services.screen.goto_xy(field.column + static_cast<int>(characters(offset, cursor)), field.row);
 }
 
 // editor_printf: formats into 200 bytes and prints at the cursor as the console does.

@@ -10,6 +10,7 @@
 #include "editor/form_host.h"
 #include "editor/forms_texts.h"
 #include "platform/text_screen.h"
+#include "platform/utf8.h"
 
 namespace kvel {
 
@@ -52,16 +53,18 @@ void FormRunner::draw_form(FormEntry& entry) {
 void FormRunner::show_field(FormField& field, bool current) {
   if (field.is_toggle()) field.value = toggle_text(field.type);
   int x = field.x + label_length(field);
-  int length = static_cast<int>(field.value.size());
   if (current) {
     m_cursor = field.value.size();
     m_offset = 0;
     place_cursor(field);
     return;
   }
-  if (!field.value.empty() && field.width > 0)
-    m_screen.write_at(x, field.y, std::string_view(field.value).substr(0, static_cast<std::size_t>(field.width)),
-                      kValueAttribute);
+  std::vector<platform::Cell> cells = platform::cells_of_text(field.value, kValueAttribute);
+  int length = static_cast<int>(cells.size());
+  if (!cells.empty() && field.width > 0) {
+    if (length > field.width) cells.resize(static_cast<std::size_t>(field.width));
+    m_screen.write_cells(x, field.y, cells);
+  }
   if (field.width - length > 0)
     m_screen.write_at(x + length, field.y,
                       std::string(static_cast<std::size_t>(field.width - length), kFillChar),
@@ -72,17 +75,26 @@ void FormRunner::show_field(FormField& field, bool current) {
 // value longer than its field shows the part around the cursor, so that it never runs over
 // the fields after it (a field of width 0 shows its whole value while current).
 void FormRunner::place_cursor(const FormField& field) {
+  // The cursor and the first byte shown are byte indexes; the room is counted in characters.
+  const std::string& value = field.value;
+  auto characters = [&](std::size_t from, std::size_t to) {
+    return platform::cells_of_text(std::string_view(value).substr(from, to - from), 0).size();
+  };
   std::size_t width = static_cast<std::size_t>(std::max(field.width, 0));
-  if (width == 0 || field.value.size() <= width) {
+  m_cursor = std::min(m_cursor, value.size());
+  if (width == 0 || characters(0, value.size()) <= width) {
     m_offset = 0;
   } else {
-    if (m_cursor < m_offset) m_offset = m_cursor;
-    if (m_cursor > m_offset + width) m_offset = m_cursor - width;
+    m_offset = std::min(m_offset, m_cursor);
+    while (characters(m_offset, m_cursor) > width)
+      m_offset += platform::char_length_at(value, m_offset);
   }
-  std::string cells = width == 0 ? field.value : field.value.substr(m_offset, width);
-  if (cells.size() < width) cells.append(width - cells.size(), static_cast<char>(kFillChar));
-  m_screen.write_at(field.x + label_length(field), field.y, cells, kCurrentAttribute);
-  int x = field.x + label_length(field) + static_cast<int>(m_cursor - m_offset);
+  std::vector<platform::Cell> cells =
+      platform::cells_of_text(std::string_view(value).substr(m_offset), kCurrentAttribute);
+  if (width > 0 && cells.size() > width) cells.resize(width);
+  if (cells.size() < width) cells.resize(width, platform::Cell{kFillChar, kCurrentAttribute, 0});
+  m_screen.write_cells(field.x + label_length(field), field.y, cells);
+  int x = field.x + label_length(field) + static_cast<int>(characters(m_offset, m_cursor));
   m_screen.set_window(1, kFormTop, platform::TextScreen::kColumns, kFormBottom);
   m_screen.goto_xy(std::min(x, platform::TextScreen::kColumns), field.y);
 }
@@ -114,7 +126,7 @@ bool FormRunner::handle_key(FormEntry& entry, FormCommands& commands, int code, 
     // While editing, Left and Right move in the value and, at its ends, on to the next field.
     case kCmdLeft:
       if (m_editing && m_cursor > 0) {
-        --m_cursor;
+        m_cursor = platform::char_start_before(field.value, m_cursor);
         place_cursor(field);
       } else {
         move_across(entry, -1);
@@ -122,7 +134,7 @@ bool FormRunner::handle_key(FormEntry& entry, FormCommands& commands, int code, 
       return false;
     case kCmdRight:
       if (m_editing && m_cursor < field.value.size()) {
-        ++m_cursor;
+        m_cursor += platform::char_length_at(field.value, m_cursor);
         place_cursor(field);
       } else {
         move_across(entry, 1);
@@ -306,8 +318,8 @@ void FormRunner::clear_value(FormField& field) {
 // Backspace: the character before the cursor goes; editing is on either way.
 void FormRunner::backspace(FormField& field) {
   if (!field.value.empty() && m_cursor > 0 && m_cursor <= field.value.size()) {
-    field.value.erase(m_cursor - 1, 1);
-    std::size_t cursor = m_cursor - 1;
+    std::size_t cursor = platform::char_start_before(field.value, m_cursor);
+    field.value.erase(cursor, m_cursor - cursor);
     show_field(field, true);
     m_cursor = cursor;
     place_cursor(field);

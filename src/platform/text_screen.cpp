@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/utf8.h"
+
 namespace kvel::platform {
 
 TextScreen::TextScreen() { m_cells.fill(Cell{}); }
@@ -181,6 +183,23 @@ int unicode_to_cp437(char32_t ch) {
   for (int i = 0; i < 129; ++i)
     if (kCp437High[i] == ch) return 127 + i;
   return -1;
+}
+
+std::vector<Cell> cells_of_text(std::string_view text, std::uint8_t attribute) {
+  std::vector<Cell> cells;
+  for (std::size_t i = 0; i < text.size();) {
+    Utf8Char ch = utf8_char_at(text, i);
+    if (ch.length == 0) {
+      cells.push_back({static_cast<std::uint8_t>(text[i]), attribute, 0});
+      ++i;
+      continue;
+    }
+    int byte = unicode_to_cp437(ch.code);
+    cells.push_back({static_cast<std::uint8_t>(byte >= 0 ? byte : '?'), attribute,
+                     byte >= 0 ? 0 : ch.code});
+    i += ch.length;
+  }
+  return cells;
 }
 
 }  // namespace kvel::platform

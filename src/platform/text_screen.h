@@ -135,6 +135,10 @@ class TextScreen {
   std::function<void(std::string_view)> m_echo;
 };
 
+// The cells that show `text`: a valid UTF-8 character one cell (its code page 437 byte, or a
+// `wide` cell for a character beyond code page 437), every other byte a cell of its own.
+std::vector<Cell> cells_of_text(std::string_view text, std::uint8_t attribute);
+
 // The Unicode character that shows byte `ch` of code page 437.
 char32_t cp437_to_unicode(std::uint8_t ch);
 // The code page 437 byte for a Unicode character typed on the terminal, or -1.
