@@ -1079,6 +1079,15 @@ TEST_F(EditorTest, PromptsEditUtf8Characters) {
   EXPECT_TRUE(sys.scratch.exists("ab.vel"));
 }
 
+// A line longer than the editor's limit, as it came from its file, can still be edited.
+TEST_F(EditorTest, ALongLineFromTheFileCanBeEdited) {
+  sys.scratch.write("long.vel", "! " + std::string(300, 'x') + "\nsize 1 1\n");
+  buffer.load_script("long.vel");
+  keys({kEnd, key_for_char('y'), kF2});
+  EXPECT_FALSE(run());
+  EXPECT_EQ(sys.scratch.read("long.vel"), "! " + std::string(300, 'x') + "y\nsize 1 1\n");
+}
+
 // F9 left at the selection list changes nothing: the buffer is not marked changed.
 TEST_F(EditorTest, F9OpensTheGraphFormsAndLeftAtOnceChangesNothing) {
   set_lines({"a", "b"});

@@ -196,7 +196,7 @@ void Editor::insert_character(int code) {
   }
   code = typed_byte(code);
   std::string text = line(cursor_line);
-  if (!fits(text.size() + 1)) return;
+  if (!fits(text.size() + 1, text.size())) return;
   text.insert(static_cast<std::size_t>(cursor_column - 1), 1, static_cast<char>(code));
   m_services.buffer.replace_line(cursor_line, text);
   ++cursor_column;
@@ -331,7 +331,7 @@ void Editor::cmd_backspace() {
   }
   std::string previous = line(cursor_line - 1);
   std::string current = line(cursor_line);
-  if (!fits(previous.size() + current.size())) return;
+  if (!fits(previous.size() + current.size(), std::max(previous.size(), current.size()))) return;
   buffer.replace_line(cursor_line - 1, previous + current);
   buffer.delete_line(cursor_line);
   --cursor_line;
@@ -425,7 +425,7 @@ void Editor::cmd_paste() {
   std::string head = text.substr(0, at);
   std::string tail = text.substr(at);
   if (m_cut.size() == 1) {
-    if (!fits(text.size() + m_cut.front().size())) return;
+    if (!fits(text.size() + m_cut.front().size(), text.size())) return;
     buffer.replace_line(cursor_line, head + m_cut.front() + tail);
     cursor_column += static_cast<int>(m_cut.front().size());
     return;
@@ -669,9 +669,11 @@ void Editor::whole_screen_cleared() {
 // A copy of line n to edit.
 std::string Editor::line(int n) const { return std::string(m_services.buffer.line_text(n)); }
 
-// True when a line of `length` characters is allowed; otherwise says so.
-bool Editor::fits(std::size_t length) {
+// True when a line of `length` characters is allowed; otherwise says so. A line that is
+// already longer (`already`, as it came from its file) may still be edited.
+bool Editor::fits(std::size_t length, std::size_t already) {
   if (length <= static_cast<std::size_t>(kLineLimit)) return true;
+  if (already > static_cast<std::size_t>(kLineLimit)) return true;
   char text[80];
   std::snprintf(text, sizeof text, texts::kLineTooLongFormat, kLineLimit);
   show_status(text);

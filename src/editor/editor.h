@@ -202,7 +202,7 @@ class Editor : public TextBufferObserver {
 
   // Editing helpers.
   std::string line(int n) const;
-  bool fits(std::size_t length);
+  bool fits(std::size_t length, std::size_t already = 0);
   bool insert_lines(int n, const std::vector<std::string>& texts);
   void vertical_move(int delta, const char* past_end_message);
   void search();
