@@ -174,57 +174,13 @@ void TextBuffer::load_script(std::string_view name) {
   if (m_current_file.find('.') == std::string::npos) m_current_file += kScriptExtension;
   m_cut_file.clear();
   m_cut_at_line = 0;
-  int file_lines = 0;  // lines of the file read so far
+  m_new_line_end = LineEnd::Lf;
 
   int error = 0;
-  m_new_line_end = LineEnd::Lf;
   platform::File file = m_services.files.open_read(m_current_file, error);
   const bool read = file.is_open();
   if (read) {
-    // Every line whole, whatever its length, ending at a newline; a carriage return just
-    // before the newline belongs to the line end. Bytes after the last newline are a last
-    // line without a line end.
-    std::vector<char> chunk(64 * 1024);
-    std::string piece;
-    bool first_end = true;
-    auto append = [&](LineEnd end) {
-      ++file_lines;
-      if (first_end && end != LineEnd::None) {
-        m_new_line_end = end;
-        first_end = false;
-      }
-      if (m_cut_at_line == 0) {
-        int before = m_count;
-        append_loaded(piece, end);
-        // A full table refuses the line; the rest of the file is not read, and the buffer
-        // remembers that it does not hold the whole file.
-        if (m_count == before) m_cut_at_line = file_lines;
-      }
-      piece.clear();
-    };
-    std::size_t got = 0;
-    while (m_cut_at_line == 0 &&
-           (got = std::fread(chunk.data(), 1, chunk.size(), file.stream())) > 0) {
-      const char* bytes = chunk.data();
-      const char* stop = bytes + got;
-      while (bytes < stop) {
-        const char* newline = static_cast<const char*>(std::memchr(bytes, '\n', stop - bytes));
-        if (!newline) {
-          piece.append(bytes, stop);
-          break;
-        }
-        piece.append(bytes, newline);
-        bytes = newline + 1;
-        LineEnd end = LineEnd::Lf;
-        if (!piece.empty() && piece.back() == '\r') {
-          piece.pop_back();
-          end = LineEnd::CrLf;
-        }
-        append(end);
-        if (m_cut_at_line) break;
-      }
-    }
-    if (!piece.empty()) append(LineEnd::None);
+    read_lines(file.stream());
     m_services.files.close(file);
     if (m_cut_at_line) m_cut_file = m_services.files.resolve(m_current_file);
   } else if (error == ENOENT || error == ENOTDIR) {
@@ -238,9 +194,72 @@ void TextBuffer::load_script(std::string_view name) {
     m_services.status.show(texts::kPressReturn);
     m_services.keyboard.read_key();
   }
+  end_load(read);
+}
 
-  // A file of no lines or one gets the page size and an empty line; a file that was read
-  // keeps them as fillers, so that its save stays byte for byte until they are edited.
+void TextBuffer::load_stream(std::FILE* stream, std::string_view name) {
+  m_changed = false;
+  m_current_file = std::string(name);
+  m_cut_file.clear();
+  m_cut_at_line = 0;
+  m_new_line_end = LineEnd::Lf;
+  read_lines(stream);
+  if (m_cut_at_line) m_cut_file = m_current_file;
+  end_load(true);
+}
+
+// read_lines: the stream's lines appended, up to a full line table. Every line whole,
+// whatever its length, ending at a newline; a carriage return just before the newline
+// belongs to the line end. Bytes after the last newline are a last line without a line end.
+// The first line end met is the kind of the lines the editor makes.
+void TextBuffer::read_lines(std::FILE* stream) {
+  int file_lines = 0;  // lines of the file read so far
+  std::vector<char> chunk(64 * 1024);
+  std::string piece;
+  bool first_end = true;
+  auto append = [&](LineEnd end) {
+    ++file_lines;
+    if (first_end && end != LineEnd::None) {
+      m_new_line_end = end;
+      first_end = false;
+    }
+    if (m_cut_at_line == 0) {
+      int before = m_count;
+      append_loaded(piece, end);
+      // A full table refuses the line; the rest of the file is not read, and the buffer
+      // remembers that it does not hold the whole file.
+      if (m_count == before) m_cut_at_line = file_lines;
+    }
+    piece.clear();
+  };
+  std::size_t got = 0;
+  while (m_cut_at_line == 0 && (got = std::fread(chunk.data(), 1, chunk.size(), stream)) > 0) {
+    const char* bytes = chunk.data();
+    const char* stop = bytes + got;
+    while (bytes < stop) {
+      const char* newline = static_cast<const char*>(std::memchr(bytes, '\n', stop - bytes));
+      if (!newline) {
+        piece.append(bytes, stop);
+        break;
+      }
+      piece.append(bytes, newline);
+      bytes = newline + 1;
+      LineEnd end = LineEnd::Lf;
+      if (!piece.empty() && piece.back() == '\r') {
+        piece.pop_back();
+        end = LineEnd::CrLf;
+      }
+      append(end);
+      if (m_cut_at_line) break;
+    }
+  }
+  if (!piece.empty()) append(LineEnd::None);
+}
+
+// end_load: a buffer has at least its first line and an empty one; the screen starts at the
+// top. Lines read from a file keep those two as fillers, so that its save stays byte for byte
+// until they are edited.
+void TextBuffer::end_load(bool read) {
   if (m_count == 0) {
     insert_line(1, kFirstLine);
     m_lines[1].filler = read;

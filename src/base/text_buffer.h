@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -82,6 +83,8 @@ class TextBuffer {
 
   // Appends the lines of a file (the caller releases the old lines first).
   void load_script(std::string_view name);
+  // Appends the lines read from `stream` (standard input, say), as a script called `name`.
+  void load_stream(std::FILE* stream, std::string_view name);
   // Writes the buffer to the current file; true when the file was replaced. A buffer whose
   // load was cut is not written over the file it came from (another name is fine).
   bool save_script();
@@ -119,6 +122,8 @@ class TextBuffer {
   int write_lines(Write&& write) const;
   void append_loaded(std::string_view text, LineEnd end);
   void grow(int capacity);
+  void read_lines(std::FILE* stream);
+  void end_load(bool read);
   void store(int n, std::string_view text);
   bool write_temp_file(const std::string& temp, const platform::FileInfo& original);
   void report_save_failure(const std::string& what, const std::string& reason);

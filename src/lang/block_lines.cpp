@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "lang/command_table.h"
+#include "lang/program_store.h"
 #include "base/record.h"
 #include "base/tokenizer.h"
 #include "base/messages.h"
@@ -23,9 +24,9 @@ std::uint32_t word_of(std::span<const std::uint32_t> record, int index) {
 
 }  // namespace
 
-BlockLineReader::BlockLineReader(RecordOfLine record_of_line, Tokenizer& tokenizer,
+BlockLineReader::BlockLineReader(const ProgramStore& program, Tokenizer& tokenizer,
                                  Messages& messages)
-    : m_record_of_line(std::move(record_of_line)), m_tokenizer(tokenizer), m_messages(messages) {
+    : m_program(program), m_tokenizer(tokenizer), m_messages(messages) {
   m_line.reserve(kLineBufferSize);
 }
 
@@ -35,14 +36,16 @@ bool BlockLineReader::next_block_text(BlockPosition& position, std::string& text
   if (word_of(position.record, position.index - 1) == layout::kBlockEnd) {
     position.line -= 1;
     // What the block's end does is about its end line.
-    if (m_source_line) m_messages.set_line(m_source_line(position.line));
+    m_messages.set_line(m_program.source_line(position.line));
     text.clear();
     return false;
   }
-  if (m_source_line) m_messages.set_line(m_source_line(position.line - 1));
+  // The line read is the program's line before `position.line`; a message about it names
+  // and quotes that line of the editor.
+  m_messages.set_line(m_program.source_line(position.line - 1));
   text = position.index >= 0 ? read_text(position.record, position.index) : std::string_view{};
   if (text.size() > kLineBufferSize - 1) text.resize(kLineBufferSize - 1);
-  position.record = m_record_of_line(position.line);
+  position.record = m_program.record(position.line);
   position.line += 1;
   position.index = 0;
   return true;

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,6 +13,7 @@
 namespace kvel {
 
 class Messages;
+class ProgramStore;
 class Tokenizer;
 class TokenTable;
 
@@ -26,14 +26,12 @@ struct BlockPosition {
   int line = 0;
 };
 
-// The compiled program's record of a line; empty for a line that has none.
-using RecordOfLine = std::function<std::span<const std::uint32_t>(int line)>;
-
 class BlockLineReader {
  public:
   static constexpr std::size_t kLineBufferSize = 200;  // a line copy, its zero byte included
 
-  BlockLineReader(RecordOfLine record_of_line, Tokenizer& tokenizer, Messages& messages);
+  // Reads the lines of the compiled program `program`.
+  BlockLineReader(const ProgramStore& program, Tokenizer& tokenizer, Messages& messages);
 
   // Prepares a block's first line. The token table already reads every token beyond the
   // count of its line as a blank, so nothing is left to clear; kept so that block readers
@@ -54,20 +52,14 @@ class BlockLineReader {
   // "Expecting another text in pcode (5) , got %ld \n" and gives false.
   bool check_block_record(BlockPosition& position);
 
-  // The editor line of a program line; given, each block line read becomes the message line,
-  // so that a message about it names and quotes that line.
-  void set_source_lines(std::function<int(int line)> source_line) {
-    m_source_line = std::move(source_line);
-  }
 
   // The text of the line last read, at most kLineBufferSize - 1 bytes.
   std::string_view line() const { return m_line; }
 
  private:
-  RecordOfLine m_record_of_line;
+  const ProgramStore& m_program;
   Tokenizer& m_tokenizer;
   Messages& m_messages;
-  std::function<int(int line)> m_source_line;
   std::string m_line;
 };
 
