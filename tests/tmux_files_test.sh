@@ -91,6 +91,13 @@ keys Enter
 wait_for "F1-Help"
 keys Q
 wait_for "Qbogus25 1"
+# F5 shows the same list again, and it scrolls the same way.
+keys F5
+wait_for "Press any key to continue"
+keys PageDown PageDown PageDown
+wait_for "BOGUS25"
+keys Escape
+wait_for "Qbogus25 1"
 keys Escape
 wait_for "Changes not saved"
 keys n
