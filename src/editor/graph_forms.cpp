@@ -26,6 +26,7 @@ constexpr int kSelectLabelRow = 1, kExitLabelRow = 22, kSelectLabelColumn = 2;
 constexpr std::size_t kPrintfBufferSize = 200;
 constexpr const char* kDataPattern = "*.dat";
 constexpr const char* kXtraWord = "xtra";
+constexpr int kTableReserve = 10;  // entries the line table keeps free (its refusal margin)
 
 std::string lower(std::string_view text) {
   std::string lowered(text);
@@ -613,6 +614,11 @@ bool GraphForms::apply_changes() {
   std::stable_sort(added.begin(), added.end(),
                    [](const NewLine& a, const NewLine& b) { return a.order < b.order; });
 
+  // The line table takes every new line (and an amove line), or nothing is changed.
+  if (m_buffer.count() + static_cast<int>(added.size()) + 1 > TextBuffer::kMaxCapacity - kTableReserve) {
+    m_host.show_status(texts::kWriteRefused);
+    return false;
+  }
   // From the bottom up, so that the buffer lines of the block above stay where they are.
   for (int j = lines - 1; j >= -1; --j) {
     int at = m_begin_line + 1 + j;  // the buffer line of block line j (the begin line for -1)
