@@ -164,12 +164,87 @@ TEST_F(TypesetterTest, MacrosExpand) {
   EXPECT_TRUE(problems().empty());
 }
 
+TEST_F(TypesetterTest, AReplacementKeepsItsControlWordApartFromTheLettersAfterIt) {
+  struct Case {
+    const char* defs;
+    const char* text;
+    const char* same_as;
+  };
+  const Case cases[] = {
+      {"\\chardef{~}{\\hfill}", "a~b", "a\\hfill b"},
+      {"", "line one\\\\line two", "line one\\newline line two"},
+      // A replacement that starts with letters after a control word.
+      {"\\def\\h{\\hfill}\\def\\w{value}", "\\h\\w", "\\hfill value"},
+      {"\\def\\w{value}", "name\\hfill\\w", "name\\hfill value"},
+      // An escaped backslash before the letters is no control word: nothing is put between.
+      {"\\def\\y{y}", "\\\\\\y", "\\newline y"},
+  };
+  for (const Case& c : cases) {
+    sys.context.messages.clear_for_compile();
+    ts.compile_textdef(c.defs);
+    EXPECT_EQ(joined(c.text), joined(c.same_as)) << c.defs << " " << c.text;
+    EXPECT_TRUE(problems().empty()) << c.text << ": " << (problems().empty() ? "" : problems()[0]);
+  }
+  // A script's argument after such a control word is still the letter.
+  ts.compile_textdef("\\def\\s{\\sup}");
+  EXPECT_EQ(joined("x\\s a"), joined("x\\sup{a}"));
+}
+
+TEST_F(TypesetterTest, LongTextsAreSetWhole) {
+  // 160 x_i^2 make 320 replacements of ^ and _ without any loop.
+  std::string many;
+  for (int i = 0; i < 160; ++i) many += "x_i^2 ";
+  const std::vector<std::string> lines = listing(many);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "char 1 50 0.35"), 160);
+  EXPECT_FALSE(said("Loop in text macros"));
+  // 10,000 characters give 10,000 char entries.
+  const std::vector<std::string> long_text = listing(std::string(10000, 'a'));
+  EXPECT_EQ(std::count(long_text.begin(), long_text.end(), "char 1 97 0.5"), 10000);
+  EXPECT_TRUE(problems().empty());
+}
+
+TEST_F(TypesetterTest, HfillFillsTheLastLineOfATextWithAWidth) {
+  struct Case {
+    const char* text;
+    double width;
+    const char* pcode;
+  };
+  const Case cases[] = {
+      // Before a newline: "name" and "value" 2 wide each, the hfill takes the other 1.
+      {"aaaa\\hfill bbbb\\newline c", 5,
+       "height 1\nchar 1 97 0.5\nchar 1 97 0.5\nchar 1 97 0.5\nchar 1 97 0.5\nsetglue 1 10 10\n"
+       "char 1 98 0.5\nchar 1 98 0.5\nchar 1 98 0.5\nchar 1 98 0.5\nmove -5 -1\nchar 1 99 0.5\n"},
+      // The last line: flush right; its blanks keep their width.
+      {"a b\\hfill c", 5,
+       "height 1\nchar 1 97 0.5\nsetglue 0.3 1 0.5\nchar 1 98 0.5\nsetglue 3.2 10 10\n"
+       "char 1 99 0.5\n"},
+      // Without a width an hfill takes no room, as before.
+      {"a\\hfill b", 0, "height 1\nchar 1 97 0.5\nsetglue 0 10 10\nchar 1 98 0.5\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(joined(c.text, c.width), c.pcode) << c.text;
+}
+
+TEST_F(TypesetterTest, AMacroArgumentMarkerPastEightIsReported) {
+  ts.compile_textdef("\\def\\nine#1#2#3#4#5#6#7#8#9{#1}");
+  EXPECT_TRUE(said("Macro arguments are #1 to #8, not #9 {nine}"));
+  EXPECT_EQ(ts.definitions().find_macro("nine"), nullptr);
+  ts.compile_textdef("\\def\\eight#1#2#3#4#5#6#7#8{#8}");
+  ASSERT_NE(ts.definitions().find_macro("eight"), nullptr);
+  EXPECT_EQ(ts.definitions().find_macro("eight")->arguments, 8);
+}
+
 TEST_F(TypesetterTest, CharacterDefinitionsLastUntilTheNextDrawing) {
   ts.compile_textdef("\\chardef{~}{\\hfill}");
   EXPECT_EQ(joined("~"), "height 1\nsetglue 0 10 10\n");
   g.reset_graphics_state();  // a new drawing starts
   EXPECT_EQ(joined("~"), "height 1\nchar 1 126 0.5\n");
   EXPECT_EQ(joined("x^2"), joined("x\\sup{2}"));  // ^ keeps its definition
+}
+
+std::string repeated(std::string_view piece, int times) {
+  std::string all;
+  for (int i = 0; i < times; ++i) all += piece;
+  return all;
 }
 
 TEST_F(TypesetterTest, LimitsAreReportedAndStopTheText) {
@@ -180,13 +255,17 @@ TEST_F(TypesetterTest, LimitsAreReportedAndStopTheText) {
   };
   const Case cases[] = {
       {"\\def\\a{\\a}", "\\a", "Loop in text macros"},
-      {"\\def\\d{\\d\\d" + std::string(80, 'a') + "}", "\\d", "Text too long after macro expansion"},
+      {"\\def\\a{\\b}\\def\\b{\\a}", "x\\a", "Loop in text macros"},
+      // A loop that moves on through its own text is caught by the count of the whole text.
+      {"\\def\\a{xy\\a}", "\\a", "Loop in text macros"},
+      {"\\def\\d{\\d\\d" + std::string(80, 'a') + "}", "\\d", "Loop in text macros"},
+      {"\\def\\e{" + std::string(90, 'a') + "}", repeated("\\e", 11200),
+       "Text too long after macro expansion"},
       {"", std::string(10, '{') + "a", "Too many begin group brackets"},
       {"", "\\" + std::string(21, 'q'), "Control sequence name too long"},
       {"", "\\sup{" + std::string(100, 'a') + "}", "Text argument too long"},
-      {"", "\\sup{" + std::string(90, 'a') + "}", "words of text p-code"},
-      {"", std::string(2000, 'a'), "more than 5000 words of text p-code"},
-      {"", std::string(8000, 'a'), "Text too long after macro expansion"},
+      {"", std::string(Typesetter::kPcodeWords / 3 + 1, 'a'), "words of text p-code"},
+      {"", std::string(Typesetter::kExpansionBytes, 'a'), "Text too long after macro expansion"},
       {"", "\\def\\p#1{" + std::string(120, 'a') + "}", "Text argument too long"},
   };
   for (const Case& c : cases) {
@@ -309,10 +388,11 @@ TEST_F(TypesetterTest, TableLinesBecomeCellsAtTheirColumns) {
     ctx.text_blocks.convert_table_line(c.line, 1.0, table);
     EXPECT_EQ(table, c.table) << c.line;
   }
-  // Past 3000 characters no more cells are added.
-  std::string table(3001, 'a');
+  // The table text grows with the table; only near the typesetter's limit of a text are no
+  // more cells added, and that is reported.
+  std::string table(TextBlocks::kTableLimit + 1, 'a');
   ctx.text_blocks.convert_table_line("x", 1.0, table);
-  EXPECT_EQ(table.size(), 3001u);
+  EXPECT_EQ(table.size(), TextBlocks::kTableLimit + 1);
   EXPECT_TRUE(said("Too much tabbing text in one go"));
 }
 
@@ -335,6 +415,19 @@ TEST_F(BlockScriptTest, TextBlocksSetTheirLinesAsOneText) {
   EXPECT_EQ(run({"size 10 10", "amove 1 5", "begin text", "a b", "c", "end text"}),
             (std::vector<std::string>{"move 1 5 char 1 97", "move 1.8 5 char 1 98",
                                       "move 1 4 char 1 99"}));
+}
+
+TEST_F(BlockScriptTest, LongTextAndTableBlocksAreDrawnWhole) {
+  // A text block of 40 lines of 60 letters, and a table of 40 rows of 3 cells.
+  std::vector<std::string> text = {"size 10 10", "amove 1 5", "begin text"};
+  for (int i = 0; i < 40; ++i) text.push_back(std::string(60, 'a'));
+  text.push_back("end text");
+  EXPECT_EQ(run(text).size(), 2400u);
+  std::vector<std::string> table = {"size 10 10", "amove 1 5", "begin table"};
+  for (int i = 0; i < 40; ++i) table.push_back("abc\tdef\tghi");
+  table.push_back("end table");
+  EXPECT_EQ(run(table).size(), 2400u + 360u);  // the script now holds both blocks
+  EXPECT_TRUE(problems().empty());
 }
 
 TEST_F(BlockScriptTest, TextBlocksWithAWidthRunTheirLinesTogether) {
@@ -478,11 +571,31 @@ TEST_F(TypesetterTest, DamagedInittexGivesTheBuiltInDefinitions) {
     t.init_typesetter();
     std::vector<std::string> m = one.messages();
     ASSERT_FALSE(m.empty()) << image.size();
-    EXPECT_NE(m.back().find("Damaged INITTEX file"), std::string::npos) << m.back();
+    EXPECT_TRUE(std::any_of(m.begin(), m.end(), [](const std::string& line) {
+      return line.find("Damaged INITTEX file") != std::string::npos;
+    }));
     EXPECT_EQ(t.definitions().find_macro("ab"), nullptr);
     EXPECT_EQ(t.definitions().family(1, 0).font, 0);
     EXPECT_NE(t.definitions().find_macro("\\"), nullptr);  // the built-in macros are there
   }
+}
+
+TEST(TypesetterFiles, ADamagedInittexNamesItsLongPathWhole) {
+  TestSystem one;
+  const std::string deep = "exe/" + std::string(120, 'd');
+  std::filesystem::create_directories(one.scratch.file(deep));
+  one.scratch.write(deep + "/inittex.ini", "junk");
+  Typesetter t(one.context.fonts, one.context.graphics, one.context.messages,
+               TypesetterFiles{one.context.files,
+                               [&](std::string_view name) {
+                                 return one.scratch.file(deep + "/" + std::string(name));
+                               },
+                               [](int) {}});
+  t.init_typesetter();
+  std::string shown;
+  for (const std::string& line : one.messages()) shown += line.substr(line.find(':') + 2);
+  EXPECT_NE(shown.find("{" + one.scratch.file(deep + "/inittex.ini") + "}"), std::string::npos)
+      << shown;
 }
 
 TEST_F(TypesetterTest, MissingInittexIsReportedOnce) {

@@ -165,6 +165,11 @@ int main(int argc, char** argv) {
   });
   kvel::platform::NullPresenter presenter;  // no display: the screen stays off screen
   kvel::Context context({system, files, screen, keyboard, presenter});
+  // The system's reason for a file that does not open goes to standard error, in every mode.
+  context.console.set_error_output([](std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
+  });
   // velrun never waits at the end of a drawing, so it has no interactive drawing mode.
   context.drawing_session.end_of_drawing = nullptr;
   // Messages shown in the status area of the screen are printed as well.

@@ -48,15 +48,20 @@ struct TypesetterFiles {
 
 class Typesetter {
  public:
-  static constexpr int kExpansionBytes = 8000;   // the text after macro expansion
-  static constexpr int kPcodeWords = 5000;       // the shared p-code buffer
-  static constexpr int kFragmentBytes = 1000;    // a super- or subscript's expansion
-  static constexpr int kFragmentWords = kFragmentBytes / 4;  // and its p-code
+  // The buffers grow with the text up to these limits (a text beyond one is reported).
+  static constexpr int kExpansionBytes = 1'000'000;  // the text after macro expansion
+  static constexpr int kPcodeWords = 2'000'000;      // the shared p-code buffer
+  static constexpr int kFragmentBytes = kExpansionBytes;  // a super- or subscript's expansion
+  static constexpr int kFragmentWords = kPcodeWords;      // and its p-code
   static constexpr int kArgumentBytes = 100;     // one argument of a primitive or macro
   static constexpr int kReplacementBytes = 1000; // a macro's replacement text
   static constexpr int kGroupLevels = 9;
+  static constexpr int kMaxMacroArguments = 8;   // #1 to #8
   static constexpr int kNameLetters = 20;        // a control sequence name
-  static constexpr int kMaxExpansions = 300;     // macro and character replacements per text
+  // Macro and character replacements in a row with no byte of the text passed: more is a
+  // loop. A text may make kMaxExpansions plus kExpansionsPerByte for each of its bytes in all.
+  static constexpr int kMaxExpansions = 300;
+  static constexpr int kExpansionsPerByte = 16;
   static constexpr int kMaxFragmentDepth = 9;    // scripts inside scripts
   static constexpr double kDefaultWidth = 400;   // the width of a text set without one
   static constexpr double kScriptScale = 0.7;
@@ -77,10 +82,15 @@ class Typesetter {
     kEscape = 6,
     kBeginGroup = 7,
     kEndGroup = 8,
+    kIgnored = 9,
     kOther = 10,
     kParagraph = 11,
   };
   static constexpr unsigned char kParagraphByte = 255;
+  // Put by macro expansion between a control word that a replacement ends (or that stands
+  // before a replacement) and the letters after it, so that they do not join its name; it
+  // sets nothing.
+  static constexpr unsigned char kBoundaryByte = 0x1F;
 
   Typesetter(FontTable& fonts, GraphicsState& graphics, Messages& messages,
              TypesetterFiles files);
@@ -113,12 +123,15 @@ class Typesetter {
   const TexDefinitions& definitions() const { return m_defs; }
 
   // --- Layout (public for the tests and velrun --typeset) ---
-  // Breaks `pcode` into lines of `width`, setting each broken line's glue.
-  void wrap_pcode(TextPcode& pcode, double width);
+  // Breaks `pcode` into lines of `width`, setting each broken line's glue. With `fills`
+  // (a text given a width) the hfill glue of the last line and of a line ended by a newline
+  // or paragraph break stretches to the width, while their other glue keeps its width.
+  void wrap_pcode(TextPcode& pcode, double width, bool fills = false);
   // Sets the glue of entries [from, to) so that a line of natural width `actual` with these
-  // stretch and shrink sums fills `width`; the set width. `natural` leaves the glue as it is.
+  // stretch and shrink sums fills `width`; the set width. `natural` leaves the glue as it is,
+  // but with `fills` its hfill glue (no natural width) stretches to the width.
   double SET_GLUE(TextPcode& pcode, int from, int to, double actual, double width, double stretch,
-                  double shrink, bool natural = false);
+                  double shrink, bool natural = false, bool fills = false);
   // Draws (or, while measuring, only measures) `pcode`.
   void TEXT_DRAW(const TextPcode& pcode);
 
@@ -232,8 +245,7 @@ class Typesetter {
 
   // Shared buffers and results.
   std::string m_expanded;
-  std::array<std::uint32_t, kPcodeWords> m_pcode_words{};
-  TextPcode m_pcode{m_pcode_words};
+  TextPcode m_pcode{kPcodeWords};
   bool m_measure_only = false;
   TextExtent m_last_box;
   Point m_last_end;

@@ -36,6 +36,7 @@ void Typesetter::TEXT_BLOCK(std::string_view text, double width) {
   for (std::size_t i = 1; i < input.size(); ++i)
     if (input[i] == '\n' && input[i - 1] == '\n') input[i] = static_cast<char>(kParagraphByte);
   if (expand_macros(input, m_expanded, kExpansionBytes)) {
+    const bool fills = width != 0;
     if (width == 0) {
       width = kDefaultWidth;
       m_category['\n'] = kLineBreak;
@@ -43,7 +44,7 @@ void Typesetter::TEXT_BLOCK(std::string_view text, double width) {
       m_category['\n'] = kSpace;
     }
     text_to_pcode(m_expanded, m_pcode);
-    wrap_pcode(m_pcode, width);
+    wrap_pcode(m_pcode, width, fills);
     TEXT_DRAW(m_pcode);
   }
   m_graphics.set_font(m_p_fnt);
@@ -105,8 +106,30 @@ void Typesetter::compile_textdef(std::string_view text) {
 // Line breaking.
 
 double Typesetter::SET_GLUE(TextPcode& pcode, int from, int to, double actual, double width,
-                            double stretch, double shrink, bool natural) {
+                            double stretch, double shrink, bool natural, bool fills) {
   double c = 0, d = 0;
+  if (natural && fills && actual < width) {
+    // Only the glue of no natural width (hfill) stretches, as far as the width needs.
+    double fill = 0;
+    for (int i = from; i < to;) {
+      const std::uint32_t code = pcode.code(i);
+      if (code == op(TextOp::Glue) && pcode.float_operand(i, 1) == 0) fill += pcode.float_operand(i, 2);
+      const int words = text_op_words(code);
+      i += words == 0 ? 1 : words;
+    }
+    if (fill > 1e-7) {
+      const double ratio = (width - actual) / fill;
+      for (int i = from; i < to;) {
+        const std::uint32_t code = pcode.code(i);
+        if (code == op(TextOp::Glue) && pcode.float_operand(i, 1) == 0)
+          pcode.set_float(i, 1, ratio * pcode.float_operand(i, 2));
+        const int words = text_op_words(code);
+        i += words == 0 ? 1 : words;
+      }
+      SET_GLUE(pcode, from, to, width, width, 0, 0, true);
+      return width;
+    }
+  }
   if (!natural) {
     if (actual >= width) {
       d = shrink > 0 ? (actual - width) / shrink : 0;
@@ -134,7 +157,7 @@ double Typesetter::SET_GLUE(TextPcode& pcode, int from, int to, double actual, d
   return actual + c * stretch - d * shrink;
 }
 
-void Typesetter::wrap_pcode(TextPcode& pcode, double width) {
+void Typesetter::wrap_pcode(TextPcode& pcode, double width, bool fills) {
   struct Candidate {
     int index = -1;  // the glue, -1 when none lies after the line start
     double x = 0;    // x after the last item before it
@@ -241,7 +264,8 @@ void Typesetter::wrap_pcode(TextPcode& pcode, double width) {
         Candidate bp = cand;
         if (cand.index < start || !last_was_glue)
           bp = {i, x_last, voff, sum_stretch, sum_shrink, lowest, greatest};
-        const double s = SET_GLUE(pcode, start, bp.index, bp.x, width, bp.stretch, bp.shrink, true);
+        const double s =
+            SET_GLUE(pcode, start, bp.index, bp.x, width, bp.stretch, bp.shrink, true, fills);
         pcode.fill_nop(bp.index, i);
         pcode.rewrite_move(i, -s, 0);
         fill_previous_dy(bp.greatest);
@@ -273,7 +297,7 @@ void Typesetter::wrap_pcode(TextPcode& pcode, double width) {
     i += text_op_words(code);
   }
   // The last line keeps its natural width.
-  SET_GLUE(pcode, start, count, x_last, width, 0, 0, true);
+  SET_GLUE(pcode, start, count, x_last, width, 0, 0, true, fills);
   fill_previous_dy(greatest);
 }
 
