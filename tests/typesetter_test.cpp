@@ -233,6 +233,32 @@ TEST_F(TypesetterTest, AMacroArgumentMarkerPastEightIsReported) {
   EXPECT_EQ(ts.definitions().find_macro("eight")->arguments, 8);
 }
 
+TEST_F(TypesetterTest, Utf8TextsAreReadAsCharacters) {
+  ts.compile_textdef("\\tfont{1}{mi}{1}\\tfont{2}{mi}{1}");
+  struct Case {
+    const char* text;
+    const char* same_as;
+  };
+  const Case cases[] = {
+      {"Temp\u00e9rature (\u00b0C)", "Temp\\char{233}rature (\\char{176}C)"},
+      {"\u00b5m \u00b1 \u00d7 \u00c5 \u212b", "\\char{181}m \\char{177} \\char{215} \\char{197} \\char{197}"},
+      // Byte 255 is the paragraph break: the letter y with dieresis is its character.
+      {"\u00ff", "\\char{255}"},
+      {"\u2013\u201c\u20ac", "\\char{150}\\char{147}\\char{128}"},
+      {"\u0393\u03a9", "\\char{129}\\char{10}"},
+      {"\u03b1\u2264\u221e\u2212", "\\mathchar{$010B}\\mathchar{$3214}\\mathchar{$0231}\\mathchar{$2280}"},
+      // Not UTF-8 (a Latin-1 byte alone): byte for byte, as before.
+      {"\xe9t\xc3", "\\char{233}t\\char{195}"},
+      // A character no font has is drawn as nothing.
+      {"\U0001F600x\U0001F600", "x"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(joined(c.text), joined(c.same_as)) << c.text;
+  int reported = 0;
+  for (const std::string& m : sys.messages())
+    reported += m.find("Character U+1F600 not in any font") != std::string::npos;
+  EXPECT_EQ(reported, 1);
+}
+
 TEST_F(TypesetterTest, CharacterDefinitionsLastUntilTheNextDrawing) {
   ts.compile_textdef("\\chardef{~}{\\hfill}");
   EXPECT_EQ(joined("~"), "height 1\nsetglue 0 10 10\n");

@@ -218,6 +218,10 @@ class Typesetter {
   // Reads `n` arguments into m_args; false when the text was stopped.
   bool arguments(Conversion& c, int n, bool keep_escape = false);
 
+  // `text` as the typesetter reads it: a valid UTF-8 text's characters beyond ASCII become
+  // the fonts' codes; one that no font holds is reported once and left out.
+  std::string read_characters(std::string_view text);
+
   // --- Layout (typesetter_layout.cpp) ---
   // Runs TEXT_BLOCK with measuring on and the drawing box saved; the box of what was set.
   Bounds measure_block(std::string_view text, double width);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "text/text_characters.h"
 #include "text/typesetter.h"
 #include "text/typesetter_messages.h"
 
@@ -32,7 +33,7 @@ void Typesetter::TEXT_BLOCK(std::string_view text, double width) {
   if (end == 0) return;
   if (!m_initialised) init_typesetter();
 
-  std::string input(text.substr(0, end));
+  std::string input = read_characters(text.substr(0, end));
   for (std::size_t i = 1; i < input.size(); ++i)
     if (input[i] == '\n' && input[i - 1] == '\n') input[i] = static_cast<char>(kParagraphByte);
   if (expand_macros(input, m_expanded, kExpansionBytes)) {
@@ -99,7 +100,15 @@ void Typesetter::draw_measured_text(int justify) {
 void Typesetter::compile_textdef(std::string_view text) {
   m_pcode.clear();
   if (!m_initialised) init_typesetter();
-  text_to_pcode(text, m_pcode);
+  text_to_pcode(read_characters(text), m_pcode);
+}
+
+std::string Typesetter::read_characters(std::string_view text) {
+  if (!is_utf8_text(text)) return std::string(text);
+  std::vector<char32_t> missing;
+  std::string decoded = decode_utf8_text(text, missing);
+  for (char32_t c : missing) m_messages.emit_message(msg::kNoCharacter, static_cast<unsigned>(c));
+  return decoded;
 }
 
 // ---------------------------------------------------------------------------------------

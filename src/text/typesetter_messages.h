@@ -22,6 +22,7 @@ constexpr const char* kBadArgumentMarker = "Macro arguments are #1 to #8, not #%
 constexpr const char* kNoMacroName = "No macro name after def \n";
 constexpr const char* kBadCharCode = "Character code out of range {%s} \n";
 constexpr const char* kNoFamilyFont = "Math family %d has no font \n";
+constexpr const char* kNoCharacter = "Character U+%04X not in any font \n";
 constexpr const char* kDudWrap = "dud pcode in wrap pcode %d   i=%d \n";
 constexpr const char* kDudSetGlue = "dud (in set glue) pcode in text pcode %d i=%d\n";
 constexpr const char* kDudDraw = "dud3 pcode in text pcode %d %d \n";
