@@ -115,9 +115,9 @@ TEST_F(TypesetterTest, ErrorsOfTheInput) {
   EXPECT_EQ(joined("a}b"), "height 1\nchar 1 97 0.5\n");
   EXPECT_TRUE(said("Too many end group brackets"));
   // Not implemented: reported with its number, its arguments typeset as text.
-  EXPECT_EQ(joined("\\frac{1}{2}"),
+  EXPECT_EQ(joined("\\delimiter{1}{2}"),
             "height 1\nchar 1 49 0.5\nheight 1\nchar 1 50 0.5\nheight 1\n");
-  EXPECT_TRUE(said("A valid VEL-TEX primitive which isn't implemented yet 7"));
+  EXPECT_TRUE(said("A valid VEL-TEX primitive which isn't implemented yet 6"));
   EXPECT_EQ(joined("\\nosuch x"), "height 1\nchar 1 120 0.5\n");
   EXPECT_TRUE(said("Unrecognized control sequence {nosuch}"));
 }

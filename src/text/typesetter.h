@@ -24,6 +24,7 @@
 #include "base/messages.h"
 #include "platform/files.h"
 #include "text/font_table.h"
+#include "text/math_layout.h"
 #include "text/tex_definitions.h"
 #include "text/text_pcode.h"
 
@@ -156,7 +157,7 @@ class Typesetter {
     int number;
     PrimitiveRun run;
   };
-  static const std::array<Primitive, 35> kPrimitives;
+  static const std::array<Primitive, 36> kPrimitives;
   static const Primitive* find_primitive(std::string_view name);
 
   // --- Input (typesetter_input.cpp) ---
@@ -215,6 +216,13 @@ class Typesetter {
   void p_family(Conversion& c, int number);
   void p_sub(Conversion& c, int number);
   void p_sup(Conversion& c, int number);
+  // \( opens a formula; \frac, \left, \overline and \underline set one as a formula.
+  void p_math(Conversion& c, int number);
+  void p_math_command(Conversion& c, int number);
+  // Sets the math construct `name` (read) at the conversion's position.
+  void math_command(Conversion& c, const std::string& name);
+  // Emits a laid-out formula: its characters, rules and the moves between them.
+  void emit_math(Conversion& c, const MathBox& box);
   // Reads `n` arguments into m_args; false when the text was stopped.
   bool arguments(Conversion& c, int n, bool keep_escape = false);
 
@@ -231,6 +239,7 @@ class Typesetter {
   Messages& m_messages;
   TypesetterFiles m_files;
   TexDefinitions m_defs;
+  MathSetter m_math{m_fonts, m_messages, m_defs};
 
   // Converter state.
   int m_p_fnt = 1;

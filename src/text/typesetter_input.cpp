@@ -35,7 +35,8 @@ double leading_number(std::string_view s) {
 }  // namespace
 
 // The primitives, sorted by name; each is written after the escape character.
-const std::array<Typesetter::Primitive, 35> Typesetter::kPrimitives{{
+const std::array<Typesetter::Primitive, 36> Typesetter::kPrimitives{{
+    {"(", 34, &Typesetter::p_math},
     {"^", 23, &Typesetter::p_sup},
     {"_", 22, &Typesetter::p_sub},
     {"char", 2, &Typesetter::p_char},
@@ -44,9 +45,9 @@ const std::array<Typesetter::Primitive, 35> Typesetter::kPrimitives{{
     {"defbegin", 4, &Typesetter::p_not_implemented},
     {"delcode", 5, &Typesetter::p_mathcode},
     {"delimiter", 6, &Typesetter::p_not_implemented},
-    {"frac", 7, &Typesetter::p_not_implemented},
+    {"frac", 7, &Typesetter::p_math_command},
     {"hfill", 30, &Typesetter::p_hfill},
-    {"left", 8, &Typesetter::p_not_implemented},
+    {"left", 8, &Typesetter::p_math_command},
     {"linegap", 32, &Typesetter::p_linegap},
     {"lineskip", 9, &Typesetter::p_lineskip},
     {"mathchar", 10, &Typesetter::p_mathchar},
@@ -56,7 +57,7 @@ const std::array<Typesetter::Primitive, 35> Typesetter::kPrimitives{{
     {"newline", 29, &Typesetter::p_newline},
     {"nolimits", 14, &Typesetter::p_not_implemented},
     {"overbrace", 15, &Typesetter::p_not_implemented},
-    {"overline", 16, &Typesetter::p_not_implemented},
+    {"overline", 16, &Typesetter::p_math_command},
     {"parskip", 1, &Typesetter::p_parskip},
     {"presave", 27, &Typesetter::p_presave},
     {"right", 17, &Typesetter::p_not_implemented},
@@ -70,7 +71,7 @@ const std::array<Typesetter::Primitive, 35> Typesetter::kPrimitives{{
     {"sup", 23, &Typesetter::p_sup},
     {"tfont", 24, &Typesetter::p_family},
     {"underbrace", 25, &Typesetter::p_not_implemented},
-    {"underline", 26, &Typesetter::p_not_implemented},
+    {"underline", 26, &Typesetter::p_math_command},
 }};
 
 const Typesetter::Primitive* Typesetter::find_primitive(std::string_view name) {
@@ -322,6 +323,7 @@ bool Typesetter::expand_macros(std::string_view text, std::string& out, std::siz
     p = 0;
   };
   int in_a_row = 0;  // replacements since p last moved on
+  bool in_math = false;  // between \( and \)
   long total = 0;
   const long total_limit = kMaxExpansions + static_cast<long>(kExpansionsPerByte) * static_cast<long>(end);
   std::string name, replacement;
@@ -352,7 +354,11 @@ bool Typesetter::expand_macros(std::string_view text, std::string& out, std::siz
     if (category(b) == kEscape) {
       std::size_t q = p + 1;
       if (!scan_name(out, q, name)) return false;
-      if (const TexMacro* macro = m_defs.find_macro(name)) {
+      const TexMacro* macro = m_defs.find_macro(name);
+      // Inside a formula, math mode's own control words are not taken for macros of the same
+      // name (\sum, \int, \quad, \ne ... are macros for ordinary text).
+      if (macro && in_math && MathSetter::is_math_command(name)) macro = nullptr;
+      if (macro) {
         ++in_a_row;
         ++total;
         if (!parse_args(out, q, macro->arguments, args, true)) return false;
@@ -363,6 +369,8 @@ bool Typesetter::expand_macros(std::string_view text, std::string& out, std::siz
       // Not a macro: the name is passed whole, so that no character definition is applied
       // inside it.
       p = q;
+      if (name == "(") in_math = true;
+      if (name == ")") in_math = false;
       in_a_row = 0;
       finish_some();
       continue;
@@ -529,7 +537,51 @@ void Typesetter::control_sequence(Conversion& c) {
     mathchar(c, *code);
     return;
   }
+  if (MathSetter::is_math_command(name)) {
+    math_command(c, name);
+    return;
+  }
   m_messages.emit_message(msg::kUnrecognized, name.c_str());
+}
+
+void Typesetter::p_math(Conversion& c, int) {
+  emit_math(c, m_math.set(c.text, c.pos, m_p_hei));
+}
+
+void Typesetter::p_math_command(Conversion& c, int number) {
+  for (const Primitive& p : kPrimitives)
+    if (p.number == number) math_command(c, std::string(p.name));
+}
+
+void Typesetter::math_command(Conversion& c, const std::string& name) {
+  emit_math(c, m_math.set(c.text, c.pos, m_p_hei, name));
+}
+
+void Typesetter::emit_math(Conversion& c, const MathBox& box) {
+  double x = 0, y = 0, h = m_p_hei;
+  auto move_to = [&](double to_x, double to_y) {
+    if (std::fabs(to_x - x) > 1e-9 || std::fabs(to_y - y) > 1e-9)
+      emit(c, c.out.put_move(to_x - x, to_y - y));
+    x = to_x;
+    y = to_y;
+  };
+  for (const MathItem& item : box.items) {
+    move_to(item.x, item.y);
+    if (item.rule) {
+      emit(c, c.out.put_rule(item.width, item.height));
+      continue;
+    }
+    if (item.em != h) {
+      h = item.em;
+      emit(c, c.out.put_height(h));
+    }
+    const double width = char_width(item.font, item.code) * h;
+    emit(c, c.out.put_char(item.font, item.code, width));
+    x += width;
+  }
+  move_to(box.width, 0);
+  if (h != m_p_hei) emit(c, c.out.put_height(m_p_hei));
+  c.space = false;
 }
 
 // A math character: its family's font at that family's scale of the math base height. In a

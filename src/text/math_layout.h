@@ -1,0 +1,121 @@
+// Math mode: a formula written between \( and \) (or one math construct such as \frac, \sqrt
+// or \left ... \right in ordinary text) is read into a list of atoms and laid out as TeX lays
+// out inline formulas: letters in the math italic, atoms classed (ordinary, large operator,
+// binary, relation, opening, closing, punctuation, inner) with thin, medium and thick spaces
+// between them, scripts shifted and stacked by the math fonts' parameters, fractions,
+// radicals, delimiters grown from the extension font, large operators with their limits,
+// accents, over- and underlines.
+//
+// The result is a box of placed characters and rules; the typesetter turns it into text
+// p-code (characters, moves, rules and height changes).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/messages.h"
+#include "text/font_table.h"
+#include "text/tex_definitions.h"
+
+namespace kvel {
+
+// A character or rule of a laid-out formula, relative to the formula's start on its baseline.
+struct MathItem {
+  bool rule = false;
+  double x = 0, y = 0;
+  int font = 0, code = 0;  // a character: its font and code, set at text height `em`
+  double em = 0;
+  double width = 0, height = 0;  // a rule: from (x, y) up and to the right
+};
+
+// A laid-out formula or part of one: its width, height above and depth below the baseline.
+struct MathBox {
+  double width = 0, height = 0, depth = 0;
+  double italic = 0;  // the italic correction of a single character
+  std::vector<MathItem> items;
+  // Adds `box`'s items placed at (dx, dy).
+  void place(const MathBox& box, double dx, double dy);
+};
+
+// The math fonts' parameters in units of their text height, as TeX's math symbol and
+// extension fonts give them (the same numbers serve each size, the faces being scaled).
+struct MathParameters {
+  double x_height = 0.430555;
+  double quad = 1.0;
+  double num1 = 0.676508, num2 = 0.393732, num3 = 0.443731;
+  double denom1 = 0.685951, denom2 = 0.344841;
+  double sup1 = 0.412892, sup2 = 0.362892, sup3 = 0.288889;
+  double sub1 = 0.15, sub2 = 0.247217;
+  double sup_drop = 0.386108, sub_drop = 0.05;
+  double axis_height = 0.25;
+  double rule_thickness = 0.04;
+  double big_op_spacing1 = 0.111112, big_op_spacing2 = 0.166667, big_op_spacing3 = 0.2,
+         big_op_spacing4 = 0.6, big_op_spacing5 = 0.1;
+  double script_space = 0.05;
+  double null_delimiter_space = 0.12;
+  double delimiter_factor = 0.901;
+  double delimiter_shortfall = 0.5;
+};
+
+class MathSetter {
+ public:
+  static constexpr double kScriptScale = 0.7;        // script size, of the text size
+  static constexpr double kScriptScriptScale = 0.5;  // script-script size
+  static constexpr int kMaxDepth = 40;               // groups and constructs inside one another
+
+  MathSetter(FontTable& fonts, Messages& messages, const TexDefinitions& defs)
+      : m_fonts(fonts), m_messages(messages), m_defs(defs) {}
+
+  // Reads the formula at `text[pos]` and lays it out at text height `em`. With a `command`
+  // (its name just read) the formula is that single construct (\frac{a}{b}, \sqrt{x},
+  // \left( ... \right), \hat{x}, \sin, \, ...) with its arguments; otherwise it runs to the
+  // \) that closes it (read too) or to the end of the text. `pos` ends after what was read.
+  MathBox set(std::string_view text, std::size_t& pos, double em, const std::string& command = {});
+
+  // Whether `name` (without the escape) is a control word of math mode that the typesetter
+  // does not know outside it: macro expansion leaves such names alone inside a formula, and
+  // outside one the construct is set as a formula.
+  static bool is_math_command(std::string_view name);
+
+  const MathParameters& parameters() const { return m_params; }
+
+ private:
+  struct Atom;
+  using List = std::vector<Atom>;
+  struct Style {
+    int size = 0;  // 0 text, 1 script, 2 script-script
+    bool cramped = false;
+  };
+  class Reader;
+
+  MathBox layout_list(const List& list, Style style);
+  MathBox layout_nucleus(const Atom& atom, Style style, bool& is_char);
+  MathBox layout_atom(const Atom& atom, Style style, int kind);
+  MathBox scripts(MathBox nucleus, bool is_char, double delta, const Atom& atom, Style style);
+  MathBox limits(MathBox nucleus, double delta, const Atom& atom, Style style);
+  MathBox fraction(const Atom& atom, Style style);
+  MathBox radical(const Atom& atom, Style style);
+  MathBox accent(const Atom& atom, Style style);
+  MathBox over_under(const Atom& atom, Style style);
+  MathBox delimited(const Atom& atom, Style style);
+  // A delimiter (index into the delimiter table, -1 for none) at least `size` tall (or the
+  // largest there is), centred on the axis unless `centred` is false.
+  MathBox delimiter(int index, double size, Style style, bool centred = true);
+  MathBox char_box(int font, int code, double em);
+  double em_of(Style style) const;
+  static Style script_style(Style style) { return {style.size < 2 ? style.size + 1 : 2, style.cramped}; }
+  static Style sub_style(Style style) { return {style.size < 2 ? style.size + 1 : 2, true}; }
+  int family_font(int family);
+
+  FontTable& m_fonts;
+  Messages& m_messages;
+  const TexDefinitions& m_defs;
+  MathParameters m_params;
+  double m_em = 1;
+  int m_depth = 0;
+  bool m_reported_family = false;
+};
+
+}  // namespace kvel
