@@ -28,6 +28,7 @@ Bytes test_metrics() {
   r['V'] = {0.7f, 0, 0, 0.7f, 0.7f};
   r['T'] = {0.5f, 0, 0, 0.5f, 2.0f};
   r['g'] = {0.5f, 0, -0.2f, 0.5f, 0.5f};
+  r['p'] = {0.5f, 0, -0.96f, 0.5f, 0.04f};  // as a radical sign: on the baseline, hanging below
   return metric_file(0.3f, 0.1f, 0.05f, r,
                      {{'f', {{'f', 11}}, {}}, {11, {{'i', 14}}, {}}, {'A', {}, {{'V', -0.1f}}}});
 }
@@ -648,6 +649,161 @@ TEST_F(TypesetterTest, AFailedSaveKeepsTheOldFile) {
     EXPECT_FALSE(sys.scratch.exists("exe/inittex.tmp"));
   }
   EXPECT_TRUE(said("Saving definitions"));
+}
+
+}  // namespace
+}  // namespace kvel::testing
+
+namespace kvel::testing {
+namespace {
+
+// Math mode with the test fonts: every family in a font whose characters are 0.5 wide and
+// 0.7 high; quad 1, so thin, medium and thick spaces are 3, 4 and 5 eighteenths.
+struct MathModeTest : TypesetterTest {
+  void SetUp() override {
+    TypesetterTest::SetUp();
+    ts.compile_textdef("\\tfont{0}{rm}{1}\\tfont{1}{mi}{1}\\tfont{2}{mi}{1}\\tfont{3}{mi}{1}");
+  }
+};
+
+TEST_F(MathModeTest, AtomsAreSpacedByTheirKinds) {
+  struct Case {
+    const char* text;
+    const char* pcode;
+  };
+  const Case cases[] = {
+      // Letters from the math italic, the plus from roman; medium space around a binary
+      // operator, thick around a relation.
+      {"\\(x+y\\)", "height 1\nchar 9 120 0.5\nmove 0.222222 0\nchar 1 43 0.5\nmove 0.222222 0\n"
+                     "char 9 121 0.5\n"},
+      {"\\(a=b\\)", "height 1\nchar 9 97 0.5\nmove 0.277778 0\nchar 1 61 0.5\nmove 0.277778 0\n"
+                     "char 9 98 0.5\n"},
+      // A minus (the symbols' 128) at the start is ordinary: no space; digits are roman.
+      {"\\(-1\\)", "height 1\nchar 9 128 0.5\nchar 1 49 0.5\n"},
+      // A binary operator before a relation is ordinary too.
+      {"\\(a+=b\\)", "height 1\nchar 9 97 0.5\nchar 1 43 0.5\nmove 0.277778 0\nchar 1 61 0.5\n"
+                      "move 0.277778 0\nchar 9 98 0.5\n"},
+      // Punctuation: a thin space after the comma.
+      {"\\(a,b\\)", "height 1\nchar 9 97 0.5\nchar 9 59 0.5\nmove 0.166667 0\nchar 9 98 0.5\n"},
+      // A named function is an operator in roman: thin space before an ordinary atom.
+      {"\\(\\sin x\\)", "height 1\nchar 1 115 0.5\nchar 1 105 0.25\nchar 1 110 0.5\n"
+                        "move 0.166667 0\nchar 9 120 0.5\n"},
+      // Spaces: \, thin, \; thick, \! negative thin, \quad one em.
+      {"\\(a\\,b\\;c\\!d\\quad e\\)",
+       "height 1\nchar 9 97 0.5\nmove 0.166667 0\nchar 9 98 0.5\nmove 0.277778 0\nchar 9 99 0.5\n"
+       "move -0.166667 0\nchar 9 100 0.5\nmove 1 0\nchar 9 101 0.5\n"},
+      // \mathrm and \text: roman letters; the text's blank is the font's space.
+      {"\\(\\mathrm{d}x\\)", "height 1\nchar 1 100 0.5\nchar 9 120 0.5\n"},
+      {"\\(\\text{a b}\\)", "height 1\nchar 1 97 0.5\nmove 0.3 0\nchar 1 98 0.5\n"},
+      // The text around a formula is set as before; the formula follows the text height.
+      {"a \\(x\\) b", "height 1\nchar 1 97 0.5\nsetglue 0.3 1 0.5\nchar 9 120 0.5\n"
+                      "setglue 0.3 1 0.5\nchar 1 98 0.5\n"},
+      {"{\\sethei{2}\\(x^2\\)}", "height 1\nheight 2\nchar 9 120 1\nmove 0 0.825784\n"
+                                 "height 1.4\nchar 1 50 0.7\nmove 0.1 -0.825784\nheight 2\n"
+                                 "height 1\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(joined(c.text), c.pcode) << c.text;
+  EXPECT_TRUE(problems().empty()) << problems()[0];
+}
+
+TEST_F(MathModeTest, ScriptsFractionsAndRadicalsByTheFontParameters) {
+  struct Case {
+    const char* text;
+    const char* pcode;
+  };
+  const Case cases[] = {
+      // x_i^2 stacked: the subscript 0.247 (sub2) down, the superscript 0.413 (sup1) up, both
+      // at the letter's width; then the script space of 0.05. (i is 0.25 wide.)
+      {"\\(x_i^2\\)", "height 1\nchar 9 120 0.5\nmove 0 -0.247217\nheight 0.7\nchar 9 105 0.175\n"
+                      "move -0.175 0.660109\nchar 1 50 0.35\nmove 0.05 -0.412892\nheight 1\n"},
+      // A fraction: numerator 0.394 (num2) up and denominator 0.345 (denom2) down in script
+      // size, centred over a bar of 0.04 on the axis (0.25), null delimiters of 0.12 beside.
+      {"\\(\\frac{a}{b}\\)", "height 1\nmove 0.12 0.393732\nheight 0.7\nchar 9 97 0.35\n"
+                             "move -0.35 -0.738573\nchar 9 98 0.35\nmove -0.35 0.574841\n"
+                             "rule 0.35 0.04\nmove 0.47 -0.23\nheight 1\n"},
+      // A radical: the sign's baseline (and the rule's bottom) above the body by the gap, which
+      // takes half of what the sign's depth has to spare.
+      {"\\(\\sqrt{x}\\)", "height 1\nmove 0 0.855\nchar 9 112 0.5\nrule 0.5 0.04\nmove 0 -0.855\n"
+                          "char 9 120 0.5\n"},
+      // A large operator is centred on the axis; in text its limits are scripts beside it,
+      // with \limits above and below.
+      {"\\(\\sum_i\\)", "height 1\nmove 0 -0.1\nchar 9 80 0.5\nmove 0 -0.05\nheight 0.7\n"
+                        "char 9 105 0.175\nmove 0.05 0.15\nheight 1\n"},
+      {"\\(\\sum\\limits_i^n\\)", "height 1\nmove 0 -0.1\nchar 9 80 0.5\nmove -0.425 0.9\n"
+                                  "height 0.7\nchar 9 110 0.35\nmove -0.2625 -1.55667\n"
+                                  "char 9 105 0.175\nmove 0.1625 0.756667\nheight 1\n"},
+      // Over- and underline: a rule 3 thicknesses above or below.
+      {"\\(\\overline{x}\\)", "height 1\nchar 9 120 0.5\nmove -0.5 0.82\nrule 0.5 0.04\n"
+                              "move 0.5 -0.82\n"},
+      {"\\(\\underline{x}\\)", "height 1\nchar 9 120 0.5\nmove -0.5 -0.16\nrule 0.5 0.04\n"
+                               "move 0.5 0.16\n"},
+      // An accent over a letter taller than the x-height is lifted by the difference.
+      {"\\(\\hat{x}\\)", "height 1\nchar 9 120 0.5\nmove -0.5 0.269445\nchar 1 136 0.5\n"
+                         "move 0 -0.269445\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(joined(c.text), c.pcode) << c.text;
+  EXPECT_TRUE(problems().empty()) << problems()[0];
+}
+
+TEST_F(MathModeTest, DelimitersGrowOverWhatTheyHold) {
+  // \left( x \right): the test fonts' delimiters are all 0.7 tall, less than the 0.81 the
+  // body asks for, so they are built from the extension font's pieces, centred on the axis.
+  const TextExtent box = ts.measure_text("\\(\\left(x\\right)\\)");
+  EXPECT_NEAR(box.ymax, 0.95, 1e-6);
+  EXPECT_NEAR(box.ymin, -0.45, 1e-6);
+  EXPECT_NEAR(ts.last_end().x, 1.7, 1e-6);  // the right one's bottom piece, A, is 0.7 wide
+  // A null delimiter takes 0.12.
+  ts.measure_text("\\(\\left.x\\right.\\)");
+  EXPECT_NEAR(ts.last_end().x, 0.74, 1e-6);
+  EXPECT_TRUE(problems().empty());
+}
+
+TEST_F(MathModeTest, MacrosAndTextConstructs) {
+  struct Case {
+    const char* defs;
+    const char* text;
+    const char* same_as;
+  };
+  const Case cases[] = {
+      // A macro works inside a formula ...
+      {"\\def\\v{x}", "\\(\\v^2\\)", "\\(x^2\\)"},
+      // ... but math mode's own words are not taken for macros of ordinary text.
+      {"\\def\\sum{S}", "\\(\\sum\\)", "\\(\\sum\\limits\\)"},
+      {"\\def\\sum{S}", "\\sum", "S"},
+      // Outside a formula, \frac, \sqrt and the like are set as a formula of their own.
+      {"", "\\frac{1}{2}", "\\(\\frac{1}{2}\\)"},
+      {"", "a\\sqrt{x}", "a\\(\\sqrt{x}\\)"},
+      {"", "\\left(x\\right)", "\\(\\left(x\\right)\\)"},
+      {"", "\\overline{AB}", "\\(\\overline{AB}\\)"},
+      // UTF-8 Greek inside a formula is the math italic's.
+      {"\\mathchardef{alpha}{$010B}", "\\(\u03b1\\)", "\\(\\alpha\\)"},
+  };
+  for (const Case& c : cases) {
+    ts.compile_textdef(c.defs);
+    EXPECT_EQ(joined(c.text), joined(c.same_as)) << c.defs << " " << c.text;
+  }
+  EXPECT_TRUE(problems().empty()) << problems()[0];
+}
+
+TEST_F(MathModeTest, FaultsOfAFormulaAreReported) {
+  struct Case {
+    std::string text;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"\\(x", "Formula without its closing \\)"},
+      {"\\(\\left(x\\)", "\\left without its \\right"},
+      {"\\(x\\right)\\)", "\\right without its \\left"},
+      {"\\(\\left\\nosuch x\\right)\\)", "Not a delimiter {nosuch}"},
+      {"\\(\\nosuch\\)", "Unrecognized control sequence {nosuch}"},
+      {"\\(" + std::string(50, '{') + "\\)", "Formula nested too deeply"},
+  };
+  for (const Case& c : cases) {
+    joined(c.text);
+    EXPECT_TRUE(said(c.message)) << c.text;
+  }
+  // Nothing stops: the next text is set.
+  EXPECT_EQ(joined("\\(x\\)"), "height 1\nchar 9 120 0.5\n");
 }
 
 }  // namespace
