@@ -3,7 +3,11 @@ import re
 import sys
 
 EM = 655360.0  # 10pt in DVI units (scaled points)
-FONTS = {"cmr": 1, "cmmi": 9, "cmsy": 10, "cmex": 11}
+# LaTeX's fonts and KVEL's font numbers, by design size (KVEL's 7 and 5 point faces are
+# those of math mode's script sizes).
+FONTS = {"cmr10": 1, "cmmi10": 9, "cmsy10": 10, "cmex10": 11, "cmr7": 15, "cmmi7": 16,
+         "cmsy7": 17, "cmr5": 18, "cmmi5": 19, "cmsy5": 20}
+SYMBOL_FONTS = (10, 11, 17, 20)  # their glyph of code 0 sits at 128
 
 
 def latex_pages(path):
@@ -67,10 +71,7 @@ def kvel_items(path):
 
 
 def latex_font(name):
-    for prefix, number in FONTS.items():
-        if name and name.startswith(prefix) and name[len(prefix):].isdigit():
-            return number
-    return None
+    return FONTS.get(name)
 
 
 def main():
@@ -91,7 +92,7 @@ def main():
                 if used[j] or k2 != kind:
                     continue
                 if kind == "char":
-                    c_ours = 0 if c2 == 128 and f2 in (10, 11) else c2
+                    c_ours = 0 if c2 == 128 and f2 in SYMBOL_FONTS else c2
                     if f2 != want_font or c_ours != code:
                         continue
                 used[j] = True

@@ -674,15 +674,15 @@ TEST_F(MathModeTest, AtomsAreSpacedByTheirKinds) {
   const Case cases[] = {
       // Letters from the math italic, the plus from roman; medium space around a binary
       // operator, thick around a relation.
-      {"\\(x+y\\)", "height 1\nchar 9 120 0.5\nmove 0.222222 0\nchar 1 43 0.5\nmove 0.222222 0\n"
+      {"\\(x+y\\)", "height 1\nchar 9 120 0.5\nmove 0.222223 0\nchar 1 43 0.5\nmove 0.222223 0\n"
                      "char 9 121 0.5\n"},
-      {"\\(a=b\\)", "height 1\nchar 9 97 0.5\nmove 0.277778 0\nchar 1 61 0.5\nmove 0.277778 0\n"
+      {"\\(a=b\\)", "height 1\nchar 9 97 0.5\nmove 0.277779 0\nchar 1 61 0.5\nmove 0.277779 0\n"
                      "char 9 98 0.5\n"},
       // A minus (the symbols' 128) at the start is ordinary: no space; digits are roman.
       {"\\(-1\\)", "height 1\nchar 9 128 0.5\nchar 1 49 0.5\n"},
       // A binary operator before a relation is ordinary too.
-      {"\\(a+=b\\)", "height 1\nchar 9 97 0.5\nchar 1 43 0.5\nmove 0.277778 0\nchar 1 61 0.5\n"
-                      "move 0.277778 0\nchar 9 98 0.5\n"},
+      {"\\(a+=b\\)", "height 1\nchar 9 97 0.5\nchar 1 43 0.5\nmove 0.277779 0\nchar 1 61 0.5\n"
+                      "move 0.277779 0\nchar 9 98 0.5\n"},
       // Punctuation: a thin space after the comma.
       {"\\(a,b\\)", "height 1\nchar 9 97 0.5\nchar 9 59 0.5\nmove 0.166667 0\nchar 9 98 0.5\n"},
       // A named function is an operator in roman: thin space before an ordinary atom.
@@ -690,7 +690,7 @@ TEST_F(MathModeTest, AtomsAreSpacedByTheirKinds) {
                         "move 0.166667 0\nchar 9 120 0.5\n"},
       // Spaces: \, thin, \; thick, \! negative thin, \quad one em.
       {"\\(a\\,b\\;c\\!d\\quad e\\)",
-       "height 1\nchar 9 97 0.5\nmove 0.166667 0\nchar 9 98 0.5\nmove 0.277778 0\nchar 9 99 0.5\n"
+       "height 1\nchar 9 97 0.5\nmove 0.166667 0\nchar 9 98 0.5\nmove 0.277779 0\nchar 9 99 0.5\n"
        "move -0.166667 0\nchar 9 100 0.5\nmove 1 0\nchar 9 101 0.5\n"},
       // \mathrm and \text: roman letters; the text's blank is the font's space.
       {"\\(\\mathrm{d}x\\)", "height 1\nchar 1 100 0.5\nchar 9 120 0.5\n"},
@@ -698,8 +698,8 @@ TEST_F(MathModeTest, AtomsAreSpacedByTheirKinds) {
       // The text around a formula is set as before; the formula follows the text height.
       {"a \\(x\\) b", "height 1\nchar 1 97 0.5\nsetglue 0.3 1 0.5\nchar 9 120 0.5\n"
                       "setglue 0.3 1 0.5\nchar 1 98 0.5\n"},
-      {"{\\sethei{2}\\(x^2\\)}", "height 1\nheight 2\nchar 9 120 1\nmove 0 0.825784\n"
-                                 "height 1.4\nchar 1 50 0.7\nmove 0.1 -0.825784\nheight 2\n"
+      {"{\\sethei{2}\\(x^2\\)}", "height 1\nheight 2\nchar 9 120 1\nmove 0 0.725784\n"
+                                 "height 1.4\nchar 1 50 0.7\nmove 0.1 -0.725784\nheight 2\n"
                                  "height 1\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(joined(c.text), c.pcode) << c.text;
@@ -712,10 +712,11 @@ TEST_F(MathModeTest, ScriptsFractionsAndRadicalsByTheFontParameters) {
     const char* pcode;
   };
   const Case cases[] = {
-      // x_i^2 stacked: the subscript 0.247 (sub2) down, the superscript 0.413 (sup1) up, both
-      // at the letter's width; then the script space of 0.05. (i is 0.25 wide.)
-      {"\\(x_i^2\\)", "height 1\nchar 9 120 0.5\nmove 0 -0.247217\nheight 0.7\nchar 9 105 0.175\n"
-                      "move -0.175 0.660109\nchar 1 50 0.35\nmove 0.05 -0.412892\nheight 1\n"},
+      // x_i^2 stacked at the letter's width: the superscript 0.363 (sup2) up, the subscript
+      // 0.247 (sub2) down and then further, to keep four rule thicknesses (0.16) between the
+      // two (the test fonts' 2 and i are 0.49 high); then the script space of 0.05.
+      {"\\(x_i^2\\)", "height 1\nchar 9 120 0.5\nmove 0 -0.287108\nheight 0.7\nchar 9 105 0.175\n"
+                      "move -0.175 0.65\nchar 1 50 0.35\nmove 0.05 -0.362892\nheight 1\n"},
       // A fraction: numerator 0.394 (num2) up and denominator 0.345 (denom2) down in script
       // size, centred over a bar of 0.04 on the axis (0.25), null delimiters of 0.12 beside.
       {"\\(\\frac{a}{b}\\)", "height 1\nmove 0.12 0.393732\nheight 0.7\nchar 9 97 0.35\n"

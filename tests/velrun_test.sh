@@ -109,19 +109,19 @@ char 1 97 0.5
 box 0.032 -0.011 0.483 0.448
 0: }
 0: Too many end group brackets " -- "$velrun" --typeset 'a}'
-# A formula's items: the math italic x, the superscript raised and smaller, the minus of the
-# math symbols with medium spaces.
+# A formula's items: the math italic x, the superscript raised and smaller in the 7 point
+# roman, the minus of the math symbols with medium spaces.
 check "typeset math" 0 "height 1
 char 9 120 0.571528
-move 0 0.412892
+move 0 0.362892
 height 0.7
-char 1 50 0.35
-move 0.272222 -0.412892
+char 15 50 0.398611
+move 0.272223 -0.362892
 height 1
 char 10 128 0.777781
-move 0.222222 0
+move 0.222223 0
 char 1 49 0.5
-box 0.029 -0.011 2.61275 0.879092" -- "$velrun" --typeset '\(x^2-1\)'
+box 0.029 -0.011 2.66137 0.827692" -- "$velrun" --typeset '\(x^2-1\)'
 # Under --typeset the reason a damaged or missing file gives goes to standard error.
 mkdir -p "$work/noexe"
 cp "$velrun" "$work/noexe/velrun"

@@ -227,6 +227,13 @@ bool is_letter(unsigned char b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && 
 bool is_digit(unsigned char b) { return b >= '0' && b <= '9'; }
 bool is_blank(unsigned char b) { return b == ' ' || b == '\t' || b == '\n' || b == '\r'; }
 
+// The faces of the 7 and 5 point designs that script sizes take for the text fonts.
+struct OpticalSizes {
+  std::string_view text, script, script_script;
+};
+constexpr OpticalSizes kOpticalSizes[] = {
+    {"RM", "RM7", "RM5"}, {"TEXMI", "TEXMI7", "TEXMI5"}, {"TEXSY", "TEXSY7", "TEXSY5"}};
+
 // The names of the text faces \mathbf and the like take, by FontStyle number.
 constexpr std::string_view kStyleFonts[] = {"", "RMB", "RMI", "SS", "TT"};
 
@@ -612,8 +619,8 @@ class MathSetter::Reader {
           list.back().limits = m.command == Command::Limits ? 1 : -1;
         return;
       case Command::Frac: {
+        // An ordinary atom, as TeX's \frac (a group around an \over) makes it.
         Atom a;
-        a.kind = kInner;
         a.form = Atom::Form::Fraction;
         a.body = read_argument();
         a.second = read_argument();
@@ -773,8 +780,39 @@ double MathSetter::em_of(Style style) const {
   return m_em * kScale[style.size];
 }
 
-MathBox MathSetter::char_box(int font, int code, double em) {
+// The face of `font` designed for script size `size`, when the font table has one holding
+// the character; else `font` itself (scaled).
+int MathSetter::sized_font(int font, int code, int size) {
+  if (size == 0 || font <= 0) return font;
+  for (const OpticalSizes& o : kOpticalSizes) {
+    if (m_fonts.font_number(o.text) != font) continue;
+    const int sized = m_fonts.font_number(size == 1 ? o.script : o.script_script);
+    if (sized <= 0) return font;
+    m_fonts.ensure_font_metrics(sized);
+    const FontEntry* entry = m_fonts.font_entry(sized);
+    if (!entry || !entry->metrics) return font;
+    const CharMetric& m = entry->metrics[code & 0xFF];
+    return m.width != 0 || m.y2 != m.y1 ? sized : font;
+  }
+  return font;
+}
+
+bool MathSetter::has_italics(int font) {
+  if (font <= 0 || font > FontTable::kMaxFont) return false;
+  std::int8_t& known = m_has_italics[static_cast<std::size_t>(font)];
+  if (known == 0) {
+    const FontEntry* entry = m_fonts.font_entry(font);
+    bool any = false;
+    if (entry && entry->metrics)
+      for (int c = 0; c < 256 && !any; ++c) any = entry->metrics[c].reserved != 0;
+    known = any ? 1 : -1;
+  }
+  return known > 0;
+}
+
+MathBox MathSetter::char_box(int font, int code, double em, int size) {
   MathBox box;
+  font = sized_font(font, code, size);
   if (font <= 0) return box;
   m_fonts.ensure_font_metrics(font);
   const FontEntry* entry = m_fonts.font_entry(font);
@@ -783,8 +821,10 @@ MathBox MathSetter::char_box(int font, int code, double em) {
   box.width = m.width * em;
   box.height = std::max(0.0, static_cast<double>(m.y2)) * em;
   box.depth = std::max(0.0, -static_cast<double>(m.y1)) * em;
-  // The glyph's overhang past its advance serves as its italic correction.
-  box.italic = std::max(0.0, static_cast<double>(m.x2 - m.width)) * em;
+  // The italic correction: the math faces keep it in the record's spare word; for other
+  // faces the glyph's overhang past its advance serves.
+  box.italic = (has_italics(font) ? static_cast<double>(m.reserved)
+                                  : std::max(0.0, static_cast<double>(m.x2 - m.width))) * em;
   MathItem item;
   item.font = font;
   item.code = code & 0xFF;
@@ -814,10 +854,10 @@ MathBox MathSetter::layout_nucleus(const Atom& atom, Style style, bool& is_char)
   const double em = em_of(style);
   switch (atom.form) {
     case Atom::Form::Symbol: {
-      MathBox box = char_box(atom.font, atom.code, em);
+      MathBox box = char_box(atom.font, atom.code, em, style.size);
       if (atom.big) {
         // A large operator is centred on the axis.
-        const double shift = (box.height - box.depth) / 2 - m_params.axis_height * em;
+        const double shift = (box.height - box.depth) / 2 - params(style).axis_height * em;
         for (MathItem& item : box.items) item.y -= shift;
         box.height -= shift;
         box.depth += shift;
@@ -884,16 +924,17 @@ MathBox MathSetter::scripts(MathBox nucleus, bool is_char, double delta, const A
                             Style style) {
   const double em = em_of(style);
   const double script_em = em_of(script_style(style));
-  const MathParameters& p = m_params;
+  const MathParameters& p = params(style);
+  const MathParameters& ps = params(script_style(style));
   double shift_up = 0, shift_down = 0;
   if (!is_char) {
-    shift_up = nucleus.height - p.sup_drop * script_em;
-    shift_down = nucleus.depth + p.sub_drop * script_em;
+    shift_up = nucleus.height - ps.sup_drop * script_em;
+    shift_down = nucleus.depth + ps.sub_drop * script_em;
   }
   MathBox sup, sub;
   if (atom.has_sup) sup = layout_list(atom.sup, script_style(style));
   if (atom.has_sub) sub = layout_list(atom.sub, sub_style(style));
-  const double space = p.script_space * m_em;
+  const double space = m_fixed.script_space * m_em;
   MathBox box = nucleus;
   const double x = nucleus.width;
   if (!atom.has_sup) {
@@ -904,11 +945,12 @@ MathBox MathSetter::scripts(MathBox nucleus, bool is_char, double delta, const A
     box.height = std::max(box.height, sub.height - shift_down);
     return box;
   }
-  const double clr = style.cramped ? p.sup3 : p.sup1;
+  // (sup1 is for displayed formulas, which math mode does not set.)
+  const double clr = style.cramped ? p.sup3 : p.sup2;
   shift_up = std::max({shift_up, clr * em, sup.depth + 0.25 * p.x_height * em});
   if (atom.has_sub) {
     shift_down = std::max(shift_down, p.sub2 * em);
-    const double theta = p.rule_thickness * em;
+    const double theta = m_fixed.rule_thickness * m_em;
     double gap = 4 * theta - ((shift_up - sup.depth) - (sub.height - shift_down));
     if (gap > 0) {
       shift_down += gap;
@@ -931,8 +973,9 @@ MathBox MathSetter::scripts(MathBox nucleus, bool is_char, double delta, const A
 
 // Limits above and below a large operator, centred on it.
 MathBox MathSetter::limits(MathBox nucleus, double delta, const Atom& atom, Style style) {
-  const double em = em_of(style);
-  const MathParameters& p = m_params;
+  // The extension font's spacings, of the 10 point design in every size.
+  const MathFixedParameters& p = m_fixed;
+  const double em = m_em;
   MathBox sup, sub;
   if (atom.has_sup) sup = layout_list(atom.sup, script_style(style));
   if (atom.has_sub) sub = layout_list(atom.sub, sub_style(style));
@@ -959,12 +1002,12 @@ MathBox MathSetter::limits(MathBox nucleus, double delta, const Atom& atom, Styl
 
 MathBox MathSetter::fraction(const Atom& atom, Style style) {
   const double em = em_of(style);
-  const MathParameters& p = m_params;
+  const MathParameters& p = params(style);
   const Style num_style = script_style(style);
   const Style den_style = sub_style(style);
   MathBox num = layout_list(atom.body, num_style);
   MathBox den = layout_list(atom.second, den_style);
-  const double theta = p.rule_thickness * em;
+  const double theta = m_fixed.rule_thickness * m_em;
   double shift_up = p.num2 * em, shift_down = p.denom2 * em;
   const double clr = theta;
   const double axis = p.axis_height * em;
@@ -972,7 +1015,7 @@ MathBox MathSetter::fraction(const Atom& atom, Style style) {
   if ((shift_up - num.depth) - (axis + half) < clr) shift_up = clr + axis + half + num.depth;
   if ((axis - half) - (den.height - shift_down) < clr) shift_down = clr - axis + half + den.height;
   const double width = std::max(num.width, den.width);
-  const double null_space = p.null_delimiter_space * m_em;
+  const double null_space = m_fixed.null_delimiter_space * m_em;
   MathBox box;
   box.place(num, null_space + (width - num.width) / 2, shift_up);
   box.place(den, null_space + (width - den.width) / 2, -shift_down);
@@ -991,9 +1034,9 @@ MathBox MathSetter::fraction(const Atom& atom, Style style) {
 
 MathBox MathSetter::radical(const Atom& atom, Style style) {
   const double em = em_of(style);
-  const MathParameters& p = m_params;
+  const MathParameters& p = params(style);
   MathBox body = layout_list(atom.body, Style{style.size, true});
-  const double theta = p.rule_thickness * em;
+  const double theta = m_fixed.rule_thickness * m_em;
   double clr = theta + theta / 4;
   // The smallest radical sign that reaches past the body with room for the rule; its
   // baseline goes to the rule's bottom, the body's height and the gap above it.
@@ -1036,11 +1079,11 @@ MathBox MathSetter::accent(const Atom& atom, Style style) {
   // A single character's accent leans with its slant, by half its italic correction.
   double skew = 0;
   if (atom.body.size() == 1 && atom.body[0].form == Atom::Form::Symbol) {
-    skew = char_box(atom.body[0].font, atom.body[0].code, em).italic / 2;
+    skew = char_box(atom.body[0].font, atom.body[0].code, em, style.size).italic / 2;
   }
-  MathBox mark = char_box(atom.font, atom.code, em);
+  MathBox mark = char_box(atom.font, atom.code, em, style.size);
   // The accent is drawn for letters of the x-height; a taller body lifts it by the difference.
-  const double lift = body.height - std::min(body.height, m_params.x_height * em) + mark.depth +
+  const double lift = body.height - std::min(body.height, params(style).x_height * em) + mark.depth +
                       atom.raise * em;
   MathBox box = body;
   box.place(mark, (body.width - mark.width) / 2 + skew, lift);
@@ -1049,8 +1092,7 @@ MathBox MathSetter::accent(const Atom& atom, Style style) {
 }
 
 MathBox MathSetter::over_under(const Atom& atom, Style style) {
-  const double em = em_of(style);
-  const double theta = m_params.rule_thickness * em;
+  const double theta = m_fixed.rule_thickness * m_em;
   const bool over = atom.form == Atom::Form::Overline;
   MathBox body = layout_list(atom.body, Style{style.size, over || style.cramped});
   MathBox box = body;
@@ -1073,12 +1115,12 @@ MathBox MathSetter::delimiter(int index, double size, Style style, bool centred)
   const double em = em_of(style);
   MathBox box;
   if (index < 0) {
-    box.width = m_params.null_delimiter_space * m_em;
+    box.width = m_fixed.null_delimiter_space * m_em;
     return box;
   }
   const Delimiter& d = kDelimiters[static_cast<std::size_t>(index)];
   const int ext = family_font(kExtension);
-  MathBox best = char_box(family_font(d.family), d.code, em);
+  MathBox best = char_box(family_font(d.family), d.code, em, style.size);
   if (best.height + best.depth < size) {
     for (int code : d.larger) {
       if (code == 0 || ext <= 0) break;
@@ -1124,7 +1166,7 @@ MathBox MathSetter::delimiter(int index, double size, Style style, bool centred)
   }
   if (!centred) return best;
   // Centred on the axis.
-  const double shift = m_params.axis_height * em - (best.height - best.depth) / 2;
+  const double shift = params(style).axis_height * em - (best.height - best.depth) / 2;
   box.place(best, 0, shift);
   box.width = best.width;
   box.height = best.height + shift;
@@ -1134,11 +1176,11 @@ MathBox MathSetter::delimiter(int index, double size, Style style, bool centred)
 
 MathBox MathSetter::delimited(const Atom& atom, Style style) {
   const double em = em_of(style);
-  const MathParameters& p = m_params;
   MathBox body = layout_list(atom.body, style);
-  const double axis = p.axis_height * em;
+  const double axis = params(style).axis_height * em;
   const double half = std::max(body.height - axis, body.depth + axis);
-  const double size = std::max(half * 2 * p.delimiter_factor, 2 * half - p.delimiter_shortfall * em);
+  const double size = std::max(half * 2 * m_fixed.delimiter_factor,
+                               2 * half - m_fixed.delimiter_shortfall * m_em);
   MathBox left = delimiter(atom.left, size, style);
   MathBox right = delimiter(atom.right, size, style);
   MathBox box;
@@ -1176,7 +1218,7 @@ MathBox MathSetter::layout_list(const List& list, Style style) {
     kinds[static_cast<std::size_t>(previous)] = kOrd;
 
   const double em = em_of(style);
-  const double mu = m_params.quad * em / kMuPerQuad;
+  const double mu = params(style).quad * em / kMuPerQuad;
   MathBox box;
   double x = 0;
   int last_kind = -1;

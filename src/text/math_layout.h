@@ -10,6 +10,8 @@
 // p-code (characters, moves, rules and height changes).
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -39,24 +41,33 @@ struct MathBox {
   void place(const MathBox& box, double dx, double dy);
 };
 
-// The math fonts' parameters in units of their text height, as TeX's math symbol and
-// extension fonts give them (the same numbers serve each size, the faces being scaled).
+// The math symbol font's parameters in units of its own text height, for each size: those of
+// TeX's math symbol faces of the 10, 7 and 5 point designs (as Latin Modern's metric files
+// give them), which the text, script and script-script sizes use.
 struct MathParameters {
-  double x_height = 0.430555;
-  double quad = 1.0;
-  double num1 = 0.676508, num2 = 0.393732, num3 = 0.443731;
-  double denom1 = 0.685951, denom2 = 0.344841;
-  double sup1 = 0.412892, sup2 = 0.362892, sup3 = 0.288889;
-  double sub1 = 0.15, sub2 = 0.247217;
-  double sup_drop = 0.386108, sub_drop = 0.05;
-  double axis_height = 0.25;
+  double x_height, quad;
+  double num1, num2, num3, denom1, denom2;
+  double sup1, sup2, sup3, sub1, sub2, sup_drop, sub_drop;
+  double delim1, delim2, axis_height;
+};
+inline constexpr MathParameters kMathParameters[3] = {
+    {0.430555, 1.000003, 0.676508, 0.393732, 0.443731, 0.685951, 0.344841, 0.412892, 0.362892,
+     0.288889, 0.15, 0.247217, 0.386108, 0.05, 2.389999, 1.01, 0.25},
+    {0.430555, 1.170641, 0.732313, 0.383903, 0.471205, 0.75215, 0.344214, 0.502543, 0.431115,
+     0.285714, 0.142858, 0.285714, 0.353171, 0.071428, 1.699999, 1.157144, 0.25},
+    {0.430554, 1.472241, 0.925241, 0.387464, 0.504132, 1.025241, 0.531909, 0.503555, 0.403555,
+     0.294446, 0.2, 0.4, 0.494446, 0.1, 1.979999, 1.420001, 0.25},
+};
+// The extension font's parameters and TeX's fixed math dimensions, in units of the text
+// height of the formula (the extension face is the 10 point design in every size).
+struct MathFixedParameters {
   double rule_thickness = 0.04;
   double big_op_spacing1 = 0.111112, big_op_spacing2 = 0.166667, big_op_spacing3 = 0.2,
          big_op_spacing4 = 0.6, big_op_spacing5 = 0.1;
-  double script_space = 0.05;
-  double null_delimiter_space = 0.12;
-  double delimiter_factor = 0.901;
-  double delimiter_shortfall = 0.5;
+  double script_space = 0.05;          // after a script
+  double null_delimiter_space = 0.12;  // an empty delimiter, and beside a fraction
+  double delimiter_factor = 0.901;     // a grown delimiter covers this much of what it holds
+  double delimiter_shortfall = 0.5;    // and falls short of it by no more than this
 };
 
 class MathSetter {
@@ -79,7 +90,6 @@ class MathSetter {
   // outside one the construct is set as a formula.
   static bool is_math_command(std::string_view name);
 
-  const MathParameters& parameters() const { return m_params; }
 
  private:
   struct Atom;
@@ -103,8 +113,14 @@ class MathSetter {
   // A delimiter (index into the delimiter table, -1 for none) at least `size` tall (or the
   // largest there is), centred on the axis unless `centred` is false.
   MathBox delimiter(int index, double size, Style style, bool centred = true);
-  MathBox char_box(int font, int code, double em);
+  // A character's box at text height `em`, in the face designed for script size `size`
+  // (0 text, 1 script, 2 script-script) when there is one.
+  MathBox char_box(int font, int code, double em, int size = 0);
+  int sized_font(int font, int code, int size);
+  // Whether the metric file of `font` (loaded) holds italic corrections.
+  bool has_italics(int font);
   double em_of(Style style) const;
+  static const MathParameters& params(Style style) { return kMathParameters[style.size]; }
   static Style script_style(Style style) { return {style.size < 2 ? style.size + 1 : 2, style.cramped}; }
   static Style sub_style(Style style) { return {style.size < 2 ? style.size + 1 : 2, true}; }
   int family_font(int family);
@@ -112,10 +128,11 @@ class MathSetter {
   FontTable& m_fonts;
   Messages& m_messages;
   const TexDefinitions& m_defs;
-  MathParameters m_params;
+  MathFixedParameters m_fixed;
   double m_em = 1;
   int m_depth = 0;
   bool m_reported_family = false;
+  std::array<std::int8_t, FontTable::kMaxFont + 1> m_has_italics{};  // 0 not yet known
 };
 
 }  // namespace kvel
