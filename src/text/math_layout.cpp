@@ -37,6 +37,9 @@ constexpr std::array<std::array<int, kKinds>, kKinds> kSpacing{{
 // The spaces in mu (1/18 of the quad): thin, medium and thick.
 constexpr double kThinMu = 3, kMediumMu = 4, kThickMu = 5, kMuPerQuad = 18;
 
+// The character whose kerns after a letter give its accent's skew.
+constexpr int kSkewChar = 127;
+
 // The extension font keeps the glyph of code 0 at 128.
 constexpr int ex(int code) { return code == 0 ? 128 : code; }
 
@@ -890,10 +893,10 @@ MathBox MathSetter::layout_nucleus(const Atom& atom, Style style, bool& is_char)
   return MathBox{};
 }
 
-MathBox MathSetter::layout_atom(const Atom& atom, Style style, int kind) {
+MathBox MathSetter::layout_atom(const Atom& atom, Style style, int kind, bool text_char) {
   bool is_char = false;
   MathBox nucleus = layout_nucleus(atom, style, is_char);
-  double delta = nucleus.italic;
+  double delta = text_char ? 0 : nucleus.italic;
   if (kind == kOp && atom.form == Atom::Form::Symbol) {
     // A large operator: its italic correction goes to the superscript.
     if (atom.limits == 1) {
@@ -1075,18 +1078,28 @@ MathBox MathSetter::radical(const Atom& atom, Style style) {
 
 MathBox MathSetter::accent(const Atom& atom, Style style) {
   const double em = em_of(style);
-  MathBox body = layout_list(atom.body, Style{style.size, true});
-  // A single character's accent leans with its slant, by half its italic correction.
+  // The accent is centred over a single character without its italic correction.
+  const bool one_char = atom.body.size() == 1 && atom.body[0].form == Atom::Form::Symbol &&
+                        !atom.body[0].has_sup && !atom.body[0].has_sub;
+  MathBox body = one_char ? char_box(atom.body[0].font, atom.body[0].code, em, style.size)
+                          : layout_list(atom.body, Style{style.size, true});
+  const double centre_width = body.width;
+  // (the box keeps the character's italic correction after it)
+  body.width += body.italic;
+  body.italic = 0;
+  // A single character's accent leans with its slant: by the font's kern between the
+  // character and its skew character (the math italic's 127), as TeX's fonts record it.
   double skew = 0;
-  if (atom.body.size() == 1 && atom.body[0].form == Atom::Form::Symbol) {
-    skew = char_box(atom.body[0].font, atom.body[0].code, em, style.size).italic / 2;
+  if (one_char) {
+    const Atom& c = atom.body[0];
+    skew = m_fonts.find_kern(sized_font(c.font, c.code, style.size), c.code, kSkewChar) * em;
   }
   MathBox mark = char_box(atom.font, atom.code, em, style.size);
   // The accent is drawn for letters of the x-height; a taller body lifts it by the difference.
   const double lift = body.height - std::min(body.height, params(style).x_height * em) + mark.depth +
                       atom.raise * em;
   MathBox box = body;
-  box.place(mark, (body.width - mark.width) / 2 + skew, lift);
+  box.place(mark, (centre_width - mark.width) / 2 + skew, lift);
   box.height = std::max(body.height, lift + mark.height);
   return box;
 }
@@ -1236,9 +1249,24 @@ MathBox MathSetter::layout_list(const List& list, Style style) {
       if (space == 3 && !script) x += kMediumMu * mu;
       if (space == 4 && !script) x += kThickMu * mu;
     }
-    MathBox piece = layout_atom(atom, style, kind);
+    // An ordinary character followed by another of its font (a word of letters, say) takes
+    // the font's kern between the two, and in a text face (roman) no italic correction.
+    double kern = 0;
+    bool text_char = false;
+    if (atom.form == Atom::Form::Symbol && kind == kOrd && !atom.big && !atom.has_sup &&
+        !atom.has_sub && i + 1 < list.size()) {
+      const Atom& next = list[i + 1];
+      if (next.form == Atom::Form::Symbol && next.font == atom.font && kinds[i + 1] != kInner) {
+        const int font = sized_font(atom.font, atom.code, style.size);
+        kern = m_fonts.find_kern(font, atom.code, next.code) * em;
+        // (TeX's math italic has no interword space; our math faces are the ones that keep
+        // italic corrections.)
+        text_char = !has_italics(font);
+      }
+    }
+    MathBox piece = layout_atom(atom, style, kind, text_char);
     box.place(piece, x, 0);
-    x += piece.width;
+    x += piece.width + kern;
     box.height = std::max(box.height, piece.height);
     box.depth = std::max(box.depth, piece.depth);
     if (list.size() == 1) box.italic = piece.italic;

@@ -102,7 +102,9 @@ class MathSetter {
 
   MathBox layout_list(const List& list, Style style);
   MathBox layout_nucleus(const Atom& atom, Style style, bool& is_char);
-  MathBox layout_atom(const Atom& atom, Style style, int kind);
+  // `text_char`: an ordinary character followed by one of its own roman font, which takes no
+  // italic correction.
+  MathBox layout_atom(const Atom& atom, Style style, int kind, bool text_char = false);
   MathBox scripts(MathBox nucleus, bool is_char, double delta, const Atom& atom, Style style);
   MathBox limits(MathBox nucleus, double delta, const Atom& atom, Style style);
   MathBox fraction(const Atom& atom, Style style);
