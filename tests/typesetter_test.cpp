@@ -820,13 +820,16 @@ TEST_F(MathModeTest, FaultsOfAFormulaAreReported) {
       {"\\(\\left\\nosuch x\\right)\\)", "Not a delimiter {nosuch}"},
       {"\\(\\nosuch\\)", "Unrecognized control sequence {nosuch}"},
       {"\\(" + std::string(50, '{') + "\\)", "Formula nested too deeply"},
+      {"\\(" + repeated("\\sqrt", 100000) + "x\\)", "Formula nested too deeply"},
+      {repeated("\\frac", 100000), "Formula nested too deeply"},
   };
   for (const Case& c : cases) {
     joined(c.text);
     EXPECT_TRUE(said(c.message)) << c.text;
   }
-  // Nothing stops: the next text is set.
+  // Nothing stops: the next text is set; a group left open ends with the formula.
   EXPECT_EQ(joined("\\(x\\)"), "height 1\nchar 9 120 0.5\n");
+  EXPECT_EQ(joined("\\({x\\)b"), "height 1\nchar 9 120 0.5\nchar 1 98 0.5\n");
 }
 
 }  // namespace

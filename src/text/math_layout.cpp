@@ -352,14 +352,14 @@ class MathSetter::Reader {
         break;
       }
       if (b == '\\') {
-        // \) ends the formula; \right ends a \left's list (and is read by its owner).
+        // \) ends the formula, and any group or \left's list still open in it (the formula's
+        // own list reads it); \right ends a \left's list (and is read by its owner).
         if (m_pos + 1 < m_text.size() && m_text[m_pos + 1] == ')') {
           if (stop == Stop::Formula) {
             m_pos += 2;
             m_closed = true;
-            break;
           }
-          if (stop != Stop::Group && stop != Stop::Bracket) break;
+          break;
         }
         if (stop == Stop::Right && m_text.substr(m_pos + 1, 5) == "right" &&
             !(m_pos + 6 < m_text.size() && is_letter(static_cast<unsigned char>(m_text[m_pos + 6]))))
@@ -520,9 +520,21 @@ class MathSetter::Reader {
     return a;
   }
 
-  // The control sequence `name` (read).
+  // The control sequence `name` (read). Constructs inside one another without braces
+  // (\sqrt\sqrt...) count towards the nesting limit as groups do.
   void read_command(List& list, const std::string& name) {
     if (name.empty()) return;
+    if (m_set.m_depth >= kMaxDepth) {
+      m_set.m_messages.emit_message(msg::kMathTooDeep, kMaxDepth);
+      m_pos = m_text.size();
+      return;
+    }
+    ++m_set.m_depth;
+    read_command_at_depth(list, name);
+    --m_set.m_depth;
+  }
+
+  void read_command_at_depth(List& list, const std::string& name) {
     if (is_letter(static_cast<unsigned char>(name[0]))) skip_blanks();
     if (name == "sup" || name == "sub" || name == "^" || name == "_") {
       attach_script(list, name == "sup" || name == "^");
