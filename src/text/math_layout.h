@@ -99,6 +99,9 @@ class MathSetter {
     bool cramped = false;
   };
   class Reader;
+  // Reads the formula or construct (math_reader.cpp); `closed` false when a formula lacked
+  // its \).
+  List read(std::string_view text, std::size_t& pos, const std::string& command, bool& closed);
 
   MathBox layout_list(const List& list, Style style);
   MathBox layout_nucleus(const Atom& atom, Style style, bool& is_char);
