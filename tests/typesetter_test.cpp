@@ -20,7 +20,7 @@ namespace {
 Bytes test_metrics() {
   std::map<int, MetricRecord> r;
   for (int c = 1; c < 256; ++c) r[c] = {0.5f, 0.0f, 0.0f, 0.5f, 0.7f};
-  r['f'] = {0.3f, 0, 0, 0.3f, 0.7f};
+  r['f'] = {0.3f, 0, 0, 0.3f, 0.7f, 0.1f};  // an italic correction of 0.1 (math mode)
   r['i'] = {0.25f, 0, 0, 0.25f, 0.7f};
   r[11] = {0.6f, 0, 0, 0.6f, 0.7f};  // ff
   r[14] = {0.8f, 0, 0, 0.8f, 0.7f};  // ffi
@@ -35,7 +35,8 @@ Bytes test_metrics() {
 
 constexpr const char* kFontDat =
     "RM 1 rm.fmt rm.fve\n"
-    "MI 9 mi.fmt mi.fve\n";
+    "MI 9 mi.fmt mi.fve\n"
+    "RM7 15 rm7.fmt rm.fve\n";  // the roman of script size, its characters 0.6 wide
 
 struct TypesetterTest : DrawingTest {
   Typesetter& ts = ctx.typesetter;
@@ -44,6 +45,9 @@ struct TypesetterTest : DrawingTest {
     write_font_file(sys, "font.dat", std::string(kFontDat));
     write_font_file(sys, "rm.fmt", test_metrics());
     write_font_file(sys, "mi.fmt", test_metrics());
+    std::map<int, MetricRecord> wide;
+    for (int c = '0'; c <= '9'; ++c) wide[c] = {0.6f, 0, 0, 0.6f, 0.7f};
+    write_font_file(sys, "rm7.fmt", metric_file(0.3f, 0.1f, 0.05f, wide));
     std::filesystem::create_directories(sys.scratch.file("exe"));
     DrawingTest::SetUp();
   }
@@ -721,7 +725,7 @@ TEST_F(MathModeTest, AtomsAreSpacedByTheirKinds) {
       {"a \\(x\\) b", "height 1\nchar 1 97 0.5\nsetglue 0.3 1 0.5\nchar 9 120 0.5\n"
                       "setglue 0.3 1 0.5\nchar 1 98 0.5\n"},
       {"{\\sethei{2}\\(x^2\\)}", "height 1\nheight 2\nchar 9 120 1\nmove 0 0.725784\n"
-                                 "height 1.4\nchar 1 50 0.7\nmove 0.1 -0.725784\nheight 2\n"
+                                 "height 1.4\nchar 15 50 0.84\nmove 0.1 -0.725784\nheight 2\n"
                                  "height 1\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(joined(c.text), c.pcode) << c.text;
@@ -738,7 +742,7 @@ TEST_F(MathModeTest, ScriptsFractionsAndRadicalsByTheFontParameters) {
       // 0.247 (sub2) down and then further, to keep four rule thicknesses (0.16) between the
       // two (the test fonts' 2 and i are 0.49 high); then the script space of 0.05.
       {"\\(x_i^2\\)", "height 1\nchar 9 120 0.5\nmove 0 -0.287108\nheight 0.7\nchar 9 105 0.175\n"
-                      "move -0.175 0.65\nchar 1 50 0.35\nmove 0.05 -0.362892\nheight 1\n"},
+                      "move -0.175 0.65\nchar 15 50 0.42\nmove 0.05 -0.362892\nheight 1\n"},
       // A fraction: numerator 0.394 (num2) up and denominator 0.345 (denom2) down in script
       // size, centred over a bar of 0.04 on the axis (0.25), null delimiters of 0.12 beside.
       {"\\(\\frac{a}{b}\\)", "height 1\nmove 0.12 0.393732\nheight 0.7\nchar 9 97 0.35\n"
@@ -766,6 +770,29 @@ TEST_F(MathModeTest, ScriptsFractionsAndRadicalsByTheFontParameters) {
   };
   for (const Case& c : cases) EXPECT_EQ(joined(c.text), c.pcode) << c.text;
   EXPECT_TRUE(problems().empty()) << problems()[0];
+}
+
+TEST_F(MathModeTest, ScriptsTakeTheFaceOfTheirSizeAndItalicCorrections) {
+  struct Case {
+    const char* text;
+    const char* pcode;
+  };
+  const Case cases[] = {
+      // The 2 of a script comes from RM7 (font 15, 0.6 wide at 0.7); f's superscript stands
+      // its italic correction (0.1) further right.
+      {"\\(f^2\\)", "height 1\nchar 9 102 0.3\nmove 0.1 0.362892\nheight 0.7\nchar 15 50 0.42\n"
+                    "move 0.05 -0.362892\nheight 1\n"},
+      // With a subscript only, the subscript sits at the letter's width.
+      {"\\(f_2\\)", "height 1\nchar 9 102 0.3\nmove 0 -0.15\nheight 0.7\nchar 15 50 0.42\n"
+                    "move 0.05 0.15\nheight 1\n"},
+      // A character the script face lacks comes from the text face, scaled.
+      {"\\(x_a\\)", "height 1\nchar 9 120 0.5\nmove 0 -0.15\nheight 0.7\nchar 9 97 0.35\n"
+                    "move 0.05 0.15\nheight 1\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(joined(c.text), c.pcode) << c.text;
+  // Before a following letter the correction is added to the width.
+  ts.measure_text("\\(fx\\)");
+  EXPECT_NEAR(ts.last_end().x, 0.3 + 0.1 + 0.5, 1e-6);
 }
 
 TEST_F(MathModeTest, DelimitersGrowOverWhatTheyHold) {
