@@ -31,6 +31,10 @@ constexpr std::array<std::array<int, kKinds>, kKinds> kSpacing{{
 // The spaces in mu (1/18 of the quad): thin, medium and thick.
 constexpr double kThinMu = 3, kMediumMu = 4, kThickMu = 5, kMuPerQuad = 18;
 
+// The most repeated pieces an extensible delimiter is built with (a delimiter 200 of its
+// pieces tall is as tall as a formula can usefully be).
+constexpr int kMaxRepeats = 200;
+
 // The character whose kerns after a letter give its accent's skew.
 constexpr int kSkewChar = 127;
 
@@ -439,7 +443,8 @@ MathBox MathSetter::delimiter(int index, double size, Style style, bool centred)
       if (piece->present) fixed += piece->box.height + piece->box.depth;
     int repeats = 0;
     if (rep_size > 0)
-      while (fixed + repeats * rep_size < size && repeats < 200) repeats += middle.present ? 2 : 1;
+      while (fixed + repeats * rep_size < size && repeats < kMaxRepeats)
+        repeats += middle.present ? 2 : 1;
     MathBox stack;
     double y = 0;  // the bottom of the next piece, from the stack's bottom
     auto put = [&](const MathBox& piece) {

@@ -196,9 +196,13 @@ class MathSetter::Reader {
   bool at_end() const { return m_pos >= m_text.size() || m_text[m_pos] == 0; }
   unsigned char peek() const { return at_end() ? 0 : static_cast<unsigned char>(m_text[m_pos]); }
   void skip_blanks() {
-    while (!at_end() && (is_blank(peek()) || peek() == kIgnoredByte)) ++m_pos;
+    while (!at_end() && skipped(peek())) ++m_pos;
   }
-  static constexpr unsigned char kIgnoredByte = Typesetter::kBoundaryByte;
+  // Blanks, the boundary macro expansion puts after a control word, and a paragraph break
+  // (two newlines) are nothing in a formula.
+  static bool skipped(unsigned char b) {
+    return is_blank(b) || b == Typesetter::kBoundaryByte || b == Typesetter::kParagraphByte;
+  }
 
   // A control sequence's name after the escape: letters, or one other byte.
   std::string read_name() {
@@ -223,7 +227,7 @@ class MathSetter::Reader {
     }
     while (!at_end()) {
       const unsigned char b = peek();
-      if (is_blank(b) || b == kIgnoredByte) {
+      if (skipped(b)) {
         ++m_pos;
         continue;
       }
