@@ -63,6 +63,14 @@ class Typesetter {
   // loop. A text may make kMaxExpansions plus kExpansionsPerByte for each of its bytes in all.
   static constexpr int kMaxExpansions = 300;
   static constexpr int kExpansionsPerByte = 16;
+
+  // The primitive control sequences in byte order of their names, each with whether it does
+  // something (the others are known names that are reported as not implemented).
+  struct PrimitiveName {
+    std::string_view name;
+    bool implemented;
+  };
+  static std::vector<PrimitiveName> primitive_names();
   static constexpr int kMaxFragmentDepth = 9;    // scripts inside scripts
   static constexpr double kDefaultWidth = 400;   // the width of a text set without one
   static constexpr double kScriptScale = 0.7;
