@@ -83,21 +83,33 @@ def main():
     for i, formula in enumerate(formulas):
         ours = kvel_items("%s/k%d.txt" % (work, i + 1))
         theirs = pages[i] if i < len(pages) else []
-        # Glyphs are paired by font and code in order, rules in order.
+        # Glyphs are paired by font and code, rules with rules: the first of LaTeX's with the
+        # first of ours gives the origin, then each of LaTeX's with the nearest one of ours.
+        def same(kind, font, code, item):
+            k2, f2, c2 = item[0], item[1], item[2]
+            if k2 != kind:
+                return False
+            if kind == "rule":
+                return True
+            c_ours = 0 if c2 == 128 and f2 in SYMBOL_FONTS else c2
+            return f2 == latex_font(font) and c_ours == code
+
         used = [False] * len(ours)
         pairs = []
+        origin = None
         for kind, font, code, h, v in theirs:
-            want_font = latex_font(font) if kind == "char" else None
-            for j, (k2, f2, c2, x2, y2) in enumerate(ours):
-                if used[j] or k2 != kind:
-                    continue
-                if kind == "char":
-                    c_ours = 0 if c2 == 128 and f2 in SYMBOL_FONTS else c2
-                    if f2 != want_font or c_ours != code:
-                        continue
-                used[j] = True
-                pairs.append(((h, v), (x2, y2), "%s %s" % (font or "rule", code)))
-                break
+            candidates = [j for j, item in enumerate(ours) if not used[j] and same(kind, font, code, item)]
+            if not candidates:
+                continue
+            if origin is None:
+                j = candidates[0]
+                origin = ((h, v), (ours[j][3], ours[j][4]))
+            else:
+                (h0, v0), (x0, y0) = origin
+                tx, ty = (h - h0) / EM, -(v - v0) / EM
+                j = min(candidates, key=lambda c: abs(ours[c][3] - x0 - tx) + abs(ours[c][4] - y0 - ty))
+            used[j] = True
+            pairs.append(((h, v), (ours[j][3], ours[j][4]), "%s %s" % (font or "rule", code)))
         if not pairs:
             print("%-34s no items paired" % formula)
             continue
