@@ -262,6 +262,9 @@ TEST_F(TypesetterTest, Utf8TextsAreReadAsCharacters) {
   for (const std::string& m : sys.messages())
     reported += m.find("Character U+1F600 not in any font") != std::string::npos;
   EXPECT_EQ(reported, 1);
+  // A definition's text is read as characters too.
+  ts.compile_textdef("\\def\\deg{\u00b0}");
+  EXPECT_EQ(joined("\\deg C"), joined("\\char{176}C"));
 }
 
 TEST_F(TypesetterTest, CharacterDefinitionsLastUntilTheNextDrawing) {
@@ -820,6 +823,8 @@ TEST_F(MathModeTest, MacrosAndTextConstructs) {
       // ... but math mode's own words are not taken for macros of ordinary text.
       {"\\def\\sum{S}", "\\(\\sum\\)", "\\(\\sum\\limits\\)"},
       {"\\def\\sum{S}", "\\sum", "S"},
+      // A macro of the script's own with a math word's name is expanded in a formula.
+      {"\\def\\deg{x}", "\\(90\\deg\\)", "\\(90x\\)"},
       // Outside a formula, \frac, \sqrt and the like are set as a formula of their own.
       {"", "\\frac{1}{2}", "\\(\\frac{1}{2}\\)"},
       {"", "a\\sqrt{x}", "a\\(\\sqrt{x}\\)"},

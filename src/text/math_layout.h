@@ -85,10 +85,13 @@ class MathSetter {
   // \) that closes it (read too) or to the end of the text. `pos` ends after what was read.
   MathBox set(std::string_view text, std::size_t& pos, double em, const std::string& command = {});
 
-  // Whether `name` (without the escape) is a control word of math mode that the typesetter
-  // does not know outside it: macro expansion leaves such names alone inside a formula, and
-  // outside one the construct is set as a formula.
+  // Whether `name` (without the escape) is a control word of math mode; outside a formula a
+  // name the typesetter knows nothing else for is set as a formula of that one construct.
   static bool is_math_command(std::string_view name);
+  // Whether math mode's own meaning of `name` goes before a macro of that name inside a
+  // formula: the words the standard definitions also define as macros for ordinary text
+  // (\sum, \int, \quad, \ne ...). A script's own macros of other math words are expanded.
+  static bool overrides_macro(std::string_view name);
 
 
  private:

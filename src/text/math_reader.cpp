@@ -1,4 +1,5 @@
 // Math mode: reading a formula into atoms.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -171,6 +172,14 @@ constexpr std::string_view kStyleFonts[] = {"", "RMB", "RMI", "SS", "TT"};
 }  // namespace
 
 bool MathSetter::is_math_command(std::string_view name) { return find_command(name) != nullptr; }
+
+// The words of math mode that the standard definitions also define as macros for ordinary
+// text (raising the extension font's operators, spaces as moves, dots as periods).
+bool MathSetter::overrides_macro(std::string_view name) {
+  static constexpr std::string_view kOverMacros[] = {"cdots", "int",  "ldots", "ne",  "neq",
+                                                     "oint",  "prod", "quad",  "sum", "thinspace"};
+  return std::find(std::begin(kOverMacros), std::end(kOverMacros), name) != std::end(kOverMacros);
+}
 
 // ---------------------------------------------------------------------------------------
 // Reading a formula.

@@ -362,9 +362,9 @@ bool Typesetter::expand_macros(std::string_view text, std::string& out, std::siz
       std::size_t q = p + 1;
       if (!scan_name(out, q, name)) return false;
       const TexMacro* macro = m_defs.find_macro(name);
-      // Inside a formula, math mode's own control words are not taken for macros of the same
-      // name (\sum, \int, \quad, \ne ... are macros for ordinary text).
-      if (macro && in_math && MathSetter::is_math_command(name)) macro = nullptr;
+      // Inside a formula, math mode's own \sum, \int, \quad, \ne ... go before the standard
+      // definitions' macros of these names for ordinary text.
+      if (macro && in_math && MathSetter::overrides_macro(name)) macro = nullptr;
       if (macro) {
         ++in_a_row;
         ++total;
