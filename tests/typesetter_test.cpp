@@ -851,6 +851,7 @@ TEST_F(MathModeTest, FaultsOfAFormulaAreReported) {
       {"\\(x\\right)\\)", "\\right without its \\left"},
       {"\\(\\left\\nosuch x\\right)\\)", "Not a delimiter {nosuch}"},
       {"\\(\\nosuch\\)", "Unrecognized control sequence {nosuch}"},
+      {"\\(x\\sethei{2}y\\)", "Not for a formula, left out {sethei}"},
       {"\\(" + std::string(50, '{') + "\\)", "Formula nested too deeply"},
       {"\\(" + repeated("\\sqrt", 100000) + "x\\)", "Formula nested too deeply"},
       {repeated("\\frac", 100000), "Formula nested too deeply"},
@@ -862,6 +863,8 @@ TEST_F(MathModeTest, FaultsOfAFormulaAreReported) {
   // Nothing stops: the next text is set; a group left open ends with the formula.
   EXPECT_EQ(joined("\\(x\\)"), "height 1\nchar 9 120 0.5\n");
   EXPECT_EQ(joined("\\({x\\)b"), "height 1\nchar 9 120 0.5\nchar 1 98 0.5\n");
+  // A primitive of ordinary text is left out of a formula with its arguments.
+  EXPECT_EQ(joined("\\(x\\sethei{2}y\\)"), joined("\\(xy\\)"));
 }
 
 }  // namespace

@@ -166,6 +166,18 @@ bool is_letter(unsigned char b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && 
 bool is_digit(unsigned char b) { return b >= '0' && b <= '9'; }
 bool is_blank(unsigned char b) { return b == ' ' || b == '\t' || b == '\n' || b == '\r'; }
 
+// The primitives of ordinary text that take arguments, and how many, for passing them over
+// in a formula.
+struct TextPrimitiveArguments {
+  std::string_view name;
+  int count;
+};
+constexpr TextPrimitiveArguments kTextPrimitiveArguments[] = {
+    {"chardef", 2}, {"delcode", 2},  {"linegap", 1},    {"lineskip", 1}, {"mathchardef", 2},
+    {"mathcode", 2}, {"parskip", 1}, {"setfont", 1},    {"sethei", 1},   {"setstretch", 1},
+    {"sfont", 3},   {"ssfont", 3},   {"tfont", 3},
+};
+
 // The names of the text faces \mathbf and the like take, by FontStyle number.
 constexpr std::string_view kStyleFonts[] = {"", "RMB", "RMI", "SS", "TT"};
 
@@ -483,6 +495,16 @@ class MathSetter::Reader {
       list.push_back(a);
       return;
     }
+    // A primitive of ordinary text (\sethei, \hfill, \newline ...) does nothing here; its
+    // arguments are passed over.
+    for (const Typesetter::PrimitiveName& p : Typesetter::primitive_names())
+      if (p.name == name) {
+        m_set.m_messages.emit_message(msg::kNotInFormula, name.c_str());
+        for (const TextPrimitiveArguments& a : kTextPrimitiveArguments)
+          if (a.name == name)
+            for (int i = 0; i < a.count; ++i) read_raw_argument();
+        return;
+      }
     m_set.m_messages.emit_message(msg::kUnrecognized, name.c_str());
   }
 

@@ -27,6 +27,7 @@ constexpr const char* kMathTooDeep = "Formula nested too deeply (more than %d le
 constexpr const char* kBadDelimiter = "Not a delimiter {%s} \n";
 constexpr const char* kNoRight = "\\left without its \\right \n";
 constexpr const char* kNoLeft = "\\right without its \\left \n";
+constexpr const char* kNotInFormula = "Not for a formula, left out {%s} \n";
 constexpr const char* kMathNotClosed = "Formula without its closing \\) \n";
 constexpr const char* kDudWrap = "dud pcode in wrap pcode %d   i=%d \n";
 constexpr const char* kDudSetGlue = "dud (in set glue) pcode in text pcode %d i=%d\n";
