@@ -798,6 +798,32 @@ TEST_F(MathModeTest, ScriptsTakeTheFaceOfTheirSizeAndItalicCorrections) {
   EXPECT_NEAR(ts.last_end().x, 0.3 + 0.1 + 0.5, 1e-6);
 }
 
+TEST_F(MathModeTest, CompoundSymbols) {
+  struct Case {
+    const char* text;
+    const char* pcode;
+  };
+  const Case cases[] = {
+      // \ne: the symbols' slash (0x36) over the equals sign, one relation with thick spaces.
+      {"\\(a\\ne b\\)",
+       "height 1\nchar 9 97 0.5\nmove 0.277779 0\nchar 9 54 0.5\nchar 1 61 0.5\nmove 0.277779 0\nchar 9 98 0.5\n"},
+      // \ldots: three periods, an inner atom: thin spaces inside after each period (punctuation)
+      // and beside it.
+      {"\\(a\\ldots b\\)",
+       "height 1\nchar 9 97 0.5\nmove 0.166667 0\nchar 9 58 0.5\nmove 0.166667 0\nchar 9 58 0.5\n"
+       "move 0.166667 0\nchar 9 58 0.5\nmove 0.166667 0\nchar 9 98 0.5\n"},
+      // \hbar: the roman macron 9 mu back over the italic h.
+      {"\\(\\hbar\\)",
+       "height 1\nchar 1 22 0.5\nmove -0.500001 0\nchar 9 104 0.5\n"},
+      // \sqrt[3]{x}: the index in script-script size 5 mu in, raised by 0.6 of the sign's
+      // height less its depth; the sign kerned 10 mu back (here to the formula's start).
+      {"\\(\\sqrt[3]{x}\\)",
+       "height 1\nmove 0.277779 0.474\nheight 0.5\nchar 1 51 0.25\nmove -0.527779 0.381\n"
+       "height 1\nchar 9 112 0.5\nrule 0.5 0.04\nmove 0 -0.855\nchar 9 120 0.5\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(joined(c.text), c.pcode) << c.text;
+}
+
 TEST_F(MathModeTest, DelimitersGrowOverWhatTheyHold) {
   // \left( x \right): the test fonts' delimiters are all 0.7 tall, less than the 0.81 the
   // body asks for, so they are built from the extension font's pieces, centred on the axis.
