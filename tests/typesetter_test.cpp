@@ -355,15 +355,15 @@ TEST_F(TypesetterTest, ForcedBreaksAndLineSpacing) {
 TEST_F(TypesetterTest, MeasuringAndDrawing) {
   g.move_to(3, 3);
   g.extend_bounds(1, 1);
-  const Bounds before = g.get_bounds();
-  TextExtent empty = ts.measure_text("");
+  const Box before = g.get_bounds();
+  Box empty = ts.measure_text("");
   EXPECT_EQ(empty.xmin, 0);
   EXPECT_EQ(empty.xmax, 0);
   EXPECT_EQ(empty.ymin, 0);
   EXPECT_EQ(empty.ymax, 0);
   expect_bounds(g.get_bounds(), before.xmin, before.ymin, before.xmax, before.ymax);
 
-  TextExtent box = ts.measure_text("ag");
+  Box box = ts.measure_text("ag");
   EXPECT_NEAR(box.xmax, 1.0, 1e-6);
   EXPECT_NEAR(box.ymin, -0.2, 1e-6);
   EXPECT_NEAR(box.ymax, 0.7, 1e-6);
@@ -638,20 +638,17 @@ TEST_F(TypesetterTest, DamagedInittexGivesTheBuiltInDefinitions) {
 
 TEST(TypesetterFiles, ADamagedInittexNamesItsLongPathWhole) {
   TestSystem one;
-  const std::string deep = "exe/" + std::string(120, 'd');
-  std::filesystem::create_directories(one.scratch.file(deep));
-  one.scratch.write(deep + "/inittex.ini", "junk");
+  const std::string deep = std::string(120, 'd');
+  std::filesystem::create_directories(one.scratch.file(deep + "/exe"));
+  one.scratch.write(deep + "/exe/inittex.ini", "junk");
+  const std::string program_dir = one.scratch.file(deep) + "/";
+  const InstallPaths paths(program_dir, one.system);
   Typesetter t(one.context.fonts, one.context.graphics, one.context.messages,
-               TypesetterFiles{one.context.files,
-                               [&](std::string_view name) {
-                                 return one.scratch.file(deep + "/" + std::string(name));
-                               },
-                               [](int) {}});
+               TypesetterFiles{one.context.files, paths, one.context.console});
   t.init_typesetter();
   std::string shown;
   for (const std::string& line : one.messages()) shown += line.substr(line.find(':') + 2);
-  EXPECT_NE(shown.find("{" + one.scratch.file(deep + "/inittex.ini") + "}"), std::string::npos)
-      << shown;
+  EXPECT_NE(shown.find("{" + paths.exe_path("inittex.ini") + "}"), std::string::npos) << shown;
 }
 
 TEST_F(TypesetterTest, MissingInittexIsReportedOnce) {
@@ -827,7 +824,7 @@ TEST_F(MathModeTest, CompoundSymbols) {
 TEST_F(MathModeTest, DelimitersGrowOverWhatTheyHold) {
   // \left( x \right): the test fonts' delimiters are all 0.7 tall, less than the 0.81 the
   // body asks for, so they are built from the extension font's pieces, centred on the axis.
-  const TextExtent box = ts.measure_text("\\(\\left(x\\right)\\)");
+  const Box box = ts.measure_text("\\(\\left(x\\right)\\)");
   EXPECT_NEAR(box.ymax, 0.95, 1e-6);
   EXPECT_NEAR(box.ymin, -0.45, 1e-6);
   EXPECT_NEAR(ts.last_end().x, 1.7, 1e-6);  // the right one's bottom piece, A, is 0.7 wide
