@@ -416,6 +416,8 @@ TEST_F(TypesetterTest, TableLinesBecomeCellsAtTheirColumns) {
       {"a b", "\\movexy{0}{0}a b\\movexy{-1.3}{0}\n"},
       {"", "\\movexy{0}{0}\n"},
       {"x_1", "\\movexy{0}{0}x\\_1\\movexy{-1.5}{0}\n"},
+      // A UTF-8 character takes one column: y is at column 5 after "\u00e9t\u00e9" and two blanks.
+      {"\u00e9t\u00e9  y", "\\movexy{0}{0}\u00e9t\u00e9\\movexy{-1.5}{0}\\movexy{5}{0}y\\movexy{-5.5}{0}\n"},
   };
   for (const Case& c : cases) {
     std::string table;
