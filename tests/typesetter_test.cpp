@@ -723,6 +723,8 @@ TEST_F(MathModeTest, AtomsAreSpacedByTheirKinds) {
       // \mathrm and \text: roman letters; the text's blank is the font's space.
       {"\\(\\mathrm{d}x\\)", "height 1\nchar 1 100 0.5\nchar 9 120 0.5\n"},
       {"\\(\\text{a b}\\)", "height 1\nchar 1 97 0.5\nmove 0.3 0\nchar 1 98 0.5\n"},
+      // (a character given by its code in it is the roman's too)
+      {"\\(\\text{\\char{129}\u00ff}\\)", "height 1\nchar 1 129 0.5\nchar 1 255 0.5\n"},
       // The text around a formula is set as before; the formula follows the text height.
       {"a \\(x\\) b", "height 1\nchar 1 97 0.5\nsetglue 0.3 1 0.5\nchar 9 120 0.5\n"
                       "setglue 0.3 1 0.5\nchar 1 98 0.5\n"},

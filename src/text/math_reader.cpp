@@ -630,26 +630,47 @@ class MathSetter::Reader {
         return;
       }
       case Command::Text: {
-        // Roman text: its characters as they are, its blanks the font's interword space.
-        const std::string raw = read_raw_argument();
+        // Roman text: its characters as they are, its blanks the font's interword space; a
+        // control sequence in it (\char{..}, a math character) is read as in the formula.
         Atom a;
         a.form = Atom::Form::Group;
         const int font = m_set.family_font(kRoman);
+        const int saved = m_style_font;
+        m_style_font = -1;
+        skip_blanks();
+        const bool braced = peek() == '{';
+        if (braced) ++m_pos;
+        int depth = 0;
         bool blank = false;
-        for (char ch : raw) {
-          const auto b = static_cast<unsigned char>(ch);
+        while (!at_end()) {
+          const unsigned char b = peek();
+          if (b == '}' && depth == 0) {
+            if (braced) ++m_pos;
+            break;
+          }
+          ++m_pos;
+          if (b == '{' || b == '}') {
+            depth += b == '{' ? 1 : -1;
+            continue;
+          }
           if (is_blank(b)) {
             if (!blank) a.body.push_back(word_space(font));
             blank = true;
             continue;
           }
           blank = false;
-          Atom c;
-          c.form = Atom::Form::Symbol;
-          c.font = font;
-          c.code = b;
-          a.body.push_back(c);
+          if (b == '\\') {
+            read_command(a.body, read_name());
+          } else {
+            Atom c;
+            c.form = Atom::Form::Symbol;
+            c.font = font;
+            c.code = b;
+            a.body.push_back(c);
+          }
+          if (!braced) break;
         }
+        m_style_font = saved;
         list.push_back(std::move(a));
         return;
       }
