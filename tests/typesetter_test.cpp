@@ -181,6 +181,7 @@ TEST_F(TypesetterTest, AReplacementKeepsItsControlWordApartFromTheLettersAfterIt
       // A replacement that starts with letters after a control word.
       {"\\def\\h{\\hfill}\\def\\w{value}", "\\h\\w", "\\hfill value"},
       {"\\def\\w{value}", "name\\hfill\\w", "name\\hfill value"},
+      {"\\def\\nothing{}", "name\\hfill\\nothing value", "name\\hfill value"},
       // An escaped backslash before the letters is no control word: nothing is put between.
       {"\\def\\y{y}", "\\\\\\y", "\\newline y"},
   };

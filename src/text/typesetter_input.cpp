@@ -339,7 +339,9 @@ bool Typesetter::expand_macros(std::string_view text, std::string& out, std::siz
   // apart from letters after it.
   auto replace = [&](std::size_t q, std::string_view with) {
     std::string piece;
-    const bool joins_before = !with.empty() && is_letter(static_cast<unsigned char>(with[0])) &&
+    // (an empty replacement brings the letters after it next to the control word)
+    const char first = !with.empty() ? with[0] : q < out.size() ? out[q] : '\0';
+    const bool joins_before = is_letter(static_cast<unsigned char>(first)) &&
                               ends_in_control_word(std::string_view(out).substr(0, p));
     if (joins_before) piece.push_back(static_cast<char>(kBoundaryByte));
     piece.append(with);
