@@ -826,6 +826,23 @@ TEST_F(MathModeTest, CompoundSymbols) {
   for (const Case& c : cases) EXPECT_EQ(joined(c.text), c.pcode) << c.text;
 }
 
+TEST_F(MathModeTest, AFormulaInATextWithAWidthBreaksAfterRelationsAndOperators) {
+  // a+b=c with the test fonts is 3.0 wide: at a width of 2.2 the line ends after the plus,
+  // whose space goes with the break; at 5 the spaces after + and = are glue that keeps its
+  // width.
+  EXPECT_EQ(joined("\\(a+b=c\\)", 2.2),
+            "height 1\nchar 9 97 0.5\nmove 0.222223 0\nchar 1 43 0.5\nmove -1.22222 -1\nnop\n"
+            "char 9 98 0.5\nmove 0.277779 0\nchar 1 61 0.5\nsetglue 0.277779 0 0\nchar 9 99 0.5\n");
+  EXPECT_EQ(joined("\\(a+b=c\\)", 5),
+            "height 1\nchar 9 97 0.5\nmove 0.222223 0\nchar 1 43 0.5\nsetglue 0.222223 0 0\n"
+            "char 9 98 0.5\nmove 0.277779 0\nchar 1 61 0.5\nsetglue 0.277779 0 0\nchar 9 99 0.5\n");
+  // Without a width, and inside scripts and groups, a formula is one piece.
+  EXPECT_EQ(joined("\\(a+b=c\\)"), "height 1\nchar 9 97 0.5\nmove 0.222223 0\nchar 1 43 0.5\n"
+                                     "move 0.222223 0\nchar 9 98 0.5\nmove 0.277779 0\n"
+                                     "char 1 61 0.5\nmove 0.277779 0\nchar 9 99 0.5\n");
+  EXPECT_EQ(joined("\\({a+b}\\)", 5), joined("\\({a+b}\\)"));
+}
+
 TEST_F(MathModeTest, DelimitersGrowOverWhatTheyHold) {
   // \left( x \right): the test fonts' delimiters are all 0.7 tall, less than the 0.81 the
   // body asks for, so they are built from the extension font's pieces, centred on the axis.

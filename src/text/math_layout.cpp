@@ -127,14 +127,14 @@ MathBox MathSetter::char_box(int font, int code, double em, int size) {
 }
 
 MathBox MathSetter::set(std::string_view text, std::size_t& pos, double em,
-                        const std::string& command) {
+                        const std::string& command, bool breakable) {
   m_em = em;
   m_depth = 0;
   m_reported_family = false;
   bool closed = true;
   List list = read(text, pos, command, closed);
   if (!closed) m_messages.emit_message("%s", msg::kMathNotClosed);
-  return layout_list(list, Style{});
+  return layout_list(list, Style{}, breakable);
 }
 
 MathBox MathSetter::layout_nucleus(const Atom& atom, Style style, bool& is_char) {
@@ -492,7 +492,7 @@ MathBox MathSetter::delimited(const Atom& atom, Style style) {
   return box;
 }
 
-MathBox MathSetter::layout_list(const List& list, Style style) {
+MathBox MathSetter::layout_list(const List& list, Style style, bool breaks) {
   // The kinds after the rules for binary operators: one at the start, or after an operator,
   // binary operator, relation, opening or punctuation, is ordinary; so is one before a
   // relation, closing or punctuation, or at the end.
@@ -531,9 +531,14 @@ MathBox MathSetter::layout_list(const List& list, Style style) {
     if (last_kind >= 0) {
       const int space = kSpacing[static_cast<std::size_t>(last_kind)][static_cast<std::size_t>(kind)];
       const bool script = style.size > 0;
+      const double before = x;
       if (space == 1 || (space == 2 && !script)) x += kThinMu * mu;
       if (space == 3 && !script) x += kMediumMu * mu;
       if (space == 4 && !script) x += kThickMu * mu;
+      // A line may end after a relation (not before another) or a binary operator, the
+      // space after it going with the break, as TeX breaks formulas in a paragraph.
+      if (breaks && (last_kind == kBin || (last_kind == kRel && kind != kRel)))
+        box.breaks.push_back({box.items.size(), before, x - before});
     }
     // An ordinary character followed by another of its font (a word of letters, say) takes
     // the font's kern between the two, and in a text face (roman) no italic correction.

@@ -33,10 +33,18 @@ struct MathItem {
 };
 
 // A laid-out formula or part of one: its width, height above and depth below the baseline.
+// Where a formula may be broken across lines: after a relation or binary operator of its
+// outer level, before item `item`; the space there (`space` wide, from `x` on) goes with it.
+struct MathBreak {
+  std::size_t item = 0;
+  double x = 0, space = 0;
+};
+
 struct MathBox {
   double width = 0, height = 0, depth = 0;
   double italic = 0;  // the italic correction of a single character
   std::vector<MathItem> items;
+  std::vector<MathBreak> breaks;  // of the outer level, when asked for
   // Adds `box`'s items placed at (dx, dy).
   void place(const MathBox& box, double dx, double dy);
 };
@@ -83,7 +91,10 @@ class MathSetter {
   // (its name just read) the formula is that single construct (\frac{a}{b}, \sqrt{x},
   // \left( ... \right), \hat{x}, \sin, \, ...) with its arguments; otherwise it runs to the
   // \) that closes it (read too) or to the end of the text. `pos` ends after what was read.
-  MathBox set(std::string_view text, std::size_t& pos, double em, const std::string& command = {});
+  // With `breakable` the box records where the formula may be broken (for a text set to a
+  // width).
+  MathBox set(std::string_view text, std::size_t& pos, double em, const std::string& command = {},
+              bool breakable = false);
 
   // Whether `name` (without the escape) is a control word of math mode; outside a formula a
   // name the typesetter knows nothing else for is set as a formula of that one construct.
@@ -106,7 +117,8 @@ class MathSetter {
   // its \).
   List read(std::string_view text, std::size_t& pos, const std::string& command, bool& closed);
 
-  MathBox layout_list(const List& list, Style style);
+  // `breaks`: record the break points of this (the outer) list.
+  MathBox layout_list(const List& list, Style style, bool breaks = false);
   MathBox layout_nucleus(const Atom& atom, Style style, bool& is_char);
   // `text_char`: an ordinary character followed by one of its own roman font, which takes no
   // italic correction.

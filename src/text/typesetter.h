@@ -254,6 +254,7 @@ class Typesetter : public TextPort {
   double m_parskip = kDefaultParSkip;
   double m_math_base_height = 1;
   int m_fragment_depth = 0;
+  bool m_math_breaks = false;  // a text set to a width: formulas may break across lines
   bool m_stopped = false;
   bool m_initialised = false;
   std::array<std::uint8_t, 256> m_category{};

@@ -554,7 +554,7 @@ void Typesetter::control_sequence(Conversion& c) {
 }
 
 void Typesetter::p_math(Conversion& c, int) {
-  emit_math(c, m_math.set(c.text, c.pos, m_p_hei));
+  emit_math(c, m_math.set(c.text, c.pos, m_p_hei, {}, m_math_breaks && m_fragment_depth == 0));
 }
 
 void Typesetter::p_math_command(Conversion& c, int number) {
@@ -574,7 +574,16 @@ void Typesetter::emit_math(Conversion& c, const MathBox& box) {
     x = to_x;
     y = to_y;
   };
-  for (const MathItem& item : box.items) {
+  std::size_t next_break = 0;
+  for (std::size_t i = 0; i < box.items.size(); ++i) {
+    // A break point: glue of the space's width and no stretch, on the baseline.
+    for (; next_break < box.breaks.size() && box.breaks[next_break].item == i; ++next_break) {
+      const MathBreak& b = box.breaks[next_break];
+      move_to(b.x, 0);
+      emit(c, c.out.put_glue(b.space, 0, 0));
+      x += b.space;
+    }
+    const MathItem& item = box.items[i];
     move_to(item.x, item.y);
     if (item.rule) {
       emit(c, c.out.put_rule(item.width, item.height));

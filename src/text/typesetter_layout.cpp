@@ -38,6 +38,7 @@ void Typesetter::TEXT_BLOCK(std::string_view text, double width, double height) 
     if (input[i] == '\n' && input[i - 1] == '\n') input[i] = static_cast<char>(kParagraphByte);
   if (expand_macros(input, m_expanded, kExpansionBytes)) {
     const bool fills = width != 0;
+    m_math_breaks = fills;
     if (width == 0) {
       width = kDefaultWidth;
       m_category['\n'] = kLineBreak;
@@ -45,6 +46,7 @@ void Typesetter::TEXT_BLOCK(std::string_view text, double width, double height) 
       m_category['\n'] = kSpace;
     }
     text_to_pcode(m_expanded, m_pcode);
+    m_math_breaks = false;
     wrap_pcode(m_pcode, width, fills);
     TEXT_DRAW(m_pcode);
   }
