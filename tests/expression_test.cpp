@@ -947,6 +947,9 @@ TEST_F(ExpressionTest, NumberProgramsRunAsTheirWords) {
       {"(a-b)*(c-2)-(a*b)+3-b*2", true},         // every operator after every operand kind
       {"a-2*b+(a^b)/(b-a)-(a/2)", true},
       {"2-a", true},
+      {"b*0.5", true},        // a product alone
+      {"c-b*2.5+a*3", true},  // products taken by the operator below them
+      {"a*b*2-(2*b)", true},
       {"z+1", true},  // a variable never set
   };
   for (const char* set : {"a = 3", "b = -1.5", "c = 1e300"}) value(set);

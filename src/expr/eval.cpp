@@ -350,6 +350,9 @@ bool Evaluator::run_steps(const NumberProgram& program, ExprValue& value) {
       case Kind::VariableOperator:
         t[n - 1] = number_operator(step.op, t[n - 1], m_variables.get_number(step.index).number());
         break;
+      case Kind::Product: t[n++] = step.global->number() * step.factor; break;
+      case Kind::AddProduct: t[n - 1] = t[n - 1] + step.global->number() * step.factor; break;
+      case Kind::SubtractProduct: t[n - 1] = t[n - 1] - step.global->number() * step.factor; break;
       case Kind::Call: {
         // The values go onto the shared stack, as the words' run has them there, the call
         // takes its arguments and leaves its result, and the values come back.

@@ -60,7 +60,9 @@ class Evaluator {
       const NumberProgram::Step& step = program.steps().front();
       using Kind = NumberProgram::Step::Kind;
       value = step.kind == Kind::Constant ? ExprValue::from_number(step.constant)
-              : step.kind == Kind::Global ? *step.global
+              : step.kind == Kind::Global  ? *step.global
+              : step.kind == Kind::Product
+                  ? ExprValue::from_number(step.global->number() * step.factor)
                                           : m_variables.get_number(step.index);
       return true;
     }

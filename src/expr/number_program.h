@@ -32,12 +32,16 @@ class NumberProgram {
       ConstantOperator, ConstantAdd, ConstantSubtract, ConstantMultiply,  // top op constant
       GlobalOperator, GlobalAdd, GlobalSubtract, GlobalMultiply,          // top op global
       VariableOperator,                                                   // top op variable
+      Product,          // push global * factor
+      AddProduct,       // top + global * factor
+      SubtractProduct,  // top - global * factor
       Call,  // subroutine `index` with `arguments` values below it, through the value stack
     };
     Kind kind = Kind::Constant;
     Operator op = Operator::Add;
     int index = 0;      // a variable's index, a subroutine's number
     int arguments = 0;  // the values a Call takes (it gives one)
+    double factor = 0;  // the constant of a product
     union {
       double constant = 0;
       const ExprValue* global;  // the slot of a global variable
@@ -81,6 +85,13 @@ class NumberProgram {
       } else if (item.kind == ExprItem::Kind::NumberOperator && depth >= 2) {
         --depth;
         if (fuse(item.op, depth)) continue;
+        // `v + w*c` and `v - w*c`: the product below the top is taken at once.
+        if (m_count > 0 && m_steps[static_cast<std::size_t>(m_count) - 1].kind == Step::Kind::Product &&
+            (item.op == Operator::Add || item.op == Operator::Subtract)) {
+          m_steps[static_cast<std::size_t>(m_count) - 1].kind =
+              item.op == Operator::Add ? Step::Kind::AddProduct : Step::Kind::SubtractProduct;
+          continue;
+        }
         step.kind = with_operator(Step::Kind::Operator, item.op);
         step.op = item.op;
       } else if (item.kind == ExprItem::Kind::Nested && functions && ++headers <= kSteps) {
@@ -130,6 +141,16 @@ class NumberProgram {
   bool fuse(Operator op, int depth) {
     if (m_count == 0 || depth < 1) return false;
     Step& last = m_steps[static_cast<std::size_t>(m_count) - 1];
+    if (last.kind == Step::Kind::Constant && op == Operator::Multiply && m_count >= 2 &&
+        m_steps[static_cast<std::size_t>(m_count) - 2].kind == Step::Kind::Global) {
+      // A global times a constant is one push.
+      Step& global = m_steps[static_cast<std::size_t>(m_count) - 2];
+      global.kind = Step::Kind::Product;
+      global.factor = last.constant;
+      global.op = op;
+      --m_count;
+      return true;
+    }
     if (last.kind == Step::Kind::Constant)
       last.kind = with_operator(Step::Kind::ConstantOperator, op);
     else if (last.kind == Step::Kind::Global)
