@@ -646,28 +646,7 @@ void Interpreter::for_command(Step& step) {
   Variables& variables = m_services.variables;
   // A pass after NEXT needs the level NEXT came back for; without one the line starts a loop.
   if (!m_next_returned || m_for_depth == 0) {
-    const int variable = static_cast<int>(word(step));
-    m_next_returned = false;
-    if (m_for_depth >= kForLevels) {
-      m_services.messages.emit_message(
-          texts::kTooManyFors, kForLevels);
-      set_mode(kSkipToNext);
-      m_for_nesting = 0;
-      return;
-    }
-    ForLevel& level = m_for[static_cast<std::size_t>(++m_for_depth)];
-    level.line = step.line;
-    level.checked_version = 0;
-    level.decoded = ForLevel::Decoded::NotYet;
-    level.words = step.stored ? step.record.data() : nullptr;
-    level.version = m_services.program.version();
-    double from = number(step);
-    number(step);  // the bound is looked at from the second pass on
-    variables.set_number(variable, ExprValue::from_number(from));
-    const int area = step.index;
-    step.index += area_words(kStepQualifiers);
-    std::optional<Value> given = slot_operand(step, area, kStepSlot);
-    level.step = given ? given->bits.number() : 1.0;
+    start_loop(step);
     return;
   }
   m_next_returned = false;
@@ -690,10 +669,7 @@ void Interpreter::for_command(Step& step) {
     }
     step.index = level.end;
   } else {
-    variable = static_cast<int>(word(step));
-    number(step);  // the start value is evaluated and not used
-    to = number(step);
-    step.index += area_words(kStepQualifiers);
+    to = loop_bound_words(step, variable);
   }
   const double increment = level.step;
   double v = variables.get_number(variable).number() + increment;
@@ -703,6 +679,41 @@ void Interpreter::for_command(Step& step) {
     m_for_nesting = 0;
     --m_for_depth;
   }
+}
+
+// The first pass of a FOR line: a new level, v := the start, the step kept.
+void Interpreter::start_loop(Step& step) {
+  const int variable = static_cast<int>(word(step));
+  m_next_returned = false;
+  if (m_for_depth >= kForLevels) {
+    m_services.messages.emit_message(texts::kTooManyFors, kForLevels);
+    set_mode(kSkipToNext);
+    m_for_nesting = 0;
+    return;
+  }
+  ForLevel& level = m_for[static_cast<std::size_t>(++m_for_depth)];
+  level.line = step.line;
+  level.checked_version = 0;
+  level.decoded = ForLevel::Decoded::NotYet;
+  level.words = step.stored ? step.record.data() : nullptr;
+  level.version = m_services.program.version();
+  double from = number(step);
+  number(step);  // the bound is looked at from the second pass on
+  m_services.variables.set_number(variable, ExprValue::from_number(from));
+  const int area = step.index;
+  step.index += area_words(kStepQualifiers);
+  std::optional<Value> given = slot_operand(step, area, kStepSlot);
+  level.step = given ? given->bits.number() : 1.0;
+}
+
+// A pass after NEXT read from the FOR line's words: the variable, the start (evaluated and
+// not used) and the bound, which it gives.
+double Interpreter::loop_bound_words(Step& step, int& variable) {
+  variable = static_cast<int>(word(step));
+  number(step);
+  const double to = number(step);
+  step.index += area_words(kStepQualifiers);
+  return to;
 }
 
 // The start and the bound of a FOR line run again, as number programs kept in its level;
@@ -960,6 +971,11 @@ void Interpreter::assignment(Step& step) {
       return;
     }
   }
+  assignment_words(step);
+}
+
+// An assignment read from its words (apart, so that the decoded run keeps a small frame).
+void Interpreter::assignment_words(Step& step) {
   const int variable = static_cast<int>(word(step));
   // The text goes to a kept string, so a number assignment builds and frees none.
   ExprValue bits;

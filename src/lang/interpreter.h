@@ -211,6 +211,9 @@ class Interpreter {
   bool decode_assignment(const Step& step, RunCache::Entry& entry);
   bool decode_if(const Step& step, RunCache::Entry& entry);
   void decode_for_level(const Step& step, ForLevel& level);
+  [[gnu::noinline]] void start_loop(Step& step);
+  [[gnu::noinline]] void assignment_words(Step& step);
+  [[gnu::noinline]] double loop_bound_words(Step& step, int& variable);
   // The global numbers, which the decoded number programs read in place.
   const ExprValue* globals() const;
   // The subroutines, which the decoded number programs call.
