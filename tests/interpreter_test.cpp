@@ -111,8 +111,10 @@ void run_each(const Case (&cases)[N], Check check,
 // --- Lines that run again ---
 
 // A line that runs again runs what was decoded of it: a FOR's start and bound, number
-// programs (with the subroutine calls among their steps). Each script gives the same drawing,
-// variables and messages as when every line reads its words every time.
+// programs (with the subroutine calls among their steps), the line at which the skip of a
+// false IF or a reached ELSE ends. Each script gives the same drawing (with the comment of
+// every record passed over), variables, messages and count of records run as when every line
+// reads its words every time.
 TEST(InterpreterDecodedLines, RunAsTheirWords) {
   struct Case {
     const char* name;
@@ -147,6 +149,19 @@ TEST(InterpreterDecodedLines, RunAsTheirWords) {
       {"recursion past the frames", {"sub deep n", "return deep(n+1)+1", "end sub",
                                      "for i = 1 to 2", "z = deep(i)", "next i",
                                      trace("num1$(z)")}},
+      {"IF and ELSE passed over at once", {"for i = 1 to 4", "if i>2 then", "if i=3 then",
+                                            trace("\"a\""), "else", trace("\"b\""), "end if",
+                                            "else", "if i=1 then", trace("\"c\""), "end if",
+                                            trace("\"d\""), "end if", "next i"}},
+      {"IF without ELSE, empty and comment lines in the skip",
+       {"for i = 1 to 3", "if i=2 then", "", "! a note", "amove i i", "end if", i, "next i"}},
+      {"a wrong END in a skipped ELSE part", {"for i = 1 to 3", "if i<9 then", i, "else",
+                                              "end path", "end if", "next i"}},
+      {"a NEXT inside a false IF", {"for i = 1 to 3", i, "if i<0 then", "next i", "end if",
+                                    trace("\"x\"")}},
+      {"a SUB inside a skipped part", {"for i = 1 to 2", "if i>5 then", "sub g", "return 1",
+                                       "end sub", "end if", i, "next i"}},
+      {"an IF with no END IF", {"for i = 1 to 2", i, "next i", "if i>5 then", trace("\"y\"")}},
       {"division by zero in a loop", {"for i = 1 to 3", "x = i/(i-i)", "if x/0 then", i,
                                       "end if", "next i"}},
   };
@@ -160,6 +175,8 @@ TEST(InterpreterDecodedLines, RunAsTheirWords) {
     EXPECT_EQ(decoded.value("t$"), words.value("t$"));
     EXPECT_EQ(decoded.messages(), words.messages());
     EXPECT_EQ(decoded.rec.lines(), words.rec.lines());
+    EXPECT_EQ(decoded.ctx.interpreter.records_run(), words.ctx.interpreter.records_run());
+    EXPECT_EQ(decoded.ctx.interpreter.skipping(), words.ctx.interpreter.skipping());
     for (const char* name : {"i", "j", "s", "x", "z", "n"})
       EXPECT_EQ(decoded.value(name), words.value(name)) << name;
   }

@@ -254,11 +254,13 @@ void Interpreter::run_line(int& line) { run_record(line, m_services.program.reco
 void Interpreter::run_program(RunTrace* trace) {
   ProgramStore& program = m_services.program;
   AbortControl& abort = m_services.abort;
+  m_tracing = trace != nullptr;
   for (int line = 1; line <= program.line_count(); ++line) {
     if (abort.line_poll()) break;
     if (trace) trace->before_line(line);
     run_record(line, program.record(line), true);
   }
+  m_tracing = false;
 }
 
 // run_record: the entry, the skip modes, the default page, then the command's action; gives
@@ -608,7 +610,17 @@ void Interpreter::dfont(Step& step) {
 }
 
 // ELSE reached while running: the ELSE part is skipped up to END IF.
-void Interpreter::else_command(Step&) { set_mode(kSkipToEndif); }
+void Interpreter::else_command(Step& step) {
+  if (RunCache::Entry* entry = cached(step, &Interpreter::decode_else))
+    if (jump_over_skip(step, *entry, kSkipToEndif)) return;
+  set_mode(kSkipToEndif);
+}
+
+// An ELSE line has nothing to decode; its entry keeps where its skip ends.
+bool Interpreter::decode_else(const Step&, RunCache::Entry& entry) {
+  entry.end = layout::kFirstOperand;
+  return true;
+}
 
 // END type: closes the block of that type.
 void Interpreter::end(Step& step) {
@@ -741,7 +753,7 @@ void Interpreter::gsave(Step&) { m_services.graphics.gsave(); }
 void Interpreter::if_command(Step& step) {
   double condition = 0;
   ExprValue value;
-  const RunCache::Entry* entry = cached(step, &Interpreter::decode_if);
+  RunCache::Entry* entry = cached(step, &Interpreter::decode_if);
   if (entry && m_services.expressions.evaluator.run_number_program(entry->operands[0], value)) {
     condition = value.number();
     step.index = entry->end;
@@ -749,9 +761,64 @@ void Interpreter::if_command(Step& step) {
     condition = number(step);
   }
   if (condition == 0) {
+    if (entry && jump_over_skip(step, *entry, kSkipToElse)) return;
     set_mode(kSkipToElse);
     m_if_nesting = 0;
   }
+}
+
+// A skip that an IF or ELSE line starts, taken at once when the lines it passes over are
+// known: the skipped lines are counted and their comments passed as their runs would, and the
+// run goes on after the line that ends the skip. Not while the lines are traced, and not when
+// the skip ends at no line or one of its lines would report (those run line by line).
+bool Interpreter::jump_over_skip(Step& step, RunCache::Entry& entry, Mode mode) {
+  if (m_tracing) return false;
+  if (entry.skip_end == RunCache::Entry::kNotLooked) entry.skip_end = skip_end(step.line, mode);
+  const int target = entry.skip_end;
+  if (target <= step.line) return false;
+  const ProgramStore& program = m_services.program;
+  if (m_services.graphics.device_keeps_comments()) {
+    for (int line = step.line + 1; line <= target; ++line) {
+      const std::span<const std::uint32_t> record = program.record(line);
+      if (!record.empty() && record[layout::kCommandWord] != 0)
+        pass_command_comment(record[layout::kCommandWord]);
+    }
+  }
+  m_records_run += target - step.line;
+  m_current_record = target;
+  m_services.messages.set_record(target, &program);
+  step.line = target;
+  return true;
+}
+
+// The line at which skip mode `mode` (to ELSE or to END IF), started on line `line`, ends, as
+// skip_record would find it; kNoJump when it passes a SUB or END SUB (a called body's lines
+// end there), reaches the end of the program, or would report a wrong END.
+int Interpreter::skip_end(int line, Mode mode) const {
+  const ProgramStore& program = m_services.program;
+  const std::uint32_t if_type = begin_word(B::If);
+  int nesting = 0;
+  for (int at = line + 1; at <= program.line_count(); ++at) {
+    const std::span<const std::uint32_t> record = program.record(at);
+    if (record.empty() || record[layout::kCommandWord] == 0) continue;
+    const std::uint32_t number = record[layout::kCommandWord];
+    if (number == command_word(C::Sub)) return RunCache::Entry::kNoJump;
+    if (number == command_word(C::If)) {
+      ++nesting;
+    } else if (number == command_word(C::Else)) {
+      if (mode == kSkipToElse && nesting == 0) return at;
+    } else if (number == command_word(C::End)) {
+      int record_line = at;
+      const std::uint32_t type = end_type(Step{record_line, record});
+      if (type == if_type) {
+        if (nesting == 0) return at;
+        --nesting;
+      } else if (type == begin_word(B::Sub) || mode == kSkipToEndif) {
+        return RunCache::Entry::kNoJump;
+      }
+    }
+  }
+  return RunCache::Entry::kNoJump;
 }
 
 // JOIN (and INPUT) first connector second: a line between two named objects.

@@ -212,6 +212,10 @@ class Interpreter {
   bool decode_if(const Step& step, RunCache::Entry& entry);
   void decode_for_level(const Step& step, ForLevel& level);
   [[gnu::noinline]] void start_loop(Step& step);
+  bool decode_else(const Step& step, RunCache::Entry& entry);
+  enum Mode : std::uint8_t;
+  bool jump_over_skip(Step& step, RunCache::Entry& entry, Mode mode);
+  int skip_end(int line, Mode mode) const;
   [[gnu::noinline]] void assignment_words(Step& step);
   [[gnu::noinline]] double loop_bound_words(Step& step, int& variable);
   // The global numbers, which the decoded number programs read in place.
@@ -354,6 +358,7 @@ class Interpreter {
   std::string m_assigned_text;  // the text of the last string assignment, kept for its room
   RunCache m_cache;
   bool m_use_decoded = true;
+  bool m_tracing = false;  // run_program hands each line to a trace
 
   // The skip modes and whether the page is still to be opened, one bit each, so that a plain
   // line tests a single word. The skip modes and the counts of blocks met while skipping are

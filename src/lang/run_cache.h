@@ -32,6 +32,11 @@ class RunCache {
     int variable = 0;  // an assignment's variable
     std::array<NumberProgram, kOperands> operands;
     int end = 0;  // the read index at which the line's operands end
+    // Where the skip an IF or ELSE line starts ends: the line that ends it, kNoJump when the
+    // skip must run line by line, kNotLooked before the first look.
+    static constexpr int kNotLooked = 0;
+    static constexpr int kNoJump = -1;
+    int skip_end = kNotLooked;
   };
 
   RunCache() : m_entries(kEntries) {}
@@ -45,6 +50,7 @@ class RunCache {
       e.words = words;
       e.version = version;
       e.state = Entry::State::New;
+      e.skip_end = Entry::kNotLooked;
     }
     return e;
   }
