@@ -876,6 +876,16 @@ void Interpreter::next(Step& step) {
   m_next_returned = true;
 }
 
+// run_lines: the lines from `first` up to `end` (not included) with a poll before each, as a
+// called body runs them; a command may move the line.
+void Interpreter::run_lines(int first, int end) {
+  AbortControl& abort = m_services.abort;
+  for (int line = first; line < end; ++line) {
+    if (abort.line_poll()) break;
+    run_record(line, m_services.program.record(line), true);
+  }
+}
+
 // RBEZIER: BEZIER with each point relative to the current point.
 void Interpreter::rbezier(Step& step) {
   auto [x1, y1, x2, y2, x3, y3] = operands<C::Rbezier>(step);

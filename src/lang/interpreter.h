@@ -80,6 +80,9 @@ class Interpreter {
   // Runs the stored record of `line`, as do_pcode does; the run loop of the driver and the body
   // of a called subroutine both go through here.
   void run_line(int& line);
+  // Runs the stored lines from `first` up to `end` (not included), asking the abort test
+  // before each, as the body of a called subroutine runs; a command may move the line.
+  void run_lines(int first, int end);
 
   // Clears the per-compile run state (not whether SIZE was seen, which the driver clears).
   // The FOR and path depths carry over from one run to the next.

@@ -176,10 +176,7 @@ void Subroutines::sub_call(int number, ValueStack& stack) {
     // block's end). A loop without end in the body stops at Esc like the main run.
     const Messages::LineMark caller_line = messages.line_mark();
     const int end_line = called->end_line;
-    for (int line = called->start_line + 1; line < end_line; ++line) {
-      if (m_abort.line_poll()) break;
-      m_interpreter.run_line(line);
-    }
+    m_interpreter.run_lines(called->start_line + 1, end_line);
     messages.restore_line(caller_line);
   }
 
