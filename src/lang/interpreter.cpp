@@ -247,8 +247,6 @@ void Interpreter::do_pcode(int& line, std::span<const std::uint32_t> record, int
   stop_index = run_record(line, record, false);
 }
 
-void Interpreter::run_line(int& line) { run_record(line, m_services.program.record(line), true); }
-
 // The driver's run: the line loop with the record run inline, so a line costs one call of
 // its command and no more.
 void Interpreter::run_program(RunTrace* trace) {

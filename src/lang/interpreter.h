@@ -77,9 +77,6 @@ class Interpreter {
   // is asked (the run ends when it says so), then `trace`, when given, is handed the line's
   // number.
   void run_program(RunTrace* trace);
-  // Runs the stored record of `line`, as do_pcode does; the run loop of the driver and the body
-  // of a called subroutine both go through here.
-  void run_line(int& line);
   // Runs the stored lines from `first` up to `end` (not included), asking the abort test
   // before each, as the body of a called subroutine runs; a command may move the line.
   void run_lines(int first, int end);
