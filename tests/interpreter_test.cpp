@@ -165,7 +165,17 @@ TEST(InterpreterDecodedLines, RunAsTheirWords) {
       {"division by zero in a loop", {"for i = 1 to 3", "x = i/(i-i)", "if x/0 then", i,
                                       "end if", "next i"}},
   };
-  for (const Case& c : cases) {
+  // A called line that takes the same place among the decoded lines as the line whose call
+  // runs it (64 lines apart): the running line keeps its place.
+  // The called line runs only from the third pass on, when the calling line is decoded.
+  std::vector<std::string> apart = {"sub f n", "if n>2 then", "y = y+n*2", "end if",
+                                    "return y+1", "end sub"};
+  apart.insert(apart.end(), 58, "w = 0");
+  apart.insert(apart.end(), {"y = 0", "for i = 1 to 4", "x = f(i)*2+f(i)-f(i)", "y = y*2",
+                             trace("num1$(x)"), "next i"});
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  all.push_back({"lines 64 apart", apart});
+  for (const Case& c : all) {
     SCOPED_TRACE(c.name);
     ScriptRun words;
     words.ctx.interpreter.use_decoded(false);

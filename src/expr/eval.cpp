@@ -283,12 +283,8 @@ static_assert(NumberProgram::kGlobalVariables == Variables::kGlobalSlots,
 bool Evaluator::run_number_steps(const NumberProgram& program, ExprValue& value) {
   // An empty program (one that did not decode) has depth 0.
   if (program.depth() == 0 || program.depth() > ValueStack::kCapacity - m_stack.top()) return false;
-  // A program that calls runs from a copy: the called body may decode its own lines into
-  // the place this program is kept in.
-  if (program.calls()) {
-    const NumberProgram copy = program;
-    return run_steps(copy, value);
-  }
+  // A program that calls is kept as it is while it runs (the run cache does not hand its
+  // place to another line meanwhile).
   return run_steps(program, value);
 }
 

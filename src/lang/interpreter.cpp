@@ -332,6 +332,11 @@ bool Interpreter::decode_if(const Step& step, RunCache::Entry& entry) {
   return true;
 }
 
+inline bool Interpreter::run_entry(RunCache::Entry& entry, ExprValue& value) {
+  const RunningEntry running(entry);
+  return m_services.expressions.evaluator.run_number_program(entry.operands[0], value);
+}
+
 const ExprValue* Interpreter::globals() const { return m_services.variables.global_numbers(); }
 const UserFunctions* Interpreter::functions() const { return &m_services.subroutines; }
 
@@ -735,8 +740,9 @@ void Interpreter::decode_for_level(const Step& step, ForLevel& level) {
       level.version != m_services.program.version())
     return;
   const int start_at = layout::kFirstOperand + 1;
-  if (!level.start.decode(step.record, start_at, globals(), functions()) ||
-      !level.bound.decode(step.record, level.start.end(), globals(), functions()))
+  // No calls: a called body could end this loop and start another at its level.
+  if (!level.start.decode(step.record, start_at, globals()) ||
+      !level.bound.decode(step.record, level.start.end(), globals()))
     return;
   level.variable = static_cast<int>(word_at(step, layout::kFirstOperand));
   level.run_start = !level.start.is_pure();
@@ -752,7 +758,7 @@ void Interpreter::if_command(Step& step) {
   double condition = 0;
   ExprValue value;
   RunCache::Entry* entry = cached(step, &Interpreter::decode_if);
-  if (entry && m_services.expressions.evaluator.run_number_program(entry->operands[0], value)) {
+  if (entry && run_entry(*entry, value)) {
     condition = value.number();
     step.index = entry->end;
   } else {
@@ -1024,9 +1030,9 @@ void Interpreter::write(Step& step) {
 
 // RETURN x: the subroutine's result; the run goes on with the next line.
 void Interpreter::return_command(Step& step) {
-  if (const RunCache::Entry* entry = cached(step, &Interpreter::decode_return)) {
+  if (RunCache::Entry* entry = cached(step, &Interpreter::decode_return)) {
     ExprValue value;
-    if (m_services.expressions.evaluator.run_number_program(entry->operands[0], value)) {
+    if (run_entry(*entry, value)) {
       m_services.subroutines.set_return_value(value.number());
       step.index = entry->end;
       return;
@@ -1038,9 +1044,9 @@ void Interpreter::return_command(Step& step) {
 
 // v = e: a number result goes to the numeric variable, a string to the string variable.
 void Interpreter::assignment(Step& step) {
-  if (const RunCache::Entry* entry = cached(step, &Interpreter::decode_assignment)) {
+  if (RunCache::Entry* entry = cached(step, &Interpreter::decode_assignment)) {
     ExprValue value;
-    if (m_services.expressions.evaluator.run_number_program(entry->operands[0], value)) {
+    if (run_entry(*entry, value)) {
       m_services.variables.set_number(entry->variable, value);
       step.index = entry->end;
       return;

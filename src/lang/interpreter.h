@@ -223,6 +223,8 @@ class Interpreter {
   // The subroutines, which the decoded number programs call.
   const UserFunctions* functions() const;
   bool decode_return(const Step& step, RunCache::Entry& entry);
+  // Runs the first program of a decoded line (kept while it runs); false when it did not run.
+  [[gnu::always_inline]] inline bool run_entry(RunCache::Entry& entry, ExprValue& value);
   bool skip_record(Step& step, std::uint32_t number);
   [[gnu::cold, gnu::noinline]] void pass_command_comment(std::uint32_t number);
   std::uint32_t end_type(const Step& step) const;

@@ -37,6 +37,9 @@ class RunCache {
     static constexpr int kNotLooked = 0;
     static constexpr int kNoJump = -1;
     int skip_end = kNotLooked;
+    // Runs of this entry's programs in progress: a program may call a subroutine whose lines
+    // come here too, and an entry is not taken over while it runs.
+    int running = 0;
   };
 
   RunCache() : m_entries(kEntries) {}
@@ -46,6 +49,12 @@ class RunCache {
   Entry& entry(int line, const std::uint32_t* words, std::uint64_t version) {
     Entry& e = m_entries[static_cast<std::size_t>(static_cast<unsigned>(line) % kEntries)];
     if (e.line != line || e.words != words || e.version != version) {
+      if (e.running > 0) {
+        // The line reads its words this time.
+        m_busy = Entry{};
+        m_busy.state = Entry::State::Unusable;
+        return m_busy;
+      }
       e.line = line;
       e.words = words;
       e.version = version;
@@ -57,6 +66,19 @@ class RunCache {
 
  private:
   std::vector<Entry> m_entries;
+  Entry m_busy;  // handed out for a line whose entry is taken by a running one
+};
+
+// Marks an entry's program as running while it lives.
+class RunningEntry {
+ public:
+  explicit RunningEntry(RunCache::Entry& entry) : m_entry(entry) { ++m_entry.running; }
+  ~RunningEntry() { --m_entry.running; }
+  RunningEntry(const RunningEntry&) = delete;
+  RunningEntry& operator=(const RunningEntry&) = delete;
+
+ private:
+  RunCache::Entry& m_entry;
 };
 
 }  // namespace kvel
