@@ -10,6 +10,7 @@
 #include <string>
 
 #include "device/recording_device.h"
+#include "platform/rescue_file.h"
 #include "test_system.h"
 
 namespace kvel::testing {
@@ -53,28 +54,23 @@ TEST(RescueDeathTest, UncaughtBadAllocEndsInTheFatalAbort) {
   EXPECT_EQ(sys.scratch.read("abort.vel"), "box 1 1\namove 2 2\n");
 }
 
-// A device that sends the program SIGTERM each time it is told the program is dying, as a
-// user pressing the key of a window manager twice would.
-class TerminatedAgain : public RecordingDevice {
- public:
-  void device_dying_notice() override {
-    RecordingDevice::device_dying_notice();
-    std::raise(SIGTERM);
-  }
-};
-
+// A second SIGTERM while the first one's rescue puts the terminal back, as a user pressing
+// the key of a window manager twice would send, does not cut the rescue short.
 TEST(RescueDeathTest, RepeatedTerminationSignalDoesNotSkipTheRescue) {
   TestSystem sys;
   script_of_two_lines(sys);
-  TerminatedAgain device;
-  sys.context.device = &device;
-  sys.context.release_terminal = [] { std::fputs("[terminal restored]", stderr); };
+  sys.context.restore_terminal_at_once = [] {
+    std::raise(SIGTERM);
+    platform::write_all(2, "[terminal restored]");
+  };
   EXPECT_EXIT(
       {
         sys.context.abort.install_signal_handlers();
         std::raise(SIGTERM);
       },
-      ::testing::ExitedWithCode(1), "\\[terminal restored\\]");
+      ::testing::ExitedWithCode(1),
+      "\\[terminal restored\\].*Exit handler called 15 .*Vel is aborting, Attempting to "
+      "save file in abort.vel\nFile is now saved \\(hopefully\\)");
   EXPECT_EQ(sys.scratch.read("abort.vel"), "box 1 1\namove 2 2\n");
 }
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -37,47 +38,47 @@ void* FakeSystem::heap_zalloc(std::size_t size) {
 platform::File FaultyFileSystem::open_read(std::string_view name, int& error_out) {
   if (operation_fails()) {
     error_out = error;
-    return {};
+    return done(platform::File{});
   }
   if (fail_opens > 0) {
     --fail_opens;
     error_out = error;
-    return {};
+    return done(platform::File{});
   }
-  return FileSystem::open_read(name, error_out);
+  return done(FileSystem::open_read(name, error_out));
 }
 
 platform::File FaultyFileSystem::create_write(std::string_view name, int& error_out) {
   if (operation_fails()) {
     error_out = error;
-    return {};
+    return done(platform::File{});
   }
   if (fail_creates > 0) {
     --fail_creates;
     error_out = error;
-    return {};
+    return done(platform::File{});
   }
-  return FileSystem::create_write(name, error_out);
+  return done(FileSystem::create_write(name, error_out));
 }
 
 platform::File FaultyFileSystem::create_unique(std::string_view prefix, std::string& created,
                                                int& error_out) {
   if (operation_fails()) {
     error_out = error;
-    return {};
+    return done(platform::File{});
   }
   if (fail_creates > 0) {
     --fail_creates;
     error_out = error;
-    return {};
+    return done(platform::File{});
   }
-  return FileSystem::create_unique(prefix, created, error_out);
+  return done(FileSystem::create_unique(prefix, created, error_out));
 }
 
 bool FaultyFileSystem::write(platform::File& file, const void* data, std::size_t size) {
   if (operation_fails()) {
     errno = error;
-    return false;
+    return done(false);
   }
   if (fail_writes > 0) {
     if (writes_before_failure > 0) {
@@ -85,45 +86,72 @@ bool FaultyFileSystem::write(platform::File& file, const void* data, std::size_t
     } else {
       --fail_writes;
       errno = error;
-      return false;
+      return done(false);
     }
   }
-  return FileSystem::write(file, data, size);
+  return done(FileSystem::write(file, data, size));
 }
 
 platform::FileResult FaultyFileSystem::flush_to_disk(platform::File& file) {
-  if (operation_fails()) return {error};
+  if (operation_fails()) return done(platform::FileResult{error});
   if (fail_flushes > 0) {
     --fail_flushes;
-    return {error};
+    return done(platform::FileResult{error});
   }
-  return FileSystem::flush_to_disk(file);
+  return done(FileSystem::flush_to_disk(file));
 }
 
 platform::FileResult FaultyFileSystem::close(platform::File& file) {
   if (operation_fails()) {
     FileSystem::close(file);
-    return {error};
+    return done(platform::FileResult{error});
   }
   if (fail_closes > 0) {
     --fail_closes;
     FileSystem::close(file);
-    return {error};
+    return done(platform::FileResult{error});
   }
-  return FileSystem::close(file);
+  return done(FileSystem::close(file));
 }
 
 platform::FileResult FaultyFileSystem::rename(std::string_view from, std::string_view to) {
-  if (operation_fails()) return {error};
+  if (operation_fails()) return done(platform::FileResult{error});
   if (fail_renames > 0) {
     if (renames_before_failure > 0) {
       --renames_before_failure;
     } else {
       --fail_renames;
-      return {error};
+      return done(platform::FileResult{error});
     }
   }
-  return FileSystem::rename(from, to);
+  return done(FileSystem::rename(from, to));
+}
+
+platform::FileResult FaultyFileSystem::remove(std::string_view name) {
+  if (operation_fails()) return done(platform::FileResult{error});
+  return done(FileSystem::remove(name));
+}
+
+platform::FileResult FaultyFileSystem::share(platform::File& file) {
+  if (operation_fails()) return done(platform::FileResult{error});
+  return done(FileSystem::share(file));
+}
+
+platform::FileResult FaultyFileSystem::copy_attributes(platform::File& file,
+                                                       const platform::FileInfo& info) {
+  if (operation_fails()) return done(platform::FileResult{error});
+  return done(FileSystem::copy_attributes(file, info));
+}
+
+platform::FileResult FaultyFileSystem::link_unique(std::string_view existing,
+                                                   std::string_view prefix,
+                                                   std::string& created) {
+  if (operation_fails()) return done(platform::FileResult{error});
+  if (fail_links > 0) {
+    --fail_links;
+    return done(platform::FileResult{link_error});
+  }
+  return done(FileSystem::link_unique(existing, prefix, created));
 }
 
 ScratchDirectory::ScratchDirectory() {
@@ -151,6 +179,15 @@ std::string ScratchDirectory::read(const std::string& name) const {
 
 bool ScratchDirectory::exists(const std::string& name) const {
   return std::filesystem::exists(file(name));
+}
+
+std::vector<std::string> ScratchDirectory::names(const std::string& sub) const {
+  std::vector<std::string> found;
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(sub.empty() ? m_path : file(sub), ignored))
+    found.push_back(entry.path().filename().string());
+  std::sort(found.begin(), found.end());
+  return found;
 }
 
 TestSystem::TestSystem() : context({system, files, screen, keyboard, presenter}) {

@@ -64,15 +64,20 @@ void DrawingSession::show_status(std::string_view previous, std::string_view tex
 }
 
 // end_drawing: the previous message is forgotten and a key typed during the drawing dropped.
-void DrawingSession::end_drawing(bool interactive) {
+void DrawingSession::end_drawing() {
   show_status(m_previous_message, kContinuePrompt);
   m_previous_message.clear();
   if (m_services.keyboard.key_waiting()) m_services.keyboard.read_key();
   m_screen.raster().present();
-  if (end_of_drawing && interactive)
+  if (end_of_drawing)
     end_of_drawing();
   else
     wait_for_return_or_escape();
+}
+
+void DrawingSession::end_drawing_at_once() {
+  m_previous_message.clear();
+  m_screen.raster().present();
 }
 
 // The keys of the editor's key reader: RETURN or ESC end the drawing.

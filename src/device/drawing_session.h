@@ -58,9 +58,11 @@ class DrawingSession {
   void show_message(std::string_view text);
   // Writes `previous` and `text` into the status area, without pacing.
   void show_status(std::string_view previous, std::string_view text);
-  // The end of the drawing: the prompt, then the interactive drawing mode (when `interactive`
-  // and one is set) or the plain wait for RETURN or ESC.
-  void end_drawing(bool interactive);
+  // The end of the drawing: the prompt, then the interactive drawing mode (when one is set) or
+  // the plain wait for RETURN or ESC.
+  void end_drawing();
+  // The end of the drawing of a program that is dying: no prompt and no wait.
+  void end_drawing_at_once();
   // Keeps the finished screen as the next DIR/NNNN.png when VEL_SNAPSHOT names a directory.
   void keep_snapshot();
 

@@ -113,7 +113,7 @@ void GraphHelp::graph_help(std::string_view topic_text) {
   if (!file.is_open()) {
     std::string text = texts::kHelpOpenFailed;
     text += ": ";
-    text += std::strerror(error);
+    text += platform::error_text(error);
     m_host.show_status(text);
     return;
   }

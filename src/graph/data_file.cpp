@@ -72,7 +72,7 @@ DataFileResult read_data_file(platform::FileSystem& files, Messages& messages,
   platform::File file = files.open_read(name, error);
   if (!file.is_open()) {
     messages.emit_message(texts::kOpenData, name.c_str());
-    messages.emit_message(texts::kReason, std::strerror(error));
+    messages.emit_message(texts::kReason, platform::error_text(error));
     return result;
   }
   result.opened = true;
@@ -102,7 +102,7 @@ DataFileResult read_data_file(platform::FileSystem& files, Messages& messages,
   if (error != 0) {
     // A directory or an unreadable device opens but cannot be read.
     messages.emit_message(texts::kOpenData, name.c_str());
-    messages.emit_message(texts::kReason, std::strerror(error));
+    messages.emit_message(texts::kReason, platform::error_text(error));
     scratch.clear();
     result = DataFileResult{};
   }

@@ -131,7 +131,10 @@ void Context::wire_base() {
         release_terminal();  // prints what the screen shows
         return true;
       },
-      [this] { memory.release_reserve(); }});
+      [this] { memory.release_reserve(); },
+      [this] {
+        if (restore_terminal_at_once) restore_terminal_at_once();
+      }});
   buffer.set_observer(&editor);
 }
 

@@ -124,6 +124,8 @@ class Context {
   // terminal is handed back in its normal state. Empty when there is no real terminal.
   std::function<void()> release_terminal;
   std::function<void()> reclaim_terminal;
+  // Puts the terminal back at once from a signal handler (no lock, no allocation, no wait).
+  std::function<void()> restore_terminal_at_once;
 
  private:
   // The wiring of the lower layers' upward calls, run by the constructor in this order.

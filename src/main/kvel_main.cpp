@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
   kvel::Context context({system, files, screen, keyboard, *presenter});
   context.release_terminal = [&terminal] { terminal.suspend(); };
   context.reclaim_terminal = [&terminal] { terminal.resume(); };
+  context.restore_terminal_at_once = [&terminal] { terminal.restore_at_once(); };
 
   kvel::kvel_start(context, argc, argv);
   terminal.stop();

@@ -216,7 +216,7 @@ int main(int argc, char** argv) {
   {
     kvel::platform::File probe = files.open_read(options.file, error);
     if (!probe.is_open()) {
-      std::fprintf(stderr, texts::kCannotOpen, options.file.c_str(), std::strerror(error));
+      std::fprintf(stderr, texts::kCannotOpen, options.file.c_str(), kvel::platform::error_text(error));
       return 2;
     }
   }

@@ -24,7 +24,6 @@ namespace kvel {
 
 namespace inittex {
 constexpr std::string_view kFileName = "inittex.ini";
-constexpr std::string_view kTempName = "inittex.tmp";  // written first, then renamed
 constexpr std::int16_t kEndOfRecords = 4095;
 constexpr std::size_t kMaxString = 255;  // a one-byte length
 }  // namespace inittex

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/output_file.h"
 #include "text/inittex.h"
 #include "text/typesetter.h"
 #include "text/typesetter_messages.h"
@@ -116,39 +117,21 @@ bool Typesetter::save_inittex() {
   std::vector<std::uint8_t> image = encode_inittex(m_defs, skipped);
   for (const std::string& name : skipped) m_messages.emit_message(msg::kNotSaved, name.c_str());
 
+  // Written under a private temporary name beside it and renamed over it when complete.
   platform::FileSystem& files = m_files.files;
-  const std::string temp = m_files.exe_path(inittex::kTempName);
-  const std::string target = m_files.exe_path(inittex::kFileName);
-  int error = 0;
-  platform::File file = files.create_write(temp, error);
-  if (!file.is_open()) {
+  platform::OutputFile out(files);
+  if (!out.open(files.resolve(m_files.exe_path(inittex::kFileName)))) {
     m_messages.emit_message("%s", msg::kNoInittex);
-    m_files.print_reason(error);
+    m_files.print_reason(out.error_number());
     return false;
   }
-  bool ok = files.write(file, image.data(), image.size());
-  if (!ok) error = errno;
-  if (ok) {
-    platform::FileResult flushed = files.flush_to_disk(file);
-    ok = flushed.ok();
-    if (!ok) error = flushed.error;
-  }
-  platform::FileResult closed = files.close(file);
-  if (ok && !closed.ok()) {
-    ok = false;
-    error = closed.error;
-  }
-  if (ok) {
-    platform::FileResult renamed = files.rename(files.resolve(temp), files.resolve(target));
-    ok = renamed.ok();
-    if (!ok) error = renamed.error;
-  }
-  if (!ok) {
-    files.remove(temp);
+  out.write(image.data(), image.size());
+  if (!out.commit()) {
     m_messages.emit_message("%s", msg::kSaveFailed);
-    m_files.print_reason(error);
+    m_files.print_reason(out.error_number());
+    return false;
   }
-  return ok;
+  return true;
 }
 
 bool Typesetter::load_inittex() {
