@@ -38,47 +38,47 @@ void* FakeSystem::heap_zalloc(std::size_t size) {
 platform::File FaultyFileSystem::open_read(std::string_view name, int& error_out) {
   if (operation_fails()) {
     error_out = error;
-    return done(platform::File{});
+    return done("open_read", platform::File{});
   }
   if (fail_opens > 0) {
     --fail_opens;
     error_out = error;
-    return done(platform::File{});
+    return done("open_read", platform::File{});
   }
-  return done(FileSystem::open_read(name, error_out));
+  return done("open_read", FileSystem::open_read(name, error_out));
 }
 
 platform::File FaultyFileSystem::create_write(std::string_view name, int& error_out) {
   if (operation_fails()) {
     error_out = error;
-    return done(platform::File{});
+    return done("create_write", platform::File{});
   }
   if (fail_creates > 0) {
     --fail_creates;
     error_out = error;
-    return done(platform::File{});
+    return done("create_write", platform::File{});
   }
-  return done(FileSystem::create_write(name, error_out));
+  return done("create_write", FileSystem::create_write(name, error_out));
 }
 
 platform::File FaultyFileSystem::create_unique(std::string_view prefix, std::string& created,
                                                int& error_out) {
   if (operation_fails()) {
     error_out = error;
-    return done(platform::File{});
+    return done("create_unique", platform::File{});
   }
   if (fail_creates > 0) {
     --fail_creates;
     error_out = error;
-    return done(platform::File{});
+    return done("create_unique", platform::File{});
   }
-  return done(FileSystem::create_unique(prefix, created, error_out));
+  return done("create_unique", FileSystem::create_unique(prefix, created, error_out));
 }
 
 bool FaultyFileSystem::write(platform::File& file, const void* data, std::size_t size) {
   if (operation_fails()) {
     errno = error;
-    return done(false);
+    return done("write", false);
   }
   if (fail_writes > 0) {
     if (writes_before_failure > 0) {
@@ -86,72 +86,72 @@ bool FaultyFileSystem::write(platform::File& file, const void* data, std::size_t
     } else {
       --fail_writes;
       errno = error;
-      return done(false);
+      return done("write", false);
     }
   }
-  return done(FileSystem::write(file, data, size));
+  return done("write", FileSystem::write(file, data, size));
 }
 
 platform::FileResult FaultyFileSystem::flush_to_disk(platform::File& file) {
-  if (operation_fails()) return done(platform::FileResult{error});
+  if (operation_fails()) return done("flush_to_disk", platform::FileResult{error});
   if (fail_flushes > 0) {
     --fail_flushes;
-    return done(platform::FileResult{error});
+    return done("flush_to_disk", platform::FileResult{error});
   }
-  return done(FileSystem::flush_to_disk(file));
+  return done("flush_to_disk", FileSystem::flush_to_disk(file));
 }
 
 platform::FileResult FaultyFileSystem::close(platform::File& file) {
   if (operation_fails()) {
     FileSystem::close(file);
-    return done(platform::FileResult{error});
+    return done("close", platform::FileResult{error});
   }
   if (fail_closes > 0) {
     --fail_closes;
     FileSystem::close(file);
-    return done(platform::FileResult{error});
+    return done("close", platform::FileResult{error});
   }
-  return done(FileSystem::close(file));
+  return done("close", FileSystem::close(file));
 }
 
 platform::FileResult FaultyFileSystem::rename(std::string_view from, std::string_view to) {
-  if (operation_fails()) return done(platform::FileResult{error});
+  if (operation_fails()) return done("rename", platform::FileResult{error});
   if (fail_renames > 0) {
     if (renames_before_failure > 0) {
       --renames_before_failure;
     } else {
       --fail_renames;
-      return done(platform::FileResult{error});
+      return done("rename", platform::FileResult{error});
     }
   }
-  return done(FileSystem::rename(from, to));
+  return done("rename", FileSystem::rename(from, to));
 }
 
 platform::FileResult FaultyFileSystem::remove(std::string_view name) {
-  if (operation_fails()) return done(platform::FileResult{error});
-  return done(FileSystem::remove(name));
+  if (operation_fails()) return done("remove", platform::FileResult{error});
+  return done("remove", FileSystem::remove(name));
 }
 
 platform::FileResult FaultyFileSystem::share(platform::File& file) {
-  if (operation_fails()) return done(platform::FileResult{error});
-  return done(FileSystem::share(file));
+  if (operation_fails()) return done("share", platform::FileResult{error});
+  return done("share", FileSystem::share(file));
 }
 
 platform::FileResult FaultyFileSystem::copy_attributes(platform::File& file,
                                                        const platform::FileInfo& info) {
-  if (operation_fails()) return done(platform::FileResult{error});
-  return done(FileSystem::copy_attributes(file, info));
+  if (operation_fails()) return done("copy_attributes", platform::FileResult{error});
+  return done("copy_attributes", FileSystem::copy_attributes(file, info));
 }
 
 platform::FileResult FaultyFileSystem::link_unique(std::string_view existing,
                                                    std::string_view prefix,
                                                    std::string& created) {
-  if (operation_fails()) return done(platform::FileResult{error});
+  if (operation_fails()) return done("link_unique", platform::FileResult{error});
   if (fail_links > 0) {
     --fail_links;
-    return done(platform::FileResult{link_error});
+    return done("link_unique", platform::FileResult{link_error});
   }
-  return done(FileSystem::link_unique(existing, prefix, created));
+  return done("link_unique", FileSystem::link_unique(existing, prefix, created));
 }
 
 ScratchDirectory::ScratchDirectory() {

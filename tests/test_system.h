@@ -89,15 +89,15 @@ class FaultyFileSystem : public platform::FileSystem {
   // fails, whatever its kind.
   int operations = 0;
   int fail_operation = 0;
-  // Called after each operation above has been done (or failed), with its number: a test
-  // stops or ends the process there.
-  std::function<void(int operation)> after_operation;
+  // Called after each operation above has been done (or failed), with its number and its
+  // kind ("write", "rename", ...): a test stops or ends the process there.
+  std::function<void(int operation, std::string_view kind)> after_operation;
 
  private:
   bool operation_fails() { return ++operations == fail_operation; }
   template <typename Result>
-  Result done(Result result) {
-    if (after_operation) after_operation(operations);
+  Result done(std::string_view kind, Result result) {
+    if (after_operation) after_operation(operations, kind);
     return result;
   }
 };

@@ -259,7 +259,7 @@ TEST_F(TextBufferTest, TheTemporaryFileIsNewAndPrivate) {
   buffer.load_script("plot.vel");
   buffer.replace_line(1, "secret");
   unsigned temporary_mode = 0;
-  sys.files.after_operation = [&](int) {
+  sys.files.after_operation = [&](int, std::string_view) {
     for (const std::string& name : sys.scratch.names())
       if (name.find(".kvel-") != std::string::npos) {
         struct stat st {};
