@@ -27,14 +27,19 @@ double leading_number(std::string_view text) {
 }
 
 // Reads the next line of at most `size` - 1 characters; a longer line comes as several.
-// False at the end of the file or on a read error (`error` then holds the reason).
-bool read_line(std::FILE* file, char* buffer, int size, int& error) {
-  errno = 0;
-  if (std::fgets(buffer, size, file) == nullptr) {
-    error = std::ferror(file) ? (errno != 0 ? errno : EIO) : 0;
-    return false;
-  }
-  return true;
+// False at the end of the file, at a zero byte, when the reading is stopped or on a read
+// error (`error` then holds the reason).
+bool read_line(platform::TextReader& reader, char* buffer, int size, int& error) {
+  if (reader.next(buffer, static_cast<std::size_t>(size))) return true;
+  error = reader.error();
+  return false;
+}
+
+// The message of a file that holds a zero byte.
+void report_zero_byte(Messages& messages, const std::string& name,
+                      const platform::TextReader& reader) {
+  if (reader.end() == platform::TextReader::End::kZeroByte)
+    messages.emit_message(texts::kNotText, name.c_str(), reader.line());
 }
 
 std::string_view line_of(const char* buffer) { return std::string_view(buffer, std::strlen(buffer)); }
@@ -65,7 +70,8 @@ void DataLine::split(std::string_view line) {
 // read_data_file: every field of every line in order, the column count fixed by the first
 // line with fields; lines starting with a double quote are skipped.
 DataFileResult read_data_file(platform::FileSystem& files, Messages& messages,
-                              const std::string& name, bool row_form, ScratchValues& scratch) {
+                              const std::string& name, bool row_form, ScratchValues& scratch,
+                              const StopReading& stop) {
   DataFileResult result;
   scratch.clear();
   int error = 0;
@@ -79,7 +85,8 @@ DataFileResult read_data_file(platform::FileSystem& files, Messages& messages,
   char buffer[kDataLineLength + 1];
   DataLine line;
   bool full = false;
-  while (!full && read_line(file.stream(), buffer, sizeof buffer, error)) {
+  platform::TextReader reader(file.stream(), stop);
+  while (!full && read_line(reader, buffer, sizeof buffer, error)) {
     if (buffer[0] == '"') continue;
     line.split(line_of(buffer));
     if (line.count() == 0) continue;
@@ -106,6 +113,7 @@ DataFileResult read_data_file(platform::FileSystem& files, Messages& messages,
     scratch.clear();
     result = DataFileResult{};
   }
+  report_zero_byte(messages, name, reader);
   files.close(file);
   return result;
 }
@@ -144,22 +152,30 @@ bool BigfileStream::open(std::string_view file_and_columns) {
   platform::File file = m_files.open_read(name, error);
   if (!file.is_open()) {
     m_messages.emit_message(texts::kOpenData, name.c_str());
+    m_messages.emit_message(texts::kReason, platform::error_text(error));
     return false;
   }
   m_file = file.release();
+  m_reader.emplace(m_file, m_stop);
+  m_name = name;
   return true;
 }
 
 void BigfileStream::close() {
+  m_reader.reset();
   if (m_file) std::fclose(m_file);
   m_file = nullptr;
 }
 
 // fill_line: the next line of the file, split; false at the end (or on a read error).
 bool BigfileStream::fill_line() {
-  if (!m_file) return false;
+  if (!m_file || !m_reader) return false;
   int error = 0;
-  if (!read_line(m_file, m_buffer.data(), static_cast<int>(m_buffer.size()), error)) return false;
+  if (!read_line(*m_reader, m_buffer.data(), static_cast<int>(m_buffer.size()), error)) {
+    report_zero_byte(m_messages, m_name, *m_reader);
+    close();
+    return false;
+  }
   m_line.split(line_of(m_buffer.data()));
   m_field = 0;
   return true;

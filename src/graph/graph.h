@@ -165,6 +165,8 @@ class Graph {
   void segment(double x1, double y1, double x2, double y2);
   void reset_last();
   bool poll_abort(long count);
+  // What reading a data file asks every few milliseconds: the abort test.
+  StopReading stop_reading();
   const CurvePoints* smoothed(DatasetRecord& d, CurvePoints& curve);
   void draw_fills();
   void draw_bars();

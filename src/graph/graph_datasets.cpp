@@ -157,7 +157,8 @@ void Graph::data_line(Words& w, std::string_view) {
   }
   if (!column_form && listed) expected = static_cast<int>(map.size()) + 1;
 
-  DataFileResult file = read_data_file(m_services.files, messages, name, any_rows, m_scratch);
+  DataFileResult file = read_data_file(m_services.files, messages, name, any_rows, m_scratch,
+                                       stop_reading());
   if (!file.opened) return;
   if (!listed) {
     // Every column after the first, into the lowest free dataset numbers.

@@ -24,6 +24,8 @@ inline constexpr const char* kColumnDataset = "Expecting Dn=Ca,Cb (no spaces) {%
 inline constexpr const char* kListWord = "Warning, found {%s}, expecting   data a.dat d1 d2 d3 \n";
 inline constexpr const char* kOpenData = "Unable to open data file {%s} \n";
 inline constexpr const char* kReason = "Reason: %s\n";
+// A data file holding a zero byte (a binary or sparse file): read up to it.
+inline constexpr const char* kNotText = "Data file {%s} is not a text file (a zero byte in line %lld) \n";
 inline constexpr const char* kInconsistent = "MUST FIX *** Inconsistent columns in {%s} %d %d \n";
 inline constexpr const char* kExpectColumns =
     "Warning, expecting %d coloumns in data file {%s} found %d \n";

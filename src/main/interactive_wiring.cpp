@@ -105,7 +105,8 @@ InteractiveWiring::InteractiveWiring(Context& context)
           FileReport{context.messages, context.console},
           [&context](double x1, double y1, double x2, double y2) {
             kvel::box(context.graphics, x1, y1, x2, y2);
-          })) {}
+          },
+          [&context] { return context.abort.abort_requested() != 0; })) {}
 
 InteractiveWiring::~InteractiveWiring() = default;
 

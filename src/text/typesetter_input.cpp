@@ -120,8 +120,9 @@ bool Typesetter::save_inittex() {
   // Written under a private temporary name beside it and renamed over it when complete.
   platform::FileSystem& files = m_files.files;
   platform::OutputFile out(files);
-  if (!out.open(files.resolve(m_files.exe_path(inittex::kFileName)))) {
-    m_messages.emit_message("%s", msg::kNoInittex);
+  const std::string target = m_files.exe_path(inittex::kFileName);
+  if (!out.open(files.resolve(target))) {
+    m_messages.emit_message(msg::kNoInittex, target.c_str());
     m_files.print_reason(out.error_number());
     return false;
   }
@@ -139,16 +140,21 @@ bool Typesetter::load_inittex() {
   int error = 0;
   platform::File file = m_files.files.open_read(path, error);
   if (!file.is_open()) {
-    m_messages.emit_message("%s", msg::kNoInittex);
+    m_messages.emit_message(msg::kNoInittex, path.c_str());
     m_files.print_reason(error);
     return false;
   }
   std::vector<std::uint8_t> bytes;
   std::uint8_t block[4096];
   std::size_t n = 0;
-  while ((n = std::fread(block, 1, sizeof block, file.stream())) > 0)
+  while (bytes.size() <= inittex::kMaxFileBytes &&
+         (n = std::fread(block, 1, sizeof block, file.stream())) > 0)
     bytes.insert(bytes.end(), block, block + n);
   m_files.files.close(file);
+  if (bytes.size() > inittex::kMaxFileBytes) {
+    m_messages.emit_message(msg::kInittexTooLarge, path.c_str(), inittex::kMaxFileBytes);
+    return false;
+  }
 
   TexDefinitions staged = m_defs;
   if (!decode_inittex(bytes, staged)) {

@@ -6,9 +6,11 @@ constexpr const char* kUnrecognized = "Unrecognized control sequence {%s} \n";
 constexpr const char* kTooManyEnds = "Too many end group brackets \n";
 constexpr const char* kNotImplemented = "A valid VEL-TEX primitive which isn't implemented yet %d \n";
 constexpr const char* kSaving = "Saving definitions\n";
-constexpr const char* kNoInittex = "Could not open INITTEX file \n";
+constexpr const char* kNoInittex = "Could not open INITTEX file {%s} \n";
 constexpr const char* kLoop = "Loop in text macros\n";
 constexpr const char* kDamagedInittex = "Damaged INITTEX file {%s}, using the built-in definitions \n";
+constexpr const char* kInittexTooLarge =
+    "INITTEX file {%s} is larger than %zu bytes, using the built-in definitions \n";
 constexpr const char* kSaveFailed = "INITTEX file not saved, the old one is kept \n";
 constexpr const char* kNotSaved = "Definition too long to save {%.40s} \n";
 constexpr const char* kTooManyGroups = "Too many begin group brackets (more than %d) \n";
