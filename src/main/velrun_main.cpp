@@ -11,7 +11,9 @@
 // the extension; `--dpi N` is the PNG's resolution.
 //
 // Exit status: 0 when no message was reported, 1 when some were (or the file was too long to be
-// loaded whole), 2 when it cannot start (or the PNG or output file cannot be written).
+// loaded whole), 2 when it cannot start (or the PNG or output file cannot be written) or ends
+// in the fatal abort (memory exhausted, a fatal signal; the script is rescued to a new
+// abort.vel, abort1.vel, ...).
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -175,6 +177,9 @@ int main(int argc, char** argv) {
   context.memory.allocate_reserve();
   context.startup.program_dir = kvel::directory_of(system.program_path(argv[0]));
   context.abort.install_signal_handlers();
+  // A run that ends in the fatal abort (memory exhausted, a fatal signal) did not finish:
+  // status 2, not the 1 of a script that had messages.
+  context.abort.set_fatal_status(2);
   context.buffer.size_line_table(kvel::TextBuffer::kInitialCapacity);
 
   if (options.eval) {
