@@ -40,7 +40,8 @@ void BM_TypesetAndDrawLabels(benchmark::State& state) {
   for (auto _ : state)
     for (int i = 0; i < kLabels; ++i) {
       g.move_to(1 + (i % 10) * 1.8, 1 + (i / 10 % 50) * 0.36);
-      l.context.typesetter.draw_text(l.texts[static_cast<std::size_t>(i)], 0, 0x100);
+      l.context.typesetter.draw_text(l.texts[static_cast<std::size_t>(i)], 0, 0x100,
+                                        l.context.graphics.get_text_height());
     }
   const double labels = static_cast<double>(state.iterations()) * kLabels;
   state.counters["labels/s"] = benchmark::Counter(labels, benchmark::Counter::kIsRate);

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
+#include <string_view>
 
 #include "device/recording_device.h"
 #include "graphics/graphics_state.h"
@@ -26,6 +28,16 @@ struct DrawingTest : ::testing::Test {
   }
   std::string log() const { return rec.text(); }
 };
+
+// The height of a recorded `char FONT CODE HEIGHT X Y` line.
+inline double char_height(std::string_view line) {
+  std::istringstream in{std::string(line)};
+  std::string name;
+  int font = 0, code = 0;
+  double height = 0;
+  in >> name >> font >> code >> height;
+  return height;
+}
 
 inline void expect_point(Point actual, double x, double y) {
   EXPECT_NEAR(actual.x, x, 1e-7);

@@ -249,19 +249,20 @@ TEST_F(FontFilesTest, EveryStandardMarkerHasItsGlyph) {
 
 TEST_F(FontFilesTest, GlyphsDrawThroughTheGraphicsCore) {
   GraphicsState& g = sys.context.graphics;
+  rec.draws_characters = false;
   g.move_to(1, 1);
   rec.clear();
-  sys.context.myfont.draw_glyph(1, 'A');
+  g.draw_char(1, 'A', 1);
   std::string roman = rec.text();
   EXPECT_NE(roman.find("fill_path"), std::string::npos);
   EXPECT_NE(roman.find("curve"), std::string::npos);
   rec.clear();
-  sys.context.myfont.draw_glyph(fonts.font_number("VELMARK"), 8);  // white inside, outlined
+  g.draw_char(fonts.font_number("VELMARK"), 8, 1);  // white inside, outlined
   std::string marker = rec.text();
   EXPECT_NE(marker.find("set_fill 33554431\nfill_path"), std::string::npos);
   EXPECT_NE(marker.find("stroke_path"), std::string::npos);
   rec.clear();
-  sys.context.myfont.draw_glyph(fonts.font_number("PLSR"), 'A');
+  g.draw_char(fonts.font_number("PLSR"), 'A', 1);
   EXPECT_NE(rec.text().find("stroke_path"), std::string::npos);
   EXPECT_TRUE(sys.messages().empty());
 }

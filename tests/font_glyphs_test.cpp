@@ -9,6 +9,7 @@
 
 #include "drawing_fixture.h"
 #include "font_fixture.h"
+#include "graphics/glyph_outline.h"
 #include "text/myfont.h"
 
 namespace kvel::testing {
@@ -49,6 +50,11 @@ struct GlyphTest : DrawingTest {
     return lines;
   }
   Lines messages() const { return sys.messages(); }
+  // The glyph's program from the cache, drawn as its outline at the current text height.
+  void draw_glyph(int font, int code) {
+    std::span<const std::uint8_t> program = myfont.get_glyph(font, code);
+    if (!program.empty()) draw_glyph_outline(g, program, g.get_text_height());
+  }
 };
 
 // ---------------------------------------------------------------------------------------
@@ -58,7 +64,7 @@ TEST_F(GlyphTest, OperandOf127IsASixteenBitValue) {
   g.move_to(1, 1);
   g.set_text_height(2);
   rec.clear();
-  myfont.draw_glyph(1, 'L');
+  draw_glyph(1, 'L');
   EXPECT_EQ(rec.text(),
             "set_fill 16777216\n"
             "set_join 1\n"
@@ -79,7 +85,7 @@ TEST_F(GlyphTest, OperandOf127IsASixteenBitValue) {
 TEST_F(GlyphTest, OutlineIsMovedLinedClosedAndFilled) {
   g.move_to(2, 3);
   rec.clear();
-  myfont.draw_glyph(1, 'A');
+  draw_glyph(1, 'A');
   EXPECT_EQ(drawn(), (Lines{"move 2.1 3", "line_to 2.1 3.05", "line_to 2.15 3.05", "line_to 2.1 3",
                             "close_sub_path", "fill_path"}));
 }
@@ -88,14 +94,14 @@ TEST_F(GlyphTest, CurveControlPointsFollowEachOther) {
   g.move_to(0, 0);
   g.set_text_height(10);
   rec.clear();
-  myfont.draw_glyph(1, 'C');
+  draw_glyph(1, 'C');
   EXPECT_EQ(drawn(), (Lines{"move 0 0", "curve 0.1 0 0.2 0.1 0.2 0.2", "fill_path"}));
 }
 
 TEST_F(GlyphTest, WhiteFillIsInASavedStateThenStroked) {
   g.move_to(0, 0);
   rec.clear();
-  myfont.draw_glyph(1, 'W');
+  draw_glyph(1, 'W');
   Lines log = rec.lines();
   auto white = std::find(log.begin(), log.end(), "set_fill 33554431");
   ASSERT_NE(white, log.end());
@@ -109,7 +115,7 @@ TEST_F(GlyphTest, WhiteFillIsInASavedStateThenStroked) {
 TEST_F(GlyphTest, UnknownOpStopsTheGlyphAndKeepsWhatWasDrawn) {
   g.move_to(0, 0);
   rec.clear();
-  myfont.draw_glyph(1, 'E');
+  draw_glyph(1, 'E');
   EXPECT_EQ(drawn(), (Lines{"move 0 0", "line_to 0.1 0"}));
   // Reported once as the glyph is measured into the cache and once as it is drawn.
   EXPECT_EQ(messages(), (Lines{"0: Error in mychar pcode 9 ", "0: Error in mychar pcode 9 "}));
@@ -118,7 +124,7 @@ TEST_F(GlyphTest, UnknownOpStopsTheGlyphAndKeepsWhatWasDrawn) {
 TEST_F(GlyphTest, LineWidthOpTakesOneOperand) {
   g.move_to(0, 0);
   rec.clear();
-  myfont.draw_glyph(1, 'T');
+  draw_glyph(1, 'T');
   Lines log = rec.lines();
   EXPECT_NE(std::find(log.begin(), log.end(), "set_line_width 0.1"), log.end());
   EXPECT_EQ(drawn(), (Lines{"move 0 0", "line_to 0.05 0", "stroke_path"}));
@@ -127,12 +133,12 @@ TEST_F(GlyphTest, LineWidthOpTakesOneOperand) {
 
 TEST_F(GlyphTest, StopOpEndsWithoutBeingConsumed) {
   const Bytes program = {1, 0, 0, 15, 2, 5, 5, 0};
-  EXPECT_EQ(myfont.mychar(program), 3);
+  EXPECT_EQ(draw_glyph_outline(g, program, 1), 3);
   EXPECT_EQ(drawn(), Lines{"move 0 0"});
 }
 
 TEST_F(GlyphTest, CharacterZeroDrawsNothing) {
-  myfont.draw_glyph(1, 0);
+  draw_glyph(1, 0);
   EXPECT_EQ(drawn(), Lines{});
   EXPECT_EQ(messages(), Lines{});
 }
@@ -143,7 +149,7 @@ TEST_F(GlyphTest, PenIsGivenBackAndFillStaysTheTextColour) {
   g.set_line_join(2);
   g.set_font_line_width(0.02);
   rec.clear();
-  myfont.draw_glyph(1, 'L');
+  draw_glyph(1, 'L');
   Lines log = rec.lines();
   EXPECT_NE(std::find(log.begin(), log.end(), "set_line_width 0.02"), log.end());
   EXPECT_EQ(g.get_line_width(), 0.05);
@@ -155,7 +161,7 @@ TEST_F(GlyphTest, PenIsGivenBackAndFillStaysTheTextColour) {
 TEST_F(GlyphTest, InsideAPathThePathModeStaysOn) {
   g.set_path_mode(true);
   rec.clear();
-  myfont.draw_glyph(1, 'A');
+  draw_glyph(1, 'A');
   Lines log = rec.lines();
   EXPECT_EQ(std::count(log.begin(), log.end(), "path_mode 0"), 0);
   EXPECT_TRUE(g.get_path_mode());
@@ -225,8 +231,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, GlyphLengthTest, ::testing::ValuesIn(kLengthCase
 // The glyph cache
 
 TEST_F(GlyphTest, SameGlyphTwiceReadsTheFileOnce) {
-  myfont.draw_glyph(1, 'A');
-  myfont.draw_glyph(1, 'A');
+  draw_glyph(1, 'A');
+  draw_glyph(1, 'A');
   EXPECT_EQ(myfont.vector_file_loads(), 1);
   MyFont::SlotState s = myfont.slot(1);
   EXPECT_TRUE(s.filled);
@@ -236,12 +242,12 @@ TEST_F(GlyphTest, SameGlyphTwiceReadsTheFileOnce) {
 }
 
 TEST_F(GlyphTest, CachedGlyphsOfTwoFontsReadNoFile) {
-  myfont.draw_glyph(1, 'A');
-  myfont.draw_glyph(2, 'A');
+  draw_glyph(1, 'A');
+  draw_glyph(2, 'A');
   EXPECT_EQ(myfont.vector_file_loads(), 2);
   for (int i = 0; i < 3; ++i) {
-    myfont.draw_glyph(1, 'A');
-    myfont.draw_glyph(2, 'A');
+    draw_glyph(1, 'A');
+    draw_glyph(2, 'A');
   }
   EXPECT_EQ(myfont.vector_file_loads(), 2);
   EXPECT_EQ(myfont.current_vector_font(), 2);
@@ -276,12 +282,12 @@ TEST_F(GlyphTest, UseCountsStopAtTheirLimit) {
 }
 
 TEST_F(GlyphTest, CacheOutlivesTheVectorData) {
-  myfont.draw_glyph(1, 'A');
+  draw_glyph(1, 'A');
   myfont.free_vector_data();
   EXPECT_EQ(myfont.current_vector_font(), 0);
-  myfont.draw_glyph(1, 'A');
+  draw_glyph(1, 'A');
   EXPECT_EQ(myfont.vector_file_loads(), 1);
-  myfont.draw_glyph(1, 'L');
+  draw_glyph(1, 'L');
   EXPECT_EQ(myfont.vector_file_loads(), 2);
 }
 
@@ -314,7 +320,7 @@ TEST_F(GlyphTest, MissingVectorFileIsReplacedByFontOnesForGood) {
   std::filesystem::remove(sys.scratch.file("font/texsy.fve"));
   g.move_to(0, 0);
   rec.clear();
-  myfont.draw_glyph(2, 'L');
+  draw_glyph(2, 'L');
   EXPECT_EQ(drawn(), (Lines{"move 0 0", "line_to 1 0", "stroke_path"}));
   EXPECT_EQ(messages(), Lines{"0: (Warning) can't find vector file {font/texsy.fve} replacing it."});
   EXPECT_EQ(sys.context.fonts.font_vector_file(2), "texcmr.fve");
@@ -325,7 +331,7 @@ using GlyphDeathTest = GlyphTest;
 TEST_F(GlyphDeathTest, NoVectorFileAtAllEndsTheProgram) {
   std::filesystem::remove(sys.scratch.file("font/texsy.fve"));
   std::filesystem::remove(sys.scratch.file("font/texcmr.fve"));
-  EXPECT_EXIT(myfont.draw_glyph(2, 'A'), ::testing::ExitedWithCode(1), "Font vector texcmr.fve not found");
+  EXPECT_EXIT(draw_glyph(2, 'A'), ::testing::ExitedWithCode(1), "Font vector texcmr.fve not found");
 }
 
 struct DamagedVectorCase {
@@ -340,8 +346,8 @@ TEST_P(DamagedVectorTest, IsReportedAndDrawsNothingWrong) {
   const DamagedVectorCase& c = GetParam();
   write_font_file(sys, "texcmr.fve", c.file);
   g.move_to(0, 0);
-  myfont.draw_glyph(1, 'A');
-  myfont.draw_glyph(1, 'B');
+  draw_glyph(1, 'A');
+  draw_glyph(1, 'B');
   EXPECT_EQ(messages(), c.messages);
   EXPECT_EQ(myfont.vector_file_loads(), 1);  // read once, damaged or not
   for (const std::string& line : drawn()) EXPECT_EQ(line.rfind("fill_path", 0), std::string::npos) << line;

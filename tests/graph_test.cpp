@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "device/recording_device.h"
+#include "drawing_fixture.h"
 #include "font_fixture.h"
 #include "graph/axis_labels.h"
 #include "graph/smooth.h"
@@ -40,7 +41,7 @@ struct GraphTest : ::testing::Test {
     for (const char* name : {"texcmr.fmt", "texcmmi.fmt", "texcmsy.fmt", "velmark.fmt"})
       write_font_file(sys, name, metric_file(0.3f, 0.1f, 0.1f, {}));
     rec.on_line = [this](std::string_view line) {
-      if (line.starts_with("char ")) char_heights.push_back(ctx.graphics.get_text_height());
+      if (line.starts_with("char ")) char_heights.push_back(char_height(line));
     };
   }
 

@@ -317,28 +317,32 @@ TEST_F(GraphicsTest, AFlatMatrixIsReportedWithAnEmptyBox) {
             std::vector<std::string>{"0: Image matrix FLAT, a 1D world, giving up "});
 }
 
-// A device that draws a character through the core's lines (as the glyph renderer does) or not
-// at all: either way the box takes in the character's box and nothing else.
+// A device that draws a character itself, or one that leaves the glyph's outline to the core:
+// either way the box takes in the character's box and nothing of the outline's lines.
 TEST_F(GraphicsTest, ACharacterAddsItsBoxWhateverTheDeviceDraws) {
-  struct StrokingDevice : RecordingDevice {
-    GraphicsState* core = nullptr;
-    void device_char(int, int) override {
-      core->move_to(9, 9);
-      core->line_to(9.5, 9.5);
-    }
+  struct FarGlyph : GlyphPrograms {
+    int font_number(std::string_view) override { return 0; }
+    std::span<const std::uint8_t> glyph_program(int, int) override { return program; }
+    // A line from (9, 9) out to (9.5, 9.5) at text height 1.
+    std::vector<std::uint8_t> program = {1, 127, 0x28, 0x23, 127, 0x28, 0x23, 2, 127, 0xF4,
+                                         0x01, 127, 0xF4, 0x01, 6, 0};
   };
   g.text_hooks.char_box = [](int, int) { return Bounds{-0.1, -0.25, 0.5, 0.75}; };
-  StrokingDevice stroking;
-  stroking.core = &g;
-  for (Device* device : {static_cast<Device*>(&rec), static_cast<Device*>(&stroking)}) {
+  FarGlyph glyph;
+  g.connect_glyphs(glyph);
+  RecordingDevice outlining;
+  outlining.draws_characters = false;
+  for (RecordingDevice* device : {&rec, &outlining}) {
     ctx.device = device;
     g.reset_bounds();
     g.set_text_height(2);
     g.move_to(1, 1);
-    g.draw_char(1, 'A');
+    g.draw_char(1, 'A', 2);
     expect_bounds(g.get_bounds(), 0.8, 0.5, 2, 2.5);
   }
+  EXPECT_NE(outlining.text().find("stroke_path"), std::string::npos);
   ctx.device = &rec;
+  g.connect_glyphs(ctx.myfont);
 }
 
 TEST_F(GraphicsTest, TheBoxIsKeptAcrossPages) {
@@ -622,7 +626,7 @@ TEST_F(GraphicsTest, CharactersTextAndCommentsReachTheirReceivers) {
   std::string shown;
   double shown_width = -1;
   int shown_justify = -1;
-  g.text_hooks.draw_text = [&](std::string_view text, double width, int justify) {
+  g.text_hooks.draw_text = [&](std::string_view text, double width, int justify, double) {
     shown = text;
     shown_width = width;
     shown_justify = justify;
@@ -634,12 +638,12 @@ TEST_F(GraphicsTest, CharactersTextAndCommentsReachTheirReceivers) {
   EXPECT_EQ(shown_width, 0);
   EXPECT_EQ(shown_justify, 0x22);
 
-  g.draw_char(3, 65);
+  g.draw_char(3, 65, 1);
   g.pass_comment("Command 2 {AMOVE} \n");
   g.pass_device_font("dfont \"a\\b\"");
   g.device().device_ps_line("gsave\n");
   EXPECT_EQ(log(),
-            "char 3 65\n"
+            "char 3 65 1 0 0\n"
             "comment \"Command 2 {AMOVE} \\n\"\n"
             "dfont \"dfont \\\"a\\\\b\\\"\"\n"
             "ps_line \"gsave\\n\"\n");

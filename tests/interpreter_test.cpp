@@ -25,7 +25,8 @@ struct ScriptRun {
 
   ScriptRun() {
     ctx.device = &rec;
-    ctx.graphics.text_hooks.draw_text = [this](std::string_view text, double width, int) {
+    ctx.graphics.text_hooks.draw_text = [this](std::string_view text, double width, int,
+                                               double) {
       texts.push_back(std::string(text) + (width != 0 ? " @" + std::to_string(width) : ""));
     };
   }

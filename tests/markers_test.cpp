@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "device/recording_device.h"
+#include "drawing_fixture.h"
 #include "font_fixture.h"
 #include "graphics/markers.h"
 #include "test_system.h"
@@ -35,7 +36,7 @@ struct MarkerTest : ::testing::Test {
   Context& ctx = sys.context;
   Markers& markers = sys.context.markers;
   GraphicsState& g = sys.context.graphics;
-  std::vector<double> char_heights;  // the text height at each character drawn
+  std::vector<double> char_heights;  // the height of each character drawn
 
   void SetUp() override {
     ctx.device = &rec;
@@ -46,7 +47,7 @@ struct MarkerTest : ::testing::Test {
     write_font_file(sys, "pszd.fmt",
                     metric_file(0.3f, 0.1f, 0.1f, {{40, {0.8f, 0.1f, 0.0f, 0.9f, 0.6f}}}));
     rec.on_line = [this](std::string_view line) {
-      if (line.starts_with("char ")) char_heights.push_back(g.get_text_height());
+      if (line.starts_with("char ")) char_heights.push_back(char_height(line));
     };
   }
 
@@ -133,7 +134,7 @@ TEST_F(MarkerTest, FontMarkerIsScaledAndOffsetAndGivesThePenBack) {
   g.set_text_height(0.25);
   rec.clear();
   markers.draw_marker(3, 0.5);
-  EXPECT_EQ(drawn(), (Lines{"move 1.825 2.825", "char 40 4", "move 2 3"}));
+  EXPECT_EQ(drawn(), (Lines{"move 1.825 2.825", "char 40 4 0.35 1.825 2.825", "move 2 3"}));
   ASSERT_EQ(char_heights.size(), 1u);
   EXPECT_NEAR(char_heights[0], 0.35, 1e-12);
   EXPECT_EQ(g.get_text_height(), 0.25);
@@ -149,17 +150,17 @@ TEST_F(MarkerTest, AutomaticMarkerIsCentredOnItsBox) {
   rec.clear();
   markers.draw_marker(markers.marker_number("PLANE"), 2);
   markers.draw_marker(markers.marker_number("PLANE"), 2);
-  const std::string plane = "char " + std::to_string(kPszd) + " 40";
+  const std::string plane = "char " + std::to_string(kPszd) + " 40 2 1 2.4";
   EXPECT_EQ(drawn(), (Lines{"move 1 2.4", plane, "move 2 3", "move 1 2.4", plane, "move 2 3"}));
 }
 
 TEST_F(MarkerTest, MarkerCommandSizeIsTextHeightTimesFactor) {
   run({"size 10 10", "set hei 0.5", "amove 2 3", "marker fcircle 2", "marker dot"});
-  const std::string circle = "char " + std::to_string(kVelmark) + " 4";
+  const std::string circle = "char " + std::to_string(kVelmark) + " 4 0.7 1.65 2.65";
   Lines d = drawn();
   EXPECT_NE(std::find(d.begin(), d.end(), "move 1.65 2.65"), d.end());
   EXPECT_NE(std::find(d.begin(), d.end(), circle), d.end());
-  EXPECT_NE(std::find(d.begin(), d.end(), "char 1 46"), d.end());
+  EXPECT_NE(std::find(d.begin(), d.end(), "char 1 46 1.5 1.8125 2.93475"), d.end());
   ASSERT_EQ(char_heights.size(), 2u);
   EXPECT_NEAR(char_heights[0], 0.7, 1e-12);  // 0.7 x 0.5 x 2
   EXPECT_NEAR(char_heights[1], 1.5, 1e-12);  // DOT: 3 x 0.5
@@ -177,7 +178,8 @@ TEST_F(MarkerTest, DefmarkerIsCentredOnItsCharacter) {
   char expected[64];
   std::snprintf(expected, sizeof expected, "move %g %g", 5 - 0.3 * h, 5 - 0.4 * h);
   EXPECT_NE(std::find(d.begin(), d.end(), std::string(expected)), d.end()) << expected;
-  EXPECT_NE(std::find(d.begin(), d.end(), "char 1 65"), d.end());
+  std::snprintf(expected, sizeof expected, "char 1 65 %g %g %g", h, 5 - 0.3 * h, 5 - 0.4 * h);
+  EXPECT_NE(std::find(d.begin(), d.end(), std::string(expected)), d.end()) << expected;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -73,7 +73,7 @@ TEST_F(ScreenGlyphTest, EverydayFontsAreDrawnInPlsrPixels) {
     ctx.device->device_clear_page();
     g.set_color(find_color("RED").value());
     g.move_to(2, 2);
-    g.draw_char(font, 'O');
+    g.draw_char(font, 'O', 1);
     EXPECT_EQ(pixel(115, 350), kLightRed);  // left side
     EXPECT_EQ(pixel(142, 350), kLightRed);  // right side
     EXPECT_EQ(pixel(128, 336), kLightRed);  // top
@@ -86,7 +86,7 @@ TEST_F(ScreenGlyphTest, EverydayFontsAreDrawnInPlsrPixels) {
 }
 
 TEST_F(ScreenGlyphTest, OtherFontsAreDrawnInTheirOwnGlyphs) {
-  g.draw_char(10, 'O');
+  g.draw_char(10, 'O', 1);
   // A line one text height long along the baseline, from column 110 to about 164.
   EXPECT_GT(count(kBlack, 110, 366, 165, 368), 50);
   EXPECT_EQ(page_black(), count(kBlack, 109, 366, 166, 368));
@@ -97,14 +97,14 @@ TEST_F(ScreenGlyphTest, UnderATransformPlsrGoesThroughTheCore) {
   g.translate(1, 0);
   g.move_to(2, 2);  // page (3, 2): pixel (164, 367)
   ASSERT_FALSE(g.is_identity());
-  g.draw_char(1, 'O');
+  g.draw_char(1, 'O', 1);
   EXPECT_GT(count(kBlack, 168, 335, 171, 368), 25);  // left side about column 169
   EXPECT_GT(count(kBlack, 195, 335, 198, 368), 25);  // right side about column 196
   EXPECT_EQ(page_black(), count(kBlack, 167, 334, 199, 369));
 }
 
 TEST_F(ScreenGlyphTest, CurvesAreDrawnInPixels) {
-  g.draw_char(1, 'C');
+  g.draw_char(1, 'C', 1);
   EXPECT_EQ(pixel(110, 367), kBlack);  // the start
   EXPECT_EQ(pixel(137, 345), kBlack);  // the end: 110 + 27, 367 - 22
   // The curve bulges right and down of the chord: through the box, never out of it.
@@ -113,7 +113,7 @@ TEST_F(ScreenGlyphTest, CurvesAreDrawnInPixels) {
 }
 
 TEST_F(ScreenGlyphTest, AnUnknownOpStopsTheGlyphAfterWhatItDrew) {
-  g.draw_char(1, 'E');
+  g.draw_char(1, 'E', 1);
   // Reported by the walk that copies the glyph into the cache, then by the renderer.
   const std::string error = "0: Error in mychar pcode 9 ";
   EXPECT_EQ(sys.messages(), (std::vector<std::string>{error, error}));
@@ -122,9 +122,9 @@ TEST_F(ScreenGlyphTest, AnUnknownOpStopsTheGlyphAfterWhatItDrew) {
 }
 
 TEST_F(ScreenGlyphTest, CharacterZeroAndMissingGlyphsDrawNothing) {
-  g.draw_char(1, 0);
-  g.draw_char(1, 'Z');
-  g.draw_char(82, 300);
+  g.draw_char(1, 0, 1);
+  g.draw_char(1, 'Z', 1);
+  g.draw_char(82, 300, 1);
   EXPECT_EQ(page_black(), 0);
 }
 

@@ -209,7 +209,7 @@ TEST_F(TypesetterTest, LinesBreakAtTheWidthWithTheirGlueSet) {
   // The second line starts at the left edge, one line below.
   g.move_to(1, 5);
   rec.clear();
-  ts.draw_text("aa aa aa", 2.4, justify_bits::kKeepBaseline);
+  ts.draw_text("aa aa aa", 2.4, justify_bits::kKeepBaseline, g.get_text_height());
   EXPECT_NE(log().find("move 1 4\nchar 1 97"), std::string::npos) << log();
   // A word wider than the width stays on its line.
   std::string six = "height 1\n";
@@ -259,15 +259,15 @@ TEST_F(TypesetterTest, MeasuringAndDrawing) {
 
   // A rule of width 0 counts in the box but draws nothing; a drawn text grows the box.
   rec.clear();
-  ts.draw_text("\\rule{0}{2}a", 0, justify_bits::kKeepBaseline);
+  ts.draw_text("\\rule{0}{2}a", 0, justify_bits::kKeepBaseline, g.get_text_height());
   EXPECT_EQ(log().find("fill_box"), std::string::npos);
   EXPECT_NEAR(g.get_bounds().ymax, 5, 1e-6);
-  ts.draw_text("\\rule{1}{2}", 0, justify_bits::kKeepBaseline);
+  ts.draw_text("\\rule{1}{2}", 0, justify_bits::kKeepBaseline, g.get_text_height());
   EXPECT_NE(log().find("fill_box 3 3 4 5"), std::string::npos) << log();
   // The current point stays; centring moves the text half its width left.
   expect_point(g.get_current_point(), 3, 3);
   rec.clear();
-  ts.draw_text("aa", 0, 0x10 | justify_bits::kKeepBaseline);
+  ts.draw_text("aa", 0, 0x10 | justify_bits::kKeepBaseline, g.get_text_height());
   EXPECT_NE(log().find("move 2.5 3\nchar 1 97"), std::string::npos) << log();
 }
 
@@ -317,38 +317,60 @@ TEST_F(TypesetterTest, TableLinesBecomeCellsAtTheirColumns) {
 }
 
 struct BlockScriptTest : TypesetterTest {
-  // Runs `lines` and gives the y of each character drawn, in order.
+  // Runs `lines` and gives each character drawn (font, code, height and origin), in order.
   std::vector<std::string> run(const std::vector<std::string>& lines) {
     for (const std::string& l : lines) ctx.buffer.append_line(l);
     sys.keyboard.set_when_empty(platform::ScriptedKeyboard::WhenEmpty::Enter);
     rec.clear();
     ctx.driver.compile_and_run();
-    std::vector<std::string> moves;
-    const std::vector<std::string> log_lines = rec.lines();
-    for (std::size_t i = 1; i < log_lines.size(); ++i)
-      if (log_lines[i].starts_with("char")) moves.push_back(log_lines[i - 1] + " " + log_lines[i]);
-    return moves;
+    std::vector<std::string> chars;
+    for (const std::string& line : rec.lines())
+      if (line.starts_with("char ")) chars.push_back(line);
+    return chars;
   }
 };
 
+// Each character is drawn at the height of the height entry before it: the script's, a
+// group's own, a script's 0.7 of it, and the script's again after the group.
+TEST_F(BlockScriptTest, CharactersTakeTheHeightOfTheirText) {
+  const std::vector<std::string> chars =
+      run({"size 10 10", "set hei 0.4", "amove 1 5", "text a{\\sethei{0.8}b}c^d"});
+  ASSERT_EQ(chars.size(), 4u);
+  const double heights[] = {0.4, 0.8, 0.4, 0.4 * 0.7};
+  for (std::size_t i = 0; i < chars.size(); ++i)
+    EXPECT_NEAR(char_height(chars[i]), heights[i], 1e-6) << chars[i];
+}
+
+// Only `set hei` sets the text height: a height a text sets for itself, at its top level or in
+// a text block, ends with the text.
+TEST_F(BlockScriptTest, ATextsHeightEndsWithIt) {
+  const std::vector<std::string> chars =
+      run({"size 10 10", "set hei 0.4", "amove 1 5", "text \\sethei{0.8}a", "text b",
+           "begin text", "\\sethei{0.6}c", "end text", "text d"});
+  ASSERT_EQ(chars.size(), 4u);
+  const double heights[] = {0.8, 0.4, 0.6, 0.4};
+  for (std::size_t i = 0; i < chars.size(); ++i)
+    EXPECT_NEAR(char_height(chars[i]), heights[i], 1e-6) << chars[i];
+  EXPECT_EQ(ctx.graphics.get_text_height(), 0.4);
+}
+
 TEST_F(BlockScriptTest, TextBlocksSetTheirLinesAsOneText) {
   EXPECT_EQ(run({"size 10 10", "amove 1 5", "begin text", "a b", "c", "end text"}),
-            (std::vector<std::string>{"move 1 5 char 1 97", "move 1.8 5 char 1 98",
-                                      "move 1 4 char 1 99"}));
+            (std::vector<std::string>{"char 1 97 1 1 5", "char 1 98 1 1.8 5", "char 1 99 1 1 4"}));
 }
 
 TEST_F(BlockScriptTest, TextBlocksWithAWidthRunTheirLinesTogether) {
   EXPECT_EQ(run({"size 10 10", "amove 1 5", "begin text width 8", "a b", "c", "end text"}),
-            (std::vector<std::string>{"move 1 5 char 1 97", "move 1.8 5 char 1 98",
-                                      "move 2.6 5 char 1 99"}));
+            (std::vector<std::string>{"char 1 97 1 1 5", "char 1 98 1 1.8 5",
+                                      "char 1 99 1 2.6 5"}));
 }
 
 TEST_F(BlockScriptTest, EmptyTextBlockAndTableBlock) {
   // The table: column unit = width of o = 0.5; b at column 3.
   EXPECT_EQ(run({"size 10 10", "amove 1 5", "begin text", "end text", "begin table", "a  b",
                  "\tc", "end table", "amove 2 2", "text z"}),
-            (std::vector<std::string>{"move 1 5 char 1 97", "move 2.5 5 char 1 98",
-                                      "move 5 4 char 1 99", "move 2 2 char 1 122"}));
+            (std::vector<std::string>{"char 1 97 1 1 5", "char 1 98 1 2.5 5", "char 1 99 1 5 4",
+                                      "char 1 122 1 2 2"}));
   EXPECT_TRUE(problems().empty());
 }
 

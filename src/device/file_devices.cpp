@@ -8,7 +8,7 @@ namespace kvel {
 std::unique_ptr<VectorDevice> make_file_device(const OutputFormatInfo& format, std::string path,
                                                platform::FileSystem& files,
                                                const OutputOptions& options,
-                                               DeviceCoreLink core) {
+                                               std::unique_ptr<DeviceReports> reports) {
   std::unique_ptr<Canvas> canvas;
   switch (format.format) {
     case OutputFormat::Eps:
@@ -22,7 +22,7 @@ std::unique_ptr<VectorDevice> make_file_device(const OutputFormatInfo& format, s
       break;
   }
   return std::make_unique<VectorDevice>(std::move(canvas), std::string(format.device_name),
-                                        std::move(core));
+                                        std::move(reports));
 }
 
 }  // namespace kvel

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "base/font_bytes.h"
 
@@ -153,6 +154,18 @@ class GlyphReader {
  private:
   std::span<const std::uint8_t> m_program;
   std::size_t m_position = 0;
+};
+
+// Where glyph programs come from: the font table's numbers and the glyph cache, which main
+// connects to the devices and the graphics core that draw them.
+class GlyphPrograms {
+ public:
+  virtual ~GlyphPrograms() = default;
+  // The number of the font named `name`; 0 when the font table has none.
+  virtual int font_number(std::string_view name) = 0;
+  // The program of character `code` of `font`; empty when there is none. It stays valid
+  // until the next call.
+  virtual std::span<const std::uint8_t> glyph_program(int font, int code) = 0;
 };
 
 }  // namespace kvel

@@ -5,6 +5,8 @@
 #include <array>
 #include <cmath>
 
+#include "device/geometry.h"
+
 namespace kvel {
 
 struct Matrix {
@@ -37,6 +39,11 @@ struct Matrix {
     t.m[1][0] = std::sin(radians);
     t.m[1][1] = std::cos(radians);
     return t;
+  }
+
+  // The image of point (x, y).
+  constexpr Point apply(double x, double y) const {
+    return {m[0][0] * x + m[0][1] * y + m[0][2], m[1][0] * x + m[1][1] * y + m[1][2]};
   }
 
   // Exactly the identity, not just close to it.

@@ -18,7 +18,7 @@ constexpr std::uint32_t kClearKind = 0xFF;
 // full circle drawn once.
 constexpr int kMaxArcPieces = 16;
 
-Point2 apply(const Matrix& m, double x, double y) {
+Point apply(const Matrix& m, double x, double y) {
   return {m.m[0][0] * x + m.m[0][1] * y + m.m[0][2], m.m[1][0] * x + m.m[1][1] * y + m.m[1][2]};
 }
 
@@ -196,7 +196,7 @@ void append_arc(PathBuilder& path, const Matrix& map, double a1, double a2, bool
   const int pieces = std::max(1, static_cast<int>(std::ceil(std::fabs(sweep) / kQuarterTurn - 1e-9)));
   const double step = sweep / pieces;
   const double handle = 4.0 / 3.0 * std::tan(step / 4);
-  Point2 first = apply(map, std::cos(a1), std::sin(a1));
+  Point first = apply(map, std::cos(a1), std::sin(a1));
   if (start_new || !path.has_point())
     path.move_to(first.x, first.y);
   else
@@ -205,9 +205,9 @@ void append_arc(PathBuilder& path, const Matrix& map, double a1, double a2, bool
   for (int i = 0; i < pieces; ++i) {
     const double b = a + step;
     const double ca = std::cos(a), sa = std::sin(a), cb = std::cos(b), sb = std::sin(b);
-    Point2 c1 = apply(map, ca - handle * sa, sa + handle * ca);
-    Point2 c2 = apply(map, cb + handle * sb, sb - handle * cb);
-    Point2 end = apply(map, cb, sb);
+    Point c1 = apply(map, ca - handle * sa, sa + handle * ca);
+    Point c2 = apply(map, cb + handle * sb, sb - handle * cb);
+    Point end = apply(map, cb, sb);
     path.curve_to(c1.x, c1.y, c2.x, c2.y, end.x, end.y);
     a = b;
   }

@@ -16,11 +16,6 @@
 
 namespace kvel {
 
-struct Point2 {
-  double x = 0;
-  double y = 0;
-};
-
 namespace page_units {
 constexpr double kPointsPerCm = 72.0 / 2.54;
 constexpr double kCmPerInch = 2.54;

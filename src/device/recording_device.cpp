@@ -80,11 +80,11 @@ std::string RecordingDevice::device_name() {
   return name;
 }
 
-void RecordingDevice::device_move(double x, double y) {
-  record(Line("move").number(x).number(y));
-}
-void RecordingDevice::device_line_to(double x, double y) {
-  record(Line("line_to").number(x).number(y));
+void RecordingDevice::device_move(Point to) { record(Line("move").number(to.x).number(to.y)); }
+// The start of a line is the end of the call before it (a move or a line), so only the end is
+// written.
+void RecordingDevice::device_line_to(Point from, Point to, bool continues) {
+  record(Line("line_to").number(to.x).number(to.y));
 }
 void RecordingDevice::device_end_line() { record(Line("end_line")); }
 void RecordingDevice::device_close_sub_path() { record(Line("close_sub_path")); }
@@ -95,20 +95,23 @@ void RecordingDevice::device_arc(double r, double a1, double a2, double cx, doub
 void RecordingDevice::device_narc(double r, double a1, double a2, double cx, double cy) {
   record(Line("narc").number(r).number(a1).number(a2).number(cx).number(cy));
 }
-void RecordingDevice::device_circle(double r) { record(Line("circle").number(r)); }
-void RecordingDevice::device_fill_circle(double r) { record(Line("fill_circle").number(r)); }
+// Circles are drawn about the current point, which the calls before them set.
+void RecordingDevice::device_circle(Point centre, double r) { record(Line("circle").number(r)); }
+void RecordingDevice::device_fill_circle(Point centre, double r) {
+  record(Line("fill_circle").number(r));
+}
 void RecordingDevice::device_box(double x1, double y1, double x2, double y2) {
   record(Line("box").number(x1).number(y1).number(x2).number(y2));
 }
 void RecordingDevice::device_fill_box(double x1, double y1, double x2, double y2) {
   record(Line("fill_box").number(x1).number(y1).number(x2).number(y2));
 }
-void RecordingDevice::device_curve(double x1, double y1, double x2, double y2, double x3,
-                                   double y3) {
-  record(Line("curve").number(x1).number(y1).number(x2).number(y2).number(x3).number(y3));
+void RecordingDevice::device_curve(Point from, Point c1, Point c2, Point end) {
+  record(Line("curve").number(c1.x).number(c1.y).number(c2.x).number(c2.y).number(end.x).number(
+      end.y));
 }
-void RecordingDevice::device_arcto(double x1, double y1, double x2, double y2, double r) {
-  record(Line("arcto").number(x1).number(y1).number(x2).number(y2).number(r));
+void RecordingDevice::device_arcto(Point from, Point corner, Point end, double r) {
+  record(Line("arcto").number(corner.x).number(corner.y).number(end.x).number(end.y).number(r));
 }
 
 void RecordingDevice::device_set_color(std::uint32_t value) {
@@ -135,9 +138,18 @@ void RecordingDevice::device_matrix_changed(const Matrix& matrix) {
   record(std::move(line));
 }
 
-void RecordingDevice::device_char(int font, int code) {
-  record(Line("char").integer(font).integer(code));
+// A character is recorded; unless the device is told to leave outlines to the core, nothing
+// more is drawn of it.
+CharDrawing RecordingDevice::device_char(const CharPlacement& placement) {
+  record(Line("char")
+             .integer(placement.font)
+             .integer(placement.code)
+             .number(placement.height)
+             .number(placement.origin.x)
+             .number(placement.origin.y));
+  return draws_characters ? CharDrawing::by_device() : CharDrawing::outline(placement.font);
 }
+void RecordingDevice::device_end_char() { record(Line("end_char")); }
 
 void RecordingDevice::device_path_mode(bool on) {
   record(Line("path_mode").integer(on ? 1 : 0));

@@ -3,8 +3,9 @@
 // argument after a blank: coordinates and lengths with %g (values closer to 0 than 1e-9 are
 // written as 0, so rounding noise of rotations does not show), colour values as unsigned
 // decimals, texts in double quotes with backslash escapes for `"`, `\` and control characters
-// (a newline is `\n`). Examples: `open 10 10`, `line_to 5 4`, `set_color 16711680`,
-// `message "0: text"`, `close`.
+// (a newline is `\n`). A character is `char FONT CODE HEIGHT X Y`: its height in user units
+// and its origin on the page. Examples: `open 10 10`, `line_to 5 4`, `set_color 16711680`,
+// `char 1 65 0.4 2 3`, `message "0: text"`, `close`.
 #pragma once
 
 #include <functional>
@@ -30,6 +31,9 @@ class RecordingDevice : public Device {
   // `curve`, rounded corners arrive as the core's lines and curve.
   bool draws_curves = true;
   bool draws_rounded_corners = false;
+  // Whether the device takes characters as `char` lines (the default) or leaves their
+  // outlines to the core, recorded as the outline's calls followed by `end_char`.
+  bool draws_characters = true;
   // What device_name reports.
   std::string name = "RECORDING";
   // When set, each line is also handed here as it is recorded, and each message text (plain,
@@ -45,19 +49,19 @@ class RecordingDevice : public Device {
   void device_dying_notice() override;
   std::string device_name() override;
 
-  void device_move(double x, double y) override;
-  void device_line_to(double x, double y) override;
+  void device_move(Point to) override;
+  void device_line_to(Point from, Point to, bool continues) override;
   void device_end_line() override;
   void device_close_sub_path() override;
 
   void device_arc(double r, double a1, double a2, double cx, double cy) override;
   void device_narc(double r, double a1, double a2, double cx, double cy) override;
-  void device_circle(double r) override;
-  void device_fill_circle(double r) override;
+  void device_circle(Point centre, double r) override;
+  void device_fill_circle(Point centre, double r) override;
   void device_box(double x1, double y1, double x2, double y2) override;
   void device_fill_box(double x1, double y1, double x2, double y2) override;
-  void device_curve(double x1, double y1, double x2, double y2, double x3, double y3) override;
-  void device_arcto(double x1, double y1, double x2, double y2, double r) override;
+  void device_curve(Point from, Point c1, Point c2, Point end) override;
+  void device_arcto(Point from, Point corner, Point end, double r) override;
 
   void device_set_color(std::uint32_t value) override;
   void device_set_fill(std::uint32_t value) override;
@@ -68,7 +72,8 @@ class RecordingDevice : public Device {
   void device_set_dash_length(double length) override;
   void device_matrix_changed(const Matrix& matrix) override;
 
-  void device_char(int font, int code) override;
+  CharDrawing device_char(const CharPlacement& placement) override;
+  void device_end_char() override;
 
   void device_path_mode(bool on) override;
   void device_new_path() override;

@@ -89,17 +89,12 @@ int screen_color_index(std::uint32_t value, int maximum_colour) {
 }
 
 ScreenDevice::ScreenDevice(const ScreenDeviceServices& services, ScreenRaster& screen,
-                           DrawingSession& session, ScreenCoreLink core, ScreenGlyphSource glyphs)
+                           DrawingSession& session, GlyphPrograms& glyphs)
     : m_services(services),
       m_screen(screen),
       m_session(session),
-      m_core(std::move(core)),
-      m_glyphs(std::move(glyphs)),
+      m_glyphs(glyphs),
       m_quick_glyphs(services.messages) {}
-
-// device_draws: the screen draws neither curves nor rounded corners itself; the core breaks
-// them into lines.
-bool ScreenDevice::device_draws(DeviceShape shape) const { return false; }
 
 // device_open: the first time, detection and initialisation (a failure ends the program);
 // later, graphics mode again. Then the page-to-pixel mapping of the w x h page.
@@ -150,6 +145,7 @@ void ScreenDevice::device_close() {
 // a black pen with a black solid fill, thin solid lines.
 void ScreenDevice::device_clear_page() {
   platform::Raster& screen = raster();
+  m_matrix = Matrix::identity();
   m_line_style = platform::LineStyle::Solid;
   m_thickness = platform::LineThickness::Normal;
   m_fill_colour = 0;
@@ -199,32 +195,35 @@ std::string ScreenDevice::device_name() { return std::string(kDeviceName); }
 // length_to_pixels: the lengths of the page images of (r, 0) and (0, r), so that a rotation
 // leaves a circle round.
 PixelPoint ScreenDevice::length_to_pixels(double r) const {
-  Point2 along_x = m_core.page_vector(r, 0);
-  Point2 along_y = m_core.page_vector(0, r);
+  Point along_x = page_vector(r, 0);
+  Point along_y = page_vector(0, r);
   return m_mapping.lengths_to_pixels(std::hypot(along_x.x, along_x.y),
                                      std::hypot(along_y.x, along_y.y));
 }
 
-// The core's current point, through the matrix, as a pixel.
-std::optional<PixelPoint> ScreenDevice::current_pixel() const {
-  Point2 page = m_core.current_point();
-  return page_to_pixel(page.x, page.y);
+// page_vector: the images of (0, 0) and (x, y) under the matrix, subtracted; the identity
+// is skipped.
+Point ScreenDevice::page_vector(double x, double y) const {
+  if (m_matrix.is_identity()) return {x, y};
+  Point origin = m_matrix.apply(0, 0);
+  Point end = m_matrix.apply(x, y);
+  return {end.x - origin.x, end.y - origin.y};
 }
 
-// device_line_to: a new line starts at the current point's pixel; the segment's pixel ends
-// are kept.
-void ScreenDevice::device_line_to(double x, double y) {
+// device_line_to: a new line starts at the pixel of `from`; the segment's pixel ends are
+// kept.
+void ScreenDevice::device_line_to(Point from, Point to, bool continues) {
   platform::Raster& screen = raster();
-  if (!m_core.line_in_progress()) {
-    std::optional<PixelPoint> start = current_pixel();
+  if (!continues) {
+    std::optional<PixelPoint> start = page_to_pixel(from.x, from.y);
     if (!start) return;
     screen.move_to(start->x, start->y);
   }
-  std::optional<PixelPoint> end = page_to_pixel(x, y);
+  std::optional<PixelPoint> end = page_to_pixel(to.x, to.y);
   if (!end) return;
-  platform::RasterPoint from = screen.position();
+  platform::RasterPoint pen = screen.position();
   screen.line_to(end->x, end->y);
-  m_segment_start = {from.x, from.y};
+  m_segment_start = {pen.x, pen.y};
   m_segment_end = *end;
 }
 
@@ -250,17 +249,17 @@ void ScreenDevice::device_narc(double r, double a1, double a2, double cx, double
   draw_arc(r, a2, a1, cx, cy);
 }
 
-// device_circle: the ellipse about the current point with the pixel lengths of r.
-void ScreenDevice::device_circle(double r) {
-  std::optional<PixelPoint> centre = current_pixel();
+// device_circle: the ellipse about the centre with the pixel lengths of r.
+void ScreenDevice::device_circle(Point at, double r) {
+  std::optional<PixelPoint> centre = page_to_pixel(at.x, at.y);
   if (!centre || std::isnan(r)) return;
   PixelPoint radius = length_to_pixels(r);
   raster().ellipse(centre->x, centre->y, 0, 360, radius.x, radius.y);
 }
 
 // device_fill_circle: the filled ellipse, outline included, in the fill colour.
-void ScreenDevice::device_fill_circle(double r) {
-  std::optional<PixelPoint> centre = current_pixel();
+void ScreenDevice::device_fill_circle(Point at, double r) {
+  std::optional<PixelPoint> centre = page_to_pixel(at.x, at.y);
   if (!centre || std::isnan(r)) return;
   PixelPoint radius = length_to_pixels(r);
   platform::Raster& screen = raster();
@@ -292,19 +291,6 @@ void ScreenDevice::device_fill_box(double x1, double y1, double x2, double y2) {
                std::max(a->y, b->y));
 }
 
-// device_curve: only called by a core told that the device draws curves, which the screen
-// does not; the core flattens the curve all the same.
-void ScreenDevice::device_curve(double x1, double y1, double x2, double y2, double x3,
-                                double y3) {
-  m_core.curve(x1, y1, x2, y2, x3, y3);
-}
-
-// device_arcto: likewise only for a core told that the device rounds corners; the core builds
-// the corner from lines and a curve.
-void ScreenDevice::device_arcto(double x1, double y1, double x2, double y2, double r) {
-  m_core.rounded_corner(x1, y1, x2, y2, r);
-}
-
 // device_set_color: the pen's PC colour.
 void ScreenDevice::device_set_color(std::uint32_t value) {
   platform::Raster& screen = raster();
@@ -317,6 +303,9 @@ void ScreenDevice::device_set_fill(std::uint32_t value) {
   m_fill_colour = screen_color_index(value, screen.get_max_color());
   screen.set_fill_style(platform::FillStyle::Solid, m_fill_colour);
 }
+
+// device_matrix_changed: kept for the pixel lengths of radii.
+void ScreenDevice::device_matrix_changed(const Matrix& matrix) { m_matrix = matrix; }
 
 // device_set_line_width: thick above 0.099 cm, else normal; the style is applied again.
 void ScreenDevice::device_set_line_width(double width) {
@@ -349,69 +338,41 @@ void ScreenDevice::report_graph_error() {
 
 // device_char: the everyday fonts (1 to 7) and the plotter font 82 are drawn in the simple
 // stroke font PLSR, straight into pixels when no transform is active; every other font, and
-// PLSR under a transform, goes through the glyph renderer and the core. So does a character
-// PLSR has no glyph for.
-void ScreenDevice::device_char(int font, int code) {
+// PLSR under a transform, is left to the core, which draws the glyph's outline. So is a
+// character PLSR has no glyph for.
+CharDrawing ScreenDevice::device_char(const CharPlacement& placement) {
+  const int font = placement.font;
+  const int code = placement.code;
   if (!m_quick_font_known) {
     m_quick_font = m_glyphs.font_number(kQuickFontName);
     m_quick_font_known = true;
   }
   const bool everyday = (font >= 1 && font <= kLastEverydayFont) || font == kQuickPlotterFont;
   // Without PLSR in the font table a character keeps its own font.
-  if (!everyday || m_quick_font == 0) {
-    m_glyphs.draw_glyph(font, code);
-    return;
-  }
+  if (!everyday || m_quick_font == 0) return CharDrawing::outline(font);
   // A character the stroke font lacks (ligatures, Greek capitals) is drawn from its own font
   // rather than left out.
-  std::span<const std::uint8_t> quick = m_glyphs.get_glyph(m_quick_font, code);
-  if ((quick.empty() || quick[0] == 0) && font != m_quick_font) {
-    m_glyphs.draw_glyph(font, code);
-    return;
-  }
-  if (m_core.identity())
-    draw_quick_glyph(code);
-  else
-    m_glyphs.draw_glyph(m_quick_font, code);
+  std::span<const std::uint8_t> quick = m_glyphs.glyph_program(m_quick_font, code);
+  if ((quick.empty() || quick[0] == 0) && font != m_quick_font) return CharDrawing::outline(font);
+  if (!placement.matrix.is_identity()) return CharDrawing::outline(m_quick_font);
+  draw_quick_glyph(code, placement.origin, placement.height);
+  return CharDrawing::by_device();
 }
 
-// draw_quick_glyph: from the current point's pixel, the text height in whole pixels across
-// and up.
-void ScreenDevice::draw_quick_glyph(int code) {
-  std::optional<PixelPoint> origin = current_pixel();
+// draw_quick_glyph: from the origin's pixel, the text height in whole pixels across and up.
+void ScreenDevice::draw_quick_glyph(int code, Point at, double height) {
+  std::optional<PixelPoint> origin = page_to_pixel(at.x, at.y);
   if (!origin) return;
-  const double height = m_core.text_height();
   QuickGlyphPlacement placement{
       *origin, QuickGlyphRenderer::pixels_per_height(height, m_mapping.x_pixels_per_cm),
       QuickGlyphRenderer::pixels_per_height(height, m_mapping.y_pixels_per_cm)};
-  std::span<const std::uint8_t> program = m_glyphs.get_glyph(m_quick_font, code);
+  std::span<const std::uint8_t> program = m_glyphs.glyph_program(m_quick_font, code);
   m_quick_glyphs.draw(raster(), program, placement);
 }
 
-// device_end_line: the next line starts afresh at the current point (device_line_to reads the
-// core's line-in-progress flag), so there is nothing to do.
-void ScreenDevice::device_end_line() {}
-
-// Operations the screen ignores: moves (lines start at the current point), the closing of a
-// sub-path (the core has drawn the line back already), paths, clipping, caps and joins, dash
-// lengths, the matrix (read from the core when needed), comments, device fonts and included
-// PostScript.
-void ScreenDevice::device_move(double x, double y) {}
-void ScreenDevice::device_close_sub_path() {}
-void ScreenDevice::device_set_cap(int cap) {}
-void ScreenDevice::device_set_join(int join) {}
-void ScreenDevice::device_set_dash_length(double length) {}
-void ScreenDevice::device_matrix_changed(const Matrix& matrix) {}
-void ScreenDevice::device_path_mode(bool on) {}
-void ScreenDevice::device_new_path() {}
-void ScreenDevice::device_fill_path() {}
-void ScreenDevice::device_stroke_path() {}
-void ScreenDevice::device_clip_path() {}
-void ScreenDevice::device_begin_clip() {}
-void ScreenDevice::device_end_clip() {}
-void ScreenDevice::device_reverse_path() {}
-void ScreenDevice::device_comment(std::string_view text) {}
-void ScreenDevice::device_dfont(std::string_view text) {}
-void ScreenDevice::device_ps_line(std::string_view text) {}
+// Operations the screen leaves to the Device defaults, which draw nothing: moves (lines start
+// at the point they are given), the end of a line, the closing of a sub-path (the core has
+// drawn the line back already), paths, clipping, caps and joins, dash lengths, comments,
+// device fonts and included PostScript.
 
 }  // namespace kvel

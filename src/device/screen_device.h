@@ -4,13 +4,11 @@
 // (device/quick_glyphs.h) when no transform is active.
 //
 // What is not output goes to the drawing session (device/drawing_session.h): messages while
-// a drawing is on the screen, and the end of the drawing. What the device needs of the
-// graphics core and of the glyphs comes through `ScreenCoreLink` and `ScreenGlyphSource`,
-// which main/ wires.
+// a drawing is on the screen, and the end of the drawing. The quick glyphs' programs come
+// from `GlyphPrograms`, which main/ connects.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -22,6 +20,7 @@
 #include "base/messages.h"
 #include "device/device.h"
 #include "device/drawing_session.h"
+#include "device/glyph_program.h"
 #include "device/page_mapping.h"
 #include "device/page_output.h"
 #include "device/quick_glyphs.h"
@@ -33,40 +32,6 @@ namespace kvel {
 // The PC colour index of colour value `value` on a screen whose largest colour index is
 // `maximum_colour`. The kind byte is ignored.
 int screen_color_index(std::uint32_t value, int maximum_colour);
-
-// What the screen reads of the graphics core, and the shapes it has the core draw.
-struct ScreenCoreLink {
-  // The core's current point, through the matrix: page centimetres.
-  std::function<Point2()> current_point = [] { return Point2{}; };
-  // Whether the core's line goes on (the next segment continues it).
-  std::function<bool()> line_in_progress = [] { return false; };
-  // The user vector (x, y) through the matrix: page centimetres.
-  std::function<Point2(double x, double y)> page_vector = [](double x, double y) {
-    return Point2{x, y};
-  };
-  // Whether the core's matrix is the identity.
-  std::function<bool()> identity = [] { return true; };
-  // The core's text height (user units).
-  std::function<double()> text_height = [] { return 1.0; };
-  // A Bezier curve from the current point with these page points, flattened by the core.
-  std::function<void(double x1, double y1, double x2, double y2, double x3, double y3)> curve =
-      [](double, double, double, double, double, double) {};
-  // A rounded corner from the current point through page corner (x1, y1) to (x2, y2), built
-  // by the core from lines and a curve.
-  std::function<void(double x1, double y1, double x2, double y2, double r)> rounded_corner =
-      [](double, double, double, double, double) {};
-};
-
-// The glyphs the screen draws characters from.
-struct ScreenGlyphSource {
-  // The number of the font named `name`; 0 when the font table has none.
-  std::function<int(std::string_view name)> font_number = [](std::string_view) { return 0; };
-  // The cached program of character `code` of `font`; empty when there is none.
-  std::function<std::span<const std::uint8_t>(int font, int code)> get_glyph =
-      [](int, int) { return std::span<const std::uint8_t>(); };
-  // Runs the glyph program of a character through the core at the current point.
-  std::function<void(int font, int code)> draw_glyph = [](int, int) {};
-};
 
 // What the screen device reports through and opens the screen with.
 struct ScreenDeviceServices {
@@ -87,11 +52,10 @@ class ScreenDevice : public Device {
   static constexpr int kQuickPlotterFont = 82;
 
   ScreenDevice(const ScreenDeviceServices& services, ScreenRaster& screen,
-               DrawingSession& session, ScreenCoreLink core, ScreenGlyphSource glyphs);
+               DrawingSession& session, GlyphPrograms& glyphs);
   ScreenDevice(const ScreenDevice&) = delete;
   ScreenDevice& operator=(const ScreenDevice&) = delete;
 
-  bool device_draws(DeviceShape shape) const override;
   void device_open(double width, double height) override;
   void device_close() override;
   void device_clear_page() override;
@@ -99,43 +63,22 @@ class ScreenDevice : public Device {
   void device_dying_notice() override;
   std::string device_name() override;
 
-  void device_move(double x, double y) override;
-  void device_line_to(double x, double y) override;
-  void device_end_line() override;
-  void device_close_sub_path() override;
+  void device_line_to(Point from, Point to, bool continues) override;
 
   void device_arc(double r, double a1, double a2, double cx, double cy) override;
   void device_narc(double r, double a1, double a2, double cx, double cy) override;
-  void device_circle(double r) override;
-  void device_fill_circle(double r) override;
+  void device_circle(Point centre, double r) override;
+  void device_fill_circle(Point centre, double r) override;
   void device_box(double x1, double y1, double x2, double y2) override;
   void device_fill_box(double x1, double y1, double x2, double y2) override;
-  void device_curve(double x1, double y1, double x2, double y2, double x3, double y3) override;
-  void device_arcto(double x1, double y1, double x2, double y2, double r) override;
 
   void device_set_color(std::uint32_t value) override;
   void device_set_fill(std::uint32_t value) override;
   void device_set_line_width(double width) override;
   void device_set_line_style(std::string_view style) override;
-  void device_set_cap(int cap) override;
-  void device_set_join(int join) override;
-  void device_set_dash_length(double length) override;
   void device_matrix_changed(const Matrix& matrix) override;
 
-  void device_char(int font, int code) override;
-
-  void device_path_mode(bool on) override;
-  void device_new_path() override;
-  void device_fill_path() override;
-  void device_stroke_path() override;
-  void device_clip_path() override;
-  void device_begin_clip() override;
-  void device_end_clip() override;
-  void device_reverse_path() override;
-
-  void device_comment(std::string_view text) override;
-  void device_dfont(std::string_view text) override;
-  void device_ps_line(std::string_view text) override;
+  CharDrawing device_char(const CharPlacement& placement) override;
 
   // --- For the interactive drawing mode, velrun and tests
   bool graphics_active() const { return m_graphics_active; }
@@ -149,6 +92,8 @@ class ScreenDevice : public Device {
   // The pixel lengths of a user length r along the page's x and y: each the length of the
   // page image of r along that user axis, in pixels, x plus one (as the column offset).
   PixelPoint length_to_pixels(double r) const;
+  // The user offset (x, y) through the matrix: page centimetres.
+  Point page_vector(double x, double y) const;
   // The pixel ends of the last line segment drawn.
   PixelPoint last_segment_start() const { return m_segment_start; }
   PixelPoint last_segment_end() const { return m_segment_end; }
@@ -157,25 +102,23 @@ class ScreenDevice : public Device {
   // Prints "Graph error: %s \n" when the raster reports an error.
   void report_graph_error();
   void apply_line_style();
-  // The current point's pixel; nothing for a NaN.
-  std::optional<PixelPoint> current_pixel() const;
-  // Draws character `code` of the quick font straight into pixels at the current point (the
-  // matrix is the identity).
-  void draw_quick_glyph(int code);
+  // Draws character `code` of the quick font straight into pixels at page point `origin`,
+  // `height` user units high (the matrix is the identity).
+  void draw_quick_glyph(int code, Point origin, double height);
   // An arc counter-clockwise from `from` to `to` degrees about page point (cx, cy).
   void draw_arc(double r, double from, double to, double cx, double cy);
 
   ScreenDeviceServices m_services;
   ScreenRaster& m_screen;
   DrawingSession& m_session;
-  ScreenCoreLink m_core;
-  ScreenGlyphSource m_glyphs;
+  GlyphPrograms& m_glyphs;
   QuickGlyphRenderer m_quick_glyphs;
   bool m_initialised = false;
   int m_graphics_mode = platform::kVgaHighMode;
   bool m_graphics_active = false;
   bool m_dying = false;
   PageMapping m_mapping;
+  Matrix m_matrix;  // the user-to-page matrix, as the core last gave it
   double m_page_width = 0;
   double m_page_height = 0;
   platform::LineStyle m_line_style = platform::LineStyle::Solid;

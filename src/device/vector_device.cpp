@@ -68,8 +68,9 @@ std::optional<OutputFormatInfo> format_for_file(std::string_view name) {
   return std::nullopt;
 }
 
-VectorDevice::VectorDevice(std::unique_ptr<Canvas> canvas, std::string name, DeviceCoreLink core)
-    : m_canvas(std::move(canvas)), m_name(std::move(name)), m_core(std::move(core)) {}
+VectorDevice::VectorDevice(std::unique_ptr<Canvas> canvas, std::string name,
+                           std::unique_ptr<DeviceReports> reports)
+    : m_canvas(std::move(canvas)), m_name(std::move(name)), m_reports(std::move(reports)) {}
 
 // A device given up before its close leaves nothing behind.
 VectorDevice::~VectorDevice() {
@@ -84,7 +85,7 @@ void VectorDevice::device_open(double width, double height) {
   if (drawing()) return;
   m_page = OutputPage::from(width, height);
   if (m_page.adjusted)
-    m_core.report(format_message(kPageAdjusted, width, height, m_page.width, m_page.height));
+    m_reports->report(format_message(kPageAdjusted, width, height, m_page.width, m_page.height));
   m_opened = true;
   m_closed = false;
   m_written = false;
@@ -94,11 +95,11 @@ void VectorDevice::device_open(double width, double height) {
     m_failure = m_canvas->error();
     char text[512];
     std::snprintf(text, sizeof text, kCannotWrite, m_failure.c_str());
-    m_core.report(text);
+    m_reports->report(text);
     return;
   }
   std::string notice = m_canvas->notice();
-  if (!notice.empty()) m_core.report(notice);
+  if (!notice.empty()) m_reports->report(notice);
 }
 
 // device_close: the last line stroked, the file finished.
@@ -128,7 +129,7 @@ void VectorDevice::device_clear_page() {
   m_line_travel = 0;
 }
 
-void VectorDevice::device_message(std::string_view text) { m_core.show_message(text); }
+void VectorDevice::device_message(std::string_view text) { m_reports->show_message(text); }
 
 // device_dying_notice: the program ends; the unfinished file is removed.
 void VectorDevice::device_dying_notice() {
@@ -148,22 +149,19 @@ PathBuilder& VectorDevice::line_target() {
 }
 
 // device_move: a new sub-path in a path; outside one the line so far is stroked.
-void VectorDevice::device_move(double x, double y) {
+void VectorDevice::device_move(Point to) {
   if (m_path_mode) {
-    line_target().move_to(x, y);
+    line_target().move_to(to.x, to.y);
   } else {
     flush_line();
   }
 }
 
-// device_line_to: a line that starts afresh starts at the core's current point.
-void VectorDevice::device_line_to(double x, double y) {
+// device_line_to: a line that starts afresh starts at `from`.
+void VectorDevice::device_line_to(Point from, Point to, bool continues) {
   PathBuilder& target = line_target();
-  if (!target.has_point()) {
-    Point2 start = m_core.current_point();
-    target.move_to(start.x, start.y);
-  }
-  target.line_to(x, y);
+  if (!target.has_point()) target.move_to(from.x, from.y);
+  target.line_to(to.x, to.y);
   if (!m_path_mode && m_line.size() >= kLineChunk) flush_line(true);
 }
 
@@ -175,22 +173,11 @@ void VectorDevice::device_close_sub_path() {
   if (m_path_mode) line_target().close();
 }
 
-void VectorDevice::device_curve(double x1, double y1, double x2, double y2, double x3,
-                                double y3) {
+void VectorDevice::device_curve(Point from, Point c1, Point c2, Point end) {
   PathBuilder& target = line_target();
-  if (!target.has_point()) {
-    Point2 start = m_core.current_point();
-    target.move_to(start.x, start.y);
-  }
-  target.curve_to(x1, y1, x2, y2, x3, y3);
+  if (!target.has_point()) target.move_to(from.x, from.y);
+  target.curve_to(c1.x, c1.y, c2.x, c2.y, end.x, end.y);
   if (!m_path_mode && m_line.size() >= kLineChunk) flush_line(true);
-}
-
-// device_arcto: not called (device_draws says the core builds corners); built the same way
-// from a line should it come.
-void VectorDevice::device_arcto(double x1, double y1, double x2, double y2, double r) {
-  device_line_to(x1, y1);
-  device_line_to(x2, y2);
 }
 
 // length_scale: the square root of the matrix's area factor.
@@ -319,11 +306,11 @@ PathBuilder VectorDevice::rectangle(double x1, double y1, double x2, double y2) 
   PathBuilder shape;
   const auto& m = m_matrix.m;
   const double det = m[0][0] * m[1][1] - m[0][1] * m[1][0];
-  auto to_user = [&](double x, double y) -> Point2 {
+  auto to_user = [&](double x, double y) -> Point {
     double px = x - m[0][2], py = y - m[1][2];
     return {(m[1][1] * px - m[0][1] * py) / det, (m[0][0] * py - m[1][0] * px) / det};
   };
-  auto to_page = [&](double x, double y) -> Point2 {
+  auto to_page = [&](double x, double y) -> Point {
     return {m[0][0] * x + m[0][1] * y + m[0][2], m[1][0] * x + m[1][1] * y + m[1][2]};
   };
   if (det == 0 || !std::isfinite(det)) {
@@ -332,8 +319,8 @@ PathBuilder VectorDevice::rectangle(double x1, double y1, double x2, double y2) 
     shape.line_to(x2, y2);
     shape.line_to(x1, y2);
   } else {
-    Point2 a = to_user(x1, y1), b = to_user(x2, y2);
-    Point2 corners[4] = {to_page(a.x, a.y), to_page(b.x, a.y), to_page(b.x, b.y),
+    Point a = to_user(x1, y1), b = to_user(x2, y2);
+    Point corners[4] = {to_page(a.x, a.y), to_page(b.x, a.y), to_page(b.x, b.y),
                          to_page(a.x, b.y)};
     shape.move_to(corners[0].x, corners[0].y);
     for (int i = 1; i < 4; ++i) shape.line_to(corners[i].x, corners[i].y);
@@ -365,16 +352,14 @@ void VectorDevice::device_narc(double r, double a1, double a2, double cx, double
   draw_arc(r, a1, a2, cx, cy, true);
 }
 
-void VectorDevice::device_circle(double r) {
-  Point2 c = m_core.current_point();
+void VectorDevice::device_circle(Point c, double r) {
   PathBuilder shape = ellipse(r, c.x, c.y);
   outline(shape);
 }
 
 // device_fill_circle: painted at once, also inside a path (the path is not touched).
-void VectorDevice::device_fill_circle(double r) {
+void VectorDevice::device_fill_circle(Point c, double r) {
   flush_line();
-  Point2 c = m_core.current_point();
   paint_fill(ellipse(r, c.x, c.y), m_fill);
 }
 
@@ -427,26 +412,31 @@ void VectorDevice::device_matrix_changed(const Matrix& matrix) {
   m_matrix = matrix;
 }
 
-// device_char: the glyph program runs through the core; what it adds to the path is marked
-// as this character's, in a frame of the text height under the matrix at the current point.
-void VectorDevice::device_char(int font, int code) {
+// device_char: the core draws the glyph's outline; what it adds to the path is marked as
+// this character's, in a frame of the text height under the matrix at the origin, until
+// device_end_char.
+CharDrawing VectorDevice::device_char(const CharPlacement& placement) {
   flush_line();
-  Point2 origin = m_core.current_point();
-  const double k = m_core.text_height() / kGlyphUnits;
-  const auto& m = m_matrix.m;
+  const Point origin = placement.origin;
+  const double k = placement.height / kGlyphUnits;
+  const auto& m = placement.matrix.m;
   GlyphSpan span;
-  span.font = font;
-  span.code = code;
+  span.font = placement.font;
+  span.code = placement.code;
   span.origin_x = origin.x;
   span.origin_y = origin.y;
   span.frame = {m[0][0] * k, m[1][0] * k, m[0][1] * k, m[1][1] * k};
   bool usable = std::isfinite(origin.x) && std::isfinite(origin.y);
   for (double v : span.frame) usable = usable && std::isfinite(v);
-  std::optional<GlyphSpan> outer = m_glyph;
+  m_outer_glyph = m_glyph;
   if (usable) m_glyph = span;
-  m_core.draw_glyph(font, code);
+  return CharDrawing::outline(placement.font);
+}
+
+void VectorDevice::device_end_char() {
   m_path.end_glyph();
-  m_glyph = outer;
+  m_glyph = m_outer_glyph;
+  m_outer_glyph.reset();
 }
 
 // --- Path operations
@@ -479,7 +469,7 @@ void VectorDevice::device_begin_clip() {
   if (m_clip_depth >= kMaxClipDepth) {
     char text[96];
     std::snprintf(text, sizeof text, kTooManyClips, kMaxClipDepth);
-    m_core.report(text);
+    m_reports->report(text);
     return;
   }
   ++m_clip_depth;
@@ -489,7 +479,7 @@ void VectorDevice::device_begin_clip() {
 void VectorDevice::device_end_clip() {
   flush_line();
   if (m_clip_depth == 0) {
-    m_core.report(kClipNotOpen);
+    m_reports->report(kClipNotOpen);
     return;
   }
   --m_clip_depth;
@@ -499,10 +489,6 @@ void VectorDevice::device_end_clip() {
 void VectorDevice::device_reverse_path() { m_path.reverse(); }
 
 // --- Pass-through
-
-// device_comment: the comment the interpreter sends with every command is not written; in a
-// loop it would be most of the file.
-void VectorDevice::device_comment(std::string_view text) {}
 
 // device_dfont: noted in the file where the format has comments; the file devices draw every
 // font from its outlines.

@@ -12,7 +12,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,19 +23,14 @@
 
 namespace kvel {
 
-// What a file device asks of the layers above it; main/ wires it.
-struct DeviceCoreLink {
-  // The core's current point, through the matrix: page centimetres.
-  std::function<Point2()> current_point = [] { return Point2{}; };
-  // The core's text height (user units).
-  std::function<double()> text_height = [] { return 1.0; };
-  // Runs the glyph program of a character through the core (which calls the device back
-  // with its path).
-  std::function<void(int font, int code)> draw_glyph = [](int, int) {};
+// Where a file device's words go; main/ connects it.
+class DeviceReports {
+ public:
+  virtual ~DeviceReports() = default;
   // Reports a problem through the message routine (the text ends with a newline).
-  std::function<void(std::string_view)> report = [](std::string_view) {};
+  virtual void report(std::string_view text) = 0;
   // Shows a finished message line (device_message).
-  std::function<void(std::string_view)> show_message = [](std::string_view) {};
+  virtual void show_message(std::string_view text) = 0;
 };
 
 // The output formats, chosen by the file's extension.
@@ -78,7 +72,8 @@ class VectorDevice : public Device {
   // begin clip levels open at once.
   static constexpr int kMaxClipDepth = 98;
 
-  VectorDevice(std::unique_ptr<Canvas> canvas, std::string name, DeviceCoreLink core);
+  VectorDevice(std::unique_ptr<Canvas> canvas, std::string name,
+               std::unique_ptr<DeviceReports> reports);
   VectorDevice(const VectorDevice&) = delete;
   VectorDevice& operator=(const VectorDevice&) = delete;
   ~VectorDevice() override;
@@ -97,19 +92,18 @@ class VectorDevice : public Device {
   void device_dying_notice() override;
   std::string device_name() override;
 
-  void device_move(double x, double y) override;
-  void device_line_to(double x, double y) override;
+  void device_move(Point to) override;
+  void device_line_to(Point from, Point to, bool continues) override;
   void device_end_line() override;
   void device_close_sub_path() override;
 
   void device_arc(double r, double a1, double a2, double cx, double cy) override;
   void device_narc(double r, double a1, double a2, double cx, double cy) override;
-  void device_circle(double r) override;
-  void device_fill_circle(double r) override;
+  void device_circle(Point centre, double r) override;
+  void device_fill_circle(Point centre, double r) override;
   void device_box(double x1, double y1, double x2, double y2) override;
   void device_fill_box(double x1, double y1, double x2, double y2) override;
-  void device_curve(double x1, double y1, double x2, double y2, double x3, double y3) override;
-  void device_arcto(double x1, double y1, double x2, double y2, double r) override;
+  void device_curve(Point from, Point c1, Point c2, Point end) override;
 
   void device_set_color(std::uint32_t value) override;
   void device_set_fill(std::uint32_t value) override;
@@ -120,7 +114,8 @@ class VectorDevice : public Device {
   void device_set_dash_length(double length) override;
   void device_matrix_changed(const Matrix& matrix) override;
 
-  void device_char(int font, int code) override;
+  CharDrawing device_char(const CharPlacement& placement) override;
+  void device_end_char() override;
 
   void device_path_mode(bool on) override;
   void device_new_path() override;
@@ -131,7 +126,6 @@ class VectorDevice : public Device {
   void device_end_clip() override;
   void device_reverse_path() override;
 
-  void device_comment(std::string_view text) override;
   void device_dfont(std::string_view text) override;
   void device_ps_line(std::string_view text) override;
   bool device_embed_eps(std::string_view text, const EpsPlacement& placement) override;
@@ -163,7 +157,7 @@ class VectorDevice : public Device {
 
   std::unique_ptr<Canvas> m_canvas;
   std::string m_name;
-  DeviceCoreLink m_core;
+  std::unique_ptr<DeviceReports> m_reports;
   bool m_opened = false;
   bool m_closed = false;
   bool m_written = false;
@@ -186,13 +180,14 @@ class VectorDevice : public Device {
   PathBuilder m_line;
   double m_line_travel = 0;  // cm of the connected line stroked so far (for the dashes)
   int m_clip_depth = 0;
-  std::optional<GlyphSpan> m_glyph;  // while a character is being drawn
+  std::optional<GlyphSpan> m_glyph;  // while a character's outline is being drawn
+  std::optional<GlyphSpan> m_outer_glyph;  // the one it interrupted, if any
 };
 
 // A file device for `format` writing `path`; its canvas writes through `files`.
 std::unique_ptr<VectorDevice> make_file_device(const OutputFormatInfo& format, std::string path,
                                                platform::FileSystem& files,
                                                const OutputOptions& options,
-                                               DeviceCoreLink core);
+                                               std::unique_ptr<DeviceReports> reports);
 
 }  // namespace kvel

@@ -313,7 +313,7 @@ void Graph::draw_graph() {
     a.subticks_length = kGridMinorTick;
   }
   if (s.x_length < s.y_length) s.base = s.x_length / kBaseDivisor;
-  g.set_text_height(s.base);
+  s.text_height = g.check_text_height(s.base) ? s.base : g.get_text_height();
   if (!s.no_border) {
     g.move_to(x0, y0);
     g.line_to(x0 + s.size_x, y0);

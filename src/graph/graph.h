@@ -179,7 +179,9 @@ class Graph {
   // Key.
   void key_line(Words& w, std::string_view text);
   void graph_key();
-  void draw_key(std::vector<KeyEntry>& entries, const KeySettings& settings);
+  // `text_height`: the height of the drawing the key is in (what a key without its own
+  // height is set at).
+  void draw_key(std::vector<KeyEntry>& entries, const KeySettings& settings, double text_height);
 
   GraphServices m_services;
   std::unique_ptr<State> m_state;

@@ -508,14 +508,15 @@ void Graph::draw_axis(AxisRecord& a) {
     g.gsave();
     pen(a.labels_color, a.labels_lwidth, a.labels_lstyle);
     if (a.label_font != 0) g.set_font(a.label_font);
-    g.set_text_height(h);
+    // A zero height is reported; the texts keep the graph's height then.
+    const double label_height = g.check_text_height(h) ? h : m_state->text_height;
     GraphText& text = m_services.text;
     const int n = std::min(a.nnames(), a.nplaces());
     std::vector<TextBox> boxes(static_cast<std::size_t>(n));
     double B = 0;
     for (int i = 0; i < n; ++i) {
       const auto k = static_cast<std::size_t>(i);
-      if (a.name_set[k]) boxes[k] = text.measure(a.names[k]);
+      if (a.name_set[k]) boxes[k] = text.measure(a.names[k], label_height);
       B = std::max(B, boxes[k].bottom);
     }
     for (int i = 0; i < n; ++i) {
@@ -528,22 +529,22 @@ void Graph::draw_axis(AxisRecord& a) {
       switch (a.type) {
         case 1:
           g.move_to(x0 + p, y0 - D);
-          text.draw(a.names[k], kCentreTop);
+          text.draw(a.names[k], label_height, kCentreTop);
           H = std::min(H, y0 - D - (t - b) - kLabelGap * h);
           break;
         case 2:
           g.move_to(x0 - D, y0 + p);
-          text.draw(a.names[k], kRightMiddle);
+          text.draw(a.names[k], label_height, kRightMiddle);
           if (!end_label) G = std::min(G, x0 - w - D - kLabelGap * h);
           break;
         case 3:
           g.move_to(x0 + p, y0 + D + B);
-          text.draw(a.names[k], kCentreBaseline);
+          text.draw(a.names[k], label_height, kCentreBaseline);
           H = std::max(H, y0 + D + B + t);
           break;
         default:
           g.move_to(x0 + D, y0 + p);
-          text.draw(a.names[k], kLeftMiddle);
+          text.draw(a.names[k], label_height, kLeftMiddle);
           if (!end_label) G = std::max(G, x0 + w + D + kLabelGap * h);
           break;
       }
@@ -556,26 +557,27 @@ void Graph::draw_axis(AxisRecord& a) {
     g.gsave();
     if (a.title_color != 0) g.set_color(a.title_color);
     if (a.title_font != 0) g.set_font(a.title_font);
-    g.set_text_height(a.title_hei != 0 ? a.title_hei : kTitleScale * h);
+    const double title_hei = a.title_hei != 0 ? a.title_hei : kTitleScale * h;
+    const double title_height = g.check_text_height(title_hei) ? title_hei : m_state->text_height;
     GraphText& text = m_services.text;
     switch (a.type) {
       case 1:
         g.move_to(x0 + a.length / 2, H - a.title_dist);
-        text.draw(a.title, kCentreTop);
+        text.draw(a.title, title_height, kCentreTop);
         break;
       case 2:
         g.move_to(G - a.title_dist, y0 + a.length / 2);
         g.rotate(90);
-        text.draw(a.title, kCentreBottom);
+        text.draw(a.title, title_height, kCentreBottom);
         break;
       case 3:
         g.move_to(x0 + a.length / 2, H + a.title_dist);
-        text.draw(a.title, kCentreBottom);
+        text.draw(a.title, title_height, kCentreBottom);
         break;
       default:
         g.move_to(G + a.title_dist, y0 + a.length / 2);
         g.rotate(a.title_rot ? -90 : 90);
-        text.draw(a.title, a.title_rot ? kCentreBottom : kCentreTop);
+        text.draw(a.title, title_height, a.title_rot ? kCentreBottom : kCentreTop);
         break;
     }
     g.grestore();  // also undoes the rotation

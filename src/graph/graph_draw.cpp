@@ -602,7 +602,7 @@ bool Graph::error_bars(DatasetRecord& d, bool horizontal) {
   if (streamed && !stream.open(d.bigfile)) return true;
   s.drawn = true;
   double& width = horizontal ? d.herrwidth : d.errwidth;
-  if (width == 0) width = g.get_text_height() / kErrorWidthDivisor;
+  if (width == 0) width = s.text_height / kErrorWidthDivisor;
   const Amount first = read_amount(horizontal ? d.herrleft.view() : d.errup.view());
   const Amount second = read_amount(horizontal ? d.herrright.view() : d.errdown.view());
   g.gsave();

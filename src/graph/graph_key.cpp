@@ -99,7 +99,7 @@ void Graph::graph_key() {
     e.text = d->key;
     entries.push_back(std::move(e));
   }
-  draw_key(entries, s.key);
+  draw_key(entries, s.key, s.text_height);
 }
 
 // begin_key: the rows and settings of a key block, drawn at its end.
@@ -167,16 +167,16 @@ void Graph::begin_key(BlockLineSource& lines) {
       }
     }
   }
-  if (!refused) draw_key(entries, settings);
+  if (!refused) draw_key(entries, settings, g.get_text_height());
 }
 
 // draw_key: the frame and the rows, entry 1 at the top; the current point stays.
-void Graph::draw_key(std::vector<KeyEntry>& entries, const KeySettings& k) {
+void Graph::draw_key(std::vector<KeyEntry>& entries, const KeySettings& k, double text_height) {
   if (entries.empty()) return;
   GraphicsState& g = m_services.graphics;
   GraphText& text = m_services.text;
   const Point start = g.get_current_point();
-  const double h = k.hei != 0 ? k.hei : g.get_text_height();
+  const double h = k.hei != 0 ? k.hei : text_height;
   const double r = kRowHeight * h;
   bool line_column = false, marker_column = false, fill_column = false;
   for (KeyEntry& e : entries) {
@@ -185,10 +185,11 @@ void Graph::draw_key(std::vector<KeyEntry>& entries, const KeySettings& k) {
     if (e.marker != 0) marker_column = true;
     if (e.fill != 0) fill_column = true;
   }
-  g.set_text_height(h);
+  // A zero height is reported; the texts keep the drawing's height then.
+  const double text_h = g.check_text_height(h) ? h : text_height;
   double T = 0;
   for (const KeyEntry& e : entries)
-    if (!e.text.empty()) T = std::max(T, text.measure(e.text).right);
+    if (!e.text.empty()) T = std::max(T, text.measure(e.text, text_h).right);
   const double n = static_cast<double>(entries.size());
   const double W = (line_column ? kLineColumn * r : 0) + (marker_column ? kMarkerColumn * r : 0) +
                    (fill_column ? kFillColumn * r : 0) + T + kMargin * r;
@@ -251,7 +252,7 @@ void Graph::draw_key(std::vector<KeyEntry>& entries, const KeySettings& k) {
       g.rmove(kFillColumn * r, 0);
     }
     if (e.color != 0) g.set_color(colour);
-    if (!e.text.empty()) text.draw(e.text, kKeyTextJustify);
+    if (!e.text.empty()) text.draw(e.text, text_h, kKeyTextJustify);
   }
   if (!k.nobox) m_services.shapes.box(x, y, x + W, y + H);
   g.move_to(start.x, start.y);

@@ -13,11 +13,12 @@ namespace kvel::graph {
 class GraphText {
  public:
   virtual ~GraphText() = default;
-  // Draws `text` at the current point in the current font and height, placed by the
-  // justification code `justify` (bits 4-7 horizontal, 0-3 vertical, bit 8 baseline).
-  virtual void draw(std::string_view text, int justify) = 0;
-  // The box of `text` in the current font and height, relative to its start point.
-  virtual TextBox measure(std::string_view text) = 0;
+  // Draws `text` at the current point in the current font, `height` user units high,
+  // placed by the justification code `justify` (bits 4-7 horizontal, 0-3 vertical, bit 8
+  // baseline).
+  virtual void draw(std::string_view text, double height, int justify) = 0;
+  // The box of `text` in the current font, `height` high, relative to its start point.
+  virtual TextBox measure(std::string_view text, double height) = 0;
 };
 
 // Boxes in user coordinates; both leave the current point where it was.

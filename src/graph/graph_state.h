@@ -20,6 +20,9 @@ struct Graph::State {
   double x_origin = 0, y_origin = 0;
   double x_length = 0, y_length = 0;
   double base = 0;
+  // The height the graph's texts are set at where they have none of their own: the base,
+  // or the text height when the base is zero.
+  double text_height = 0;
   double x_min = 0, x_max = 0, y_min = 0, y_max = 0;
   double ext_xmin = 1e30, ext_ymin = 1e30, ext_xmax = -1e30, ext_ymax = -1e30;
   std::array<bool, 5> grid{};         // axes 1..4

@@ -7,6 +7,7 @@
 #include "graphics/colors.h"
 #include "base/memory.h"
 #include "base/messages.h"
+#include "graphics/glyph_outline.h"
 #include "graphics/graphics_texts.h"
 
 namespace kvel {
@@ -114,8 +115,7 @@ void GraphicsState::extend_bounds(double x, double y) {
 // move_to: ends a line in progress; the point becomes the current point and sub-path start.
 void GraphicsState::move_to(double x, double y) {
   if (m_state.line_in_progress) end_line();
-  Point page = transform_point(x, y);
-  device().device_move(page.x, page.y);
+  device().device_move(transform_point(x, y));
   m_state.current = {x, y};
   m_sub_path_start = {x, y};
 }
@@ -127,8 +127,8 @@ void GraphicsState::rmove(double dx, double dy) {
 
 // line_to: the device draws from the current point; both ends go into the bounding box.
 void GraphicsState::line_to(double x, double y) {
-  Point page = transform_point(x, y);
-  device().device_line_to(page.x, page.y);
+  device().device_line_to(transform_point(m_state.current.x, m_state.current.y),
+                          transform_point(x, y), m_state.line_in_progress);
   if (!m_state.line_in_progress) {
     m_state.line_in_progress = true;
     extend_bounds(m_state.current.x, m_state.current.y);
@@ -257,11 +257,14 @@ void GraphicsState::set_font(int font) {
 
 // set_text_height: 0 is reported and ignored.
 void GraphicsState::set_text_height(double height) {
-  if (height == 0) {
-    m_messages.emit_message("%s", graphics_texts::kZeroHeight);
-    return;
-  }
-  m_state.text_height = height;
+  if (check_text_height(height)) m_state.text_height = height;
+}
+
+// check_text_height: only 0 is refused.
+bool GraphicsState::check_text_height(double height) {
+  if (height != 0) return true;
+  m_messages.emit_message("%s", graphics_texts::kZeroHeight);
+  return false;
 }
 
 // store_matrix: the new matrix and identity flag; the device hears of a change.
@@ -324,8 +327,7 @@ void GraphicsState::scale(double sx, double sy) {
 // transform_point: user to page; the identity is skipped.
 Point GraphicsState::transform_point(double x, double y) const {
   if (m_identity) return {x, y};
-  const auto& m = m_state.matrix.m;
-  return {m[0][0] * x + m[0][1] * y + m[0][2], m[1][0] * x + m[1][1] * y + m[1][2]};
+  return m_state.matrix.apply(x, y);
 }
 
 // transform_vector: the images of (0, 0) and (dx, dy), subtracted.
@@ -410,14 +412,21 @@ void GraphicsState::grestore() {
   --m_depth;
 }
 
-// draw_char: the device draws it at the current point. A device may draw the glyph through
-// the core's lines and curves or straight into its pixels, so what that drawing adds to the
-// bounding box is put back, and the character's box counts instead.
-void GraphicsState::draw_char(int font, int code) {
+// draw_char: the device draws it at the current point, or the core draws the outline the
+// device asks for. What the outline's lines and curves add to the bounding box is put back,
+// and the character's box counts instead.
+void GraphicsState::draw_char(int font, int code, double height) {
   const Bounds before = m_bounds;
   const Point at = m_state.current;
-  const double height = m_state.text_height;
-  device().device_char(font, code);
+  const CharPlacement placement{font, code, transform_point(at.x, at.y), height, m_state.matrix};
+  const CharDrawing drawing = device().device_char(placement);
+  if (!drawing.drawn) {
+    if (m_glyphs) {
+      std::span<const std::uint8_t> program = m_glyphs->glyph_program(drawing.outline_font, code);
+      if (!program.empty()) draw_glyph_outline(*this, program, height);
+    }
+    device().device_end_char();
+  }
   m_bounds = before;
   Bounds box = text_hooks.char_box(font, code);
   if (box.empty()) return;
@@ -425,9 +434,9 @@ void GraphicsState::draw_char(int font, int code) {
   extend_bounds(at.x + box.xmax * height, at.y + box.ymax * height);
 }
 
-// show_text: the typesetter sets the text at the current point, width 0.
-void GraphicsState::show_text(std::string_view text) {
-  text_hooks.draw_text(text, 0, m_state.justify);
+// show_text: the typesetter sets the text at the current point.
+void GraphicsState::show_text(std::string_view text, double width) {
+  text_hooks.draw_text(text, width, m_state.justify, m_state.text_height);
 }
 
 // justify_box: both corners shift by the reference point's offset inside the box.

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "device/device.h"
+#include "device/glyph_program.h"
 #include "device/matrix.h"
 
 namespace kvel {
@@ -22,11 +23,6 @@ namespace kvel {
 class Memory;
 class Messages;
 class Device;
-
-struct Point {
-  double x = 0;
-  double y = 0;
-};
 
 // A rectangle in user coordinates; empty while xmin > xmax.
 struct Bounds {
@@ -94,9 +90,9 @@ class GraphicsState {
     // Resets the typesetter's character definitions (reset_graphics_state).
     std::function<void()> reset_chardefs = [] {};
     // Typesets `text` at the current point in a box `width` wide (0 = unlimited) with the
-    // justification code `justify` (show_text).
-    std::function<void(std::string_view text, double width, int justify)> draw_text =
-        [](std::string_view, double, int) {};
+    // justification code `justify`, `height` user units high (show_text).
+    std::function<void(std::string_view text, double width, int justify, double height)>
+        draw_text = [](std::string_view, double, int, double) {};
     // The box of character `code` of font `font` in units of the text height, measured from
     // its origin; empty when the font or the character is unknown (draw_char).
     std::function<Bounds(int font, int code)> char_box = [](int, int) {
@@ -184,8 +180,12 @@ class GraphicsState {
   int get_line_join() const { return m_state.line_join; }
   void set_font(int font);
   int get_font() const { return m_state.font; }
+  // The text height of `set hei`; 0 is reported and ignored.
   void set_text_height(double height);
   double get_text_height() const { return m_state.text_height; }
+  // Whether `height` can size a text: a zero height is reported (as set_text_height reports
+  // it) and is not.
+  bool check_text_height(double height);
   void set_justify(int code) { m_state.justify = code; }
   int get_justify() const { return m_state.justify; }
   // The line width the glyph renderer strokes characters with; negative = the pen's own.
@@ -218,11 +218,15 @@ class GraphicsState {
   int gsave_depth() const { return m_depth; }
 
   // --- Characters and text ---
-  // Draws character `code` of font `font` at the current point. The bounding box takes in the
-  // character's box, whatever the device does to draw it.
-  void draw_char(int font, int code);
-  // Typesets `text` at the current point with the current justification.
-  void show_text(std::string_view text);
+  // Draws character `code` of font `font` at the current point, `height` user units high:
+  // the device draws it, or the core draws its glyph's outline from the connected glyph
+  // programs. The bounding box takes in the character's box, whatever is drawn.
+  void draw_char(int font, int code, double height);
+  // Where the glyph programs of outlines come from; none until connected.
+  void connect_glyphs(GlyphPrograms& glyphs) { m_glyphs = &glyphs; }
+  // Typesets `text` at the current point in a box `width` wide (0: no width) with the
+  // current justification and text height.
+  void show_text(std::string_view text, double width = 0);
 
   // --- Justification ---
   // Shifts the box (x1, y1)-(x2, y2) so that its reference point for `code` lies where (x1, y1)
@@ -257,6 +261,7 @@ class GraphicsState {
   Memory& m_memory;
   Messages& m_messages;
   DeviceChoice& m_device;
+  GlyphPrograms* m_glyphs = nullptr;
   const Device* m_comment_device = nullptr;  // the device device_keeps_comments last asked
   bool m_device_keeps_comments = false;
   Record m_state;

@@ -114,9 +114,9 @@ void Markers::draw_font_marker(int number, double size) {
   }
   GraphicsState& g = m_graphics;
   const Point here = g.get_current_point();
-  const double old_height = g.get_text_height();
   const double height = marker->scale * size;
-  g.set_text_height(height);
+  // A zero height is reported; the character keeps the text height then.
+  const double char_height = g.check_text_height(height) ? height : g.get_text_height();
   if (marker->font == kFontUnresolved) marker->font = m_hooks.font_number(marker->font_name);
   if (marker->font == kFontUnresolvedCentred) {
     marker->font = m_hooks.font_number(marker->font_name);
@@ -125,9 +125,8 @@ void Markers::draw_font_marker(int number, double size) {
     marker->dy = marker->dy - box.y1 - (box.y2 - box.y1) / 2.0;
   }
   g.move_to(here.x + marker->dx * height, here.y + marker->dy * height);
-  g.draw_char(marker->font, marker->character);
+  g.draw_char(marker->font, marker->character, char_height);
   g.move_to(here.x, here.y);
-  g.set_text_height(old_height);
 }
 
 // A subroutine marker: the subroutine, found by name at the first drawing, is called with

@@ -163,7 +163,7 @@ void arcto(GraphicsState& g, double x1, double y1, double x2, double y2, double 
   Point start = g.get_current_point();
   Point corner = g.transform_point(x1, y1);
   Point end = g.transform_point(x2, y2);
-  g.device().device_arcto(corner.x, corner.y, end.x, end.y, r);
+  g.device().device_arcto(g.transform_point(start.x, start.y), corner, end, r);
   if (!g.line_in_progress()) {
     g.set_line_in_progress();
     g.extend_bounds(start.x, start.y);
@@ -197,7 +197,7 @@ void draw_rounded_corner(GraphicsState& g, double x1, double y1, double x2, doub
 // circle: the device draws it about the current point; the square around it is recorded.
 void circle(GraphicsState& g, double r) {
   Point c = g.get_current_point();
-  g.device().device_circle(r);
+  g.device().device_circle(g.transform_point(c.x, c.y), r);
   g.extend_bounds(c.x - r, c.y - r);
   g.extend_bounds(c.x + r, c.y + r);
 }
@@ -205,7 +205,7 @@ void circle(GraphicsState& g, double r) {
 // fill_circle: as circle, filled.
 void fill_circle(GraphicsState& g, double r) {
   Point c = g.get_current_point();
-  g.device().device_fill_circle(r);
+  g.device().device_fill_circle(g.transform_point(c.x, c.y), r);
   g.extend_bounds(c.x - r, c.y - r);
   g.extend_bounds(c.x + r, c.y + r);
 }
@@ -251,7 +251,7 @@ void bezier(GraphicsState& g, double x1, double y1, double x2, double y2, double
     Point c1 = g.transform_point(x1, y1);
     Point c2 = g.transform_point(x2, y2);
     Point end = g.transform_point(x3, y3);
-    g.device().device_curve(c1.x, c1.y, c2.x, c2.y, end.x, end.y);
+    g.device().device_curve(g.transform_point(start.x, start.y), c1, c2, end);
     g.count_path_segment();
     extend_bounds_by_curve(g, start, x1, y1, x2, y2, x3, y3);
   } else {

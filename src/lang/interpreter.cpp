@@ -1224,8 +1224,7 @@ void Interpreter::default_text_block(int& line, double width) {
     block += '\n';
   }
   skip_block(line);
-  GraphicsState& g = m_services.graphics;
-  g.text_hooks.draw_text(block, width, g.get_justify());
+  m_services.graphics.show_text(block, width);
 }
 
 // read_console_line: keys up to Enter, echoed on the console; an abort key (Esc, or Ctrl-C,

@@ -48,19 +48,16 @@ void TextBlocks::draw_text_block(BlockPosition& position, double width) {
     block += text;
     block += '\n';
   });
-  m_graphics.text_hooks.draw_text(block, width, m_graphics.get_justify());
+  m_graphics.show_text(block, width);
 }
 
 void TextBlocks::draw_table_block(BlockPosition& position) {
   const int font = m_graphics.get_font();
-  const double height = m_graphics.get_text_height();
-  const int justify = m_graphics.get_justify();
   const double unit = m_typesetter.measure_text_end("o").x;
   std::string table;
   walk_block(position, [&](std::string_view text) { convert_table_line(text, unit, table); });
   m_graphics.set_font(font);
-  m_graphics.set_text_height(height);
-  m_graphics.text_hooks.draw_text(table, 0, justify);
+  m_graphics.show_text(table);
 }
 
 void TextBlocks::convert_table_line(std::string_view line, double unit, std::string& table) {

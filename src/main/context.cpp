@@ -1,58 +1,10 @@
 #include "main/context.h"
 
 #include "editor/editor.h"
-#include "graphics/paths.h"
 #include "main/editor_form_host.h"
 #include "main/interactive_wiring.h"
 
 namespace kvel {
-
-namespace {
-
-// What the screen device reads of the graphics core, and the shapes it hands back to it.
-ScreenCoreLink screen_core_link(GraphicsState& graphics) {
-  ScreenCoreLink core;
-  core.current_point = [&graphics] {
-    Point here = graphics.get_current_point();
-    Point page = graphics.transform_point(here.x, here.y);
-    return Point2{page.x, page.y};
-  };
-  core.line_in_progress = [&graphics] { return graphics.line_in_progress(); };
-  core.page_vector = [&graphics](double x, double y) {
-    Point page = graphics.transform_vector(x, y);
-    return Point2{page.x, page.y};
-  };
-  core.identity = [&graphics] { return graphics.is_identity(); };
-  core.text_height = [&graphics] { return graphics.get_text_height(); };
-  // The page points are taken back to user space and drawn through the core.
-  core.curve = [&graphics](double x1, double y1, double x2, double y2, double x3, double y3) {
-    Point c1, c2, end;
-    if (!graphics.inverse_transform_point(x1, y1, c1) ||
-        !graphics.inverse_transform_point(x2, y2, c2) ||
-        !graphics.inverse_transform_point(x3, y3, end))
-      return;
-    flatten_bezier(graphics, c1.x, c1.y, c2.x, c2.y, end.x, end.y);
-  };
-  core.rounded_corner = [&graphics](double x1, double y1, double x2, double y2, double r) {
-    Point corner, end;
-    if (!graphics.inverse_transform_point(x1, y1, corner) ||
-        !graphics.inverse_transform_point(x2, y2, end))
-      return;
-    draw_rounded_corner(graphics, corner.x, corner.y, end.x, end.y, r);
-  };
-  return core;
-}
-
-// The font table's numbers and the glyph cache.
-ScreenGlyphSource screen_glyph_source(FontTable& fonts, MyFont& myfont) {
-  ScreenGlyphSource glyphs;
-  glyphs.font_number = [&fonts](std::string_view name) { return fonts.font_number(name); };
-  glyphs.get_glyph = [&myfont](int font, int code) { return myfont.get_glyph(font, code); };
-  glyphs.draw_glyph = [&myfont](int font, int code) { myfont.draw_glyph(font, code); };
-  return glyphs;
-}
-
-}  // namespace
 
 Context::Context(const PlatformServices& services)
     : system(services.system),
@@ -74,7 +26,7 @@ Context::Context(const PlatformServices& services)
       fonts(FontServices{memory, messages, console, abort, paths, services.files, services.system},
             myfont),
       myfont(FontServices{memory, messages, console, abort, paths, services.files, services.system},
-             fonts, graphics),
+             fonts),
       subroutines(SubroutineServices{memory, messages, variables, abort, interpreter}),
       markers(memory, messages, graphics),
       names(memory, messages, graphics),
@@ -102,7 +54,7 @@ Context::Context(const PlatformServices& services)
                                              keys, console, abort, messages},
                       screen_raster),
       screen_device(ScreenDeviceServices{console, abort, paths, messages}, screen_raster,
-                    drawing_session, screen_core_link(graphics), screen_glyph_source(fonts, myfont)),
+                    drawing_session, myfont),
       form_host(std::make_unique<EditorFormHost>(editor, driver, console, paths)),
       graph_tools(buffer, tokenizer, screen, files, system, *form_host),
       graph(*this) {
@@ -142,6 +94,7 @@ void Context::wire_base() {
 // script's subroutines. The allocator asks the font caches for memory when it runs short, and
 // font names may be expressions.
 void Context::wire_fonts_and_markers() {
+  graphics.connect_glyphs(myfont);
   markers.set_hooks(MarkerHooks{
       [this](std::string_view name) { return fonts.cvtfont(name); },
       [this](int font, int character) {
@@ -198,8 +151,9 @@ void Context::wire_text_hooks() {
     return Bounds{box.x1, box.y1, box.x2, box.y2};
   };
   graphics.text_hooks.release_font_memory = [this] { fonts.release_font_memory(); };
-  graphics.text_hooks.draw_text = [this](std::string_view text, double width, int justify) {
-    typesetter.draw_text(text, width, justify);
+  graphics.text_hooks.draw_text = [this](std::string_view text, double width, int justify,
+                                         double height) {
+    typesetter.draw_text(text, width, justify, height);
   };
   graphics.text_hooks.reset_chardefs = [this] { typesetter.reset_chardefs(); };
   expressions.hooks.measure_text = [this](std::string_view text) {

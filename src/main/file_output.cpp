@@ -6,6 +6,27 @@
 
 namespace kvel {
 
+namespace {
+
+// A file device reports problems through the message routine and shows message lines on the
+// standard output.
+class FileDeviceReports : public DeviceReports {
+ public:
+  explicit FileDeviceReports(Messages& messages) : m_messages(messages) {}
+  void report(std::string_view text) override {
+    m_messages.emit_message("%.*s", static_cast<int>(text.size()), text.data());
+  }
+  void show_message(std::string_view text) override {
+    std::printf("%.*s\n", static_cast<int>(text.size()), text.data());
+    std::fflush(stdout);
+  }
+
+ private:
+  Messages& m_messages;
+};
+
+}  // namespace
+
 std::unique_ptr<VectorDevice> make_output_device(Context& context, const std::string& path,
                                                  const OutputOptions& options, std::string& why) {
   std::optional<OutputFormatInfo> format = format_for_file(path);
@@ -13,23 +34,8 @@ std::unique_ptr<VectorDevice> make_output_device(Context& context, const std::st
     why = "unknown output file extension (use .pdf, .svg, .eps, .ps or .png): " + path;
     return nullptr;
   }
-  DeviceCoreLink core;
-  GraphicsState& graphics = context.graphics;
-  core.current_point = [&graphics] {
-    Point here = graphics.get_current_point();
-    Point page = graphics.transform_point(here.x, here.y);
-    return Point2{page.x, page.y};
-  };
-  core.text_height = [&graphics] { return graphics.get_text_height(); };
-  core.draw_glyph = [&context](int font, int code) { context.myfont.draw_glyph(font, code); };
-  core.report = [&context](std::string_view text) {
-    context.messages.emit_message("%.*s", static_cast<int>(text.size()), text.data());
-  };
-  core.show_message = [](std::string_view text) {
-    std::printf("%.*s\n", static_cast<int>(text.size()), text.data());
-    std::fflush(stdout);
-  };
-  return make_file_device(*format, path, context.files, options, std::move(core));
+  return make_file_device(*format, path, context.files, options,
+                          std::make_unique<FileDeviceReports>(context.messages));
 }
 
 }  // namespace kvel

@@ -1,5 +1,5 @@
-// velrun -o FILE: the file device of the file's format, wired to the program's graphics core,
-// glyph renderer and messages.
+// velrun -o FILE: the file device of the file's format, reporting through the program's
+// messages.
 #pragma once
 
 #include <memory>

@@ -5,16 +5,17 @@
 
 namespace kvel {
 
-// Graph texts go the way of every text of the program: typeset through the graphics core's
-// text hook and measured through the expressions' one.
+// Graph texts go the way of every text of the program: typeset and measured by the
+// typesetter.
 class GraphConnection::Text : public graph::GraphText {
  public:
   explicit Text(Context& context) : m_context(context) {}
-  void draw(std::string_view text, int justify) override {
-    m_context.graphics.text_hooks.draw_text(text, 0, justify);
+  void draw(std::string_view text, double height, int justify) override {
+    m_context.typesetter.draw_text(text, 0, justify, height);
   }
-  TextBox measure(std::string_view text) override {
-    return m_context.expressions.hooks.measure_text(text);
+  TextBox measure(std::string_view text, double height) override {
+    TextExtent box = m_context.typesetter.measure_text(text, 0, height);
+    return TextBox{box.xmin, box.xmax, box.ymin, box.ymax};
   }
 
  private:

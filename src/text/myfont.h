@@ -1,31 +1,29 @@
 // The vector glyphs: the glyph programs (`mychar` p-code, see text/vector_glyphs.h) of one
-// font's vector file at a time in `MY_BUFF`, private copies of the 79 most useful glyphs in
-// the glyph cache, and the renderer that runs a glyph program through the graphics core at
-// the current point, scaled by the current text height.
+// font's vector file at a time in `MY_BUFF`, and private copies of the 79 most useful glyphs
+// in the glyph cache.
 //
-// The screen device draws a character with `draw_glyph`; its quick pixel renderer fetches
-// programs with `get_glyph`. The renderer here, the walk that measures a program and the
-// quick renderer all read programs through `GlyphReader` (device/glyph_program.h).
+// MyFont hands a glyph's program to whoever draws it (`GlyphPrograms`): the graphics core's
+// outline renderer (graphics/glyph_outline.h) and the screen's quick pixel renderer. They and
+// the walk that measures a program here all read programs through `GlyphReader`
+// (device/glyph_program.h).
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <span>
 
-#include "graphics/graphics_state.h"
+#include "device/glyph_program.h"
 #include "text/font_table.h"
 #include "text/vector_glyphs.h"
 
 namespace kvel {
 
 
-class MyFont {
+class MyFont : public GlyphPrograms {
  public:
   static constexpr int kCacheSlots = 79;      // slots 1 to 79
   static constexpr int kCountCeiling = 30000; // a slot counted this often is kept
   static constexpr int kCountLimit = 32767;   // use counts stop here
-  static constexpr std::uint32_t kWhite = 0x01FFFFFF;
-  static constexpr int kRoundJoin = 1;
 
   // What a cache slot holds, for tests and traces.
   struct SlotState {
@@ -35,14 +33,16 @@ class MyFont {
     bool filled = false;
   };
 
-  MyFont(const FontServices& services, FontTable& fonts, GraphicsState& graphics)
-      : m_services(services), m_fonts(fonts), m_graphics(graphics) {}
+  MyFont(const FontServices& services, FontTable& fonts) : m_services(services), m_fonts(fonts) {}
   MyFont(const MyFont&) = delete;
   MyFont& operator=(const MyFont&) = delete;
-  ~MyFont();
+  ~MyFont() override;
 
-  // Draws character `code` of font `font` at the current point.
-  void draw_glyph(int font, int code);
+  // GlyphPrograms: the font table's number of a font, and get_glyph.
+  int font_number(std::string_view name) override { return m_fonts.font_number(name); }
+  std::span<const std::uint8_t> glyph_program(int font, int code) override {
+    return get_glyph(font, code);
+  }
   // The cached program of character `code` of `font`, loading the font's vector file when
   // the glyph is not cached; empty when there is none. The copy stays valid until the slot
   // is reused by another glyph.
@@ -54,8 +54,6 @@ class MyFont {
   void load_vector_file(int font);
   // Frees MY_BUFF; the glyph cache is kept.
   void free_vector_data();
-  // Runs `program` at the current point; the number of bytes it consumed.
-  int mychar(std::span<const std::uint8_t> program);
   // The raw value of the operand at `position` (moved past it); 0 when no whole operand is
   // left, with `position` at the end.
   static std::int16_t read_glyph_coord(std::span<const std::uint8_t> program, std::size_t& position);
@@ -83,7 +81,6 @@ class MyFont {
 
   FontServices m_services;
   FontTable& m_fonts;
-  GraphicsState& m_graphics;
   std::uint8_t* m_buffer = nullptr;   // MY_BUFF: glyph data and the zero pad
   std::int32_t m_buffer_size = 0;     // L + pad
   std::int32_t m_data_length = 0;     // L

@@ -89,18 +89,21 @@ class Typesetter {
 
   // --- Entry points ---
   // Typesets `text` at the current point in a box `width` wide (0: no width) placed by the
-  // justification code; the current point stays where it was.
-  void draw_text(std::string_view text, double width, int justify);
-  // The box of `text` set with the current font and height; the drawing box is unchanged.
+  // justification code, `height` user units high; the current point stays where it was.
+  void draw_text(std::string_view text, double width, int justify, double height);
+  // The box of `text` set with the current font, `height` high (the text height of the
+  // graphics state when not given); the drawing box is unchanged.
+  TextExtent measure_text(std::string_view text, double width, double height);
   TextExtent measure_text(std::string_view text, double width = 0);
-  // The end point of `text` measured from its start.
+  // The end point of `text` set at the current text height, measured from its start.
   Point measure_text_end(std::string_view text);
   // Draws the text last measured, placed by the justification code.
   void draw_measured_text(int justify);
   // The TEXTDEF command: runs `text` for its definitions; nothing is drawn.
   void compile_textdef(std::string_view text);
-  // Converts and lays out `text` into the shared p-code and runs TEXT_DRAW on it.
-  void TEXT_BLOCK(std::string_view text, double width);
+  // Converts and lays out `text`, `height` high, into the shared p-code and runs TEXT_DRAW on
+  // it.
+  void TEXT_BLOCK(std::string_view text, double width, double height);
 
   // --- Definitions ---
   void init_typesetter();
@@ -119,7 +122,8 @@ class Typesetter {
   // stretch and shrink sums fills `width`; the set width. `natural` leaves the glue as it is.
   double SET_GLUE(TextPcode& pcode, int from, int to, double actual, double width, double stretch,
                   double shrink, bool natural = false);
-  // Draws (or, while measuring, only measures) `pcode`.
+  // Draws (or, while measuring, only measures) `pcode`; its height entries size the
+  // characters.
   void TEXT_DRAW(const TextPcode& pcode);
 
   const TextPcode& pcode() const { return m_pcode; }
@@ -207,7 +211,7 @@ class Typesetter {
 
   // --- Layout (typesetter_layout.cpp) ---
   // Runs TEXT_BLOCK with measuring on and the drawing box saved; the box of what was set.
-  Bounds measure_block(std::string_view text, double width);
+  Bounds measure_block(std::string_view text, double width, double height);
 
   FontTable& m_fonts;
   GraphicsState& m_graphics;

@@ -21,10 +21,10 @@ constexpr std::uint32_t op(TextOp o) { return static_cast<std::uint32_t>(o); }
 // ---------------------------------------------------------------------------------------
 // Entry points.
 
-void Typesetter::TEXT_BLOCK(std::string_view text, double width) {
+void Typesetter::TEXT_BLOCK(std::string_view text, double width, double height) {
   m_p_fnt = m_graphics.get_font();
   metrics_of(m_p_fnt);
-  m_p_hei = m_graphics.get_text_height();
+  m_p_hei = height;
   m_lineskip = kDefaultLineSkip;
   m_parskip = kDefaultParSkip;
   m_pcode.clear();
@@ -47,14 +47,13 @@ void Typesetter::TEXT_BLOCK(std::string_view text, double width) {
     TEXT_DRAW(m_pcode);
   }
   m_graphics.set_font(m_p_fnt);
-  m_graphics.set_text_height(m_p_hei);
 }
 
-Bounds Typesetter::measure_block(std::string_view text, double width) {
+Bounds Typesetter::measure_block(std::string_view text, double width, double height) {
   const Bounds saved = m_graphics.get_bounds();
   m_graphics.reset_bounds();
   m_measure_only = true;
-  TEXT_BLOCK(text, width);
+  TEXT_BLOCK(text, width, height);
   m_measure_only = false;
   Bounds box = m_graphics.get_bounds();
   if (box.empty()) box = Bounds{};
@@ -62,9 +61,9 @@ Bounds Typesetter::measure_block(std::string_view text, double width) {
   return box;
 }
 
-void Typesetter::draw_text(std::string_view text, double width, int justify) {
-  m_math_base_height = m_graphics.get_text_height();
-  const Bounds box = measure_block(text, width);
+void Typesetter::draw_text(std::string_view text, double width, int justify, double height) {
+  m_math_base_height = height;
+  const Bounds box = measure_block(text, width, height);
   const Point p = m_graphics.get_current_point();
   double x = p.x, y = p.y;
   GraphicsState::place_justified(x, y, box, justify);
@@ -73,15 +72,19 @@ void Typesetter::draw_text(std::string_view text, double width, int justify) {
   m_graphics.move_to(p.x, p.y);
 }
 
-TextExtent Typesetter::measure_text(std::string_view text, double width) {
-  m_math_base_height = m_graphics.get_text_height();
-  const Bounds box = measure_block(text, width);
+TextExtent Typesetter::measure_text(std::string_view text, double width, double height) {
+  m_math_base_height = height;
+  const Bounds box = measure_block(text, width, height);
   m_last_box = {box.xmin, box.xmax, box.ymax, box.ymin};
   return m_last_box;
 }
 
+TextExtent Typesetter::measure_text(std::string_view text, double width) {
+  return measure_text(text, width, m_graphics.get_text_height());
+}
+
 Point Typesetter::measure_text_end(std::string_view text) {
-  measure_block(text, 0);
+  measure_block(text, 0, m_graphics.get_text_height());
   return m_last_end;
 }
 
@@ -257,7 +260,7 @@ void Typesetter::wrap_pcode(TextPcode& pcode, double width) {
         break;
       case TextOp::Height:
         h = pcode.float_operand(i, 1);
-        m_graphics.set_text_height(h);
+        m_graphics.check_text_height(h);
         last_was_glue = false;  // a glue before a height change is kept at a forced break
         break;
       case TextOp::Nop:
@@ -288,6 +291,7 @@ void Typesetter::TEXT_DRAW(const TextPcode& pcode) {
     y = p.y;
   }
   double h = 1;
+  double char_height = m_p_hei;  // the last usable height entry's
   const int count = pcode.count();
   for (int i = 0; i < count;) {
     const std::uint32_t code = pcode.code(i);
@@ -300,7 +304,7 @@ void Typesetter::TEXT_DRAW(const TextPcode& pcode) {
         m_graphics.extend_bounds(x + box.x2 * h, y + box.y2 * h);
         if (!m_measure_only) {
           m_graphics.move_to(x, y);
-          m_graphics.draw_char(font, ch);
+          m_graphics.draw_char(font, ch, char_height);
         }
         x += pcode.float_operand(i, 2);
         break;
@@ -326,7 +330,7 @@ void Typesetter::TEXT_DRAW(const TextPcode& pcode) {
       }
       case TextOp::Height:
         h = pcode.float_operand(i, 1);
-        m_graphics.set_text_height(h);
+        if (m_graphics.check_text_height(h)) char_height = h;
         break;
       case TextOp::Newline:
       case TextOp::Paragraph:

@@ -23,7 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzzing::run_guarded(sys, [&] {
     sys.context.graphics.G_OPEN(10, 10);
     for (int font = 1; font <= 3; ++font) sys.context.fonts.ensure_font_metrics(font);
-    for (int code = 0; code < 256; ++code) sys.context.myfont.draw_glyph(1, code);
+    // Every character's outline drawn by the core from its glyph program.
+    sys.recorder.draws_characters = false;
+    for (int code = 0; code < 256; ++code) sys.context.graphics.draw_char(1, code, 1);
+    sys.recorder.draws_characters = true;
     sys.context.buffer.size_line_table(TextBuffer::kInitialCapacity);
     for (const char* line : {"size 10 10", "set font rm", "text AVfi", "set font 2", "text ab",
                              "marker 3", "set hei 2", "write ffi"})

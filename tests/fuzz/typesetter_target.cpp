@@ -23,9 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     sys.context.graphics.G_OPEN(10, 10);
     ts.measure_text(text, 4);
     ts.draw_measured_text(5);
-    ts.draw_text(text, 0, 0);
+    ts.draw_text(text, 0, 0, sys.context.graphics.get_text_height());
     ts.compile_textdef(text);
-    ts.draw_text(text, 3, 1);
+    ts.draw_text(text, 3, 1, sys.context.graphics.get_text_height());
   });
   return 0;
 }
