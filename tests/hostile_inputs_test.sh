@@ -10,6 +10,7 @@ work=$(mktemp -d)
 name=kvel-hostile
 socket="${name}-$$" session="${name}-$$"
 trap 'tmux -L "$socket" kill-server 2>/dev/null; rm -rf "$work"' EXIT
+runs=0
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
@@ -94,7 +95,10 @@ for input in "${inputs[@]}"; do
     echo "bigfile \"$input\""
     printf 'begin graph\nsize 5 5\ndata %s\nd2 bigfile %s\nd2 line\nend graph\n' "$input" "$input"
   } > "$work/all.vel"
+  # Each run on a server of its own: a server that is still going away takes no new session.
   tmux -L "$socket" kill-server 2>/dev/null
+  runs=$((runs + 1))
+  socket="${name}-$$-$runs"
   tmux -L "$socket" -f /dev/null new-session -d -s "$session" -x 100 -y 30 -c "$work" \
     "env -u DISPLAY -u WAYLAND_DISPLAY -u VEL_HEADLESS TERM=screen-256color \
      LSAN_OPTIONS=${LSAN_OPTIONS:-} $work/inst/kvel all; sleep 30"

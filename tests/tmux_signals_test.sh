@@ -10,14 +10,17 @@ name=kvel-signals
 source "$(dirname "$0")/tmux_lib.sh"
 
 # The pane runs kvel, then records its exit status and the terminal's modes.
+runs=0
 start_kvel() {
   rm -f "$work/exit-status" "$work/stty" "$work"/abort*.vel
+  # Each run on a server of its own: a server that is still going away takes no new session.
   tmux -L "$socket" kill-server 2>/dev/null || true
+  runs=$((runs + 1))
+  socket="${name}-$$-$runs"
   tmux -L "$socket" -f /dev/null new-session -d -s "$session" -x 100 -y 30 -c "$work" \
     "env -u DISPLAY -u WAYLAND_DISPLAY -u VEL_HEADLESS TERM=screen-256color \
      LSAN_OPTIONS=${LSAN_OPTIONS:-} $kvel $1; echo \$? > $work/exit-status; stty -a > $work/stty; sleep 30"
   wait_for "F10-Drawit"
-  local shell_pid
   shell_pid=$(tmux -L "$socket" display -p -t "$session" '#{pane_pid}')
   kvel_pid=$(pgrep -P "$shell_pid" | head -1)
   [ -n "$kvel_pid" ] || { echo "FAIL: no kvel process"; exit 1; }
@@ -90,4 +93,9 @@ keys F10
 wait_for "Click on position for LINE"
 tmux -L "$socket" kill-server
 ended_with_rescue "$what" "$drawn"
+# The pane's shell is gone too before the scratch directory goes.
+for _ in $(seq 1 100); do
+  kill -0 "$shell_pid" 2>/dev/null || break
+  sleep 0.1
+done
 echo "kvel signals in tmux: ok"
