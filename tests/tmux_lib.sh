@@ -27,7 +27,12 @@ wait_gone() {
 }
 # Starts COMMAND in the session, in the scratch directory, on a 100 x 30 terminal; when it
 # ends its exit status goes to $work/exit-status.
+# Each session gets a server of its own: a server still going away after a kill-server would
+# take no new session.
+sessions=0
 start_session() {
+  sessions=$((sessions + 1))
+  socket="${name}-$$-$sessions"
   tmux -L "$socket" -f /dev/null new-session -d -s "$session" -x 100 -y 30 -c "$work" \
     "$1; echo \$? > $work/exit-status; sleep 30"
 }

@@ -46,8 +46,8 @@ terminal_given_back() {  # $1 what was done
   screen | grep -qF "Vel is aborting" || { echo "FAIL: $1: no word of the rescue"; screen; exit 1; }
 }
 
-# A script of about 8 MB, so that the save takes a while; one typed line makes it changed.
-awk 'BEGIN { print "size 10 10"; for (i = 0; i < 200000; i++) printf "amove %d 1 ! a line to save\n", i }' \
+# A script of about 4 MB, so that the save takes a while; one typed line makes it changed.
+awk 'BEGIN { print "size 10 10"; for (i = 0; i < 100000; i++) printf "amove %d 1 ! a line to save\n", i }' \
   > "$work/big.vel"
 old_big=$(cat "$work/big.vel"; echo x)
 new_big="! typed

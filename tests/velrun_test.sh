@@ -140,7 +140,8 @@ rm -f "$work/long.vel"
 # is limited by the sanitizer's largest allocation, or without one by the address space.
 awk 'BEGIN { print "size 5 5"; for (i = 0; i < 4000000; i++) print "amove 1 1" }' > "$work/huge.vel"
 echo "another rescue" > "$work/abort.vel"
-oom_output=$(cd "$work" && ulimit -v "$(grep -q AddressSanitizer "$velrun" && echo unlimited || echo 200000)" &&
+sanitized() { ldd "$velrun" 2>/dev/null | grep -q libasan || grep -qa AddressSanitizer "$velrun"; }
+oom_output=$(cd "$work" && ulimit -v "$(sanitized && echo unlimited || echo 200000)" &&
   ASAN_OPTIONS=allocator_may_return_null=1:max_allocation_size_mb=8:detect_leaks=0 \
   "$velrun" "$work/huge.vel" 2>&1)
 oom_status=$?

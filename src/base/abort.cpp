@@ -178,7 +178,6 @@ void AbortControl::dying_notice() {
   if (m_hooks.device_dying_notice) m_hooks.device_dying_notice();
 }
 
-void AbortControl::print(std::string_view text) { m_services.console.print(text); }
 
 int AbortControl::break_or_flag() {
   if (s_break_pending) {

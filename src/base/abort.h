@@ -92,17 +92,16 @@ class AbortControl {
   // program ends.
   [[noreturn]] void signal_rescue(const char* message);
 
-  // Used by the signal handlers: the break sets the flag; a fatal signal first has the
-  // device leave graphics mode and prints on the console.
+  // Used by the signal handlers: the break sets the flag.
   void on_break() { m_flag = 1; }
   // The break handler's note that the main flow prints "Abort key" at its next poll.
   static void note_break_signal() { s_break_pending = 1; }
-  void dying_notice();
-  void print(std::string_view text);
   // A fault during the rescue: the terminal is put back and the program ends.
   [[noreturn]] void end_at_once();
 
  private:
+  // The device leaves graphics mode (without waiting for a key).
+  void dying_notice();
   // abort_requested with a break to report or the flag set.
   int break_or_flag();
   // The keyboard's answer: 1 when an abort key was waiting (it is taken).
