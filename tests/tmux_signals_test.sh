@@ -60,19 +60,20 @@ for signal in TERM HUP; do
   keys "! typed" Enter
   wait_for "! typed"
   keys F2
-  # As soon as the save's temporary file is there, the signal.
+  # As soon as the save's temporary file is there (or the save is over), the signal.
   for _ in $(seq 1 2000); do
     compgen -G "$work/big.vel.kvel-*" > /dev/null && break
+    [ -f "$work/big.vel.bak" ] && break
     sleep 0.005
   done
   kill -s "$signal" "$kvel_pid"
   ended_with_rescue "$what" "$new_big"
   terminal_given_back "$what"
   now=$(cat "$work/big.vel"; echo x)
-  [ "$now" = "$old_big" ] || [ "$now" = "$new_big" ] ||
+  [ "$now" = "$old_big" ] || [ "$now" = "${new_big}x" ] ||
     { echo "FAIL: $what: big.vel holds neither text"; exit 1; }
   cp "$work/big.orig" "$work/big.vel"
-  rm -f "$work"/big.vel.bak "$work"/big.vel.kvel-*
+  rm -f "$work"/big.vel.bak "$work"/big.vel.kvel-* "$work"/big.vel.bak.kvel-*
 done
 
 printf 'size 10 10\namove 2 2\nbox 3 2 fill red\n' > "$work/draw.vel"
