@@ -10,6 +10,8 @@
 #include <map>
 #include <sstream>
 
+#include "editor/editor_texts.h"
+#include "install/archive_contents.h"
 #include "install/dos_paths.h"
 #include "install/install_screen.h"
 #include "install/install_texts.h"
@@ -70,6 +72,9 @@ class FaultyDisk : public platform::Disk {
     if (!fail_make_directory.empty() && path.ends_with(fail_make_directory)) return fail_error;
     return Disk::make_directory(path);
   }
+  std::int64_t free_bytes(const std::string& path) override {
+    return free >= 0 ? free : Disk::free_bytes(path);
+  }
   int remove_file(const std::string& path) override {
     if (write_fails()) return fail_error;
     return Disk::remove_file(path);
@@ -86,6 +91,7 @@ class FaultyDisk : public platform::Disk {
   std::string current_directory() override { return current; }
 
   std::string current;
+  std::int64_t free = -1;  // the real free space unless set
   std::string fail_make_directory, fail_replace;
   int fail_error = EROFS;
   int writes = 0;
@@ -152,7 +158,7 @@ struct InstallRun {
   bool run() {
     Installer installer(install_screen, system, disk, {system.program, false});
     try {
-      installer.run();
+      status = installer.run();
     } catch (const platform::ScriptedKeyboard::Exhausted&) {
       return false;
     }
@@ -169,7 +175,14 @@ struct InstallRun {
   }
   std::string last_screen() const { return keyboard.screens.empty() ? "" : keyboard.screens.back(); }
 
+  // Lists archives on further disks in the first disk's list.
+  void list_on_disk(const std::string& archive, int disk_number, int bytes) {
+    std::ofstream(disk_dir() + "/" + kDiskList, std::ios::app)
+        << archive << " " << disk_number << " " << bytes << " 1\n";
+  }
+
   testing::ScratchDirectory scratch;
+  int status = -1;  // the installer's exit status
   InstallSystem system;
   FaultyDisk disk;
   platform::TextScreen screen;
@@ -277,8 +290,9 @@ TEST(InstallScreenTest, FieldEditorTakesItsCharacterSetUpToItsWidth) {
     int beeps;
   };
   const Case cases[] = {
-      {"path upper-cases", FieldKind::Path, "", "c:\\vel_1.x\r", "C:\\VEL_1.X", 0},
-      {"path refuses blank and minus", FieldKind::Path, "", "a b-c\r", "ABC", 2},
+      {"path kept as typed", FieldKind::Path, "", "c:\\Vel_1.x\r", "c:\\Vel_1.x", 0},
+      {"path takes blanks, dashes and slashes", FieldKind::Path, "", "/a b-c\r", "/a b-c", 0},
+      {"path refuses a control character", FieldKind::Path, "", "a\x01\r", "a", 1},
       {"full field beeps", FieldKind::Path, "ABCDEFGHIJ", "KL\r", "ABCDEFGHIJ", 2},
       {"backspace and empty field", FieldKind::Path, "A", "\b\bB\r", "B", 1},
       {"ctrl-y clears", FieldKind::Path, "ABC", "\x19Z\r", "Z", 0},
@@ -345,11 +359,43 @@ TEST(DosPathsTest, ExpansionFillsInDriveAndCurrentDirectory) {
   r.disk.current = r.home() + "/work";
   DosPaths paths(r.system, r.disk);
   const std::pair<const char*, const char*> cases[] = {
-      {"C:\\VEL", "C:\\VEL"},       {"c:\\vel\\", "C:\\VEL"},     {"SUB", "C:\\WORK\\SUB"},
+      {"C:\\VEL", "C:\\VEL"},       {"c:\\vel\\", "c:\\vel"},     {"Sub", "C:\\WORK\\Sub"},
       {"..\\X", "C:\\X"},           {"\\A\\.\\B", "C:\\A\\B"},    {"D:X", "D:\\X"},
       {"C:", "C:\\WORK"},           {"", "C:\\WORK"},             {"Z:\\..\\..", "Z:\\"},
+      {"C:\\MY APPS\\KVEL", "C:\\MY APPS\\KVEL"},           {"C:\\my-apps\\", "C:\\my-apps"},
+      {"/opt/my-apps/KVEL/", "/opt/my-apps/KVEL"},            {"~/My Dir", "~/My Dir"},
+      {"/", "/"},
   };
   for (const auto& [typed, expanded] : cases) EXPECT_EQ(paths.expand(typed), expanded) << typed;
+}
+
+TEST(DosPathsTest, LinuxFormAndRefusals) {
+  InstallRun r;
+  DosPaths paths(r.system, r.disk);
+  EXPECT_EQ(paths.to_linux("/opt/my-apps/KVEL"), "/opt/my-apps/KVEL");
+  EXPECT_EQ(paths.to_linux("~/My Dir"), r.home() + "/My Dir");
+  EXPECT_EQ(paths.to_linux("~"), r.home());
+  const std::pair<const char*, const char*> refused[] = {
+      {"/a\\b", "A path that starts with / or ~ cannot hold a \\; please correct it"},
+      {"~other/x", "~ stands for your own home directory only (~/...)"},
+      {"Q:\\X", "Drive Q: stands for no directory (VEL_DRIVE_Q names one)"},
+      {"/a/b", ""},
+      {"C:\\MY APPS", ""},
+  };
+  for (const auto& [full, why] : refused) EXPECT_EQ(paths.refusal(full), why) << full;
+  // The directories on the way, as typed and on Linux.
+  fs::create_directories(r.home() + "/New");
+  std::vector<DosPaths::Level> levels = paths.levels("C:\\NEW\\SUB");
+  ASSERT_EQ(levels.size(), 2u);
+  EXPECT_EQ(levels[0].shown, "C:\\NEW");
+  EXPECT_EQ(levels[0].linux_path, r.home() + "/New");
+  EXPECT_EQ(levels[1].shown, "C:\\NEW\\SUB");
+  EXPECT_EQ(levels[1].linux_path, r.home() + "/New/SUB");
+  levels = paths.levels("/a/b-c");
+  ASSERT_EQ(levels.size(), 2u);
+  EXPECT_EQ(levels[0].linux_path, "/a");
+  EXPECT_EQ(levels[1].shown, "/a/b-c");
+  EXPECT_TRUE(paths.levels("C:\\").empty());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -364,16 +410,20 @@ TEST(InstallerTest, DefaultsAndOptionOneInstallWithEveryStepShown) {
   r.keys("xx");  // success, completion
   ASSERT_TRUE(r.run()) << r.last_screen();
 
-  EXPECT_TRUE(r.showed({"KVEL Installation Program V2.0", "KVEL Version 3.0", "Press any key to continue..."}));
+  EXPECT_TRUE(r.showed({"KVEL Installation Program V2.0", "KVEL Version 3.2d", "Press any key to continue..."}));
   EXPECT_TRUE(r.showed({"Enter Source/Destination Paths", "Source Path", "Destination Path", "C:\\DISK1\\",
-                        "C:\\VEL", "Enter the full path where installation files will be found"}));
+                        "C:\\VEL", "is ~/disk1", "is ~/VEL",
+                        "Enter the full path where installation files will be found"}));
   EXPECT_TRUE(r.showed({"Enter the full path where KVEL will be kept"}));
   EXPECT_TRUE(r.showed({"Are these paths correct?", "Source path is C:\\DISK1\\", "Destination path is C:\\VEL",
+                        "is ~/disk1", "is ~/VEL",
                         "YES", "NO", "QUIT", "Press Y to accept entries, N to modify, Q to quit installation"}));
+  // Only what the disk holds is offered, and the space is what its archives unpack to.
+  const std::size_t unpacked = std::string("velrun\nvinstall\nkvel\nfonts\ndefs\n").size();
   EXPECT_TRUE(r.showed({"Select Installation Options", "    1.  (\xFE)  Basic KVEL Installation",
-                        "    3.  ( )  Install Extra Fonts", "    8.  ( )  Install Surface and Contouring Utilities",
-                        "     Space used by installation (bytes) : 792576", "CONTINUE",
-                        "Press 1 thru 7 to select/deselect option, C to continue, Q to quit"}));
+                        "     Space used by installation (bytes) : " + std::to_string(unpacked), "CONTINUE",
+                        "Press 1 to select/deselect option, C to continue, Q to quit"}));
+  EXPECT_FALSE(r.showed({"Install Extra Fonts"}));
   EXPECT_TRUE(r.showed({"Are these options correct?", "Basic KVEL Installation",
                         "Press Y to accept selections, N to modify, Q to quit installation"}));
   EXPECT_TRUE(r.showed({"Path for KVEL", "Add path for KVEL to ~/.profile file?",
@@ -391,6 +441,120 @@ TEST(InstallerTest, DefaultsAndOptionOneInstallWithEveryStepShown) {
   EXPECT_EQ(read_all(r.dest("newpath.sh")), "PATH=\"$HOME/bin:$PATH\":'" + r.dest() + "'\n");
   EXPECT_EQ(r.screen.row_text(1), std::string(80, ' '));  // the screen given back cleared
   EXPECT_TRUE(r.screen.cursor_visible());
+  EXPECT_EQ(r.status, Installer::kInstalled);
+}
+
+// The banner names the version kvel shows on its status line.
+TEST(InstallerTest, BannerVersionIsKvels) {
+  std::string banner = texts::kBannerName;
+  std::string version = banner.substr(banner.rfind(' ') + 1);
+  EXPECT_NE(std::string(editor_texts::kTitleFormat).find("KVEL V" + version + " "), std::string::npos) << banner;
+}
+
+// The hint names the options the disks hold.
+TEST(InstallerTest, OptionsHintNamesWhatTheDisksHold) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> archives;  // beside option 1's
+    const char* hint;
+  };
+  const Case cases[] = {
+      {"option 1 only", {}, "Press 1 to select/deselect option"},
+      {"two", {"VEL_HP.ZIP"}, "Press 1 or 6 to select/deselect option"},
+      {"three apart", {"VEL_HP.ZIP", "VEL_SUR.ZIP"}, "Press 1, 6 or 8 to select/deselect option"},
+      {"every option",
+       {"VEL_XPC.ZIP", "VEL_FMT.ZIP", "VEL_FVE.ZIP", "VEL_XPS.ZIP", "VEL_PS.ZIP", "VEL_BIT.ZIP", "VEL_HP.ZIP",
+        "VEL_CRU.ZIP", "VEL_SUR.ZIP"},
+       "Press 1 thru 8 to select/deselect option, C to continue, Q to quit"},
+      // Option 4 needs VEL_PS.ZIP unless option 2 is chosen; with option 2 on the disks it
+      // needs VEL_XPS.ZIP too.
+      {"option 4 without option 2", {"VEL_PS.ZIP"}, "Press 1 or 4 to"},
+      {"option 4 with option 2 but no VEL_XPS.ZIP", {"VEL_XPC.ZIP", "VEL_PS.ZIP"}, "Press 1 or 2 to"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InstallRun r;
+    for (const std::string& name : c.archives) make_archive(r.disk_dir(), name, {{name + ".txt", "x"}});
+    r.keys("x");
+    r.keys("\r\rYQQ");
+    ASSERT_TRUE(r.run()) << r.last_screen();
+    EXPECT_TRUE(r.showed({c.hint})) << r.last_screen();
+  }
+}
+
+// A destination is taken as it was typed, with every missing directory above it made; one
+// that cannot be is refused with a message and nothing is made.
+TEST(InstallerTest, DestinationPathsAsTyped) {
+  struct Case {
+    const char* name;
+    std::function<std::string(InstallRun&)> typed;
+    std::function<std::string(InstallRun&)> installed;  // the Linux directory; empty: refused
+    const char* message;                                // shown when refused
+  };
+  const Case cases[] = {
+      {"a Linux path with a dash, its parents missing", [](InstallRun& r) { return r.scratch.file("a/b-c"); },
+       [](InstallRun& r) { return r.scratch.file("a/b-c"); }, ""},
+      {"a DOS path with a blank", [](InstallRun&) { return std::string("C:\\MY DIR"); },
+       [](InstallRun& r) { return r.home() + "/MY DIR"; }, ""},
+      {"a DOS path below a missing directory", [](InstallRun&) { return std::string("C:\\NEW\\SUB"); },
+       [](InstallRun& r) { return r.home() + "/NEW/SUB"; }, ""},
+      {"the home's short form", [](InstallRun&) { return std::string("~/my-apps/kvel"); },
+       [](InstallRun& r) { return r.home() + "/my-apps/kvel"; }, ""},
+      {"a drive that stands for nothing", [](InstallRun&) { return std::string("Q:\\KVEL"); }, nullptr,
+       "Drive Q: stands for no directory (VEL_DRIVE_Q names one)"},
+      {"a backslash in a Linux path", [](InstallRun&) { return std::string("/tmp/a\\b"); }, nullptr,
+       "A path that starts with / or ~ cannot hold a \\; please correct it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InstallRun r;
+    std::string typed = c.typed(r);
+    ASSERT_LE(typed.size(), 40u);
+    r.keys("x\r\x19");
+    r.keys(typed);
+    r.keys("\r");
+    if (c.installed) {
+      r.keys("YCYNx");
+      ASSERT_TRUE(r.run()) << r.last_screen();
+      std::string where = c.installed(r);
+      EXPECT_TRUE(r.showed({"Destination path is " + typed})) << r.last_screen();
+      EXPECT_EQ(read_all(where + "/kvel"), "kvel\n");
+      EXPECT_EQ(read_all(where + "/font/font.dat"), "fonts\n");
+      EXPECT_TRUE(r.showed({"      2) run the file " + where + "/newpath.sh"}));
+      EXPECT_EQ(r.status, Installer::kInstalled);
+    } else {
+      r.keys("x\x19" "C:\\VEL\rQ");
+      ASSERT_TRUE(r.run()) << r.last_screen();
+      EXPECT_TRUE(r.showed({c.message}));
+      EXPECT_TRUE(r.showed({"Destination path is C:\\VEL"}));
+      EXPECT_FALSE(r.showed({"Destination path is " + typed}));
+    }
+  }
+  // A directory on the way that cannot be made: the box names it, and the ones made before
+  // it are gone again.
+  InstallRun r;
+  r.disk.fail_make_directory = "/SUB";
+  r.keys("x\r\x19" "C:\\NEW\\SUB\rYCYx");
+  ASSERT_TRUE(r.run()) << r.last_screen();
+  EXPECT_TRUE(r.showed({"Error creating subdirectory structure", "Failed on C:\\NEW\\SUB",
+                        "Check that path C:\\NEW exists", "Reason: Read-only file system"}));
+  EXPECT_FALSE(fs::exists(r.home() + "/NEW"));
+  EXPECT_EQ(r.status, Installer::kNotInstalled);
+}
+
+// Installing twice keeps the first backup of the start-up file: the user's own.
+TEST(InstallerTest, SecondInstallKeepsTheFirstBackup) {
+  const std::string original = "# mine\nPATH=/usr/bin:/bin\n";
+  InstallRun r;
+  write_all(r.home() + "/.profile", original);
+  for (const char* destination : {"C:\\VEL", "C:\\VEL2"}) {
+    r.keys("x\r\x19");
+    r.keys(destination);
+    r.keys("\rYCYYxx");
+    ASSERT_TRUE(r.run()) << r.last_screen();
+  }
+  EXPECT_NE(read_all(r.home() + "/.profile").find(r.home() + "/VEL2"), std::string::npos);
+  EXPECT_EQ(read_all(r.home() + "/.profile.vel"), original);
 }
 
 TEST(InstallerTest, OldFontAndExeFilesGoButNothingElse) {
@@ -419,8 +583,11 @@ TEST(InstallerTest, OptionsChooseTheirArchives) {
   r.keys("23");
   r.keys("CYNx");
   ASSERT_TRUE(r.run()) << r.last_screen();
+  // vel4, vel2, VEL_XPC, VEL_FMT and VEL_FVE unpack to:
+  const std::size_t unpacked =
+      std::string("velrun\nvinstall\ndefs\nkvel with expanded memory\nall fonts\nmv").size();
   EXPECT_TRUE(r.showed({"    2.  (\xFE)  Use/Emulate Expanded Memory", "    3.  (\xFE)  Install Extra Fonts",
-                        "(bytes) : " + std::to_string(792576 + 390448 + 761586)}));
+                        "(bytes) : " + std::to_string(unpacked)}));
   EXPECT_EQ(read_all(r.dest("kvel")), "kvel with expanded memory\n");
   EXPECT_EQ(read_all(r.dest("font/font.dat")), "all fonts\n");
   EXPECT_EQ(read_all(r.dest("font/PSH.FVE")), "v");
@@ -453,8 +620,17 @@ TEST(InstallerTest, EdgeCases) {
                                "Please copy PKUNZIP.EXE to C:\\VEL", "Installation will be aborted"}));
          EXPECT_FALSE(fs::exists(r.dest("kvel")));
        }},
-      {"option 4 with its archive on no disk keeps asking until Q", nullptr, "\r\rY4CYCCQ",
+      {"an option on no disk is not offered", nullptr, "\r\rY4CYNx",
        [](InstallRun& r) {
+         EXPECT_FALSE(r.showed({"Install Postscript Drivers"}));
+         EXPECT_EQ(r.beeps, 1);
+         EXPECT_FALSE(r.showed({"Selected options yet to be installed"}));
+         EXPECT_TRUE(r.showed({"Installation is now complete"}));
+       }},
+      {"an option on a disk never inserted: the install is incomplete",
+       [](InstallRun& r) { r.list_on_disk("VEL_PS.ZIP", 2, 331776); }, "\r\rY4CYCCQx",
+       [](InstallRun& r) {
+         EXPECT_TRUE(r.showed({"    4.  (\xFE)  Install Postscript Drivers", "(bytes) : 331808"}));
          EXPECT_TRUE(r.showed({"Selected options yet to be installed", "Install Postscript Drivers",
                                "Insert next disk into drive C", "Press C when done, or Q to quit",
                                "Press C after inserting disk, Q to quit installation"}));
@@ -462,12 +638,16 @@ TEST(InstallerTest, EdgeCases) {
          for (const std::string& s : r.keyboard.screens)
            prompts += s.find("Selected options yet to be installed") != std::string::npos;
          EXPECT_EQ(prompts, 3);
+         EXPECT_TRUE(r.showed({"Installation is incomplete", "These options were not installed:",
+                               "Install Postscript Drivers", "The path for KVEL was not added"}));
          EXPECT_EQ(read_all(r.dest("kvel")), "kvel\n");  // option 1 stays installed
          EXPECT_FALSE(fs::exists(r.dest("PKUNZIP.EXE")));
          EXPECT_FALSE(r.showed({"Path for KVEL"}));
+         EXPECT_EQ(r.status, Installer::kNotInstalled);
        }},
       {"option 4 found on the next disk",
        [](InstallRun& r) {
+         r.list_on_disk("VEL_PS.ZIP", 2, 2);
          r.keyboard.on_read = [&r](const std::string& shown) {
            if (shown.find("Insert next disk into drive") != std::string::npos)
              make_archive(r.disk_dir(), "VEL_PS.ZIP", {{"ps.drv", "ps"}});
@@ -494,6 +674,11 @@ TEST(InstallerTest, EdgeCases) {
          EXPECT_TRUE(r.showed({"Are you sure you want to quit?", "Press Q to quit installation, C to continue"}));
          EXPECT_FALSE(fs::exists(r.dest()));
        }},
+      {"a Linux source path", nullptr, "\x19~/disk1\r\rYCYNx",
+       [](InstallRun& r) {
+         EXPECT_TRUE(r.showed({"Source path is ~/disk1/"}));
+         EXPECT_EQ(read_all(r.dest("kvel")), "kvel\n");
+       }},
       {"a bare drive letter as source", nullptr, "\x19Z\r\rQ",
        [](InstallRun& r) { EXPECT_TRUE(r.showed({"Source path is Z:\\"})); }},
       {"a path too long after expansion",
@@ -513,7 +698,7 @@ TEST(InstallerTest, EdgeCases) {
       {"a destination that is a file",
        [](InstallRun& r) { write_all(r.dest(), "a file"); }, "\r\rYCYx",
        [](InstallRun& r) {
-         EXPECT_TRUE(r.showed({"Fatal Error!", "Error creating subdirectory strucure", "Failed on C:\\VEL",
+         EXPECT_TRUE(r.showed({"Fatal Error!", "Error creating subdirectory structure", "Failed on C:\\VEL",
                                "Check that path C:\\ exists", "Reason: File exists"}));
          EXPECT_EQ(read_all(r.dest()), "a file");
        }},
@@ -522,7 +707,23 @@ TEST(InstallerTest, EdgeCases) {
        [](InstallRun& r) {
          EXPECT_TRUE(r.showed({"Failed on C:\\VEL\\FONT", "Check that path C:\\VEL exists",
                                "Reason: Read-only file system", "Installation will be aborted"}));
-         EXPECT_FALSE(fs::exists(r.dest("kvel")));
+         EXPECT_FALSE(fs::exists(r.dest()));  // the destination made for it is gone again
+       }},
+      {"a disk too full for the options: nothing is written",
+       [](InstallRun& r) { r.disk.free = 5000; }, "\r\rYCYx",
+       [](InstallRun& r) {
+         EXPECT_TRUE(r.showed({"Not enough diskspace for these options!"}));
+         // 32 bytes in 5 files, each with the rest of its last block.
+         EXPECT_TRUE(r.showed({"Fatal Error!", "Not enough diskspace for the installation",
+                               "The options chosen need " + std::to_string(32 + 5 * 4096) + " bytes",
+                               "The destination has 5000 bytes free", "Installation will be aborted"}));
+         EXPECT_FALSE(fs::exists(r.dest()));
+         EXPECT_TRUE(r.system.runs.empty());
+       }},
+      {"a disk with room enough", [](InstallRun& r) { r.disk.free = 32 + 5 * 4096; }, "\r\rYCYNx",
+       [](InstallRun& r) {
+         EXPECT_FALSE(r.showed({"Not enough diskspace"}));
+         EXPECT_EQ(read_all(r.dest("kvel")), "kvel\n");
        }},
       {"a damaged archive",
        [](InstallRun& r) { write_all(r.disk_dir() + "/vel1.zip", "PK\x03\x04 not really"); }, "\r\rYCYx",
@@ -558,8 +759,19 @@ TEST(InstallerTest, EdgeCases) {
          EXPECT_FALSE(fs::exists(r.dest("link")));
          EXPECT_FALSE(fs::is_symlink(r.dest("link")));
        }},
-      {"an archive missing from the disk",
-       [](InstallRun& r) { fs::remove(r.disk_dir() + "/vel2.zip"); }, "\r\rYCYx",
+      {"an archive of option 1 missing from the disk",
+       [](InstallRun& r) { fs::remove(r.disk_dir() + "/vel2.zip"); }, "\r\rYx\x1bQ",
+       [](InstallRun& r) {
+         EXPECT_TRUE(r.showed({"No installation archives in the source path: insert disk 1 or correct the path"}));
+         EXPECT_FALSE(r.showed({"Select Installation Options"}));
+       }},
+      {"an archive gone after the options were chosen",
+       [](InstallRun& r) {
+         r.keyboard.on_read = [&r](const std::string& shown) {
+           if (shown.find("Are these options correct?") != std::string::npos) fs::remove(r.disk_dir() + "/vel2.zip");
+         };
+       },
+       "\r\rYCYx",
        [](InstallRun& r) {
          EXPECT_TRUE(r.showed({"Could not find source files", "Check source files are in C:\\DISK1\\"}));
        }},
@@ -593,6 +805,9 @@ TEST(InstallerTest, EdgeCases) {
     r.keys(c.keys);
     ASSERT_TRUE(r.run()) << r.last_screen();
     c.check(r);
+    // A run that stopped on a fatal error or left options out says so in its exit status.
+    bool failed = r.showed({"Installation will be aborted"}) || r.showed({"Installation is incomplete"});
+    EXPECT_EQ(r.status, failed ? Installer::kNotInstalled : Installer::kInstalled);
   }
 }
 
@@ -611,13 +826,14 @@ TEST(InstallerTest, QuitAtEveryStep) {
       {"options, after continuing", "\r\rYQCQQ", false},
       {"options confirmation", "\r\rYCQ", false},
       {"nothing selected", "\r\rY1CQ", false},
-      {"disk prompt", "\r\rY5CYQ", true},
+      {"disk prompt", "\r\rY5CYQx", true},
       {"start-up file", "\r\rYCYNx", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     InstallRun r;
     write_all(r.home() + "/.profile", "PATH=/bin\n");
+    r.list_on_disk("VEL_BIT.ZIP", 2, 690176);
     r.keys("x");
     r.keys(c.keys);
     ASSERT_TRUE(r.run()) << r.last_screen();
@@ -727,6 +943,48 @@ TEST(InstallerTest, StartupFileThroughLinkOrMissing) {
     EXPECT_EQ(read_all(r.scratch.file("elsewhere/.profile")), "export PATH=\"$PATH\":'" + r.dest() + "'\n");
     EXPECT_FALSE(fs::exists(r.scratch.file("elsewhere/.profile.vel")));
   }
+}
+
+// ---------------------------------------------------------------------------------------
+// What the archives unpack to
+
+TEST(ArchiveContentsTest, ReadFromTheZipDirectory) {
+  testing::ScratchDirectory scratch;
+  make_archive(scratch.path(), "z.zip", {{"a", std::string(70000, 'a')}, {"d/b", "bb"}, {"e", ""}});
+  std::string made = read_all(scratch.file("z.zip"));
+  std::optional<ArchiveContents> contents = zip_contents(made);
+  ASSERT_TRUE(contents);
+  EXPECT_EQ(contents->bytes, 70002u);
+  EXPECT_EQ(contents->files, 3u);  // zip's entry for directory d/ is no file
+  // Sizes are what the directory says, whatever the entries hold; a directory entry counts
+  // for nothing.
+  contents = zip_contents(raw_zip({{"exe/", "", S_IFDIR | 0755}, {"x", "xyz"}, {"y", "", 0, 0, 1000}}));
+  ASSERT_TRUE(contents);
+  EXPECT_EQ(contents->bytes, 1003u);
+  EXPECT_EQ(contents->files, 2u);
+  // A comment after the directory is passed over.
+  std::string with_comment = raw_zip({{"x", "xyz"}});
+  with_comment[with_comment.size() - 2] = 5;
+  with_comment += "hello";
+  ASSERT_TRUE(zip_contents(with_comment));
+  for (const std::string& bad : {std::string(), std::string("PK\x05\x06"), made.substr(0, made.size() / 2),
+                                 made.substr(0, made.size() - 1), std::string(100, '\0')})
+    EXPECT_FALSE(zip_contents(bad)) << bad.size();
+  // A directory that says it holds more entries than it does.
+  std::string short_directory = raw_zip({{"x", "xyz"}});
+  short_directory[short_directory.size() - 12] = 2;
+  EXPECT_FALSE(zip_contents(short_directory));
+}
+
+TEST(ArchiveContentsTest, DiskListLines) {
+  std::map<std::string, ListedArchive> list = read_disk_list(
+      "# archive disk bytes files\nvel4.zip 1 100 2\nVEL_FMT.ZIP 2 5000 7\n"
+      "bad 1 x 1\nVEL_HP.ZIP 0 1 1\nVEL_BIT.ZIP 2 -1 1\nVEL_CRU.ZIP 2 1 1 extra\n  VEL_SUR.ZIP 3 9 1");
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(list["VEL4.ZIP"].disk, 1);
+  EXPECT_EQ(list["VEL4.ZIP"].contents.bytes, 100u);
+  EXPECT_EQ(list["VEL_FMT.ZIP"].contents.files, 7u);
+  EXPECT_EQ(list["VEL_SUR.ZIP"].disk, 3);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -154,6 +154,32 @@ platform::FileResult FaultyFileSystem::link_unique(std::string_view existing,
   return done("link_unique", FileSystem::link_unique(existing, prefix, created));
 }
 
+std::map<std::string, std::string> tree_snapshot(const std::string& root) {
+  namespace fs = std::filesystem;
+  std::map<std::string, std::string> seen;
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(root, error); !error && it != fs::recursive_directory_iterator();
+       it.increment(error)) {
+    const fs::path& path = it->path();
+    std::string key = path.string().substr(root.size());
+    fs::file_status status = it->symlink_status();
+    if (fs::is_symlink(status)) {
+      seen[key] = "link " + fs::read_symlink(path).string();
+    } else if (fs::is_directory(status)) {
+      seen[key] = "directory " + std::to_string(static_cast<unsigned>(status.permissions()));
+    } else if (fs::is_regular_file(status)) {
+      std::ifstream in(path, std::ios::binary);
+      std::ostringstream bytes;
+      bytes << in.rdbuf();
+      seen[key] = "file " + std::to_string(static_cast<unsigned>(status.permissions())) + " " + bytes.str();
+    } else {
+      seen[key] = "other";
+    }
+  }
+  if (error) seen["!"] = error.message();
+  return seen;
+}
+
 ScratchDirectory::ScratchDirectory() {
   std::string pattern = (std::filesystem::temp_directory_path() / "kvel-test-XXXXXX").string();
   char* made = ::mkdtemp(pattern.data());

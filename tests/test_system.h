@@ -119,6 +119,11 @@ class ScratchDirectory {
   std::string m_path;
 };
 
+// Everything below a directory, links not followed: each path (from below `root`) with its
+// kind and contents, a link with its target, so that two snapshots differ when anything
+// below was written, made, removed or replaced.
+std::map<std::string, std::string> tree_snapshot(const std::string& root);
+
 struct TestSystem {
   TestSystem();
   // The characters of screen row `row` (1-based), trailing blanks removed.

@@ -140,6 +140,15 @@ const std::array<Graph::FirstWord, Graph::kFirstWords> Graph::kFirstWordTable = 
 const std::array<std::string_view, 5> Graph::kAxisKinds = {"AXIS", "LABELS", "SIDE", "SUBTICKS",
                                                            "TICKS"};
 
+std::vector<Graph::TableWord> Graph::table_words() {
+  std::vector<TableWord> words;
+  for (const FirstWord& entry : kFirstWordTable) words.push_back({"first word", entry.word});
+  axis_table_words(words);
+  dataset_table_words(words);
+  key_table_words(words);
+  return words;
+}
+
 double Graph::evaluate(std::string_view word) {
   EvalResult result = m_services.expressions.evaluate_text(word);
   if (!result.ok || result.type != kTypeNumber || !std::isfinite(result.number)) return 0;

@@ -93,6 +93,15 @@ class Graph {
   double graph_yg(double y) const;
   const PageWindow& page_window() const { return m_window; }
 
+  // The words of graph lines that the graph's tables hold, each with the name of its table:
+  // the first words, the axis kinds, the axis qualifiers, the dataset qualifiers and the words
+  // of a key block (for the reference, which must name them all).
+  struct TableWord {
+    std::string_view table;
+    std::string_view word;
+  };
+  static std::vector<TableWord> table_words();
+
  private:
   struct State;
   struct Words;
@@ -104,6 +113,9 @@ class Graph {
   static constexpr int kFirstWords = 14;
   static const std::array<FirstWord, kFirstWords> kFirstWordTable;
   static const std::array<std::string_view, 5> kAxisKinds;
+  static void axis_table_words(std::vector<TableWord>& words);
+  static void dataset_table_words(std::vector<TableWord>& words);
+  static void key_table_words(std::vector<TableWord>& words);
 
   // Arguments.
   double evaluate(std::string_view word);

@@ -585,4 +585,9 @@ void Graph::draw_axis(AxisRecord& a) {
   g.move_to(x0, y0);
 }
 
+void Graph::axis_table_words(std::vector<TableWord>& words) {
+  for (const AxisKind& kind : kAxisKindTable) words.push_back({"axis kind", kind.word});
+  for (const AxisQualifier& entry : kAxisQualifiers) words.push_back({"axis qualifier", entry.word});
+}
+
 }  // namespace kvel::graph

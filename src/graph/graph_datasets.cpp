@@ -516,4 +516,9 @@ void Graph::dataset_qualifiers(Words& w, DatasetRecord& d, bool report) {
   }
 }
 
+void Graph::dataset_table_words(std::vector<TableWord>& words) {
+  for (const DatasetQualifier& entry : kDatasetQualifiers)
+    words.push_back({"dataset qualifier", entry.word});
+}
+
 }  // namespace kvel::graph

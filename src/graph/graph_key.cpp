@@ -258,4 +258,8 @@ void Graph::draw_key(std::vector<KeyEntry>& entries, const KeySettings& k, doubl
   g.move_to(start.x, start.y);
 }
 
+void Graph::key_table_words(std::vector<TableWord>& words) {
+  for (const KeyBlockWord& entry : kKeyBlockWords) words.push_back({"key block word", entry.word});
+}
+
 }  // namespace kvel::graph

@@ -61,8 +61,8 @@ bool field_accepts(FieldKind kind, int ch) {
   if (ch < 0 || ch > 255) return false;
   switch (kind) {
     case FieldKind::Path:
-      return ch == '.' || std::isdigit(ch) || ch == ':' || (ch >= 'A' && ch <= 'Z') ||
-             ch == '\\' || ch == '_';
+      // Any printable character: a Linux name may hold blanks, dashes and small letters.
+      return ch >= ' ' && ch <= '~';
     case FieldKind::Number:
       return ch == '-' || ch == '.' || std::isdigit(ch);
     case FieldKind::Text:
@@ -87,10 +87,15 @@ InstallScreen::InstallScreen(platform::TextScreen& screen, platform::Keyboard& k
       m_colors(colors) {}
 
 int InstallScreen::read_key() {
+  int k = read_key_as_typed();
+  return k < key::kExtended ? ascii_upper(static_cast<char>(k)) : k;
+}
+
+int InstallScreen::read_key_as_typed() {
   m_screen.present();
   for (;;) {
     platform::BiosKey k = m_keyboard.read_key();
-    if (k.ch != 0) return ascii_upper(k.ch);
+    if (k.ch != 0) return static_cast<unsigned char>(k.ch);
     if (k.scan < key::kExtended) return key::kExtended + k.scan;
   }
 }
@@ -255,7 +260,7 @@ void InstallScreen::draw_field(int column, int row, int width, const std::string
 int InstallScreen::edit_field(int column, int row, int width, FieldKind kind, std::string& text) {
   for (;;) {
     draw_field(column, row, width, text);
-    int k = read_key();
+    int k = kind == FieldKind::Path ? read_key_as_typed() : read_key();
     switch (k) {
       case key::kEnter:
       case key::kEsc:

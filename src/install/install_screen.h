@@ -46,7 +46,8 @@ struct ColorSet {
 // The colour set of a colour screen and the one of a monochrome screen.
 const ColorSet& colour_set(bool monochrome);
 
-// The characters a field takes (after upper-casing).
+// The characters a field takes. A path is kept as typed (case, blanks and dashes included);
+// numbers and texts are upper-cased first.
 enum class FieldKind { Path, Number, Text };
 bool field_accepts(FieldKind kind, int ch);
 
@@ -61,6 +62,8 @@ class InstallScreen {
 
   // One key: a character upper-cased, an extended key as 128 + scan code.
   int read_key();
+  // The same, a character as it was typed.
+  int read_key_as_typed();
   void beep();
 
   // Row 1 the title, rows 2 to 24 the shade pattern, the cursor hidden.

@@ -6,7 +6,8 @@ namespace kvel::install::texts {
 
 // The background and the banner.
 inline constexpr const char* kTitle = "KVEL Installation Program V2.0";
-inline constexpr const char* kBannerName = "KVEL Version 3.0";
+// The version kvel shows on its status line.
+inline constexpr const char* kBannerName = "KVEL Version 3.2d";
 inline constexpr const char* kBannerCredits[] = {
     "A graphics language for drawings",
     "and scientific graphs",
@@ -31,6 +32,15 @@ inline constexpr const char* kDestinationHint = "Enter the full path where KVEL 
 inline constexpr const char* kPathTooLong = "That path is longer than 40 characters; please shorten it";
 inline constexpr const char* kNoSourceDirectory =
     "The source path does not exist: insert the disk or correct the path";
+inline constexpr const char* kBackslashInLinuxPath =
+    "A path that starts with / or ~ cannot hold a \\; please correct it";
+inline constexpr const char* kOnlyYourHome = "~ stands for your own home directory only (~/...)";
+// `%` is the drive letter.
+inline constexpr const char* kNoSuchDrive = "Drive %: stands for no directory (VEL_DRIVE_% names one)";
+inline constexpr const char* kNoArchives =
+    "No installation archives in the source path: insert disk 1 or correct the path";
+// Beside a path, the directory it stands for.
+inline constexpr const char* kIsLinuxPath = "is ";
 inline constexpr const char* kPathsQuestion = "Are these paths correct?";
 inline constexpr const char* kSourceIs = "Source path is ";
 inline constexpr const char* kDestinationIs = "Destination path is ";
@@ -40,9 +50,12 @@ inline constexpr const char* kPathsConfirmHint =
 // The options.
 inline constexpr const char* kOptionsTitle = "Select Installation Options";
 inline constexpr const char* kSpaceUsed = "     Space used by installation (bytes) : ";
-inline constexpr const char* kNotEnoughSpace = "Not enough diskspace unless re-installing!";
-inline constexpr const char* kOptionsHint =
-    "Press ^1 thru ^7 to select/deselect option, ^C to continue, ^Q to quit";
+inline constexpr const char* kNotEnoughSpace = "Not enough diskspace for these options!";
+// The hint names the options the disks hold: "^1 thru ^8", or "^1, ^3 or ^5".
+inline constexpr const char* kOptionsHintStart = "Press ";
+inline constexpr const char* kOptionsHintThru = " thru ";
+inline constexpr const char* kOptionsHintOr = " or ";
+inline constexpr const char* kOptionsHintEnd = " to select/deselect option, ^C to continue, ^Q to quit";
 inline constexpr const char* kOptionsQuestion = "Are these options correct?";
 inline constexpr const char* kOptionsConfirmHint =
     "Press ^Y to accept selections, ^N to modify, ^Q to quit installation";
@@ -55,7 +68,7 @@ inline constexpr const char* kQuitHint = "Press ^Q to quit installation, ^C to c
 inline constexpr const char* kFatalError = "Fatal Error!";
 inline constexpr const char* kWillAbort = "Installation will be aborted";
 inline constexpr const char* kReason = "Reason: ";
-inline constexpr const char* kDirectoryError = "Error creating subdirectory strucure";
+inline constexpr const char* kDirectoryError = "Error creating subdirectory structure";
 inline constexpr const char* kFailedOn = "Failed on ";
 inline constexpr const char* kCheckThatPath = "Check that path ";
 // The archive program ended without a word of its own: its exit status follows.
@@ -69,6 +82,9 @@ inline constexpr const char* kReleaseMemory = "Please release memory";
 inline constexpr const char* kNoSourceFiles = "Could not find source files";
 inline constexpr const char* kCheckSource = "Check source files are in ";
 inline constexpr const char* kUnpackFailed = "Could not unpack ";
+inline constexpr const char* kNoSpace = "Not enough diskspace for the installation";
+inline constexpr const char* kSpaceNeeded = "The options chosen need %s bytes";
+inline constexpr const char* kSpaceFree = "The destination has %s bytes free";
 inline constexpr const char* kClearFailed = "Could not delete the old files in ";
 
 // Unpacking.
@@ -77,6 +93,11 @@ inline constexpr const char* kYetToInstall = "Selected options yet to be install
 inline constexpr const char* kInsertDisk = "Insert next disk into drive ";
 inline constexpr const char* kPressCWhenDone = "Press C when done, or Q to quit";
 inline constexpr const char* kDiskHint = "Press ^C after inserting disk, ^Q to quit installation";
+
+// A run that ended before every selected option was installed.
+inline constexpr const char* kIncompleteTitle = "Installation is incomplete";
+inline constexpr const char* kNotInstalled = "These options were not installed:";
+inline constexpr const char* kPathNotAddedYet = "The path for KVEL was not added";
 
 // The start-up file (names are filled in with the real files).
 inline constexpr const char* kPathBoxTitle = "Path for KVEL";

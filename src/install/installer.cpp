@@ -53,13 +53,6 @@ std::string first_line(const std::string& text) {
   return line.substr(0, 60);
 }
 
-// The directory of a DOS path: what is left of it before its last `\` (the root keeps it).
-std::string dos_parent(const std::string& dos) {
-  std::size_t slash = dos.rfind('\\');
-  if (slash == std::string::npos) return dos;
-  if (slash <= 2) return dos.substr(0, 3);
-  return dos.substr(0, slash);
-}
 
 }  // namespace
 
@@ -77,17 +70,16 @@ int Installer::run() {
   if (!quitting()) startup_file();
   if (!quitting()) completion();
   finish();
-  return 0;
+  return m_failed ? kNotInstalled : kInstalled;
 }
 
 // 1. The colours are chosen by main (they depend on the terminal); here the option table,
 // the paths and the background.
 void Installer::set_up() {
   m_attribute_at_start = m_screen.text().attribute();
+  // Option 1 is selected once the source path shows that the disks hold it.
   for (OptionState& o : m_options) o = OptionState{};
-  m_options[0] = {true, false};
-  m_selection_count = 1;
-  m_space_used = kOptions[0].size;
+  m_selection_count = 0;
   m_destination = "C:\\VEL";
   std::string program_dir = m_setup.program_path.substr(0, m_setup.program_path.rfind('/') + 1);
   std::string source = m_paths.to_dos(program_dir.empty() ? m_disk.current_directory() : program_dir);
@@ -136,12 +128,21 @@ void Installer::paths() {
         complain(texts::kNoSourceDirectory);
         accepted = false;
       }
+      if (accepted && m_last_key == 'Y') {
+        take_inventory();
+        if (std::find(m_offered.begin(), m_offered.end(), true) == m_offered.end()) {
+          complain(texts::kNoArchives);
+          accepted = false;
+        }
+      }
       if (accepted) break;
       state = 1;
     }
   }
-  // Both paths confirmed: the destination loses a final `\` (but at a drive's root).
-  if (m_destination.size() > 3 && m_destination.back() == '\\') m_destination.pop_back();
+  // Both paths confirmed: the destination loses a final separator (but at a root).
+  std::size_t root = is_linux_form(m_destination) ? 1 : 3;
+  if (m_destination.size() > root && m_destination.back() == separator_of(m_destination))
+    m_destination.pop_back();
 }
 
 void Installer::draw_paths_box() {
@@ -159,31 +160,44 @@ void Installer::draw_paths_box() {
                            m_screen.text().window().top + kDestinationRow - 1,
                            (destination + std::string(kPathFieldWidth, ' ')).substr(0, kPathFieldWidth),
                            m_screen.colors().input);
+  // Below each field, the directory it stands for.
+  m_screen.line_at(kFieldColumn, kSourceRow + 1, shown_linux(m_source));
+  m_screen.line_at(kFieldColumn, kDestinationRow + 1, shown_linux(m_destination));
 }
 
-// The source as a full path ending in `\`; a bare drive letter is that drive's root.
+std::string Installer::shown_linux(const std::string& path) const {
+  std::string linux_path = m_paths.to_linux(path);
+  if (linux_path.empty()) return "";
+  return texts::kIsLinuxPath + shown_name(linux_path);
+}
+
+// The source as a full path ending in its separator; a bare drive letter is that drive's
+// root.
 bool Installer::finish_source_edit() {
-  std::string expanded = m_source.size() == 1 ? m_source : m_paths.expand(m_source);
-  if (expanded.size() == 1)
-    expanded += ":\\";
-  else if (expanded.back() != '\\')
-    expanded += '\\';
+  bool drive_letter = m_source.size() == 1 && std::isalpha(static_cast<unsigned char>(m_source[0]));
+  std::string expanded = drive_letter ? m_source + ":\\" : m_paths.expand(m_source);
+  if (expanded.back() != separator_of(expanded)) expanded += separator_of(expanded);
   return take_path(m_source, expanded);
 }
 
 bool Installer::finish_destination_edit() { return take_path(m_destination, m_paths.expand(m_destination)); }
 
-// A full path replaces the field's text when it fits the field.
+// A full path replaces the field's text when it fits the field and names a directory that
+// can be; otherwise the field is edited again, as it was typed.
 bool Installer::take_path(std::string& field, const std::string& expanded) {
   if (static_cast<int>(expanded.size()) > kPathFieldWidth) {
     complain(texts::kPathTooLong);
+    return false;
+  }
+  if (std::string why = m_paths.refusal(expanded); !why.empty()) {
+    complain(why);
     return false;
   }
   field = expanded;
   return true;
 }
 
-void Installer::complain(const char* text) {
+void Installer::complain(const std::string& text) {
   m_screen.beep();
   m_screen.status_line(text);
   m_screen.read_key();
@@ -194,8 +208,11 @@ bool Installer::confirm_paths() {
   m_screen.open_box(kPathsConfirmBox, BoxKind::Alert);
   m_screen.centred_line(1, texts::kPathsQuestion);
   m_screen.line_at(3, 3, texts::kSourceIs + m_source);
-  m_screen.line_at(3, 4, texts::kDestinationIs + m_destination);
-  m_screen.buttons(7, {texts::kYes, texts::kNo, texts::kQuit});
+  m_screen.line_at(3 + static_cast<int>(std::string_view(texts::kSourceIs).size()), 4, shown_linux(m_source));
+  m_screen.line_at(3, 5, texts::kDestinationIs + m_destination);
+  m_screen.line_at(3 + static_cast<int>(std::string_view(texts::kDestinationIs).size()), 6,
+                   shown_linux(m_destination));
+  m_screen.buttons(8, {texts::kYes, texts::kNo, texts::kQuit});
   m_screen.status_line(texts::kPathsConfirmHint);
   m_last_key = wait_for("YNQ");
   m_screen.restore(1);
@@ -204,33 +221,145 @@ bool Installer::confirm_paths() {
 
 void Installer::read_free_space() {
   std::string target = destination_linux("");
-  std::int64_t bytes = target.empty() ? 0 : m_disk.free_bytes(target);
-  m_free_space = static_cast<std::int32_t>(std::clamp<std::int64_t>(bytes, 0, INT32_MAX));
+  m_free_space = target.empty() ? 0 : std::max<std::int64_t>(m_disk.free_bytes(target), 0);
 }
 
+// `suffix` is written in DOS form ("\\font"); a Linux-form destination takes it with `/`.
 std::string Installer::destination_linux(const std::string& suffix) const {
-  std::string dos = m_destination;
-  if (!suffix.empty() && !dos.empty() && dos.back() == '\\') dos.pop_back();
-  return m_paths.to_linux(dos + suffix);
+  std::string path = m_destination;
+  char separator = separator_of(path);
+  if (!suffix.empty() && !path.empty() && path.back() == separator) path.pop_back();
+  std::string rest = suffix;
+  std::replace(rest.begin(), rest.end(), '\\', separator);
+  return m_paths.to_linux(path + rest);
 }
 
 // The Linux path of a file of the source directory, matched whatever its case.
 std::string Installer::source_file(std::string_view name) const {
-  return m_paths.to_linux(m_source + std::string(name));
+  std::string directory = m_paths.to_linux(m_source);
+  std::string exact = join(directory, name);
+  if (directory.empty() || m_disk.is_regular_file(exact)) return exact;
+  for (const std::string& entry : m_disk.entries(directory))
+    if (platform::names_equal_ignoring_case(entry, name)) return join(directory, entry);
+  return exact;
 }
 
-// 4. The options.
+// What the disks hold: each archive of the option table on the disk in the drive (what it
+// unpacks to read from its own directory) or, by the disk list of the first disk, on another
+// disk. An option is offered when every archive it may need is there.
+void Installer::take_inventory() {
+  m_known.clear();
+  int error = 0;
+  std::map<std::string, ListedArchive> listed;
+  if (auto list = m_disk.read_file(source_file(kDiskList), kDiskListLimit, error)) listed = read_disk_list(*list);
+  for (const OptionRecord& option : kOptions) {
+    for (int i = 0; i < option.archive_count; ++i) {
+      std::string_view name = option.archives[static_cast<std::size_t>(i)].name;
+      std::string key = ascii_upper(name);
+      auto list_entry = listed.find(key);
+      std::string path = source_file(name);
+      if (m_disk.is_regular_file(path)) {
+        std::optional<std::string> bytes = m_disk.read_file(path, kArchiveReadLimit, error);
+        std::optional<ArchiveContents> contents = bytes ? zip_contents(*bytes) : std::nullopt;
+        // An archive that cannot be read is still there: the archive program says why later.
+        if (!contents && list_entry != listed.end()) contents = list_entry->second.contents;
+        m_known[key] = contents.value_or(ArchiveContents{});
+      } else if (list_entry != listed.end() && list_entry->second.disk > 1) {
+        m_known[key] = list_entry->second.contents;
+      }
+    }
+  }
+  // The options that others depend on first, then the rest.
+  for (bool first_round : {true, false}) {
+    for (const OptionRecord& option : kOptions) {
+      if (unconditional(option.number) != first_round) continue;
+      bool all = true;
+      for (int i = 0; i < option.archive_count; ++i) {
+        const ArchiveStep& step = option.archives[static_cast<std::size_t>(i)];
+        if (may_apply(step) && !known(step.name)) all = false;
+      }
+      m_offered[static_cast<std::size_t>(option.number - 1)] = all;
+    }
+  }
+  // The selection starts again from option 1 alone, when the disks hold it.
+  for (OptionState& o : m_options) o = OptionState{};
+  m_selection_count = 0;
+  if (m_offered[0]) {
+    m_options[0] = {true, false};
+    m_selection_count = 1;
+  }
+}
+
+bool Installer::known(std::string_view archive) const { return m_known.count(ascii_upper(archive)) != 0; }
+
+// Whether an archive can be needed at all: not one for an option that cannot be selected.
+bool Installer::may_apply(const ArchiveStep& step) const {
+  return step.when != When::OtherSelected || m_offered[static_cast<std::size_t>(step.other - 1)];
+}
+
+ArchiveContents Installer::option_contents(const OptionRecord& option) const {
+  ArchiveContents sum;
+  for (int i = 0; i < option.archive_count; ++i) {
+    const ArchiveStep& step = option.archives[static_cast<std::size_t>(i)];
+    auto it = m_known.find(ascii_upper(step.name));
+    if (!applies(step) || it == m_known.end()) continue;
+    sum.bytes += it->second.bytes;
+    sum.files += it->second.files;
+  }
+  return sum;
+}
+
+ArchiveContents Installer::selected_contents() const {
+  ArchiveContents sum;
+  for (const OptionRecord& option : kOptions) {
+    if (!m_options[static_cast<std::size_t>(option.number - 1)].selected) continue;
+    ArchiveContents contents = option_contents(option);
+    sum.bytes += contents.bytes;
+    sum.files += contents.files;
+  }
+  return sum;
+}
+
+// The unpacked bytes and, for each file, the rest of its last block.
+std::int64_t Installer::space_needed() const {
+  ArchiveContents contents = selected_contents();
+  return static_cast<std::int64_t>(contents.bytes) + static_cast<std::int64_t>(contents.files) * kFileAllowance;
+}
+
+// "Press ^1 thru ^8 ..." when the disks hold every option, else the numbers they hold.
+std::string Installer::options_hint() const {
+  std::vector<int> numbers;
+  for (const OptionRecord& option : kOptions)
+    if (offered(option.number)) numbers.push_back(option.number);
+  std::string hint = texts::kOptionsHintStart;
+  auto mark = [](int number) { return "^" + std::to_string(number); };
+  bool run_from_one = numbers.size() > 2 && numbers.front() == 1 &&
+                      numbers.back() == static_cast<int>(numbers.size());
+  if (run_from_one) {
+    hint += mark(1) + texts::kOptionsHintThru + mark(numbers.back());
+  } else {
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+      if (i > 0) hint += i + 1 == numbers.size() ? texts::kOptionsHintOr : ", ";
+      hint += mark(numbers[i]);
+    }
+  }
+  return hint + texts::kOptionsHintEnd;
+}
+
+// 4. The options the disks hold.
 void Installer::options() {
-  m_free_space -= m_space_used;
   for (;;) {
     m_screen.restore(0);
     draw_options_box();
     int k = m_screen.read_key();
-    if (k >= '1' && k <= '8') {
+    if (k >= '1' && k <= '8' && offered(k - '0')) {
       toggle(k - '0');
     } else if (k == 'C' || k == key::kEnter) {
       bool done = m_selection_count > 0 ? confirm_options() : none_selected();
-      if (done) return;
+      if (done) {
+        if (!quitting()) enough_space();
+        return;
+      }
     } else if (k == 'Q') {
       if (really_quit()) return;
     } else {
@@ -239,34 +368,40 @@ void Installer::options() {
   }
 }
 
+// Checked before anything is written: the options chosen must fit the free space.
+bool Installer::enough_space() {
+  std::int64_t needed = space_needed();
+  if (needed <= m_free_space) return true;
+  fatal_box({texts::kNoSpace, with_name(texts::kSpaceNeeded, std::to_string(needed)),
+             with_name(texts::kSpaceFree, std::to_string(m_free_space))});
+  return false;
+}
+
 void Installer::draw_options_box() {
   m_screen.open_box(kOptionsBox, BoxKind::Main);
   m_screen.centred_line(1, texts::kOptionsTitle);
+  int row = kFirstOptionRow;
   for (const OptionRecord& option : kOptions) {
+    if (!offered(option.number)) continue;
     bool selected = m_options[static_cast<std::size_t>(option.number - 1)].selected;
     std::string line = "    " + std::to_string(option.number) + ".  (" +
                        std::string(1, selected ? '\xFE' : ' ') + ")  " +
                        std::string(option.description);
-    m_screen.line_at(1, kFirstOptionRow + option.number - 1, line);
+    m_screen.line_at(1, row++, line);
   }
-  m_screen.line_at(1, kSpaceRow, texts::kSpaceUsed + std::to_string(m_space_used));
-  if (m_free_space < kLowSpaceWarning) m_screen.centred_line(kWarningRow, texts::kNotEnoughSpace);
+  m_screen.line_at(1, kSpaceRow, texts::kSpaceUsed + std::to_string(selected_contents().bytes));
+  if (space_needed() > m_free_space) m_screen.centred_line(kWarningRow, texts::kNotEnoughSpace);
   m_screen.buttons(kOptionButtonsRow, {texts::kContinue, texts::kQuit});
-  m_screen.status_line(texts::kOptionsHint);
+  m_screen.status_line(options_hint());
 }
 
 void Installer::toggle(int number) {
   OptionState& o = m_options[static_cast<std::size_t>(number - 1)];
-  std::int32_t size = kOptions[static_cast<std::size_t>(number - 1)].size;
   if (o.selected) {
     o = {false, true};
-    m_space_used -= size;
-    m_free_space += size;
     --m_selection_count;
   } else {
     o = {true, false};
-    m_space_used += size;
-    m_free_space -= size;
     ++m_selection_count;
   }
 }
@@ -309,21 +444,39 @@ int Installer::ask(const ScreenRect& rect, const char* question,
   return m_last_key;
 }
 
-// 5. The destination, its `font` and its `exe` directory: each made when it is not there.
+// 5. The destination with every missing directory above it, its `font` and its `exe`
+// directory: each made when it is not there. When one cannot be made, the ones made before
+// it are removed again and the box names it.
 void Installer::directories() {
-  struct Level {
-    const char* suffix;  // made
-    const char* shown;   // in the error box
+  struct Step {
+    std::string shown;       // in the error box
+    std::string linux_path;  // made
+    std::string parent;      // "Check that path ... exists"
   };
-  constexpr Level kLevels[] = {{"", ""}, {"\\font", "\\FONT"}, {"\\exe", "\\EXE"}};
-  for (const Level& level : kLevels) {
-    std::string path = destination_linux(level.suffix);
-    if (!path.empty() && m_disk.is_directory(path)) continue;
-    int error = path.empty() ? ENODEV : m_disk.make_directory(path);
-    if (error == 0) continue;
-    std::string check = *level.suffix ? m_destination : dos_parent(m_destination);
-    fatal_box({texts::kDirectoryError, texts::kFailedOn + m_destination + level.shown,
-               texts::kCheckThatPath + check + texts::kExists,
+  std::vector<Step> steps;
+  std::string parent = m_destination.substr(0, is_linux_form(m_destination) ? 1 : 3);
+  for (const DosPaths::Level& level : m_paths.levels(m_destination)) {
+    steps.push_back({level.shown, level.linux_path, parent});
+    parent = level.shown;
+  }
+  for (const char* suffix : {"\\font", "\\exe"}) {
+    char separator = separator_of(m_destination);
+    std::string shown = m_destination;
+    if (shown.back() != separator) shown += separator;
+    shown += ascii_upper(std::string_view(suffix + 1));
+    steps.push_back({shown, destination_linux(suffix), m_destination});
+  }
+  std::vector<std::string> made;
+  for (const Step& step : steps) {
+    if (!step.linux_path.empty() && m_disk.is_directory(step.linux_path)) continue;
+    int error = step.linux_path.empty() ? ENODEV : m_disk.make_directory(step.linux_path);
+    if (error == 0) {
+      made.push_back(step.linux_path);
+      continue;
+    }
+    for (auto it = made.rbegin(); it != made.rend(); ++it) m_disk.remove_directory(*it);
+    fatal_box({texts::kDirectoryError, texts::kFailedOn + step.shown,
+               texts::kCheckThatPath + step.parent + texts::kExists,
                texts::kReason + platform::Disk::reason(error)});
     return;
   }
@@ -349,7 +502,7 @@ void Installer::unpacking() {
       state.nothing_to_do = true;
       ++m_installed_count;
     }
-    if (m_installed_count != m_selection_count && !ask_for_next_disk()) quit();
+    if (m_installed_count != m_selection_count && !ask_for_next_disk()) incomplete_box();
   }
   std::string program = destination_linux("") + "/" + kArchiveProgram;
   m_disk.remove_file(program);
@@ -459,6 +612,22 @@ bool Installer::ask_for_next_disk() {
   return m_last_key == 'C';
 }
 
+// Said when the user stops at the disk prompt: which options are not installed.
+void Installer::incomplete_box() {
+  m_screen.restore(0);
+  m_screen.open_box(kDiskBox, BoxKind::Alert);
+  m_screen.centred_line(1, texts::kIncompleteTitle);
+  m_screen.centred_line(3, texts::kNotInstalled);
+  int row = 4;
+  for (std::size_t i = 0; i < kOptions.size(); ++i)
+    if (m_options[i].selected && !m_options[i].nothing_to_do) m_screen.centred_line(row++, kOptions[i].description);
+  m_screen.centred_line(row + 1, texts::kPathNotAddedYet);
+  m_screen.centred_line(row + 3, texts::kPressAnyKey);
+  m_screen.status_line(texts::kPressAnyKey);
+  m_screen.read_key();
+  fail();
+}
+
 // 7. The start-up file.
 std::string Installer::startup_file_path() const {
   if (auto set = m_system.getenv("VEL_STARTUP_FILE"); set && !set->empty()) return *set;
@@ -517,7 +686,8 @@ bool Installer::edit_startup_file(const std::string& path, std::string& reason) 
     return false;
   }
   unsigned mode = m_disk.file_mode(target).value_or(0644);
-  if (existed) {
+  // The first backup is the user's own file: a later installation keeps it.
+  if (existed && !m_disk.is_regular_file(path + ".vel")) {
     if ((error = m_disk.replace_file(path + ".vel", *old_text, mode)) != 0) {
       reason = platform::Disk::reason(error);
       return false;
@@ -584,7 +754,7 @@ void Installer::fatal_box(const std::vector<std::string>& lines) {
   m_screen.centred_line(row + 3, texts::kPressAnyKey);
   m_screen.status_line(texts::kPressAnyKey);
   m_screen.read_key();
-  quit();
+  fail();
 }
 
 int Installer::wait_for(std::string_view keys) {

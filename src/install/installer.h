@@ -6,10 +6,12 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <map>
 #include <string_view>
 #include <string>
 #include <vector>
 
+#include "install/archive_contents.h"
 #include "install/dos_paths.h"
 #include "install/install_screen.h"
 #include "install/option_table.h"
@@ -26,20 +28,28 @@ struct InstallerSetup {
 
 class Installer {
  public:
-  static constexpr int kLowSpaceWarning = 10000;  // bytes
   static constexpr std::size_t kStartupFileLimit = 1 << 20;
+  // What a file may take on the disk beyond its size: the rest of its last block.
+  static constexpr std::int64_t kFileAllowance = 4096;
+  // The archives are read for their directory only; the distribution's are far smaller.
+  static constexpr std::size_t kArchiveReadLimit = 64u << 20;
+  // Exit statuses: installed (or quit before anything was written), and failed or left
+  // incomplete.
+  static constexpr int kInstalled = 0, kNotInstalled = 1;
 
   Installer(InstallScreen& screen, platform::System& system, platform::Disk& disk,
             const InstallerSetup& setup);
 
-  // Runs the whole sequence; the program's exit status (always 0).
+  // Runs the whole sequence; the program's exit status.
   int run();
 
   // What the steps leave behind, for tests.
   const std::string& source() const { return m_source; }
   const std::string& destination() const { return m_destination; }
-  std::int32_t free_space() const { return m_free_space; }
+  std::int64_t free_space() const { return m_free_space; }
   int installed_count() const { return m_installed_count; }
+  // Whether the disks hold option `number`'s archives.
+  bool offered(int number) const { return m_offered[static_cast<std::size_t>(number - 1)]; }
   bool quitting() const { return m_last_key == 'Q'; }
 
  private:
@@ -64,13 +74,23 @@ class Installer {
   bool finish_destination_edit();
   bool take_path(std::string& field, const std::string& expanded);
   // Beeps and shows `text` on the status line until a key is pressed.
-  void complain(const char* text);
+  void complain(const std::string& text);
+  // The Linux path a typed path stands for, as the user knows it ("~/VEL").
+  std::string shown_linux(const std::string& path) const;
   bool confirm_paths();
   void read_free_space();
   std::string destination_linux(const std::string& suffix) const;
   std::string source_file(std::string_view name) const;
 
-  // Options.
+  // Options: which the disks hold and what they take.
+  void take_inventory();
+  bool known(std::string_view archive) const;
+  bool may_apply(const ArchiveStep& step) const;
+  ArchiveContents option_contents(const OptionRecord& option) const;
+  ArchiveContents selected_contents() const;
+  std::int64_t space_needed() const;
+  std::string options_hint() const;
+  bool enough_space();
   void draw_options_box();
   void toggle(int number);
   bool confirm_options();   // true when the step ends
@@ -90,6 +110,7 @@ class Installer {
   bool unpack(const ArchiveStep& step);
   bool clear_directory(const std::string& directory);
   bool ask_for_next_disk();
+  void incomplete_box();
 
   // The start-up file.
   std::string startup_file_path() const;
@@ -102,6 +123,10 @@ class Installer {
   // Waits for one of `keys` (upper case), beeping at any other; returns it.
   int wait_for(std::string_view keys);
   void quit() { m_last_key = 'Q'; }
+  void fail() {
+    m_failed = true;
+    quit();
+  }
 
   InstallScreen& m_screen;
   platform::System& m_system;
@@ -111,13 +136,15 @@ class Installer {
 
   std::string m_source;       // DOS form, ends in `\`
   std::string m_destination;  // DOS form
-  std::int32_t m_free_space = 0;
-  std::int32_t m_space_used = 0;
+  std::int64_t m_free_space = 0;
+  std::map<std::string, ArchiveContents> m_known;  // by upper-cased name: on these disks
+  std::array<bool, kOptionCount> m_offered{};
   std::array<OptionState, kOptionCount> m_options{};
   int m_selection_count = 0;
   int m_installed_count = 0;
   int m_last_key = 0;
   bool m_copied_archive_program = false;
+  bool m_failed = false;
   std::uint8_t m_attribute_at_start = 0;
 };
 

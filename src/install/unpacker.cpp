@@ -1,7 +1,10 @@
 // The archive program's work, on Debian's libzip. The archive is read whole through the
 // platform layer and opened from memory; every entry is then checked and read into memory,
-// and only when all of them passed are the directories made and the files written, so a
-// damaged or hostile archive writes nothing.
+// the entries are checked against each other and against what the destination holds, and
+// only when all of that passed is anything written, so a damaged or hostile archive writes
+// nothing. The destination is walked one name at a time from a directory held open, never
+// following a link, and the files are first written under new names and renamed into place
+// only when every one of them was written: a full disk leaves the destination as it was.
 #include "install/unpacker.h"
 
 #include <sys/stat.h>
@@ -9,10 +12,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "platform/directory_at.h"
 #include "platform/disk.h"
 
 namespace kvel::install {
@@ -34,7 +39,17 @@ constexpr const char* kEntryTooLarge = "entry too large: ";
 constexpr const char* kUnpackedTooLarge = "the archive unpacks to more than 256 MB";
 constexpr const char* kDamagedEntry = "damaged archive: ";
 constexpr const char* kCannotWrite = "cannot write ";
+constexpr const char* kTooDeep = "entry more than 32 directories deep: ";
+constexpr const char* kNameTooLong = "name longer than 255 bytes in entry ";
+constexpr const char* kCollides = "two entries for one name: ";
+constexpr const char* kLinkInDestination = "link in the destination at ";
+constexpr const char* kInTheWay = "the destination holds something else at ";
+constexpr const char* kCannotOpen = "cannot open ";
 }  // namespace says
+
+static_assert(kMaxEntryDepth == 32 && kMaxNameBytes == 255, "the texts name the limits");
+// Entry names in messages are cut to this many bytes.
+constexpr std::size_t kShownNameBytes = 120;
 
 static_assert(kMaxArchiveBytes == 64u << 20 && kMaxUnpackedBytes == 256u << 20,
               "the texts name the limits");
@@ -144,22 +159,179 @@ UnpackResult check_entry(zip_t* archive, zip_uint64_t index, Entry& entry, std::
   return read_entry(archive, index, name, st.size, entry.bytes);
 }
 
-// Makes `path` a directory unless it is one already.
-int ensure_directory(platform::Disk& disk, const std::string& path) {
-  if (disk.is_directory(path)) return 0;
-  return disk.make_directory(path);
+std::string shown(const std::string& name) {
+  return name.size() <= kShownNameBytes ? name : name.substr(0, kShownNameBytes) + "...";
 }
 
-UnpackResult write_entry(platform::Disk& disk, const std::string& directory, const Entry& entry) {
-  std::string path = directory;
-  std::size_t dirs = entry.directory ? entry.parts.size() : entry.parts.size() - 1;
-  for (std::size_t i = 0; i < entry.parts.size(); ++i) {
-    path += "/" + entry.parts[i];
-    int error = i < dirs ? ensure_directory(disk, path)
-                         : disk.replace_file(path, entry.bytes, entry.mode);
-    if (error != 0) return {status::kWriteFailed, says::kCannotWrite + path + ": " + platform::Disk::reason(error)};
+std::string joined(const std::vector<std::string>& parts, std::size_t count) {
+  std::string path;
+  for (std::size_t i = 0; i < count; ++i) path += (i ? "/" : "") + parts[i];
+  return path;
+}
+
+// The number of leading names of an entry that are directories: all of a directory entry's,
+// all but the last of a file's.
+std::size_t directory_count(const Entry& entry) {
+  return entry.directory ? entry.parts.size() : entry.parts.size() - 1;
+}
+
+// The entries against each other: depth and name lengths within the limits, no name both a
+// file and a directory, no file twice.
+UnpackResult check_names(const std::vector<Entry>& entries) {
+  std::map<std::string, bool> seen;  // path -> is a directory
+  for (const Entry& entry : entries) {
+    std::string name = joined(entry.parts, entry.parts.size());
+    if (entry.parts.size() > kMaxEntryDepth) return {status::kUnsafeEntry, says::kTooDeep + shown(name)};
+    for (const std::string& part : entry.parts)
+      if (part.size() > kMaxNameBytes) return {status::kUnsafeEntry, says::kNameTooLong + shown(name)};
+    for (std::size_t i = 1; i <= entry.parts.size(); ++i) {
+      bool directory = i <= directory_count(entry);
+      auto [it, added] = seen.emplace(joined(entry.parts, i), directory);
+      if (!added && (!it->second || !directory)) return {status::kUnsafeEntry, says::kCollides + shown(name)};
+    }
   }
   return {};
+}
+
+// Opens the first `count` directories of `parts` below `root`, one at a time, never
+// following a link. `missing` (when given) is set at the first that is not there, and the
+// walk stops there with the last directory that is.
+platform::DirectoryAt walk(const platform::DirectoryAt& root, const std::vector<std::string>& parts,
+                           std::size_t count, int& error, UnpackResult& refused) {
+  platform::DirectoryAt at;
+  const platform::DirectoryAt* current = &root;
+  error = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    platform::DirectoryAt::Kind kind = current->kind_of(parts[i]);
+    if (kind == platform::DirectoryAt::Kind::Missing) {
+      error = ENOENT;
+      break;
+    }
+    std::string path = joined(parts, i + 1);
+    if (kind == platform::DirectoryAt::Kind::Link) {
+      refused = {status::kUnsafeEntry, says::kLinkInDestination + shown(path)};
+      error = ELOOP;
+      break;
+    }
+    if (kind != platform::DirectoryAt::Kind::Directory) {
+      refused = {status::kUnsafeEntry, says::kInTheWay + shown(path)};
+      error = ENOTDIR;
+      break;
+    }
+    platform::DirectoryAt next = current->open_directory(parts[i], error);
+    if (!next.valid()) {
+      refused = {status::kWriteFailed, says::kCannotOpen + shown(path) + ": " + platform::Disk::reason(error)};
+      break;
+    }
+    at = std::move(next);
+    current = &at;
+  }
+  if (current == &root) {
+    int ignored = 0;
+    return root.open_directory(".", ignored);
+  }
+  return at;
+}
+
+// Each entry against what the destination holds: its directories are directories or not
+// there, its file a plain file or not there; no link anywhere on the way.
+UnpackResult check_destination(const platform::DirectoryAt& root, const std::vector<Entry>& entries) {
+  for (const Entry& entry : entries) {
+    int error = 0;
+    UnpackResult refused;
+    platform::DirectoryAt last = walk(root, entry.parts, directory_count(entry), error, refused);
+    if (!refused.ok()) return refused;
+    if (error == ENOENT || entry.directory) continue;
+    platform::DirectoryAt::Kind kind = last.kind_of(entry.parts.back());
+    std::string name = joined(entry.parts, entry.parts.size());
+    if (kind == platform::DirectoryAt::Kind::Link) return {status::kUnsafeEntry, says::kLinkInDestination + shown(name)};
+    if (kind != platform::DirectoryAt::Kind::Missing && kind != platform::DirectoryAt::Kind::RegularFile)
+      return {status::kUnsafeEntry, says::kInTheWay + shown(name)};
+  }
+  return {};
+}
+
+// What the first stage made, so that it can be taken back or finished.
+struct Written {
+  std::vector<std::vector<std::string>> directories;  // made, in order
+  struct File {
+    std::vector<std::string> parts;
+    std::string temporary;  // its new name beside its place
+  };
+  std::vector<File> files;
+};
+
+void take_back(const platform::DirectoryAt& root, const Written& written) {
+  for (const Written::File& file : written.files) {
+    int error = 0;
+    UnpackResult ignored;
+    platform::DirectoryAt at = walk(root, file.parts, file.parts.size() - 1, error, ignored);
+    if (error == 0) at.remove_file(file.temporary);
+  }
+  for (auto it = written.directories.rbegin(); it != written.directories.rend(); ++it) {
+    int error = 0;
+    UnpackResult ignored;
+    platform::DirectoryAt at = walk(root, *it, it->size() - 1, error, ignored);
+    if (error == 0) at.remove_directory(it->back());
+  }
+}
+
+UnpackResult write_failed(const std::string& directory, const std::vector<std::string>& parts, std::size_t count,
+                          int error) {
+  return {status::kWriteFailed, says::kCannotWrite + directory + "/" + shown(joined(parts, count)) + ": " +
+                                    platform::Disk::reason(error)};
+}
+
+// The first stage: every directory made, every file written under a new name.
+UnpackResult write_entries(platform::Disk& disk, const platform::DirectoryAt& root, const std::string& directory,
+                           const std::vector<Entry>& entries, Written& written) {
+  for (const Entry& entry : entries) {
+    std::size_t dirs = directory_count(entry);
+    for (std::size_t i = 0; i < dirs; ++i) {
+      int error = 0;
+      UnpackResult refused;
+      platform::DirectoryAt parent = walk(root, entry.parts, i, error, refused);
+      if (!refused.ok()) return refused;
+      if (error != 0) return write_failed(directory, entry.parts, i, error);
+      if (parent.kind_of(entry.parts[i]) != platform::DirectoryAt::Kind::Missing) continue;
+      if ((error = disk.make_directory_at(parent, entry.parts[i])) != 0)
+        return write_failed(directory, entry.parts, i + 1, error);
+      written.directories.emplace_back(entry.parts.begin(), entry.parts.begin() + static_cast<std::ptrdiff_t>(i + 1));
+    }
+    if (entry.directory) continue;
+    int error = 0;
+    UnpackResult refused;
+    platform::DirectoryAt parent = walk(root, entry.parts, dirs, error, refused);
+    if (!refused.ok()) return refused;
+    if (error != 0) return write_failed(directory, entry.parts, dirs, error);
+    std::string made;
+    if ((error = disk.write_new_file_at(parent, entry.parts.back(), entry.bytes, entry.mode, made)) != 0)
+      return write_failed(directory, entry.parts, entry.parts.size(), error);
+    written.files.push_back({entry.parts, made});
+  }
+  return {};
+}
+
+// The second stage: each file renamed into its place.
+// The second stage: each file renamed into its place. What is left in `written` on failure
+// is what was not.
+UnpackResult put_in_place(const platform::DirectoryAt& root, const std::string& directory, Written& written) {
+  UnpackResult result;
+  std::size_t done = 0;
+  for (; done < written.files.size(); ++done) {
+    const Written::File& file = written.files[done];
+    int error = 0;
+    platform::DirectoryAt parent = walk(root, file.parts, file.parts.size() - 1, error, result);
+    if (!result.ok()) break;
+    if (error == 0 && parent.kind_of(file.parts.back()) == platform::DirectoryAt::Kind::Link) error = ELOOP;
+    if (error == 0) error = parent.rename(file.temporary, file.parts.back());
+    if (error != 0) {
+      result = write_failed(directory, file.parts, file.parts.size(), error);
+      break;
+    }
+  }
+  written.files.erase(written.files.begin(), written.files.begin() + static_cast<std::ptrdiff_t>(done));
+  return result;
 }
 
 }  // namespace
@@ -202,11 +374,18 @@ UnpackResult unpack_archive(platform::Disk& disk, const std::string& archive, co
   zip.reset();
   bytes.reset();
 
-  for (const Entry& entry : entries) {
-    UnpackResult written = write_entry(disk, directory, entry);
-    if (!written.ok()) return written;
-  }
-  return {};
+  if (UnpackResult names = check_names(entries); !names.ok()) return names;
+  int error_number = 0;
+  platform::DirectoryAt root = platform::DirectoryAt::open(directory, error_number);
+  if (!root.valid())
+    return {status::kWriteFailed, says::kCannotOpen + directory + ": " + platform::Disk::reason(error_number)};
+  if (UnpackResult there = check_destination(root, entries); !there.ok()) return there;
+
+  Written written;
+  UnpackResult result = write_entries(disk, root, directory, entries, written);
+  if (result.ok()) result = put_in_place(root, directory, written);
+  if (!result.ok()) take_back(root, written);
+  return result;
 }
 
 }  // namespace kvel::install

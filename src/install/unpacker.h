@@ -33,6 +33,9 @@ inline constexpr std::size_t kMaxArchiveBytes = 64u << 20;
 inline constexpr std::uint64_t kMaxEntryBytes = 64u << 20;
 inline constexpr std::uint64_t kMaxUnpackedBytes = 256u << 20;
 inline constexpr std::uint64_t kMaxEntries = 65535;
+// An entry's path: at most this many names, each at most this many bytes.
+inline constexpr std::size_t kMaxEntryDepth = 32;
+inline constexpr std::size_t kMaxNameBytes = 255;
 
 struct UnpackResult {
   int status = unpack_status::kDone;  // one of unpack_status
@@ -43,8 +46,11 @@ struct UnpackResult {
 // Unpacks the zip archive at `archive` into the existing directory `directory`. Every entry
 // is checked and read (its size, its check sum) before the first file is written; an entry
 // with an absolute path, a drive, a `..` component, a symbolic link or anything else that is
-// neither a plain file nor a directory refuses the whole archive. Existing files of the same
-// name are replaced, each through a temporary file.
+// neither a plain file nor a directory refuses the whole archive, and so do two entries for
+// one name (`x` and `x/y`, a directory and a file), a path deeper or a name longer than the
+// limits, and a destination that holds a link or something else in an entry's way. Existing
+// files of the same name are replaced; the files are written under new names first and
+// renamed into place once all are written, and a failure takes back what was made.
 UnpackResult unpack_archive(platform::Disk& disk, const std::string& archive,
                             const std::string& directory);
 

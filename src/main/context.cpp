@@ -215,6 +215,9 @@ void Context::wire_editor_tools() {
   };
   editor.tools.graph_forms = [this] { graph_tools.forms().graph_forms(); };
   editor.tools.help = [this](const std::string& topic) { graph_tools.help().graph_help(topic); };
+  editor.tools.has_help = [this](const std::string& topic) {
+    return graph_tools.help().has_topic(topic);
+  };
   editor.tools.choose_file = [this](const std::string& pattern, std::string& chosen) {
     return graph_tools.chooser().choose_file(chosen, pattern) == 0;
   };

@@ -88,6 +88,8 @@ std::vector<std::string> Disk::regular_files(const std::string& directory) {
 
 int Disk::remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
 
+int Disk::remove_directory(const std::string& path) { return ::rmdir(path.c_str()) == 0 ? 0 : errno; }
+
 std::int64_t Disk::free_bytes(const std::string& path) {
   std::string probe = path.empty() ? "." : path;
   struct statvfs vfs {};
@@ -191,6 +193,15 @@ std::string Disk::current_directory() {
   char buffer[PATH_MAX];
   if (!::getcwd(buffer, sizeof buffer)) return "/";
   return buffer;
+}
+
+int Disk::make_directory_at(const DirectoryAt& directory, const std::string& name) {
+  return directory.make_directory(name, 0755);
+}
+
+int Disk::write_new_file_at(const DirectoryAt& directory, const std::string& near,
+                            const std::string& bytes, unsigned mode, std::string& made) {
+  return directory.write_new_file(near, bytes, mode, made);
 }
 
 std::string Disk::reason(int error) { return std::strerror(error); }

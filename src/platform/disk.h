@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/directory_at.h"
+
 namespace kvel::platform {
 
 class Disk {
@@ -28,6 +30,8 @@ class Disk {
   // The names of every entry of `directory`; empty when it cannot be read.
   virtual std::vector<std::string> entries(const std::string& directory);
   virtual int remove_file(const std::string& path);
+  // Removes an empty directory; 0 or the system's errno value.
+  virtual int remove_directory(const std::string& path);
   // Bytes free to an ordinary user on the file system holding `path` (or its nearest
   // existing parent).
   virtual std::int64_t free_bytes(const std::string& path);
@@ -47,6 +51,10 @@ class Disk {
   // The path with every symbolic link resolved, when it exists.
   virtual std::optional<std::string> real_path(const std::string& path);
   virtual std::string current_directory();
+  // The unpacker's writes, below a directory it holds open (see DirectoryAt).
+  virtual int make_directory_at(const DirectoryAt& directory, const std::string& name);
+  virtual int write_new_file_at(const DirectoryAt& directory, const std::string& near,
+                                const std::string& bytes, unsigned mode, std::string& made);
   // The system's text for an errno value.
   static std::string reason(int error);
 };

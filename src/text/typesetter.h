@@ -57,6 +57,14 @@ class Typesetter {
   static constexpr int kGroupLevels = 9;
   static constexpr int kNameLetters = 20;        // a control sequence name
   static constexpr int kMaxExpansions = 300;     // macro and character replacements per text
+
+  // The primitive control sequences in byte order of their names, each with whether it does
+  // something (the others are known names that are reported as not implemented).
+  struct PrimitiveName {
+    std::string_view name;
+    bool implemented;
+  };
+  static std::vector<PrimitiveName> primitive_names();
   static constexpr int kMaxFragmentDepth = 9;    // scripts inside scripts
   static constexpr double kDefaultWidth = 400;   // the width of a text set without one
   static constexpr double kScriptScale = 0.7;

@@ -69,6 +69,13 @@ const std::array<Typesetter::Primitive, 35> Typesetter::kPrimitives{{
     {"underline", 26, &Typesetter::p_not_implemented},
 }};
 
+std::vector<Typesetter::PrimitiveName> Typesetter::primitive_names() {
+  std::vector<PrimitiveName> names;
+  for (const Primitive& p : kPrimitives)
+    names.push_back({p.name, p.run != &Typesetter::p_not_implemented});
+  return names;
+}
+
 const Typesetter::Primitive* Typesetter::find_primitive(std::string_view name) {
   auto it = std::lower_bound(kPrimitives.begin(), kPrimitives.end(), name,
                              [](const Primitive& p, std::string_view n) { return p.name < n; });
