@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "platform/rescue_file.h"
+#include "platform/terminal.h"
 #include "test_system.h"
 
 namespace kvel::testing {
@@ -146,6 +147,23 @@ TEST(SignalRescueTest, TheRescueNeverWritesThroughALinkOrOverAFile) {
   EXPECT_EQ(sys.scratch.read("abort2.vel"), "box 1 1\n");
   EXPECT_EQ(sys.scratch.read("target"), "not yours\n");
   EXPECT_EQ(sys.scratch.read("abort1.vel"), "earlier rescue\n");
+}
+
+// A terminal whose other end has closed is seen as gone (the program then ends through the
+// hang-up's rescue instead of reading nothing for ever); a terminal still there is not.
+TEST(SignalRescueTest, ATerminalWhoseOtherEndClosedIsGone) {
+  ScratchDirectory scratch;
+  ChildEnd end = run_child(scratch.file("stderr.log"), [] {
+    int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) ::_exit(10);
+    int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+    if (slave < 0 || ::dup2(slave, STDIN_FILENO) < 0) ::_exit(11);
+    if (platform::Terminal::gone()) ::_exit(12);
+    ::close(master);
+    ::_exit(platform::Terminal::gone() ? 0 : 13);
+  });
+  ASSERT_TRUE(end.ended);
+  EXPECT_EQ(end.status, 0);
 }
 
 }  // namespace
