@@ -91,6 +91,7 @@ for input in "${inputs[@]}"; do
   ln -sf "$input" "$work/inst/exe/inittex.ini"
   {
     echo "size 5 5"
+    echo "text x"
     echo "include $input"
     echo "bigfile \"$input\""
     printf 'begin graph\nsize 5 5\ndata %s\nd2 bigfile %s\nd2 line\nend graph\n' "$input" "$input"
@@ -111,6 +112,7 @@ for input in "${inputs[@]}"; do
   keys Enter
   want=$(expected_for "$input" "is not a text file")
   shows "$want" || { fail "kvel, $input: the error list does not say \"$want\""; screen; }
+  shows "INITTEX file" || { fail "kvel, $input: nothing said of inittex.ini"; screen; }
 done
 
 [ "$failures" -eq 0 ] && echo "hostile inputs: ok"
