@@ -29,9 +29,9 @@ expected_for() {  # $1 input, $2 the sparse file's message
 # The uses: a script for each, and the sparse file's message there.
 declare -A script sparse_says
 script[data]=$'size 5 5\nbegin graph\nsize 5 5\ndata INPUT\nend graph'
-sparse_says[data]="is not a text file"
+sparse_says[data]="holds bytes that are not text"
 script[dataset_bigfile]=$'size 5 5\nbegin graph\nsize 5 5\nd1 bigfile INPUT\nd1 line\nend graph'
-sparse_says[dataset_bigfile]="is not a text file"
+sparse_says[dataset_bigfile]="holds bytes that are not text"
 script[bigfile]=$'size 5 5\nbigfile "INPUT"'
 sparse_says[bigfile]="is not a text file"
 script[include]=$'size 5 5\ninclude INPUT'

@@ -1,6 +1,6 @@
-// Reading the files a script names: only regular files are opened; text is read in pieces
-// with a question to stop every few milliseconds of reading, and a zero byte (a binary or
-// sparse file) ends it; data files and BIGFILE datasets say so and keep what came before.
+// Reading the files a script names: only regular files are opened, and data files, BIGFILE
+// datasets and EPS pictures are read with a question to stop every few milliseconds of
+// reading.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -49,9 +49,9 @@ TEST(ReadingTest, OnlyRegularFilesAreOpened) {
   EXPECT_STREQ(platform::error_text(platform::kNotRegularFile), "Not a regular file");
 }
 
-// Pieces as fgets gives them, the line of a zero byte, and the question to stop asked once
-// every kPollBytes bytes, which ends the reading when it says so.
-TEST(ReadingTest, TheTextReaderCutsPiecesStopsAtAZeroByteAndAsksToStop) {
+// Pieces of a limited length, every byte as it is (zero bytes too), and the question to stop
+// asked once every kPollBytes bytes, which ends the reading when it says so.
+TEST(ReadingTest, TheTextReaderCutsPiecesAndAsksToStop) {
   ScratchDirectory scratch;
   platform::FileSystem files(scratch.path());
   const std::string bytes = "ab\n" + std::string(10, 'c') + std::string("\nd\0e\n", 5);
@@ -60,19 +60,11 @@ TEST(ReadingTest, TheTextReaderCutsPiecesStopsAtAZeroByteAndAsksToStop) {
   platform::File file = files.open_read("text", error);
   TextReader reader(file.stream());
   std::vector<std::string> pieces;
-  char buffer[5];
-  while (reader.next(buffer, sizeof buffer)) pieces.emplace_back(buffer);
-  EXPECT_EQ(pieces, (std::vector<std::string>{"ab\n", "cccc", "cccc", "cc\n", "d"}));
-  EXPECT_EQ(reader.end(), TextReader::End::kZeroByte);
-  EXPECT_EQ(reader.line(), 3);
-
-  // The same bytes, zero bytes kept.
-  std::rewind(file.stream());
-  TextReader whole(file.stream(), {}, TextReader::ZeroBytes::kKept);
-  std::string piece, all;
-  while (whole.next(piece, 100)) all += piece;
-  EXPECT_EQ(all, bytes);
-  EXPECT_EQ(whole.end(), TextReader::End::kEndOfFile);
+  std::string piece;
+  while (reader.next(piece, 4)) pieces.push_back(piece);
+  EXPECT_EQ(pieces, (std::vector<std::string>{"ab\n", "cccc", "cccc", "cc\n",
+                                              std::string("d\0e\n", 4)}));
+  EXPECT_EQ(reader.end(), TextReader::End::kEndOfFile);
 
   const std::size_t size = 10 * TextReader::kPollBytes + 7;
   scratch.write("big", std::string(size, '\n'));
@@ -98,27 +90,7 @@ TEST(ReadingTest, TheTextReaderCutsPiecesStopsAtAZeroByteAndAsksToStop) {
 struct DataReadingTest : ::testing::Test {
   TestSystem sys;
   Messages& messages = sys.context.messages;
-  std::vector<std::string> said() const { return sys.messages(); }
 };
-
-TEST_F(DataReadingTest, AZeroByteEndsADataFileAndABigfileWithAMessage) {
-  sys.scratch.write("z.dat", std::string("1 2\n3 4\n5\0 6\n7 8\n", 17));
-  graph::ScratchValues values;
-  graph::DataFileResult result = graph::read_data_file(sys.files, messages, "z.dat", false, values);
-  EXPECT_TRUE(result.opened);
-  EXPECT_EQ(values.values, (std::vector<double>{1, 2, 3, 4, 5}));
-  graph::BigfileStream stream(sys.files, messages);
-  ASSERT_TRUE(stream.open("z.dat"));
-  double x = 0, y = 0;
-  bool missing = false;
-  int points = 0;
-  while (stream.next(x, y, missing)) ++points;
-  EXPECT_EQ(points, 2);
-  EXPECT_EQ(said(), (std::vector<std::string>{
-                        "0: MUST FIX *** Inconsistent columns in {z.dat} 1 2 ",
-                        "0: Data file {z.dat} is not a text file (a zero byte in line 3) ",
-                        "0: Data file {z.dat} is not a text file (a zero byte in line 3) "}));
-}
 
 // A large data file (of lines with no value, which never fill the points) is read with the
 // abort test asked every few milliseconds of reading; its answer stops the reading.
@@ -129,7 +101,7 @@ TEST_F(DataReadingTest, TheAbortKeyStopsTheReadingOfALargeDataFile) {
   for (bool stopped : {false, true}) {
     SCOPED_TRACE(stopped ? "stopped" : "read through");
     int asked = 0;
-    graph::ScratchValues values;
+    graph::ScratchValues values(sys.context.memory);
     graph::read_data_file(sys.files, messages, "big.dat", false, values, [&] {
       ++asked;
       return stopped;

@@ -11,6 +11,7 @@
 
 #include "device/recording_device.h"
 #include "platform/rescue_file.h"
+#include "main/language_ports.h"
 #include "test_system.h"
 
 namespace kvel::testing {
@@ -59,10 +60,15 @@ TEST(RescueDeathTest, UncaughtBadAllocEndsInTheFatalAbort) {
 TEST(RescueDeathTest, RepeatedTerminationSignalDoesNotSkipTheRescue) {
   TestSystem sys;
   script_of_two_lines(sys);
-  sys.context.restore_terminal_at_once = [] {
-    std::raise(SIGTERM);
-    platform::write_all(2, "[terminal restored]");
-  };
+  struct Terminal final : TerminalHandover {
+    void release() override {}
+    void reclaim() override {}
+    void restore_at_once() override {
+      std::raise(SIGTERM);
+      platform::write_all(2, "[terminal restored]");
+    }
+  } terminal;
+  sys.context.connect_terminal(&terminal);
   EXPECT_EXIT(
       {
         sys.context.abort.install_signal_handlers();

@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "main/language_ports.h"
 #include "platform/rescue_file.h"
 #include "platform/terminal.h"
 #include "test_system.h"
@@ -86,10 +87,16 @@ const Place kPlaces[] = {
     {"the wait at the end of a drawing",
      [](TestSystem& sys, int signal) {
        // The wait reads a terminal that never gives a key.
-       sys.context.drawing_session.end_of_drawing = [signal] {
-         std::raise(signal);
-         for (;;) ::pause();
+       struct NeverEnding final : DrawingSessionPort {
+         int signal = 0;
+         bool end_of_drawing() override {
+           std::raise(signal);
+           for (;;) ::pause();
+         }
        };
+       static NeverEnding wait;
+       wait.signal = signal;
+       sys.context.drawing_session.connect(wait);
        sys.keyboard.set_when_empty(platform::ScriptedKeyboard::WhenEmpty::Throw);
        sys.context.graphics.G_OPEN(5, 5);
        sys.context.graphics.close_page();
@@ -106,12 +113,18 @@ TEST(SignalRescueTest, TerminationAndHangUpRescueTheScriptWhereverTheyCome) {
       sys.context.buffer.load_script("plot.vel");
       sys.context.buffer.append_line("amove 2 2");
       sys.scratch.write("abort.vel", "another program's rescue\n");
-      const std::string terminal_log = sys.scratch.file("terminal.log");
-      sys.context.restore_terminal_at_once = [&terminal_log] {
-        int fd = ::open(terminal_log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-        platform::write_all(fd, "restored\n");
-        ::close(fd);
-      };
+      struct Terminal final : TerminalHandover {
+        std::string log;
+        void release() override {}
+        void reclaim() override {}
+        void restore_at_once() override {
+          int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+          platform::write_all(fd, "restored\n");
+          ::close(fd);
+        }
+      } terminal;
+      terminal.log = sys.scratch.file("terminal.log");
+      sys.context.connect_terminal(&terminal);
       ChildEnd end = run_child(sys.scratch.file("stderr.log"), [&] {
         sys.context.abort.install_signal_handlers();
         place.go(sys, signal);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "main/batch_session.h"
 #include "main/context.h"
 #include "platform/files.h"
 #include "platform/graphics_presenter.h"
@@ -143,12 +144,26 @@ struct TestSystem {
   // The graphics screen stays off screen; its mouse is scripted (and absent until a test
   // makes it present).
   platform::ScriptedPresenter presenter;
+
+ private:
+  // Drawings end with the plain wait unless a test asks for the drawing mode.
+  BatchDrawingSession m_batch_session;
+
+ public:
   Context context;
   // The console output printed so far.
   std::string console;
+};
 
- private:
-  std::function<void()> m_interactive_end;
+// The interpreter's drawing commands with MARKER handed to `marker` (POSTSCRIPT and PLOTTER
+// do nothing), for tests that look at what reaches a marker:
+// `MarkerSpy spy(...); ctx.interpreter.connect({.commands = &spy});`.
+struct MarkerSpy final : DrawingCommands {
+  explicit MarkerSpy(std::function<void(int number, double size)> take) : marker(std::move(take)) {}
+  void draw_marker(int number, double size) override { marker(number, size); }
+  void include_eps(std::string_view, double, double) override {}
+  void use_plotter_fonts() override {}
+  std::function<void(int number, double size)> marker;
 };
 
 }  // namespace kvel::testing

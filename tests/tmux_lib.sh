@@ -27,14 +27,24 @@ wait_gone() {
 }
 # Starts COMMAND in the session, in the scratch directory, on a 100 x 30 terminal; when it
 # ends its exit status goes to $work/exit-status.
-# Each session gets a server of its own: a server still going away after a kill-server would
-# take no new session.
+# A tmux server that fails to come up on a busy machine ("server exited unexpectedly") is
+# started again on a fresh server, up to three times.
+# Each session also gets a server of its own: a server still going away after a kill-server
+# would take no new session.
 sessions=0
 start_session() {
-  sessions=$((sessions + 1))
-  socket="${name}-$$-$sessions"
-  tmux -L "$socket" -f /dev/null new-session -d -s "$session" -x 100 -y 30 -c "$work" \
-    "$1; echo \$? > $work/exit-status; sleep 30"
+  local attempt
+  for attempt in 1 2 3; do
+    sessions=$((sessions + 1))
+    socket="${name}-$$-$sessions"
+    if tmux -L "$socket" -f /dev/null new-session -d -s "$session" -x 100 -y 30 -c "$work" \
+      "$1; echo \$? > $work/exit-status; sleep 30"; then
+      return 0
+    fi
+    tmux -L "$socket" kill-server 2>/dev/null || true
+    sleep 1
+  done
+  echo "FAIL: tmux did not start"; exit 1
 }
 # Waits up to 30 seconds for the program to end, and checks that it ended with status 0.
 wait_for_exit() {

@@ -35,6 +35,7 @@ class CairoCanvas : public Canvas {
   void clip(const PathBuilder& path, FillRule rule) override;
   void save_clip() override;
   void restore_clip() override;
+  LineGrain line_grain() const override;
 
   // The pixel size of the PNG picture (after begin).
   int png_width() const { return m_png_width; }
@@ -58,6 +59,7 @@ class CairoCanvas : public Canvas {
   int m_png_width = 0;
   int m_png_height = 0;
   int m_saved = 0;
+  double m_pixels_per_cm = 0;  // PNG only, after begin
 };
 
 }  // namespace kvel

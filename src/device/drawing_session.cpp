@@ -28,7 +28,7 @@ constexpr std::uint8_t kEscapeChar = 27;
 void DrawingSession::show_message(std::string_view text) {
   show_status(m_previous_message, text);
   m_previous_message = std::string(text.substr(0, kPreviousMessageLength));
-  if (on_status_message) on_status_message(text);
+  if (m_port) m_port->status_message(text);
   pace_messages();
 }
 
@@ -64,15 +64,12 @@ void DrawingSession::show_status(std::string_view previous, std::string_view tex
 }
 
 // end_drawing: the previous message is forgotten and a key typed during the drawing dropped.
-void DrawingSession::end_drawing() {
+void DrawingSession::end_drawing(bool interactive) {
   show_status(m_previous_message, kContinuePrompt);
   m_previous_message.clear();
   if (m_services.keyboard.key_waiting()) m_services.keyboard.read_key();
   m_screen.raster().present();
-  if (end_of_drawing)
-    end_of_drawing();
-  else
-    wait_for_return_or_escape();
+  if (!interactive || !m_port || !m_port->end_of_drawing()) wait_for_return_or_escape();
 }
 
 void DrawingSession::end_drawing_at_once() {

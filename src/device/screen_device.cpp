@@ -135,7 +135,7 @@ void ScreenDevice::device_close() {
   if (m_dying)
     m_session.end_drawing_at_once();
   else
-    m_session.end_drawing();
+    m_session.end_drawing(true);
   m_graphics_active = false;
   raster().restore_crt_mode();
   m_session.keep_snapshot();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "graph/graph_texts.h"
 #include "base/messages.h"
@@ -17,6 +18,7 @@ bool is_field_separator(char c) {
 }
 bool ends_line(char c) { return c == '"' || c == '!' || c == ';'; }
 
+
 // The leading number of a field, as the standard text-to-double conversion reads it.
 double leading_number(std::string_view text) {
   char copy[kBigfileLineLength + 2];
@@ -26,23 +28,44 @@ double leading_number(std::string_view text) {
   return std::strtod(copy, nullptr);
 }
 
-// Reads the next line of at most `size` - 1 characters; a longer line comes as several.
-// False at the end of the file, at a zero byte, when the reading is stopped or on a read
-// error (`error` then holds the reason).
-bool read_line(platform::TextReader& reader, char* buffer, int size, int& error) {
-  if (reader.next(buffer, static_cast<std::size_t>(size))) return true;
-  error = reader.error();
-  return false;
+// A byte that no text file of numbers holds: a control character other than the blanks.
+bool is_binary_byte(int c) {
+  return (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\v') || c == 0x7f;
 }
 
-// The message of a file that holds a zero byte.
-void report_zero_byte(Messages& messages, const std::string& name,
-                      const platform::TextReader& reader) {
-  if (reader.end() == platform::TextReader::End::kZeroByte)
-    messages.emit_message(texts::kNotText, name.c_str(), reader.line());
+// Reads the next line of at most `size` - 1 characters into `buffer` (ended by a zero); a longer
+// line comes as several. `binary` is set when the line holds a byte that is not text. False at
+// the end of the file or on a read error (`error` then holds the reason).
+bool read_line(std::FILE* file, char* buffer, int size, int& error, bool& binary) {
+  errno = 0;
+  int n = 0;
+  int c = 0;
+  while (n < size - 1 && (c = getc_unlocked(file)) != EOF) {
+    if (is_binary_byte(c)) {
+      binary = true;
+      c = ' ';
+    }
+    buffer[n++] = static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  buffer[n] = '\0';
+  if (n == 0) {
+    error = std::ferror(file) ? (errno != 0 ? errno : EIO) : 0;
+    return false;
+  }
+  return true;
 }
 
 std::string_view line_of(const char* buffer) { return std::string_view(buffer, std::strlen(buffer)); }
+
+// Counts the bytes of a line read and asks `stop` once every kPollBytes of them: true when the
+// reading is to stop.
+bool stop_now(const StopReading& stop, std::size_t& since_poll, const char* line) {
+  since_poll += std::strlen(line);
+  if (since_poll < platform::TextReader::kPollBytes) return false;
+  since_poll = 0;
+  return stop && stop();
+}
 
 }  // namespace
 
@@ -67,13 +90,29 @@ void DataLine::split(std::string_view line) {
   }
 }
 
+bool ScratchValues::add(double value, bool is_missing) {
+  try {
+    values.push_back(value);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  try {
+    missing.push_back(is_missing ? 1 : 0);
+  } catch (const std::bad_alloc&) {
+    values.pop_back();
+    return false;
+  }
+  return true;
+}
+
 // read_data_file: every field of every line in order, the column count fixed by the first
-// line with fields; lines starting with a double quote are skipped.
+// line with fields; lines starting with a double quote are skipped. A file holding bytes that
+// are not text is reported once and not read.
 DataFileResult read_data_file(platform::FileSystem& files, Messages& messages,
                               const std::string& name, bool row_form, ScratchValues& scratch,
                               const StopReading& stop) {
   DataFileResult result;
-  scratch.clear();
+  scratch.release();
   int error = 0;
   platform::File file = files.open_read(name, error);
   if (!file.is_open()) {
@@ -84,9 +123,10 @@ DataFileResult read_data_file(platform::FileSystem& files, Messages& messages,
   result.opened = true;
   char buffer[kDataLineLength + 1];
   DataLine line;
-  bool full = false;
-  platform::TextReader reader(file.stream(), stop);
-  while (!full && read_line(reader, buffer, sizeof buffer, error)) {
+  bool full = false, binary = false;
+  std::size_t since_poll = 0;
+  while (!full && read_line(file.stream(), buffer, sizeof buffer, error, binary)) {
+    if (binary || stop_now(stop, since_poll, buffer)) break;
     if (buffer[0] == '"') continue;
     line.split(line_of(buffer));
     if (line.count() == 0) continue;
@@ -97,23 +137,24 @@ DataFileResult read_data_file(platform::FileSystem& files, Messages& messages,
       messages.emit_message(texts::kInconsistent, name.c_str(), line.count(), result.columns);
     result.last_line_fields = line.count();
     for (int i = 0; i < line.count(); ++i) {
-      if (scratch.size() >= kScratchValues) {
+      if (!scratch.add(line.field(i).value, line.field(i).missing)) {
         messages.emit_message(texts::kTooManyPoints, name.c_str());
         full = true;
         break;
       }
-      scratch.values.push_back(line.field(i).value);
-      scratch.missing.push_back(line.field(i).missing ? 1 : 0);
     }
   }
-  if (error != 0) {
+  if (binary) {
+    messages.emit_message(texts::kNotText, name.c_str());
+    scratch.release();
+    result = DataFileResult{};
+  } else if (error != 0) {
     // A directory or an unreadable device opens but cannot be read.
     messages.emit_message(texts::kOpenData, name.c_str());
     messages.emit_message(texts::kReason, platform::error_text(error));
-    scratch.clear();
+    scratch.release();
     result = DataFileResult{};
   }
-  report_zero_byte(messages, name, reader);
   files.close(file);
   return result;
 }
@@ -128,6 +169,7 @@ bool BigfileStream::open(std::string_view file_and_columns) {
   m_rows = false;
   m_row = m_counter = 0;
   m_field = 0;
+  m_binary = false;
   m_line = DataLine{};
   std::size_t first = file_and_columns.find(',');
   std::size_t second =
@@ -148,6 +190,7 @@ bool BigfileStream::open(std::string_view file_and_columns) {
       }
     }
   }
+  m_name = name;
   int error = 0;
   platform::File file = m_files.open_read(name, error);
   if (!file.is_open()) {
@@ -156,26 +199,21 @@ bool BigfileStream::open(std::string_view file_and_columns) {
     return false;
   }
   m_file = file.release();
-  m_reader.emplace(m_file, m_stop);
-  m_name = name;
   return true;
 }
 
 void BigfileStream::close() {
-  m_reader.reset();
   if (m_file) std::fclose(m_file);
   m_file = nullptr;
 }
 
 // fill_line: the next line of the file, split; false at the end (or on a read error).
 bool BigfileStream::fill_line() {
-  if (!m_file || !m_reader) return false;
+  if (!m_file || m_binary) return false;
   int error = 0;
-  if (!read_line(*m_reader, m_buffer.data(), static_cast<int>(m_buffer.size()), error)) {
-    report_zero_byte(m_messages, m_name, *m_reader);
-    close();
+  if (!read_line(m_file, m_buffer.data(), static_cast<int>(m_buffer.size()), error, m_binary) ||
+      m_binary || stop_now(m_stop, m_since_poll, m_buffer.data()))
     return false;
-  }
   m_line.split(line_of(m_buffer.data()));
   m_field = 0;
   return true;

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "platform/text_reader.h"
 
 namespace kvel {
+class Memory;
 class Messages;
 namespace platform {
 class FileSystem;
@@ -44,15 +44,20 @@ class DataLine {
   int m_count = 0;
 };
 
-// The values of one data file in reading order, at most kScratchValues of them.
+// The values of one data file in reading order, as many as memory allows.
 struct ScratchValues {
-  std::vector<double> values;
-  std::vector<std::uint8_t> missing;
-  void clear() {
-    values.clear();
-    missing.clear();
+  explicit ScratchValues(Memory& memory)
+      : values(CountedAllocator<double>(memory)), missing(CountedAllocator<std::uint8_t>(memory)) {}
+  CountedVector<double> values;
+  CountedVector<std::uint8_t> missing;
+  // Adds a value; false when memory ran out (nothing added).
+  bool add(double value, bool is_missing);
+  // Gives the blocks back.
+  void release() {
+    CountedVector<double>(values.get_allocator()).swap(values);
+    CountedVector<std::uint8_t>(missing.get_allocator()).swap(missing);
   }
-  int size() const { return static_cast<int>(values.size()); }
+  long size() const { return static_cast<long>(values.size()); }
 };
 
 // What reading one data file gave.
@@ -63,8 +68,8 @@ struct DataFileResult {
   int first_multi_fields = 0; // fields on the first line with more than one field
 };
 
-// Asked while a data file is read (every few milliseconds of reading): true stops the reading
-// (the abort key).
+// Asked while a data file is read, every TextReader::kPollBytes bytes (well under a
+// millisecond of reading): true stops the reading (the abort key).
 using StopReading = std::function<bool()>;
 
 // Reads the data file `name` for a DATA line into `scratch`, with the messages of the file's
@@ -86,8 +91,12 @@ class BigfileStream {
   // columns; a y column beginning with `*` reads the fields in row form). False after a
   // message when it cannot be read.
   bool open(std::string_view file_and_columns);
-  // The next point; false at the end of the file.
+  // The next point; false at the end of the file, and at a byte that is not text.
   bool next(double& x, double& y, bool& missing);
+  // Whether the reading stopped at a byte that is not text.
+  bool binary() const { return m_binary; }
+  // The name of the file opened last.
+  const std::string& name() const { return m_name; }
   void close();
 
  private:
@@ -96,15 +105,16 @@ class BigfileStream {
   platform::FileSystem& m_files;
   Messages& m_messages;
   StopReading m_stop;
+  std::size_t m_since_poll = 0;  // bytes read since the last question to stop
   std::FILE* m_file = nullptr;
-  std::optional<platform::TextReader> m_reader;
-  std::string m_name;
   int m_xcol = 1;
   int m_ycol = 2;
   bool m_rows = false;
   long long m_row = 0;      // lines with points so far (the x of column 0)
   long long m_counter = 0;  // values so far in row form
   int m_field = 0;          // next field of the current line in row form
+  bool m_binary = false;
+  std::string m_name;
   DataLine m_line;
   std::array<char, kBigfileLineLength + 1> m_buffer{};
 };

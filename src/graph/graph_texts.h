@@ -24,13 +24,15 @@ inline constexpr const char* kColumnDataset = "Expecting Dn=Ca,Cb (no spaces) {%
 inline constexpr const char* kListWord = "Warning, found {%s}, expecting   data a.dat d1 d2 d3 \n";
 inline constexpr const char* kOpenData = "Unable to open data file {%s} \n";
 inline constexpr const char* kReason = "Reason: %s\n";
-// A data file holding a zero byte (a binary or sparse file): read up to it.
-inline constexpr const char* kNotText = "Data file {%s} is not a text file (a zero byte in line %lld) \n";
 inline constexpr const char* kInconsistent = "MUST FIX *** Inconsistent columns in {%s} %d %d \n";
 inline constexpr const char* kExpectColumns =
     "Warning, expecting %d coloumns in data file {%s} found %d \n";
 inline constexpr const char* kTooManyPoints =
     "Too many points in {%s}, reduce points, split file or use VAX KVEL \n";
+inline constexpr const char* kColumnBeyond =
+    "Column %d of data file {%s} and those after it are not read: datasets end at %d \n";
+inline constexpr const char* kNotText =
+    "Data file {%s} holds bytes that are not text, it is not used \n";
 inline constexpr const char* kDatasetMemory = "Memory allocation error, graph dataset \n";
 inline constexpr const char* kLetLine = "%s\n";
 inline constexpr const char* kLetEquals = "Found {%s} When expecting {=} at token %d \n";
@@ -42,7 +44,6 @@ inline constexpr const char* kLetLogStep =
     "Due to LOG xaxis stepsize is taken as number of steps (set to 60)\n";
 inline constexpr const char* kLetOverwrite = "Over Writing DATASET %d \n";
 inline constexpr const char* kLetStep = "LET step must be a positive number {%s} \n";
-inline constexpr const char* kLetTooMany = "LET makes more than %d points, only %d are kept {%s} \n";
 inline constexpr const char* kLetNoDataset = "LET names dataset %d, which has no points \n";
 inline constexpr const char* kDnQualifier = "Unrecoginzed GRAPH DN sub command {%s} \n ";
 inline constexpr const char* kBigfileColumns =

@@ -8,6 +8,7 @@
 #include "base/messages.h"
 #include "device/device.h"
 #include "graphics/graphics_state.h"
+#include "graphics/paths.h"
 #include "platform/text_reader.h"
 
 namespace kvel {
@@ -112,12 +113,8 @@ EpsBoundingBox find_bounding_box(const std::function<bool(std::string& line)>& n
 }
 
 EpsInclusion::EpsInclusion(GraphicsState& graphics, platform::FileSystem& files,
-                           const FileReport& reports, BoxOutline box, StopReading stop)
-    : m_graphics(graphics),
-      m_files(files),
-      m_reports(reports),
-      m_box(std::move(box)),
-      m_stop(std::move(stop)) {}
+                           const FileReport& reports, StopReading stop)
+    : m_graphics(graphics), m_files(files), m_reports(reports), m_stop(std::move(stop)) {}
 
 // A device without PostScript gets the outline and the current point stays. Otherwise the
 // bounding box is found first, so that an unusable file sends nothing at all; then the
@@ -125,7 +122,7 @@ EpsInclusion::EpsInclusion(GraphicsState& graphics, platform::FileSystem& files,
 void EpsInclusion::include_eps(std::string_view name, double width, double height) {
   const Point corner = m_graphics.get_current_point();
   if (m_graphics.device_name().find(kPostScriptMark) == std::string::npos) {
-    m_box(corner.x, corner.y, corner.x + width, corner.y + height);
+    box(m_graphics, corner.x, corner.y, corner.x + width, corner.y + height);
     return;
   }
   const std::string file_name(name);
@@ -150,7 +147,7 @@ void EpsInclusion::include_eps(std::string_view name, double width, double heigh
   for (std::string_view line : kPictureSetup) device.device_ps_line(line);
   // The picture goes whole, binary sections and zero bytes too; the abort key stops it.
   std::string piece;
-  platform::TextReader reader(stream, m_stop, platform::TextReader::ZeroBytes::kKept);
+  platform::TextReader reader(stream, m_stop);
   while (reader.next(piece, kCopyLineLength)) device.device_ps_line(piece);
   device.device_ps_line(kEpilogue);
   m_files.close(file);

@@ -41,14 +41,12 @@ class EpsInclusion {
   static constexpr std::size_t kHeaderScanBytes = 64 * 1024;
   static constexpr std::size_t kTrailerScanBytes = 64 * 1024;
 
-  // The outline of a box with these user corners (the BOX shape of the core).
-  using BoxOutline = std::function<void(double x1, double y1, double x2, double y2)>;
   // Asked every few milliseconds of copying: true stops it (the abort key).
   using StopReading = std::function<bool()>;
 
   // `reports` takes the messages, and the system's reason for a file that does not open.
   EpsInclusion(GraphicsState& graphics, platform::FileSystem& files, const FileReport& reports,
-               BoxOutline box, StopReading stop = {});
+               StopReading stop = {});
   EpsInclusion(const EpsInclusion&) = delete;
   EpsInclusion& operator=(const EpsInclusion&) = delete;
 
@@ -59,7 +57,6 @@ class EpsInclusion {
   GraphicsState& m_graphics;
   platform::FileSystem& m_files;
   FileReport m_reports;
-  BoxOutline m_box;
   StopReading m_stop;
 };
 

@@ -18,11 +18,6 @@ int TextReader::get() {
   if (c == EOF) {
     m_error = std::ferror(m_file) ? (errno != 0 ? errno : EIO) : 0;
     m_end = m_error != 0 ? End::kError : End::kEndOfFile;
-  } else if (c == '\0' && m_zero_ends) {
-    m_end = End::kZeroByte;
-    return EOF;
-  } else if (c == '\n') {
-    ++m_line;
   }
   return c;
 }
@@ -35,25 +30,6 @@ bool TextReader::next(std::string& piece, std::size_t limit) {
     if (c == '\n') break;
   }
   return !piece.empty();
-}
-
-bool TextReader::next(char* buffer, std::size_t size) {
-  if (size == 0) return false;
-  std::size_t length = 0;
-  int c = 0;
-  while (length + 1 < size && (c = get()) != EOF) {
-    buffer[length++] = static_cast<char>(c);
-    if (c == '\n') break;
-  }
-  buffer[length] = '\0';
-  return length > 0;
-}
-
-void TextReader::restart() {
-  m_end = End::kNotYet;
-  m_error = 0;
-  m_line = 1;
-  m_since_poll = 0;
 }
 
 }  // namespace kvel::platform

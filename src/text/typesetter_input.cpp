@@ -127,28 +127,28 @@ bool Typesetter::save_inittex() {
   // Written under a private temporary name beside it and renamed over it when complete.
   platform::FileSystem& files = m_files.files;
   platform::OutputFile out(files);
-  const std::string target = m_files.exe_path(inittex::kFileName);
+  const std::string target = m_files.paths.exe_path(inittex::kFileName);
   if (!out.open(files.resolve(target))) {
     m_messages.emit_message(msg::kNoInittex, target.c_str());
-    m_files.print_reason(out.error_number());
+    m_files.console.print_reason("Reason", out.error_number());
     return false;
   }
   out.write(image.data(), image.size());
   if (!out.commit()) {
     m_messages.emit_message("%s", msg::kSaveFailed);
-    m_files.print_reason(out.error_number());
+    m_files.console.print_reason("Reason", out.error_number());
     return false;
   }
   return true;
 }
 
 bool Typesetter::load_inittex() {
-  const std::string path = m_files.exe_path(inittex::kFileName);
+  const std::string path = m_files.paths.exe_path(inittex::kFileName);
   int error = 0;
   platform::File file = m_files.files.open_read(path, error);
   if (!file.is_open()) {
     m_messages.emit_message(msg::kNoInittex, path.c_str());
-    m_files.print_reason(error);
+    m_files.console.print_reason("Reason", error);
     return false;
   }
   std::vector<std::uint8_t> bytes;
