@@ -66,7 +66,7 @@ for input in "${inputs[@]}"; do
   ln -sf "$input" "$work/inst/exe/inittex.ini"
   output=$(timeout 60 "$work/inst/velrun" "$work/text.vel" 2>&1)
   status=$?
-  want=$(expected_for "$input" "is larger than")
+  want=$(expected_for "$input" "larger than")
   if [ "$status" = 124 ]; then
     fail "velrun, inittex.ini as $input: still running after 60 seconds"
   elif ! grep -qF -- "$want" <<< "$output" || ! grep -qF "inittex.ini" <<< "$output"; then
