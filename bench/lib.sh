@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # What the benchmark scripts share, sourced by bench/*.sh (bash).
 #
 # Each run is a whole process, timed by the wall clock with its peak resident

@@ -118,7 +118,7 @@ done
 
 echo "Whole process, medians of $runs runs in rounds; ratios are velrun's median over the peer's:"
 printf '  %-12s %-4s %-10s %9s %9s %11s %7s\n' drawing fmt tool seconds "MiB peak" bytes ratio
-bench_medians | tr / ' ' | while read -r drawing f tool seconds mib count; do
+bench_medians | tr / ' ' | while read -r drawing f tool seconds mib _; do
   case $tool in velrun) file="$drawing.$f" ;; gnuplot) file="gp_$drawing.$f" ;; *) file="mpl_$drawing.$f" ;; esac
   [ "$tool" = velrun ] && base=$seconds
   ratio=$(awk -v a="$base" -v b="$seconds" 'BEGIN { if (b > 0) printf "%.2f", a / b }')
