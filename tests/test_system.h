@@ -74,6 +74,10 @@ class FaultyFileSystem : public platform::FileSystem {
   platform::FileResult copy_attributes(platform::File& file, const platform::FileInfo& info) override;
   platform::FileResult link_unique(std::string_view existing, std::string_view prefix,
                                    std::string& created) override;
+  std::vector<std::string> find_files(std::string_view where, std::size_t limit,
+                                      int& error) override;
+  std::vector<std::string> find_directories(std::string_view where, std::size_t limit,
+                                            int& error) override;
 
   int fail_opens = 0;
   int fail_creates = 0;
@@ -85,6 +89,9 @@ class FaultyFileSystem : public platform::FileSystem {
   int renames_before_failure = 0;
   int fail_links = 0;   // with link_error: a file system without hard links
   int link_error = 1;   // EPERM
+  // Directory searches fail with `error` while this is set (a directory root cannot be kept
+  // out of, as tests run as root).
+  bool searches_fail = false;
   int error = 28;  // ENOSPC
   // Every operation above counted from 1; operation number `fail_operation` (when not 0)
   // fails, whatever its kind.
