@@ -182,7 +182,7 @@ TEST_F(FileDeviceTest, IncludedPostScriptIsVerbatimAndAnEpsFileIsWrappedAsADocum
   device->device_ps_line("%%BoundingBox: 0 0 1 1\n");
   EpsPlacement placement{0, 0, 100, 50, Matrix::translation(5, 5) * Matrix::scaling(0.02, 0.02)};
   EXPECT_TRUE(device->device_embed_eps("%!PS-Adobe-3.0 EPSF-3.0\nnewpath 0 0 moveto 100 50 lineto stroke\n",
-                                       placement));
+                                       placement).placed);
   close();
   std::string eps = sys.scratch.read("inc.eps");
   EXPECT_NE(eps.find("KVbase setmatrix [1 0 0 1 2 3 ] concat\n/VELSTATE save def \n"), std::string::npos);
@@ -190,10 +190,10 @@ TEST_F(FileDeviceTest, IncludedPostScriptIsVerbatimAndAnEpsFileIsWrappedAsADocum
   std::size_t body = eps.find("newpath 0 0 moveto 100 50 lineto stroke\n");
   std::size_t end = eps.find("%%EndDocument\n");
   EXPECT_LT(eps.find("save def"), begin);
-  EXPECT_NE(eps.find("[0.02 0 0 0.02 5 5 ] concat", eps.find("KVinc save")), std::string::npos);
+  EXPECT_NE(eps.find("[0.02 0 0 0.02 5 5 ] concat", eps.find("/KVEL$inc")), std::string::npos);
   EXPECT_LT(begin, body);
   EXPECT_LT(body, end);
-  EXPECT_NE(eps.find("KVinc restore", end), std::string::npos);
+  EXPECT_NE(eps.find("/KVEL$inc get restore", end), std::string::npos);
   // The box takes in the line (from 1 1), the included picture (to 7 6) and its corners in
   // points.
   EXPECT_NE(eps.find("%%BoundingBox: 28 28 199 171"), std::string::npos) << eps.substr(0, 200);
@@ -207,7 +207,7 @@ TEST_F(FileDeviceTest, GhostscriptFindsAnEmbeddedPictureWhereItWasPlaced) {
   EpsPlacement placement{0, 0, 100, 50, Matrix::translation(5, 5) * Matrix::scaling(0.02, 0.02)};
   ASSERT_TRUE(device->device_embed_eps(
       "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 100 50\n0 0 100 50 rectfill\nshowpage\n%%EOF\n",
-      placement));
+      placement).placed);
   close();
   ASSERT_TRUE(device->written());
   std::string command = "gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=bbox '" +

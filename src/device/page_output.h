@@ -159,8 +159,9 @@ class Canvas {
   // A line of PostScript; formats that cannot take PostScript ignore it. `matrix` is the
   // page matrix the line's coordinates are in.
   virtual void postscript_line(std::string_view text, const Matrix& matrix) {}
-  // An EPS file's text placed on the page; false when the format cannot take PostScript.
-  virtual bool embed_eps(std::string_view text, const EpsPlacement& placement) { return false; }
+  // An EPS file's PostScript text placed on the page, clipped to its bounding box; not placed
+  // (with the reason) when the format cannot draw it.
+  virtual EpsOutcome embed_eps(std::string_view text, const EpsPlacement& placement) = 0;
 };
 
 // The path elements of the arc of radius 1 about the origin from angle a1 to a2 (radians;

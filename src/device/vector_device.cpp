@@ -77,8 +77,10 @@ VectorDevice::~VectorDevice() {
   if (drawing()) m_canvas->abandon();
 }
 
-// Curves are drawn as curves; rounded corners come from the core as lines and a curve.
-bool VectorDevice::device_draws(DeviceShape shape) const { return shape == DeviceShape::Curve; }
+// Curves and included pictures are drawn as they are; rounded corners come from the core as lines and a curve.
+bool VectorDevice::device_draws(DeviceShape shape) const {
+  return shape == DeviceShape::Curve || shape == DeviceShape::Picture;
+}
 
 // device_open: the page made sane (and said so), the canvas started.
 void VectorDevice::device_open(double width, double height) {
@@ -513,12 +515,13 @@ void VectorDevice::device_ps_line(std::string_view text) {
 }
 
 // device_embed_eps: the canvas places the file; its corners go into the painted box.
-bool VectorDevice::device_embed_eps(std::string_view text, const EpsPlacement& placement) {
-  if (!drawing()) return false;
+EpsOutcome VectorDevice::device_embed_eps(std::string_view text, const EpsPlacement& placement) {
+  if (!drawing()) return {};
   flush_line();
-  if (!m_canvas->embed_eps(text, placement)) return false;
-  take_in_corners(placement.to_page, placement.x1, placement.y1, placement.x2, placement.y2);
-  return true;
+  EpsOutcome outcome = m_canvas->embed_eps(text, placement);
+  if (outcome.placed)
+    take_in_corners(placement.to_page, placement.x1, placement.y1, placement.x2, placement.y2);
+  return outcome;
 }
 
 }  // namespace kvel

@@ -128,7 +128,7 @@ class VectorDevice : public Device {
 
   void device_dfont(std::string_view text) override;
   void device_ps_line(std::string_view text) override;
-  bool device_embed_eps(std::string_view text, const EpsPlacement& placement) override;
+  EpsOutcome device_embed_eps(std::string_view text, const EpsPlacement& placement) override;
 
  private:
   // Strokes the connected line collected so far; with `go_on` the line continues from its
