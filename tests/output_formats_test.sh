@@ -86,9 +86,9 @@ for f in png pdf svg eps; do
   [ "$("$probe" at "$work/true.$f.png" 400 150)" = "0 0 255" ] || fail "BLUE in .$f is $("$probe" at "$work/true.$f.png" 400 150)"
 done
 
-# An included EPS file: the PostScript formats place the picture itself (here a red
-# rectangle with a line far longer than the pieces it is copied in), scaled to 4 cm wide at
-# (2, 2); the others draw its frame, as the screen does.
+# An included EPS file (here a red rectangle with a line far longer than the pieces it is
+# copied in) is placed in every format, scaled to 4 cm wide at (2, 2); eps_files_test.sh
+# takes a table of files through the formats.
 {
   echo '%!PS-Adobe-3.0 EPSF-3.0'
   echo '%%BoundingBox: 10 10 110 60'
@@ -101,11 +101,10 @@ for f in eps ps png; do
     fail "included EPS: .$f: $(cat "$work/include.$f.log")"
   rasterise $f "$work/include.$f" "$work/include.$f.png"
 done
-for f in eps ps; do
+for f in eps ps png; do
   [ "$("$probe" at "$work/include.$f.png" 157 182)" = "255 0 0" ] || fail "the included picture in .$f: $("$probe" at "$work/include.$f.png" 157 182)"
   [ "$("$probe" at "$work/include.$f.png" 354 182)" = "0 0 255" ] || fail "drawing after the picture in .$f"
 done
-[ "$("$probe" at "$work/include.png.png" 157 182)" = "255 255 255" ] || fail "the PNG fills the picture's frame"
 share=$("$probe" diff "$work/include.eps.png" "$work/include.ps.png")
 awk -v s="$share" -v a=$agreement 'BEGIN { exit !(s <= a) }' || fail "included EPS: .eps and .ps differ ($share)"
 grep -q "^%%BoundingBox: 56 56 284 114" "$work/include.eps" || fail "included EPS box: $(grep -m1 BoundingBox "$work/include.eps")"

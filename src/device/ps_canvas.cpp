@@ -348,17 +348,20 @@ void PsCanvas::forget_settings() {
 
 // embed_eps: the file as a document of its own. Its state is saved and the counts of the
 // stacks kept (in userdict, which the file cannot pop); showpage and the like are made
-// harmless; the picture is placed and clipped to its box. The text is read through a
+// harmless; the picture is placed and clipped to its box. These are put in userdict after
+// the save, so that the restore gives an including picture (our own EPS output included in
+// another drawing) its own values back. The text is read through a
 // SubFileDecode filter that ends at a mark the text does not hold, and run under `stopped`,
 // so a file that is cut short or fails stops itself and no more: the rest of it is skipped,
 // both stacks are cleaned back to their counts, our dictionary is put back if the file took
-// it off, and the saved state is restored.
+// it off (found as it was, not by a name the file may have defined again), and the saved
+// state is restored.
 EpsOutcome PsCanvas::embed_eps(std::string_view text, const EpsPlacement& placement) {
   leave_postscript();
   std::string mark = "%KVEL-end-of-included-file";
   while (text.find(mark) != std::string_view::npos) mark += "-";
-  put("save userdict /KVEL$inc 3 -1 roll put count userdict /KVEL$ops 3 -1 roll put\n"
-      "countdictstack userdict /KVEL$dicts 3 -1 roll put\n"
+  put("currentdict save userdict /KVEL$inc 3 -1 roll put userdict /KVEL$dict 3 -1 roll put\n"
+      "count userdict /KVEL$ops 3 -1 roll put countdictstack userdict /KVEL$dicts 3 -1 roll put\n"
       "userdict begin /showpage {} def /copypage {} def /erasepage {} def /quit {} def\n"
       "/exitserver {pop} def /a4small {} def /legal {} def /letter {} def /note {} def\n");
   put("KVbase setmatrix ");
@@ -381,7 +384,8 @@ EpsOutcome PsCanvas::embed_eps(std::string_view text, const EpsPlacement& placem
   put(mark);
   put("\ncount userdict /KVEL$ops get sub dup 0 gt {{pop} repeat} {pop} ifelse\n"
       "countdictstack userdict /KVEL$dicts get sub dup 0 gt {{end} repeat} {pop} ifelse\n"
-      "currentdict KVEL ne {KVEL begin} if userdict /KVEL$inc get restore\n");
+      "userdict /KVEL$dict get dup currentdict ne {begin} {pop} ifelse\n"
+      "userdict /KVEL$inc get restore\n");
   forget_settings();
   return {true, ""};
 }

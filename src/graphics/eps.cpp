@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/console.h"
 #include "base/messages.h"
 #include "device/device.h"
 #include "graphics/graphics_state.h"
@@ -36,8 +37,11 @@ constexpr std::string_view kEpilogue = "grestore VELSTATE restore \n";
 constexpr const char* kUnableToOpen = "Unable to open input file {%s} \n";
 constexpr const char* kInvalidEps = "Invalid EPS file\n";
 constexpr const char* kTooLarge = "EPS file {%s} is larger than %d MB, not included \n";
-constexpr const char* kUnreadable = "Unable to read EPS file {%s}, Reason: %s \n";
-constexpr const char* kNotDrawn = "Unable to draw EPS file {%s}, Reason: %s \n";
+// These two give their reason on the console after "Reason: ", as a file that does not open
+// does, so that a long name cannot push it out of the message line.
+constexpr const char* kUnreadable = "Unable to read EPS file {%s} \n";
+constexpr const char* kNotDrawn = "Unable to draw EPS file {%s} \n";
+constexpr const char* kReason = "Reason: %s\n";
 
 // The header of a DOS-binary EPS: the mark, then the offset and length of the PostScript
 // section as 32-bit little-endian numbers.
@@ -137,7 +141,7 @@ std::optional<std::string> EpsInclusion::read_file(const std::string& name) {
   const int error = errno;
   m_files.close(file);
   if (failed) {
-    m_reports.messages.emit_message(kUnreadable, name.c_str(), std::strerror(error));
+    report_open_failure(m_reports, kUnreadable, name, error);
     return std::nullopt;
   }
   return bytes;
@@ -185,8 +189,10 @@ void EpsInclusion::include_eps(std::string_view name, double width, double heigh
   m_graphics.grestore();
   const EpsOutcome outcome = device.device_embed_eps(*text, placement);
   if (outcome.placed) return;
-  if (!outcome.failure.empty())
-    m_reports.messages.emit_message(kNotDrawn, file_name.c_str(), outcome.failure.c_str());
+  if (!outcome.failure.empty()) {
+    m_reports.messages.emit_message(kNotDrawn, file_name.c_str());
+    m_reports.console.printf(kReason, outcome.failure.c_str());
+  }
   m_box(corner.x, corner.y, corner.x + width, corner.y + height);
 }
 
