@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -274,6 +276,136 @@ TEST_F(FileDeviceTest, AFailedWriteLeavesNoFileAndSaysWhy) {
           << c.name << ": " << entry.path();
     sys.files.*c.fault = 0;
   }
+}
+
+}  // namespace
+}  // namespace kvel::testing
+
+namespace kvel::testing {
+namespace {
+
+// -o onto what is already there: each target is drawn on with a small picture and checked
+// afterwards. `before` makes the target, `after` looks at what became of it.
+TEST_F(FileDeviceTest, OutputTargetsAreTreatedAsACarefulToolTreatsThem) {
+  namespace fs = std::filesystem;
+  const std::string old_bytes = "old picture\n";
+  auto mode_of = [](const fs::path& p) { return fs::status(p).permissions() & fs::perms::mask; };
+  struct Case {
+    const char* name;
+    const char* file;
+    std::function<void(FileDeviceTest&)> before;
+    bool written;
+    const char* reason;  // part of the failure, when not written
+    std::function<void(FileDeviceTest&)> after;
+  };
+  const Case cases[] = {
+      {"new", "new.eps", [](FileDeviceTest&) {}, true, "",
+       [](FileDeviceTest& t) { EXPECT_EQ(t.sys.scratch.read("new.eps").rfind("%!PS", 0), 0u); }},
+      {"existing keeps its mode", "old.eps",
+       [&](FileDeviceTest& t) {
+         t.sys.scratch.write("old.eps", old_bytes);
+         fs::permissions(t.sys.scratch.file("old.eps"), fs::perms(0640));
+       },
+       true, "",
+       [&](FileDeviceTest& t) {
+         EXPECT_NE(t.sys.scratch.read("old.eps"), old_bytes);
+         EXPECT_EQ(mode_of(t.sys.scratch.file("old.eps")), fs::perms(0640));
+       }},
+      {"read-only, also for root", "ro.eps",
+       [&](FileDeviceTest& t) {
+         t.sys.scratch.write("ro.eps", old_bytes);
+         fs::permissions(t.sys.scratch.file("ro.eps"), fs::perms(0444));
+       },
+       false, "read-only file",
+       [&](FileDeviceTest& t) { EXPECT_EQ(t.sys.scratch.read("ro.eps"), old_bytes); }},
+      {"symbolic link", "link.eps",
+       [&](FileDeviceTest& t) {
+         fs::create_directory(t.sys.scratch.file("sub"));
+         t.sys.scratch.write("sub/target.eps", old_bytes);
+         fs::permissions(t.sys.scratch.file("sub/target.eps"), fs::perms(0600));
+         fs::create_symlink("sub/target.eps", t.sys.scratch.file("link.eps"));
+       },
+       true, "",
+       [&](FileDeviceTest& t) {
+         EXPECT_TRUE(fs::is_symlink(t.sys.scratch.file("link.eps")));
+         EXPECT_EQ(t.sys.scratch.read("sub/target.eps").rfind("%!PS", 0), 0u);
+         EXPECT_EQ(mode_of(t.sys.scratch.file("sub/target.eps")), fs::perms(0600));
+       }},
+      {"dangling symbolic link", "dangling.eps",
+       [&](FileDeviceTest& t) { fs::create_symlink("made.eps", t.sys.scratch.file("dangling.eps")); },
+       true, "",
+       [&](FileDeviceTest& t) {
+         EXPECT_TRUE(fs::is_symlink(t.sys.scratch.file("dangling.eps")));
+         EXPECT_EQ(t.sys.scratch.read("made.eps").rfind("%!PS", 0), 0u);
+       }},
+      {"hard link", "hard.eps",
+       [&](FileDeviceTest& t) {
+         t.sys.scratch.write("hard.eps", old_bytes);
+         fs::create_hard_link(t.sys.scratch.file("hard.eps"), t.sys.scratch.file("other.eps"));
+       },
+       true, "",
+       [&](FileDeviceTest& t) {
+         EXPECT_EQ(fs::hard_link_count(t.sys.scratch.file("hard.eps")), 2u);
+         EXPECT_EQ(t.sys.scratch.read("other.eps"), t.sys.scratch.read("hard.eps"));
+         EXPECT_EQ(t.sys.scratch.read("other.eps").rfind("%!PS", 0), 0u);
+       }},
+      {"directory", "dir.eps",
+       [&](FileDeviceTest& t) { fs::create_directory(t.sys.scratch.file("dir.eps")); }, false,
+       "Is a directory",
+       [&](FileDeviceTest& t) { EXPECT_TRUE(fs::is_directory(t.sys.scratch.file("dir.eps"))); }},
+      {"full disk", "full.eps",
+       [&](FileDeviceTest& t) {
+         t.sys.scratch.write("full.eps", old_bytes);
+         t.sys.files.fail_writes = 1;
+       },
+       false, "No space left on device",
+       [&](FileDeviceTest& t) { EXPECT_EQ(t.sys.scratch.read("full.eps"), old_bytes); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.before(*this);
+    open(c.file);
+    g.move_to(1, 1);
+    g.line_to(5, 5);
+    close();
+    sys.files.fail_writes = 0;
+    EXPECT_EQ(device->written(), c.written) << device->failure();
+    if (!c.written) EXPECT_NE(device->failure().find(c.reason), std::string::npos) << device->failure();
+    c.after(*this);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(sys.scratch.path()))
+      EXPECT_EQ(entry.path().filename().string().find(".kvel-"), std::string::npos) << entry.path();
+  }
+}
+
+// A hard-linked file whose writing in place fails keeps the finished picture under its
+// temporary name and says where.
+TEST_F(FileDeviceTest, AHardLinkedFileThatCannotBeWrittenInPlaceKeepsThePicture) {
+  namespace fs = std::filesystem;
+  sys.scratch.write("hard.eps", "old\n");
+  fs::create_hard_link(sys.scratch.file("hard.eps"), sys.scratch.file("other.eps"));
+  auto draw = [&] {
+    open("hard.eps");
+    g.move_to(1, 1);
+    g.line_to(5, 5);
+    close();
+  };
+  sys.files.operations = 0;
+  draw();
+  ASSERT_TRUE(device->written());
+  // The in-place copy ends with its flush and two closes; the second drawing's flush fails.
+  const int total = sys.files.operations;
+  sys.files.operations = 0;
+  sys.files.fail_operation = total - 2;
+  draw();
+  EXPECT_FALSE(device->written());
+  const std::string failure = device->failure();
+  const std::size_t kept = failure.find("; the picture is kept in ");
+  ASSERT_NE(kept, std::string::npos) << failure;
+  const std::string temporary = failure.substr(kept + 25);
+  EXPECT_EQ(std::string(temporary, 0, sys.scratch.file("hard.eps.kvel-").size()),
+            sys.scratch.file("hard.eps.kvel-"));
+  ASSERT_TRUE(fs::exists(temporary));
+  EXPECT_EQ(std::ifstream(temporary).get(), '%');
 }
 
 }  // namespace

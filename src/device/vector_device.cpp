@@ -21,6 +21,7 @@ constexpr const char* kPageAdjusted =
 constexpr const char* kCannotWrite = "Unable to write output file, Reason: %s \n";
 constexpr const char* kTooManyClips = "Too many nested begin clip's (more than %d) \n";
 constexpr const char* kClipNotOpen = "End clip without begin clip \n";
+constexpr const char* kStoppedRun = "the run was stopped";
 
 std::string format_message(const char* format, double a, double b, double c, double d) {
   char text[256];
@@ -91,6 +92,7 @@ void VectorDevice::device_open(double width, double height) {
   m_opened = true;
   m_closed = false;
   m_written = false;
+  m_was_stopped = false;
   m_failure.clear();
   m_painted = PageBox{};
   if (!m_canvas->begin(m_page)) {
@@ -104,11 +106,15 @@ void VectorDevice::device_open(double width, double height) {
   if (!notice.empty()) m_reports->report(notice);
 }
 
-// device_close: the last line stroked, the file finished.
+// device_close: the last line stroked, the file finished; a stopped run leaves no file.
 void VectorDevice::device_close() {
   if (!drawing()) return;
   flush_line();
   m_closed = true;
+  if (m_failure.empty() && m_stopped && m_stopped()) {
+    m_was_stopped = true;
+    m_failure = kStoppedRun;
+  }
   if (!m_failure.empty()) {
     m_canvas->abandon();
     return;

@@ -11,7 +11,8 @@
 // the extension; `--dpi N` is the PNG's resolution.
 //
 // Exit status: 0 when no message was reported, 1 when some were (or the file was too long to be
-// loaded whole), 2 when it cannot start (or the PNG or output file cannot be written).
+// loaded whole, or the run was stopped with the abort key, which leaves no output file), 2
+// when it cannot start (or the PNG or output file cannot be written).
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -255,6 +256,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, texts::kCannotStart, why.c_str());
       return 2;
     }
+    // A run stopped by the abort key (Ctrl-C, Esc) writes no file.
+    output->set_stopped_check([&context] { return context.abort.abort_requested() != 0; });
     context.device = output.get();
   }
 
@@ -274,6 +277,7 @@ int main(int argc, char** argv) {
       context.graphics.close_page();
     }
     context.device = &context.screen_device;
+    if (output->stopped()) return 1;
     if (!output->written()) {
       std::fprintf(stderr, texts::kCannotWrite, options.output.c_str(),
                    output->failure().c_str());
