@@ -15,6 +15,10 @@ namespace kvel {
 
 namespace {
 
+// Points of a PNG line closer than this fraction of a pixel to the line they extend are
+// passed over.
+constexpr double kMergeFraction = 0.1;
+
 constexpr const char* kResolutionLowered =
     "Picture of {%d x %d} pixels is too large, drawn at %d dpi \n";
 
@@ -115,6 +119,7 @@ bool CairoCanvas::begin(const OutputPage& page) {
         m_notice = text;
       }
       scale = dpi / page_units::kCmPerInch;
+      m_pixels_per_cm = scale;
       m_png_width = std::max(1, static_cast<int>(std::ceil(page.width * scale - 1e-6)));
       m_png_height = std::max(1, static_cast<int>(std::ceil(page.height * scale - 1e-6)));
       m_surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, m_png_width, m_png_height);
@@ -267,6 +272,13 @@ EpsOutcome CairoCanvas::embed_eps(std::string_view text, const EpsPlacement& pla
   poppler_page_render_for_printing(shown.page, m_cairo);
   cairo_restore(m_cairo);
   return {true, ""};
+}
+
+// line_grain: PNG strokes short pieces and passes over points within a tenth of a pixel of
+// the line they extend; PDF and SVG keep long pieces and every point.
+LineGrain CairoCanvas::line_grain() const {
+  if (m_format != OutputFormat::Png || m_pixels_per_cm <= 0) return LineGrain{};
+  return LineGrain{LineGrain::kRasterPiece, kMergeFraction / m_pixels_per_cm};
 }
 
 }  // namespace kvel

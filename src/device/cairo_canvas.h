@@ -42,6 +42,7 @@ class CairoCanvas : public Canvas {
   void save_clip() override;
   void restore_clip() override;
   EpsOutcome embed_eps(std::string_view text, const EpsPlacement& placement) override;
+  LineGrain line_grain() const override;
 
   // The pixel size of the PNG picture (after begin).
   int png_width() const { return m_png_width; }
@@ -69,6 +70,7 @@ class CairoCanvas : public Canvas {
   int m_png_height = 0;
   int m_saved = 0;
   std::map<std::string, std::shared_ptr<Picture>, std::less<>> m_pictures;
+  double m_pixels_per_cm = 0;  // PNG only, after begin
 };
 
 }  // namespace kvel

@@ -132,6 +132,19 @@ struct PageBox {
   void add(double x, double y, double margin);
 };
 
+// How a format takes long connected lines. A vector format keeps its pieces long (each piece
+// is one path in the file); a raster one strokes short pieces, which its rasteriser handles in
+// time proportional to their length, and the points of a line that stay within `merge` cm of
+// the straight piece they extend are passed over (a fraction of a pixel, so the picture is
+// the same but for anti-aliased edges).
+struct LineGrain {
+  static constexpr std::size_t kVectorPiece = 2000;
+  static constexpr std::size_t kRasterPiece = 16;
+  static constexpr double kVectorMerge = 0.00025;  // 2.5 um: a quarter of a 2400 dpi printer's dot
+  std::size_t piece = kVectorPiece;  // points stroked at once
+  double merge = kVectorMerge;       // cm; 0 keeps every point
+};
+
 // An output format. The vector device calls these with sane values only: finite numbers, a
 // path that is not empty, paints that are visible.
 class Canvas {
@@ -160,8 +173,13 @@ class Canvas {
   // page matrix the line's coordinates are in.
   virtual void postscript_line(std::string_view text, const Matrix& matrix) {}
   // An EPS file's PostScript text placed on the page, clipped to its bounding box; not placed
-  // (with the reason) when the format cannot draw it.
-  virtual EpsOutcome embed_eps(std::string_view text, const EpsPlacement& placement) = 0;
+  // (with the reason) when the format could not draw it, not placed without a reason when it
+  // draws no pictures at all.
+  virtual EpsOutcome embed_eps(std::string_view text, const EpsPlacement& placement) {
+    return {};
+  }
+  // How connected lines are best handed to this format (asked after begin).
+  virtual LineGrain line_grain() const { return LineGrain{}; }
 };
 
 // The path elements of the arc of radius 1 about the origin from angle a1 to a2 (radians;

@@ -11,6 +11,7 @@
 #include "base/messages.h"
 #include "device/device.h"
 #include "graphics/graphics_state.h"
+#include "graphics/paths.h"
 
 namespace kvel {
 
@@ -119,8 +120,8 @@ EpsBoundingBox find_bounding_box(const std::function<bool(std::string& line)>& n
 }
 
 EpsInclusion::EpsInclusion(GraphicsState& graphics, platform::FileSystem& files,
-                           const FileReport& reports, BoxOutline box)
-    : m_graphics(graphics), m_files(files), m_reports(reports), m_box(std::move(box)) {}
+                           const FileReport& reports)
+    : m_graphics(graphics), m_files(files), m_reports(reports) {}
 
 std::optional<std::string> EpsInclusion::read_file(const std::string& name) {
   platform::File file = open_or_report(m_files, m_reports, name, kUnableToOpen);
@@ -155,7 +156,7 @@ void EpsInclusion::include_eps(std::string_view name, double width, double heigh
   Device& device = m_graphics.device();
   const bool pictures = device.device_draws(DeviceShape::Picture);
   if (!pictures && m_graphics.device_name().find(kPostScriptMark) == std::string::npos) {
-    m_box(corner.x, corner.y, corner.x + width, corner.y + height);
+    box(m_graphics, corner.x, corner.y, corner.x + width, corner.y + height);
     return;
   }
   const std::string file_name(name);
@@ -193,7 +194,7 @@ void EpsInclusion::include_eps(std::string_view name, double width, double heigh
     m_reports.messages.emit_message(kNotDrawn, file_name.c_str());
     m_reports.console.printf(kReason, outcome.failure.c_str());
   }
-  m_box(corner.x, corner.y, corner.x + width, corner.y + height);
+  box(m_graphics, corner.x, corner.y, corner.x + width, corner.y + height);
 }
 
 void EpsInclusion::send_lines(std::string_view text, const EpsBoundingBox& bounds,

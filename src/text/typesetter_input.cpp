@@ -124,13 +124,13 @@ bool Typesetter::save_inittex() {
   for (const std::string& name : skipped) m_messages.emit_message(msg::kNotSaved, name.c_str());
 
   platform::FileSystem& files = m_files.files;
-  const std::string temp = m_files.exe_path(inittex::kTempName);
-  const std::string target = m_files.exe_path(inittex::kFileName);
+  const std::string temp = m_files.paths.exe_path(inittex::kTempName);
+  const std::string target = m_files.paths.exe_path(inittex::kFileName);
   int error = 0;
   platform::File file = files.create_write(temp, error);
   if (!file.is_open()) {
     m_messages.emit_message("%s", msg::kNoInittex);
-    m_files.print_reason(error);
+    m_files.console.print_reason("Reason", error);
     return false;
   }
   bool ok = files.write(file, image.data(), image.size());
@@ -153,18 +153,18 @@ bool Typesetter::save_inittex() {
   if (!ok) {
     files.remove(temp);
     m_messages.emit_message("%s", msg::kSaveFailed);
-    m_files.print_reason(error);
+    m_files.console.print_reason("Reason", error);
   }
   return ok;
 }
 
 bool Typesetter::load_inittex() {
-  const std::string path = m_files.exe_path(inittex::kFileName);
+  const std::string path = m_files.paths.exe_path(inittex::kFileName);
   int error = 0;
   platform::File file = m_files.files.open_read(path, error);
   if (!file.is_open()) {
     m_messages.emit_message("%s", msg::kNoInittex);
-    m_files.print_reason(error);
+    m_files.console.print_reason("Reason", error);
     return false;
   }
   std::vector<std::uint8_t> bytes;
