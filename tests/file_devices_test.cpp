@@ -633,3 +633,51 @@ TEST_F(FileDeviceTest, AHardLinkedFileThatCannotBeWrittenInPlaceKeepsThePicture)
 
 }  // namespace
 }  // namespace kvel::testing
+
+namespace kvel::testing {
+namespace {
+
+// The bytes of a kind-2 value: width, falling and rising spacing in hundredths of a cm.
+TEST(HatchPatterns, TheBytesGiveWidthAndSpacingsAndOtherKindsGiveNone) {
+  struct Case {
+    std::uint32_t value;
+    std::optional<Hatch> hatch;
+  } cases[] = {
+      {0x02000020, Hatch{Hatch::kThinnestWidth, 0.32, 0}},   // SHADE: rising lines
+      {0x02002000, Hatch{Hatch::kThinnestWidth, 0, 0.32}},   // RSHADE: falling lines
+      {0x02104040, Hatch{0.16, 0.64, 0.64}},                 // GRID4: crossed, wide
+      {0x02100000, std::nullopt},                            // no lines
+      {0x01000020, std::nullopt},
+      {0xFF000000, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    std::optional<Hatch> got = hatch_of(c.value);
+    ASSERT_EQ(got.has_value(), c.hatch.has_value()) << std::hex << c.value;
+    if (!got) continue;
+    EXPECT_NEAR(got->width, c.hatch->width, 1e-12);
+    EXPECT_NEAR(got->rising, c.hatch->rising, 1e-12);
+    EXPECT_NEAR(got->falling, c.hatch->falling, 1e-12);
+  }
+  // Strokes in a pattern stay the solid pattern grey.
+  EXPECT_EQ(paint_of(0x02000020).rgb, (Rgb{kPatternGrey, kPatternGrey, kPatternGrey}));
+}
+
+// Lines lie on one grid from the page's origin, `spacing` apart, and a box too large for
+// kMaxHatchLines gets fewer, wider spaced ones.
+TEST(HatchPatterns, LinesLieOnOneGridAndAreBounded) {
+  const Hatch shade{0.02, 0.5, 0};
+  auto lines = hatch_lines(shade, 1, 1, 3, 2);
+  ASSERT_FALSE(lines.empty());
+  for (const auto& l : lines) {
+    EXPECT_NEAR(l[3] - l[1], l[2] - l[0], 1e-9);  // rising at 45 degrees
+    const double c = (l[1] - l[0]) / (0.5 * std::sqrt(2.0));
+    EXPECT_NEAR(c, std::round(c), 1e-9);  // on the page's grid
+  }
+  const auto many = hatch_lines(Hatch{0.02, 0.01, 0.01}, 0, 0, 500, 500);
+  EXPECT_LE(many.size(), kMaxHatchLines);
+  EXPECT_GT(many.size(), kMaxHatchLines / 2);
+  EXPECT_TRUE(hatch_lines(shade, 3, 1, 1, 2).empty());
+}
+
+}  // namespace
+}  // namespace kvel::testing

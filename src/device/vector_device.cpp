@@ -323,7 +323,16 @@ void VectorDevice::paint_fill(const PathBuilder& path, std::uint32_t value) {
   if (!drawing() || path.empty()) return;
   Paint paint = paint_of(value);
   if (!paint.visible) return;
-  m_canvas->fill(path, FillRule::NonZero, paint.rgb);
+  if (paint.hatch) {
+    // The hatching covers the path's box as far as it lies on the page.
+    PageBox box;
+    for (const PathElement& e : path.elements())
+      for (int i = 0; i < (e.op == PathOp::Curve ? 6 : e.op == PathOp::Close ? 0 : 2); i += 2)
+        box.add(std::clamp(e.v[i], 0.0, m_page.width), std::clamp(e.v[i + 1], 0.0, m_page.height), 0);
+    if (!box.empty()) m_canvas->fill_hatched(path, FillRule::NonZero, *paint.hatch, box);
+  } else {
+    m_canvas->fill(path, FillRule::NonZero, paint.rgb);
+  }
   take_in(path, 0);
 }
 
