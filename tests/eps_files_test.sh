@@ -7,7 +7,7 @@
 # its message and exit status 1; and whatever the file holds, the PostScript outputs stay
 # readable by ghostscript and the drawing after the picture is there.
 set -uo pipefail
-velrun="$1"
+velrun="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
 probe="$2"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -158,6 +158,28 @@ for f in pdf eps; do
   [ $? = 1 ] && grep -q "Unable to open input file {gone.eps}" "$work/gone.log" ||
     fail "missing file in .$f: $(cat "$work/gone.log")"
 done
+
+# The examples: a hatched bar chart and a drawing that includes the EPS make_figure.sh makes,
+# as PDF and PNG, which agree; the figure shows (it adds ink to the drawing without it).
+examples="$(cd "$(dirname "$0")/../examples/graphs" && pwd)"
+mkdir -p "$work/ex"
+cp "$examples/with_figure.vel" "$examples/hatched_bars.vel" "$examples/sales.dat" "$work/ex/"
+sh "$examples/make_figure.sh" "$work/ex/figure.eps" || fail "make_figure.sh"
+grep -v '^postscript' "$work/ex/with_figure.vel" > "$work/ex/without_figure.vel"
+for name in with_figure hatched_bars without_figure; do
+  for f in pdf png; do
+    (cd "$work/ex" && "$velrun" -o "$name.$f" --dpi $dpi "$name.vel" > "$name.$f.log" 2>&1) ||
+      fail "example $name.$f: $(cat "$work/ex/$name.$f.log")"
+  done
+  pdftoppm -r $dpi -png -singlefile "$work/ex/$name.pdf" "$work/ex/$name.pdf" || fail "example $name.pdf"
+  share=$("$probe" diff "$work/ex/$name.png" "$work/ex/$name.pdf.png")
+  awk -v s="$share" -v a=$agreement 'BEGIN { exit !(s ~ /^[0-9.]+$/ && s <= a) }' ||
+    fail "example $name: the PDF differs from the PNG in $share of its pixels"
+done
+with=$("$probe" ink "$work/ex/with_figure.png")
+without=$("$probe" ink "$work/ex/without_figure.png")
+awk -v a="$with" -v b="$without" 'BEGIN { exit !(a > b + 0.01) }' ||
+  fail "the example's figure does not show (ink $with, without it $without)"
 
 if [ $failures -gt 0 ]; then
   echo "$failures failures"
