@@ -47,6 +47,8 @@ eps_text "10 10 110 60" "$red %KVEL-end-of-included-file" > "$work/marker.eps"
 eps_text "110 60 10 10" "$red" > "$work/inverted.eps"
 eps_text "0 0 1e9 1e9" "$red" > "$work/huge.eps"
 printf '%%!PS-Adobe-3.0 EPSF-3.0\n%s\n' "$red" > "$work/nobox.eps"
+printf '%%!PS-Adobe-3.0 EPSF-3.0\n%%%%BoundingBox: (atend)\n%%%%EndComments\n%s\n%%%%Trailer\n%%%%BoundingBox: 10 10 110 60\n%%%%EOF\n' \
+  "$red" > "$work/atend.eps"
 # A DOS-binary EPS: the 30-byte header (mark, PostScript offset and length, a TIFF preview's
 # offset and length, checksum), the PostScript section, then the preview's bytes.
 ps=$(eps_text "10 10 110 60" "$red showpage")
@@ -65,6 +67,7 @@ le32() { printf "\\x$(printf %02x $(($1 & 255)))\\x$(printf %02x $((($1 >> 8) & 
 # say why), producer (a real picture: it shows and the formats agree).
 cases=(
   "plain|plain.eps|picture"
+  "bounding box at the end|atend.eps|picture"
   "CR line ends|cr.eps|picture"
   "CR LF line ends|crlf.eps|picture"
   "DOS binary with a preview|dos.eps|picture"

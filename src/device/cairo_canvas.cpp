@@ -225,13 +225,16 @@ void CairoCanvas::restore_clip() {
   --m_saved;
 }
 
-// picture: converted on first use; a failure is kept too, so it is not tried again.
-const CairoCanvas::Picture& CairoCanvas::picture(std::string_view text) {
+// picture: converted on first use (a file's text comes with the same box each time); a
+// failure is kept too, so it is not tried again.
+const CairoCanvas::Picture& CairoCanvas::picture(std::string_view text,
+                                                 const EpsPlacement& placement) {
   auto known = m_pictures.find(text);
   if (known != m_pictures.end()) return *known->second;
   auto made = std::make_shared<Picture>();
   std::string why;
-  std::optional<std::string> pdf = platform::convert_eps_to_pdf(text, why);
+  std::optional<std::string> pdf = platform::convert_eps_to_pdf(
+      text, placement.x1, placement.y1, placement.x2, placement.y2, why);
   if (!pdf) {
     made->failure = why;
   } else {
@@ -252,7 +255,7 @@ const CairoCanvas::Picture& CairoCanvas::picture(std::string_view text) {
 // file's units, then by the placement onto the page; clipped to the box.
 EpsOutcome CairoCanvas::embed_eps(std::string_view text, const EpsPlacement& placement) {
   if (!m_cairo) return {false, error()};
-  const Picture& shown = picture(text);
+  const Picture& shown = picture(text, placement);
   if (!shown.page) return {false, shown.failure};
   double page_width = 0, page_height = 0;
   poppler_page_get_size(shown.page, &page_width, &page_height);

@@ -56,7 +56,7 @@ class CairoCanvas : public Canvas {
   void release();
   // A picture converted (or the reason it could not be), by its text.
   struct Picture;
-  const Picture& picture(std::string_view text);
+  const Picture& picture(std::string_view text, const EpsPlacement& placement);
 
   platform::OutputFile m_file;
   std::string m_path;

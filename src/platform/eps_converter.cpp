@@ -74,7 +74,8 @@ std::string last_line(int fd) {
 
 }  // namespace
 
-std::optional<std::string> convert_eps_to_pdf(std::string_view postscript, std::string& why,
+std::optional<std::string> convert_eps_to_pdf(std::string_view postscript, double x1, double y1,
+                                              double x2, double y2, std::string& why,
                                               const EpsConversionLimits& limits) {
   TemporaryFile input(".eps"), output(".pdf"), said(".txt");
   for (const TemporaryFile* file : {&input, &output, &said})
@@ -82,19 +83,27 @@ std::optional<std::string> convert_eps_to_pdf(std::string_view postscript, std::
       why = formatted(kNoTemporary, std::strerror(errno));
       return std::nullopt;
     }
-  std::size_t written = 0;
-  while (written < postscript.size()) {
-    ssize_t n = ::write(input.fd, postscript.data() + written, postscript.size() - written);
-    if (n <= 0) {
-      if (n < 0 && errno == EINTR) continue;
-      why = formatted(kNoTemporary, std::strerror(errno));
-      return std::nullopt;
+  char setup[320];
+  std::snprintf(setup, sizeof setup,
+                "%%!PS\n<< /PageSize [%.6f %.6f] >> setpagedevice %.6f %.6f translate\n"
+                "userdict /KVEL$showpage /showpage load put userdict /showpage {} put\n",
+                x2 - x1, y2 - y1, -x1, -y1);
+  const std::string_view finish = "\nuserdict /KVEL$showpage get exec\n";
+  for (std::string_view part : {std::string_view(setup), postscript, finish}) {
+    std::size_t written = 0;
+    while (written < part.size()) {
+      ssize_t n = ::write(input.fd, part.data() + written, part.size() - written);
+      if (n <= 0) {
+        if (n < 0 && errno == EINTR) continue;
+        why = formatted(kNoTemporary, std::strerror(errno));
+        return std::nullopt;
+      }
+      written += static_cast<std::size_t>(n);
     }
-    written += static_cast<std::size_t>(n);
   }
   const std::string output_option = "-sOutputFile=" + output.path;
   std::vector<std::string> arguments = {std::string(kGhostscriptProgram), "-q", "-dSAFER",
-                                        "-dBATCH", "-dNOPAUSE", "-dEPSCrop",
+                                        "-dBATCH", "-dNOPAUSE",
                                         "-sDEVICE=pdfwrite", output_option, "-f", input.path};
   std::vector<char*> argv;
   for (std::string& a : arguments) argv.push_back(a.data());
