@@ -28,8 +28,10 @@ class FileDeviceReports : public DeviceReports {
 }  // namespace
 
 std::unique_ptr<VectorDevice> make_output_device(Context& context, const std::string& path,
-                                                 const OutputOptions& options, std::string& why) {
-  std::optional<OutputFormatInfo> format = format_for_file(path);
+                                                 const OutputOptions& options, std::string& why,
+                                                 std::string_view format_of) {
+  std::optional<OutputFormatInfo> format =
+      format_for_file(format_of.empty() ? std::string_view(path) : format_of);
   if (!format) {
     why = "unknown output file extension (use .pdf, .svg, .eps, .ps or .png): " + path;
     return nullptr;
