@@ -561,6 +561,13 @@ TEST_F(FileDeviceTest, OutputTargetsAreTreatedAsACarefulToolTreatsThem) {
          EXPECT_TRUE(fs::is_symlink(t.sys.scratch.file("dangling.eps")));
          EXPECT_EQ(t.sys.scratch.read("made.eps").rfind("%!PS", 0), 0u);
        }},
+      {"symbolic links in a loop", "loop.eps",
+       [&](FileDeviceTest& t) {
+         fs::create_symlink("loop2.eps", t.sys.scratch.file("loop.eps"));
+         fs::create_symlink("loop.eps", t.sys.scratch.file("loop2.eps"));
+       },
+       false, "Too many levels of symbolic links",
+       [&](FileDeviceTest& t) { EXPECT_TRUE(fs::is_symlink(t.sys.scratch.file("loop.eps"))); }},
       {"hard link", "hard.eps",
        [&](FileDeviceTest& t) {
          t.sys.scratch.write("hard.eps", old_bytes);

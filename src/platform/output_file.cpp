@@ -19,6 +19,12 @@ bool OutputFile::open(std::string_view final_name) {
   m_offset = 0;
   m_error.clear();
   m_target = m_files.link_target(m_final);
+  // Still a link after the hops link_target follows: a loop, which is not replaced by a file.
+  struct stat link {};
+  if (::lstat(m_target.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    m_error = std::strerror(ELOOP);
+    return false;
+  }
   m_existing = m_files.file_info(m_target);
   if (m_existing.exists && !m_existing.regular) {
     struct stat st {};
