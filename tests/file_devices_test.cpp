@@ -418,7 +418,7 @@ TEST_F(FileDeviceTest, IncludedPostScriptIsVerbatimAndAnEpsFileIsWrappedAsADocum
   EXPECT_NE(eps.find("[0.02 0 0 0.02 5 5 ] concat", eps.find("/KVEL$inc")), std::string::npos);
   EXPECT_LT(begin, body);
   EXPECT_LT(body, end);
-  EXPECT_NE(eps.find("/KVEL$inc get restore", end), std::string::npos);
+  EXPECT_NE(eps.find("userdict /KVEL$end get exec", end), std::string::npos);
   // The box takes in the line (from 1 1), the included picture (to 7 6) and its corners in
   // points.
   EXPECT_NE(eps.find("%%BoundingBox: 28 28 199 171"), std::string::npos) << eps.substr(0, 200);

@@ -23,6 +23,12 @@ constexpr std::string_view kProlog =
     "/j /setlinejoin load def /d /setdash load def\n"
     "/KVm matrix def /M {KVm currentmatrix pop} bind def /R {KVm setmatrix} bind def\n"
     "end\n"
+    // The end of an included EPS picture (embed_eps), bound here so that operators the picture
+    // defines again cannot change it.
+    "userdict /KVEL$end {count userdict /KVEL$ops get sub dup 0 gt {{pop} repeat} {pop} ifelse\n"
+    " countdictstack userdict /KVEL$dicts get sub dup 0 gt {{end} repeat} {pop} ifelse\n"
+    " userdict /KVEL$dict get dup currentdict ne {begin} {pop} ifelse\n"
+    " userdict /KVEL$inc get restore} bind put\n"
     "%%EndProlog\n";
 
 // Appends `value` with at most `decimals` decimals, trailing zeros dropped.
@@ -355,7 +361,7 @@ void PsCanvas::forget_settings() {
 // so a file that is cut short or fails stops itself and no more: the rest of it is skipped,
 // both stacks are cleaned back to their counts, our dictionary is put back if the file took
 // it off (found as it was, not by a name the file may have defined again), and the saved
-// state is restored.
+// state is restored, by the procedure KVEL$end of the prolog.
 EpsOutcome PsCanvas::embed_eps(std::string_view text, const EpsPlacement& placement) {
   leave_postscript();
   std::string mark = "%KVEL-end-of-included-file";
@@ -382,10 +388,7 @@ EpsOutcome PsCanvas::embed_eps(std::string_view text, const EpsPlacement& placem
   if (text.empty() || (text.back() != '\n' && text.back() != '\r')) put("\n");
   put("%%EndDocument\n");
   put(mark);
-  put("\ncount userdict /KVEL$ops get sub dup 0 gt {{pop} repeat} {pop} ifelse\n"
-      "countdictstack userdict /KVEL$dicts get sub dup 0 gt {{end} repeat} {pop} ifelse\n"
-      "userdict /KVEL$dict get dup currentdict ne {begin} {pop} ifelse\n"
-      "userdict /KVEL$inc get restore\n");
+  put("\nuserdict /KVEL$end get exec\n");
   forget_settings();
   return {true, ""};
 }
