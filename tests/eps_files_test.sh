@@ -148,6 +148,20 @@ rasterise pdf "$work/twice.pdf" "$work/twice.png"
 [ "$("$probe" at "$work/twice.png" 354 103)" = "255 0 0" ] || fail "twice: the second picture"
 pdfimages -list "$work/twice.pdf" 2>/dev/null | awk 'NR > 2' | grep -q . && fail "twice: the PDF holds an image"
 
+# Under a rotation and a scale the picture turns and grows with the drawing, alike in every
+# format.
+printf 'size 12.7 7.62\namove 4 1\nbegin rotate 30\nbegin scale 1.5 1.5\npostscript "%s" 4 2\nend scale\nend rotate\n' \
+  "$work/eps2write.eps" > "$work/turned.vel"
+for f in png pdf svg eps; do
+  "$velrun" -o "$work/turned.$f" --dpi $dpi "$work/turned.vel" > /dev/null 2>&1 || fail "turned: .$f"
+  rasterise $f "$work/turned.$f" "$work/turned.$f.png"
+done
+for f in pdf svg eps; do
+  share=$("$probe" diff "$work/turned.png.png" "$work/turned.$f.png")
+  awk -v s="$share" -v a=$agreement 'BEGIN { exit !(s ~ /^[0-9.]+$/ && s <= a) }' ||
+    fail "turned: .$f differs from the PNG in $share of its pixels"
+done
+
 # Without ghostscript the other formats draw the frame, name the file and its reason, exit 1.
 mkdir -p "$work/nothing"
 PATH="$work/nothing" "$velrun" -o "$work/nogs.pdf" "$work/out_plain.vel" > "$work/nogs.log" 2>&1

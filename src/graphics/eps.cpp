@@ -178,16 +178,13 @@ void EpsInclusion::include_eps(std::string_view name, double width, double heigh
     send_lines(*text, bounds, width);
     return;
   }
-  // The scale is about the current point, which the move puts on the picture's corner.
-  m_graphics.gsave();
-  m_graphics.translate(corner.x, corner.y);
-  m_graphics.move_to(0, 0);
+  // The picture's units go to user space (its corner on the current point, scaled to the
+  // width), then through the current matrix to the page; the core's state is not touched.
   const double s = width / (bounds.x2 - bounds.x1);
-  m_graphics.scale(s, s);
-  m_graphics.translate(-bounds.x1, -bounds.y1);
   const EpsPlacement placement{bounds.x1, bounds.y1, bounds.x2, bounds.y2,
-                               m_graphics.get_matrix()};
-  m_graphics.grestore();
+                               m_graphics.get_matrix() * Matrix::translation(corner.x, corner.y) *
+                                   Matrix::scaling(s, s) *
+                                   Matrix::translation(-bounds.x1, -bounds.y1)};
   const EpsOutcome outcome = device.device_embed_eps(*text, placement);
   if (outcome.placed) return;
   if (!outcome.failure.empty()) {
