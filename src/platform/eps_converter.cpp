@@ -126,6 +126,8 @@ std::optional<std::string> convert_eps_to_pdf(std::string_view postscript, doubl
     struct rlimit cpu {};
     cpu.rlim_cur = cpu.rlim_max = static_cast<rlim_t>(limits.seconds);
     ::setrlimit(RLIMIT_CPU, &cpu);
+    // Options from the environment would come before ours (and could take -dSAFER back).
+    ::unsetenv("GS_OPTIONS");
     ::execvp(argv[0], argv.data());
     ::_exit(kNotStarted);
   }
