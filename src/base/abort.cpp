@@ -149,7 +149,7 @@ AbortControl::~AbortControl() {
 }
 
 void AbortControl::dying_notice() {
-  if (m_hooks.device_dying_notice) m_hooks.device_dying_notice();
+  if (m_port) m_port->device_dying_notice();
 }
 
 void AbortControl::print(std::string_view text) { m_services.console.print(text); }
@@ -199,7 +199,7 @@ void AbortControl::install_signal_handlers() {
 }
 
 void AbortControl::end_at_once() {
-  if (m_hooks.release_terminal) m_hooks.release_terminal();
+  if (m_port) m_port->release_terminal();
   ::_exit(1);
 }
 
@@ -215,7 +215,7 @@ void AbortControl::fatal_abort(std::string_view message) {
     ~AbortUnderWay() { g_aborting = 0; }
   } under_way;
   // The reserve goes back to the heap, for what restoring the terminal needs.
-  if (m_hooks.release_reserve) m_hooks.release_reserve();
+  if (m_port) m_port->release_reserve();
   dying_notice();
   m_services.system.delay_ms(1000);
   m_services.status.set_aborting();
@@ -245,7 +245,7 @@ void AbortControl::fatal_abort(std::string_view message) {
                   [&](const char* word) { return message.find(word) != std::string_view::npos; }))
     for (const char* line : texts::kShortOfMemory) print(line);
   m_services.screen.present();
-  if (m_hooks.release_terminal && m_hooks.release_terminal()) {
+  if (m_port && m_port->release_terminal()) {
     // the terminal has printed what the screen shows
     platform::write_all(STDOUT_FILENO, "\n");
   } else {

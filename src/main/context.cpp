@@ -8,6 +8,26 @@
 
 namespace kvel {
 
+// A fatal abort's steps above the base layer: the current device's dying notice, the terminal
+// handed back (when the program has one) and the allocator's reserve given back.
+class FatalAbortSteps final : public AbortPort {
+ public:
+  FatalAbortSteps(DeviceChoice& device, Memory& memory, TerminalHandover* const& terminal)
+      : m_device(device), m_memory(memory), m_terminal(terminal) {}
+  void device_dying_notice() override { m_device->device_dying_notice(); }
+  bool release_terminal() override {
+    if (!m_terminal) return false;
+    m_terminal->release();  // prints what the screen shows
+    return true;
+  }
+  void release_reserve() override { m_memory.release_reserve(); }
+
+ private:
+  DeviceChoice& m_device;
+  Memory& m_memory;
+  TerminalHandover* const& m_terminal;
+};
+
 Context::Context(const PlatformServices& services)
     : system(services.system),
       files(services.files),
@@ -72,14 +92,8 @@ Context::Context(const PlatformServices& services)
 // script buffer.
 void Context::wire_base() {
   messages.connect(device);
-  abort.set_hooks(AbortHooks{
-      [this] { device->device_dying_notice(); },
-      [this] {
-        if (!m_terminal) return false;
-        m_terminal->release();  // prints what the screen shows
-        return true;
-      },
-      [this] { memory.release_reserve(); }});
+  m_abort_steps = std::make_unique<FatalAbortSteps>(device, memory, m_terminal);
+  abort.connect(m_abort_steps.get());
   buffer.set_observer(&editor);
 }
 
@@ -118,8 +132,9 @@ void Context::connect_ports() {
 }
 
 Context::~Context() {
-  // The font table goes before the allocator.
+  // The font table goes before the allocator; the abort's steps before the abort.
   memory.connect(nullptr);
+  abort.connect(nullptr);
 }
 
 }  // namespace kvel
