@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "expr/expression_hooks.h"
+#include "expr/expression_ports.h"
 
 namespace kvel::graph {
 
