@@ -45,7 +45,7 @@ void Console::print_reason(std::string_view prefix, int error) {
   text += std::strerror(error);
   text += '\n';
   if (m_error_output)
-    m_error_output(text);
+    m_error_output->write(text);
   else
     print(text);
 }
