@@ -8,6 +8,7 @@
 #include "drawing_fixture.h"
 #include "graphics/eps.h"
 #include "main/interactive_wiring.h"
+#include "platform/text_reader.h"
 
 namespace kvel::testing {
 namespace {
@@ -159,6 +160,53 @@ TEST(EpsScript, PostscriptCommandOutlinesThePictureOnTheScreen) {
   const std::size_t box = log.find("box 2 2 7 5\n");
   ASSERT_NE(box, std::string::npos) << log;
   EXPECT_NE(log.find("line_to 3 3", box), std::string::npos) << log;
+}
+
+// The bounding box is looked for in the header (up to "%%EndComments") and, when that gives
+// none it can use, in the trailer: never through the whole of a large picture, so a box
+// buried in its middle is not found, and a file of zero bytes ends at once.
+TEST_F(EpsTest, TheBoundingBoxComesFromTheHeaderOrTheTrailer) {
+  std::string body;
+  while (body.size() < 3 * EpsInclusion::kHeaderScanBytes) body += std::string(99, 'x') + "\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    bool usable;
+  };
+  const Case cases[] = {
+      {"in the header", "%!PS\n%%BoundingBox: 0 0 100 50\n%%EndComments\n" + body +
+                            "%%BoundingBox: 0 0 0 0\n", true},
+      {"deferred to the trailer", "%!PS\n%%BoundingBox: (atend)\n%%EndComments\n" + body +
+                                      "%%Trailer\n%%BoundingBox: 0 0 100 50\n%%EOF\n", true},
+      {"after the header's end", "%!PS\n%%EndComments\n%%BoundingBox: 0 0 100 50\n" + body,
+       false},
+      {"buried in the middle", "%!PS\n" + body + "%%BoundingBox: 0 0 100 50\n" + body, false},
+      {"zero bytes", std::string(4 * EpsInclusion::kHeaderScanBytes, '\0'), false},
+  };
+  rec.name = "PS";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    rec.clear();
+    sys.scratch.write("big.eps", c.text);
+    include("big.eps", 5, 3);
+    EXPECT_EQ(log().find("Invalid EPS file") == std::string::npos, c.usable);
+    EXPECT_EQ(!ps_lines().empty(), c.usable);
+  }
+}
+
+// The abort key stops the copying of a large picture; the epilogue still closes it.
+TEST_F(EpsTest, TheAbortKeyStopsTheCopyingOfALargePicture) {
+  std::string text = "%!PS\n%%BoundingBox: 0 0 100 50\n";
+  while (text.size() < 20 * platform::TextReader::kPollBytes) text += "0 0 moveto\n";
+  sys.scratch.write("big.eps", text);
+  rec.name = "PS";
+  sys.keyboard.push(platform::key_for_char(27));
+  include("big.eps", 5, 3);
+  std::vector<std::string> lines = ps_lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_LT(lines.size(), 2 * platform::TextReader::kPollBytes / 11);
+  EXPECT_EQ(lines.back(), kEpilogue);
+  EXPECT_EQ(ctx.abort.abort_flag(), 1);
 }
 
 }  // namespace

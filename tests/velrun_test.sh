@@ -227,6 +227,26 @@ if [ "$cut_status" != 1 ] || [ "$cut_report" != \
 fi
 rm -f "$work/long.vel"
 
+# Memory that runs out ends the run in the fatal abort with status 2 (not the 1 of messages),
+# the script (as far as it was loaded) rescued to a new abort file beside an abort.vel that is
+# already there. The heap
+# is limited by the sanitizer's largest allocation, or without one by the address space.
+awk 'BEGIN { print "size 5 5"; for (i = 0; i < 4000000; i++) print "amove 1 1" }' > "$work/huge.vel"
+echo "another rescue" > "$work/abort.vel"
+sanitized() { ldd "$velrun" 2>/dev/null | grep -q libasan || grep -qa AddressSanitizer "$velrun"; }
+oom_output=$(cd "$work" && ulimit -v "$(sanitized && echo unlimited || echo 200000)" &&
+  ASAN_OPTIONS=allocator_may_return_null=1:max_allocation_size_mb=8:detect_leaks=0 \
+  "$velrun" "$work/huge.vel" 2>&1)
+oom_status=$?
+if [ "$oom_status" != 2 ] || ! grep -qF "Attempting to save file in abort1.vel" <<< "$oom_output" ||
+  [ "$(cat "$work/abort.vel")" != "another rescue" ] || [ ! -s "$work/abort1.vel" ] ||
+  ! cmp -s "$work/abort1.vel" <(head -c "$(stat -c %s "$work/abort1.vel")" "$work/huge.vel"); then
+  echo "FAIL: memory running out ends with status 2 and a new abort file (status $oom_status)"
+  grep -v "alot of memory" <<< "$oom_output" | tail -5
+  failures=$((failures + 1))
+fi
+rm -f "$work/huge.vel" "$work"/abort*.vel
+
 # Every graph example runs without a message, in a copy of its directory (bigfile.vel with a
 # thousand points of its own data).
 examples="$(cd "$(dirname "$0")/../examples/graphs" && pwd)"

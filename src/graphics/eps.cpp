@@ -9,6 +9,7 @@
 #include "device/device.h"
 #include "graphics/graphics_state.h"
 #include "graphics/paths.h"
+#include "platform/text_reader.h"
 
 namespace kvel {
 
@@ -16,6 +17,7 @@ namespace {
 
 constexpr std::string_view kPostScriptMark = "PS";
 constexpr std::string_view kBoundingBoxKey = "%%BoundingBox:";
+constexpr std::string_view kEndComments = "%%EndComments";
 constexpr std::string_view kFieldSeparators = " :\t";
 
 // The lines a PostScript device gets before the picture, around it and after it.
@@ -36,15 +38,41 @@ constexpr const char* kUnableToOpen = "Unable to open input file {%s} \n";
 constexpr const char* kInvalidEps = "Invalid EPS file\n";
 
 // The next piece of a line from `file`: up to `limit` bytes, through the newline when it
-// comes first. False at the end of the file.
-bool read_piece(std::FILE* file, std::size_t limit, std::string& piece) {
+// comes first. False at the end of the file, or once `budget` bytes have been read.
+bool read_piece(std::FILE* file, std::size_t limit, std::string& piece, std::size_t& budget) {
   piece.clear();
   int c = 0;
-  while (piece.size() < limit && (c = std::fgetc(file)) != EOF) {
+  while (piece.size() < limit && budget > 0 && (c = std::fgetc(file)) != EOF) {
+    --budget;
     piece += static_cast<char>(c);
     if (c == '\n') break;
   }
   return !piece.empty();
+}
+
+bool is_end_of_comments(std::string_view line) {
+  return line.starts_with(kEndComments) &&
+         line.substr(kEndComments.size()).find_first_not_of("\r\n") == std::string_view::npos;
+}
+
+// The box of a part of the file: `budget` bytes from where the file stands; the header ends
+// at "%%EndComments".
+EpsBoundingBox box_in(std::FILE* file, std::size_t budget, bool header) {
+  return find_bounding_box([file, &budget, header](std::string& line) {
+    return read_piece(file, EpsInclusion::kSearchLineLength, line, budget) &&
+           !(header && is_end_of_comments(line));
+  });
+}
+
+// The header's box, or the trailer's when the header has none that can be used.
+EpsBoundingBox bounding_box_of(std::FILE* file) {
+  EpsBoundingBox box = box_in(file, EpsInclusion::kHeaderScanBytes, true);
+  if (box.usable()) return box;
+  if (std::fseek(file, 0, SEEK_END) != 0) return box;
+  const long size = std::ftell(file);
+  const long trailer = static_cast<long>(EpsInclusion::kTrailerScanBytes);
+  if (size < 0 || std::fseek(file, size > trailer ? size - trailer : 0, SEEK_SET) != 0) return box;
+  return box_in(file, EpsInclusion::kTrailerScanBytes, false);
 }
 
 // A field as a number: its leading number, 0 when it has none or it is not finite.
@@ -85,8 +113,8 @@ EpsBoundingBox find_bounding_box(const std::function<bool(std::string& line)>& n
 }
 
 EpsInclusion::EpsInclusion(GraphicsState& graphics, platform::FileSystem& files,
-                           const FileReport& reports)
-    : m_graphics(graphics), m_files(files), m_reports(reports) {}
+                           const FileReport& reports, StopReading stop)
+    : m_graphics(graphics), m_files(files), m_reports(reports), m_stop(std::move(stop)) {}
 
 // A device without PostScript gets the outline and the current point stays. Otherwise the
 // bounding box is found first, so that an unusable file sends nothing at all; then the
@@ -101,8 +129,7 @@ void EpsInclusion::include_eps(std::string_view name, double width, double heigh
   platform::File file = open_or_report(m_files, m_reports, file_name, kUnableToOpen);
   if (!file.is_open()) return;
   std::FILE* stream = file.stream();
-  const EpsBoundingBox bounds = find_bounding_box(
-      [stream](std::string& line) { return read_piece(stream, kSearchLineLength, line); });
+  const EpsBoundingBox bounds = bounding_box_of(stream);
   if (!bounds.usable()) {
     m_reports.messages.emit_message("%s", kInvalidEps);
     m_files.close(file);
@@ -118,8 +145,10 @@ void EpsInclusion::include_eps(std::string_view name, double width, double heigh
   m_graphics.scale(s, s);
   m_graphics.translate(-bounds.x1, -bounds.y1);
   for (std::string_view line : kPictureSetup) device.device_ps_line(line);
+  // The picture goes whole, binary sections and zero bytes too; the abort key stops it.
   std::string piece;
-  while (read_piece(stream, kCopyLineLength, piece)) device.device_ps_line(piece);
+  platform::TextReader reader(stream, m_stop);
+  while (reader.next(piece, kCopyLineLength)) device.device_ps_line(piece);
   device.device_ps_line(kEpilogue);
   m_files.close(file);
   m_graphics.grestore();

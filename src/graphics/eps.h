@@ -35,9 +35,18 @@ class EpsInclusion {
   // piece): while looking for the bounding box, and while copying the file to the device.
   static constexpr std::size_t kSearchLineLength = 189;
   static constexpr std::size_t kCopyLineLength = 199;
+  // The bounding box is looked for in the file's first bytes (its header comments, which
+  // end at "%%EndComments") and, when the header gives none it can use ("(atend)"), in its
+  // last bytes (the trailer): never through the whole of a large picture.
+  static constexpr std::size_t kHeaderScanBytes = 64 * 1024;
+  static constexpr std::size_t kTrailerScanBytes = 64 * 1024;
+
+  // Asked every few milliseconds of copying: true stops it (the abort key).
+  using StopReading = std::function<bool()>;
 
   // `reports` takes the messages, and the system's reason for a file that does not open.
-  EpsInclusion(GraphicsState& graphics, platform::FileSystem& files, const FileReport& reports);
+  EpsInclusion(GraphicsState& graphics, platform::FileSystem& files, const FileReport& reports,
+               StopReading stop = {});
   EpsInclusion(const EpsInclusion&) = delete;
   EpsInclusion& operator=(const EpsInclusion&) = delete;
 
@@ -48,6 +57,7 @@ class EpsInclusion {
   GraphicsState& m_graphics;
   platform::FileSystem& m_files;
   FileReport m_reports;
+  StopReading m_stop;
 };
 
 }  // namespace kvel

@@ -9,7 +9,8 @@
 namespace kvel {
 
 // A fatal abort's steps above the base layer: the current device's dying notice, the terminal
-// handed back (when the program has one) and the allocator's reserve given back.
+// handed back or, from a signal handler, put back at once (when the program has one), and the
+// allocator's reserve given back.
 class FatalAbortSteps final : public AbortPort {
  public:
   FatalAbortSteps(DeviceChoice& device, Memory& memory, TerminalHandover* const& terminal)
@@ -21,6 +22,9 @@ class FatalAbortSteps final : public AbortPort {
     return true;
   }
   void release_reserve() override { m_memory.release_reserve(); }
+  void restore_terminal_at_once() override {
+    if (m_terminal) m_terminal->restore_at_once();
+  }
 
  private:
   DeviceChoice& m_device;

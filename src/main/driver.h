@@ -102,6 +102,7 @@ class Driver final : public ScriptFiles, private RunTrace {
   DriverServices m_services;
   int m_next_editor_line = 1;
   std::FILE* m_includes[kIncludeSlots + 1] = {};  // slots 1 to 9
+  std::string m_include_names[kIncludeSlots + 1];
   int m_include_depth = 0;
 };
 
