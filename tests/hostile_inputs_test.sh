@@ -37,7 +37,7 @@ sparse_says[bigfile]="is not a text file"
 script[include]=$'size 5 5\ninclude INPUT'
 sparse_says[include]="is not a text file"
 script[postscript]=$'size 5 5\namove 1 1\npostscript "INPUT" 3 3'
-sparse_says[postscript]="Invalid EPS file"
+sparse_says[postscript]="is larger than 64 MB, not included"
 
 for use in data dataset_bigfile bigfile include postscript; do
   for input in "${inputs[@]}"; do

@@ -3,8 +3,14 @@
 // the page's centimetres) or to pixels at the chosen resolution (PNG, anti-aliased, on an
 // opaque white page). Cairo writes through a stream into an OutputFile, so a file is
 // complete or absent.
+//
+// An included EPS picture is turned into PDF by ghostscript (platform/eps_converter) and its
+// page drawn by poppler's cairo renderer, so it stays vectors in PDF and SVG. Each picture is
+// converted once per drawing, however often it is placed.
 #pragma once
 
+#include <map>
+#include <memory>
 #include <string>
 
 #include "device/page_output.h"
@@ -35,6 +41,7 @@ class CairoCanvas : public Canvas {
   void clip(const PathBuilder& path, FillRule rule) override;
   void save_clip() override;
   void restore_clip() override;
+  EpsOutcome embed_eps(std::string_view text, const EpsPlacement& placement) override;
   LineGrain line_grain() const override;
 
   // The pixel size of the PNG picture (after begin).
@@ -47,6 +54,9 @@ class CairoCanvas : public Canvas {
  private:
   void set_path(const PathBuilder& path);
   void release();
+  // A picture converted (or the reason it could not be), by its text.
+  struct Picture;
+  const Picture& picture(std::string_view text, const EpsPlacement& placement);
 
   platform::OutputFile m_file;
   std::string m_path;
@@ -59,6 +69,7 @@ class CairoCanvas : public Canvas {
   int m_png_width = 0;
   int m_png_height = 0;
   int m_saved = 0;
+  std::map<std::string, std::shared_ptr<Picture>, std::less<>> m_pictures;
   double m_pixels_per_cm = 0;  // PNG only, after begin
 };
 

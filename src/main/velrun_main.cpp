@@ -8,9 +8,10 @@
 //
 // Exit status, the same for every mode: 0 when the script ran (or the expression or text was
 // worked) without a message, 1 when there were messages (or the file was too long to be loaded
-// whole), 2 for a command line velrun does not take, a script it cannot read, a file it cannot
-// write or a run that ended in the fatal abort (memory exhausted, a fatal signal; the script is
-// rescued to a new abort.vel, abort1.vel, ...).
+// whole, or a run with -o was stopped with the abort key, which leaves no output file), 2 for
+// a command line velrun does not take, a script it cannot read, a file it cannot write or a
+// run that ended in the fatal abort (memory exhausted, a fatal signal; the script is rescued
+// to a new abort.vel, abort1.vel, ...).
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -494,6 +495,8 @@ int run_script(Batch& batch, const Options& options) {
       std::fprintf(stderr, texts::kCannotStart, why.c_str());
       return 2;
     }
+    // A run stopped by the abort key (Ctrl-C, Esc) writes no file.
+    output->set_stopped_check([&context] { return context.abort.abort_requested() != 0; });
     context.device = output.get();
   }
 
@@ -513,6 +516,7 @@ int run_script(Batch& batch, const Options& options) {
       context.graphics.close_page();
     }
     context.device = &context.screen_device;
+    if (output->stopped()) return 1;
     if (!output->written()) {
       std::fprintf(stderr, texts::kCannotWrite, target.name(options).c_str(),
                    output->failure().c_str());

@@ -123,6 +123,7 @@ FileInfo FileSystem::file_info(std::string_view name) const {
   info.mode = static_cast<unsigned>(st.st_mode & 07777);
   info.owner = st.st_uid;
   info.group = st.st_gid;
+  info.links = static_cast<unsigned>(st.st_nlink);
   if (::access(path.c_str(), W_OK) != 0)
     info.write_error = errno;
   else if ((st.st_mode & 0222) == 0)

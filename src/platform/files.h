@@ -60,6 +60,7 @@ struct FileInfo {
   int write_error = 0;    // 0 when the user may write it, else the reason (errno)
   unsigned mode = 0;      // permission bits
   unsigned owner = 0, group = 0;
+  unsigned links = 0;     // names the file has (hard links)
 };
 
 class FileSystem {

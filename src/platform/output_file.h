@@ -4,6 +4,15 @@
 // the file that was there or the new one. The file that was there can be kept as a backup,
 // made (by a hard link, or a copy where links cannot be made) before the rename. A file
 // abandoned, or one whose writing failed, is removed; nothing else is ever removed.
+//
+// An existing final name is treated as a careful tool treats it: a symbolic link is followed
+// (the link stays, the file it stands for gets the new bytes, its temporary made beside that
+// file); the file keeps its permission bits (and, where the system allows, owner and group);
+// a file the user may not write (also one without any write permission, even for root) or
+// that is not a plain file is refused when it is opened, before anything is written. A file
+// with other hard links is written in place once the temporary file is complete, so every
+// name keeps showing the same file; if that copy fails, the temporary file is kept and the
+// reason names it (a backup of such a file is always a copy).
 #pragma once
 
 #include <cstddef>
@@ -58,6 +67,9 @@ class OutputFile {
   void abandon();
 
   bool failed() const { return !m_error.empty(); }
+  // The reason a file the user may not write is refused when it has no write permission.
+  static constexpr std::string_view kReadOnly = "read-only file";
+  static constexpr std::string_view kNotRegular = "not a regular file";
   // Why the file failed ("" while it has not), the errno value and the step.
   const std::string& error() const { return m_error; }
   int error_number() const { return m_error_number; }
@@ -66,10 +78,16 @@ class OutputFile {
 
  private:
   void fail(Step step, int error_number);
+  // Refuses the file at open with `reason` (a text of its own, or the errno's).
+  void refuse(int error_number, std::string_view reason);
   FileResult finish();
   FileResult make_backup();
   FileResult copy_to_new_file(std::string& copy);
   FileResult replace_backup_with(std::string& made);
+  // Copies the complete temporary file into the target itself (a file with other links).
+  bool write_in_place();
+  // Whether the target has other names, so that it is written in place.
+  bool in_place() const { return m_existing.exists && m_existing.links > 1; }
 
   FileSystem& m_files;
   File m_file;
@@ -77,6 +95,8 @@ class OutputFile {
   std::string m_temporary;
   std::optional<FileInfo> m_attributes;
   std::string m_backup;
+  std::string m_target;  // the file the final name stands for, links followed
+  FileInfo m_existing;   // what was there before
   std::size_t m_offset = 0;
   std::string m_error;
   int m_error_number = 0;
