@@ -10,7 +10,7 @@
 #include <span>
 
 #include "expr/expr_code.h"
-#include "expr/expression_hooks.h"
+#include "expr/expression_ports.h"
 
 namespace kvel {
 
