@@ -116,7 +116,7 @@ pdfinfo "$work/fills.pdf" > "$work/pdfinfo.txt" 2> "$work/pdfinfo.err" || fail "
 [ -s "$work/pdfinfo.err" ] && fail "pdfinfo warns: $(cat "$work/pdfinfo.err")"
 grep -q "Page size: *360 x 216 pts" "$work/pdfinfo.txt" || fail "PDF page size: $(grep 'Page size' "$work/pdfinfo.txt")"
 xmllint --noout "$work/fills.svg" || fail "the SVG is not well-formed XML"
-grep -q 'width="12.7cm" height="7.62cm" viewBox="0 0 12.7 7.62"' "$work/fills.svg" ||
+grep -q 'width="360pt" height="216pt" viewBox="0 0 360 216"' "$work/fills.svg" ||
   fail "SVG size: $(grep -o '<svg[^>]*>' "$work/fills.svg")"
 for name in fills text_in_three_fonts arcs_and_circles; do
   eps="$work/$name.eps"

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "device/device.h"
+#include "device/glyph_program.h"
 
 namespace kvel {
 
@@ -132,6 +133,19 @@ struct PageBox {
   void add(double x, double y, double margin);
 };
 
+struct GlyphShape;
+
+// A glyph shown as a glyph of a font of the output: character `code` of KVEL font `font`,
+// its outline `shape` (glyph units) placed by the frame at the origin, as in GlyphSpan.
+struct GlyphUse {
+  int font = 0;
+  int code = 0;
+  double origin_x = 0, origin_y = 0;
+  std::array<double, 4> frame{};
+  const GlyphShape* shape = nullptr;
+  const GlyphMeaning* meaning = nullptr;
+};
+
 // An output format. The vector device calls these with sane values only: finite numbers, a
 // path that is not empty, paints that are visible.
 class Canvas {
@@ -154,6 +168,11 @@ class Canvas {
   // Saves and restores the clip (begin clip ... end clip, and glyphs' saved states).
   virtual void save_clip() = 0;
   virtual void restore_clip() = 0;
+  // Whether the format shows glyphs as glyphs of its own fonts (show_glyph); otherwise each
+  // glyph comes as a filled path.
+  virtual bool shows_glyphs() const { return false; }
+  // Shows a glyph that only fills its outline, in `colour`; the frame is invertible.
+  virtual void show_glyph(const GlyphUse& use, const Rgb& colour) {}
   // A comment line, where the format has them.
   virtual void comment(std::string_view text) {}
   // A line of PostScript; formats that cannot take PostScript ignore it. `matrix` is the
@@ -162,6 +181,9 @@ class Canvas {
   // An EPS file's text placed on the page; false when the format cannot take PostScript.
   virtual bool embed_eps(std::string_view text, const EpsPlacement& placement) { return false; }
 };
+
+// `seconds` since 1970-01-01 00:00 UTC as "YYYY-MM-DDThh:mm:ssZ" (the years 0 to 9999).
+std::string iso_date(long long seconds);
 
 // The path elements of the arc of radius 1 about the origin from angle a1 to a2 (radians;
 // counter-clockwise when a2 > a1, clockwise when a2 < a1), as cubic Bezier pieces of at most

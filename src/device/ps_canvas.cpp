@@ -52,8 +52,9 @@ std::string padded(std::string text, std::size_t width) {
 
 }  // namespace
 
-PsCanvas::PsCanvas(platform::FileSystem& files, std::string path, bool encapsulated)
-    : m_file(files), m_path(std::move(path)), m_encapsulated(encapsulated) {}
+PsCanvas::PsCanvas(platform::FileSystem& files, std::string path, bool encapsulated,
+                   const OutputOptions& options)
+    : m_file(files), m_path(std::move(path)), m_options(options), m_encapsulated(encapsulated) {}
 
 std::string PsCanvas::error() const { return m_file.error(); }
 

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "device/page_output.h"
+#include "device/vector_device.h"
 #include "platform/output_file.h"
 
 namespace kvel {
@@ -23,7 +24,8 @@ class PsCanvas : public Canvas {
   // Width of the header fields that are filled in at the end.
   static constexpr std::size_t kBoxFieldWidth = 60;
 
-  PsCanvas(platform::FileSystem& files, std::string path, bool encapsulated);
+  PsCanvas(platform::FileSystem& files, std::string path, bool encapsulated,
+           const OutputOptions& options = {});
 
   bool begin(const OutputPage& page) override;
   bool finish(const PageBox& painted) override;
@@ -58,6 +60,7 @@ class PsCanvas : public Canvas {
 
   platform::OutputFile m_file;
   std::string m_path;
+  OutputOptions m_options;
   bool m_encapsulated;
   OutputPage m_page;
   std::string m_out;

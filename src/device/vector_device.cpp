@@ -14,6 +14,10 @@ constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180;
 constexpr std::string_view kBoundingBoxComment = "%%BoundingBox:";
 // Glyph programs are in thousandths of the text height.
 constexpr double kGlyphUnits = 1000;
+// Texts whose height on the page (cm) lies outside these are drawn as outlines: the output
+// fonts' glyph spaces stay within the range their numbers keep exact.
+constexpr double kSmallestGlyphEm = 1e-4;
+constexpr double kLargestGlyphEm = 1e4;
 
 // The messages of the file devices.
 constexpr const char* kPageAdjusted =
@@ -69,8 +73,11 @@ std::optional<OutputFormatInfo> format_for_file(std::string_view name) {
 }
 
 VectorDevice::VectorDevice(std::unique_ptr<Canvas> canvas, std::string name,
-                           std::unique_ptr<DeviceReports> reports)
-    : m_canvas(std::move(canvas)), m_name(std::move(name)), m_reports(std::move(reports)) {}
+                           std::unique_ptr<DeviceReports> reports, GlyphPrograms* glyphs)
+    : m_canvas(std::move(canvas)),
+      m_name(std::move(name)),
+      m_reports(std::move(reports)),
+      m_glyphs(glyphs) {}
 
 // A device given up before its close leaves nothing behind.
 VectorDevice::~VectorDevice() {
@@ -417,6 +424,7 @@ void VectorDevice::device_matrix_changed(const Matrix& matrix) {
 // device_end_char.
 CharDrawing VectorDevice::device_char(const CharPlacement& placement) {
   flush_line();
+  if (show_as_glyph(placement)) return CharDrawing::by_device();
   const Point origin = placement.origin;
   const double k = placement.height / kGlyphUnits;
   const auto& m = placement.matrix.m;
@@ -431,6 +439,54 @@ CharDrawing VectorDevice::device_char(const CharPlacement& placement) {
   m_outer_glyph = m_glyph;
   if (usable) m_glyph = span;
   return CharDrawing::outline(placement.font);
+}
+
+// show_as_glyph: a glyph that only fills, outside path mode, whose em on the page is of a size
+// the output's fonts take, goes to the canvas; its program is read once per file.
+bool VectorDevice::show_as_glyph(const CharPlacement& placement) {
+  if (!m_glyphs || m_path_mode || !drawing() || !m_canvas->shows_glyphs()) return false;
+  const auto& m = placement.matrix.m;
+  const double k = placement.height / kGlyphUnits;
+  const std::array<double, 4> frame = {m[0][0] * k, m[1][0] * k, m[0][1] * k, m[1][1] * k};
+  const double det = frame[0] * frame[3] - frame[1] * frame[2];
+  const double em = std::sqrt(std::fabs(det)) * kGlyphUnits;
+  if (!std::isfinite(det) || !(em >= kSmallestGlyphEm && em <= kLargestGlyphEm)) return false;
+  const Point origin = placement.origin;
+  if (!std::isfinite(origin.x) || !std::isfinite(origin.y) ||
+      std::fabs(origin.x) > PathBuilder::kCoordinateLimit ||
+      std::fabs(origin.y) > PathBuilder::kCoordinateLimit)
+    return false;
+  auto key = std::make_pair(placement.font, placement.code);
+  auto known = m_known_glyphs.find(key);
+  if (known == m_known_glyphs.end()) {
+    KnownGlyph glyph;
+    glyph.shape = std::make_unique<GlyphShape>(
+        glyph_shape(m_glyphs->glyph_program(placement.font, placement.code)));
+    if (glyph.shape->fills_only) glyph.meaning = m_glyphs->glyph_meaning(placement.font, placement.code);
+    known = m_known_glyphs.emplace(key, std::move(glyph)).first;
+  }
+  const GlyphShape& shape = *known->second.shape;
+  if (!shape.fills_only) return false;
+  const Paint paint = paint_of(m_color);
+  if (!paint.visible || shape.path.empty()) return true;
+  GlyphUse use;
+  use.font = placement.font;
+  use.code = placement.code;
+  use.origin_x = origin.x;
+  use.origin_y = origin.y;
+  use.frame = frame;
+  use.shape = &shape;
+  use.meaning = &known->second.meaning;
+  m_canvas->show_glyph(use, paint.rgb);
+  Matrix to_page = Matrix::identity();
+  to_page.m[0][0] = frame[0];
+  to_page.m[1][0] = frame[1];
+  to_page.m[0][1] = frame[2];
+  to_page.m[1][1] = frame[3];
+  to_page.m[0][2] = origin.x;
+  to_page.m[1][2] = origin.y;
+  take_in_corners(to_page, shape.box.xmin, shape.box.ymin, shape.box.xmax, shape.box.ymax);
+  return true;
 }
 
 void VectorDevice::device_end_char() {

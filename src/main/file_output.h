@@ -1,5 +1,6 @@
 // velrun -o FILE: the file device of the file's format, reporting through the program's
-// messages.
+// messages, its glyphs from the program's fonts, its date from SOURCE_DATE_EPOCH when that is
+// set (the reproducible-builds convention: the same script gives the same file).
 #pragma once
 
 #include <memory>
@@ -10,6 +11,10 @@
 namespace kvel {
 
 class Context;
+
+// The title a file gets: the script's file name without its directory, else the output
+// file's.
+std::string document_title(const std::string& script, const std::string& output);
 
 // The device that writes `path` in the format of its extension; none (with `why` set) when
 // the extension names no format.

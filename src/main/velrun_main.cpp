@@ -250,6 +250,7 @@ int main(int argc, char** argv) {
     std::string why;
     kvel::OutputOptions output_options;
     output_options.dpi = options.dpi;
+    output_options.title = kvel::document_title(options.file, options.output);
     output = kvel::make_output_device(context, options.output, output_options, why);
     if (!output) {
       std::fprintf(stderr, texts::kCannotStart, why.c_str());
