@@ -111,7 +111,7 @@ awk -v s="$share" -v a=$agreement 'BEGIN { exit !(s <= a) }' || fail "included E
 grep -q "^%%BoundingBox: 56 56 284 114" "$work/include.eps" || fail "included EPS box: $(grep -m1 BoundingBox "$work/include.eps")"
 
 # The readers' own checks: pdfinfo without a word on standard error, SVG that parses as XML
-# with its viewBox in centimetres, EPS whose bounding box holds what ghostscript finds inked.
+# measured in points, EPS whose bounding box holds what ghostscript finds inked.
 pdfinfo "$work/fills.pdf" > "$work/pdfinfo.txt" 2> "$work/pdfinfo.err" || fail "pdfinfo rejects the PDF"
 [ -s "$work/pdfinfo.err" ] && fail "pdfinfo warns: $(cat "$work/pdfinfo.err")"
 grep -q "Page size: *360 x 216 pts" "$work/pdfinfo.txt" || fail "PDF page size: $(grep 'Page size' "$work/pdfinfo.txt")"

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "device/glyph_shape.h"
+
 namespace kvel {
 
 namespace {
@@ -12,6 +14,10 @@ namespace {
 // Decimals written: page centimetres to a micrometre, glyph units to a hundredth.
 constexpr int kPageDecimals = 4;
 constexpr int kGlyphDecimals = 2;
+// Characters of a header comment's text that are kept.
+constexpr std::size_t kMaxCommentText = 200;
+// Codes of a Type 3 font.
+constexpr int kFontCodes = 256;
 
 constexpr std::string_view kProlog =
     "%%BeginProlog\n"
@@ -22,6 +28,7 @@ constexpr std::string_view kProlog =
     "/rg /setrgbcolor load def /w /setlinewidth load def /J /setlinecap load def\n"
     "/j /setlinejoin load def /d /setdash load def\n"
     "/KVm matrix def /M {KVm currentmatrix pop} bind def /R {KVm setmatrix} bind def\n"
+    "/T {setfont M 3 1 roll translate concat 0 0 moveto show R} bind def\n"
     "end\n"
     "%%EndProlog\n";
 
@@ -43,6 +50,43 @@ void append_number(std::string& out, double value, int decimals) {
   std::string_view number(text, static_cast<std::size_t>(last - text));
   if (number == "-0") number = "0";
   out += number;
+}
+
+// A header comment's text: printable, on one line, not too long.
+std::string dsc_text(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (out.size() >= kMaxCommentText) break;
+    out += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? ' ' : c;
+  }
+  return out;
+}
+
+// UTF-8 `text` as the hexadecimal UTF-16BE string of a GlyphNames2Unicode entry.
+std::string utf16_hex(std::string_view text) {
+  std::string out = "<";
+  char hex[8];
+  auto unit = [&](unsigned u) {
+    std::snprintf(hex, sizeof hex, "%04X", u);
+    out += hex;
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    unsigned value = c;
+    int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    if (more) value = c & (0x3F >> more);
+    ++i;
+    for (; more > 0 && i < text.size(); --more, ++i)
+      value = (value << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
+    if (value >= 0x10000) {
+      value -= 0x10000;
+      unit(0xD800 + (value >> 10));
+      unit(0xDC00 + (value & 0x3FF));
+    } else {
+      unit(value);
+    }
+  }
+  return out + ">";
 }
 
 std::string padded(std::string text, std::size_t width) {
@@ -91,6 +135,7 @@ bool PsCanvas::begin(const OutputPage& page) {
   m_postscript_matrix.reset();
   m_glyph_names.clear();
   m_glyph_variants.clear();
+  m_fonts.clear();
   m_out.clear();
   if (!m_file.open(m_path)) return false;
   const double w = page.width * page_units::kPointsPerCm;
@@ -109,7 +154,10 @@ bool PsCanvas::begin(const OutputPage& page) {
     put(line);
     put("%%Pages: 1\n");
   }
-  put("%%Creator: KVEL V3.2d\n%%LanguageLevel: 2\n%%EndComments\n");
+  put("%%Title: " + dsc_text(m_options.title.empty() ? m_path : m_options.title) + "\n");
+  put("%%Creator: " + dsc_text(m_options.creator) + "\n");
+  if (m_options.creation_time) put("%%CreationDate: " + iso_date(*m_options.creation_time) + "\n");
+  put("%%LanguageLevel: 2\n%%EndComments\n");
   put(kProlog);
   if (!m_encapsulated) {
     std::snprintf(line, sizeof line,
@@ -250,6 +298,78 @@ std::optional<std::string> PsCanvas::glyph_procedure(const PathBuilder& path,
   put("/" + name + " {" + body + "} bind def\n");
   m_glyph_names.emplace(std::move(body), name);
   return name;
+}
+
+// define_font: a Type 3 font in glyph units (scaled by 1000, so that its text space is glyph
+// units); BuildGlyph finds the glyph's procedure by name, BuildChar by code. The names of a
+// code the glyph names file leaves out, or that another code took first, are made from it.
+void PsCanvas::define_font(int font) {
+  Type3Font& type3 = m_fonts[font];
+  std::map<std::string, int> taken;
+  for (int code = 1; code < kFontCodes; ++code) {
+    std::string name = m_options.glyphs->glyph_meaning(font, code).name;
+    if (name.empty() || name == ".notdef" || taken.count(name))
+      name = "g" + std::to_string(code);
+    taken.emplace(name, code);
+    type3.names[static_cast<std::size_t>(code)] = name;
+  }
+  const std::string id = std::to_string(font);
+  put("/KVD" + id + " 12 dict dup begin /FontType 3 def /FontMatrix [0.001 0 0 0.001 0 0] def\n"
+      "/FontBBox [-4000 -4000 4000 4000] def /FontName /KVEL-F" + id + " def\n/Encoding [/.notdef");
+  for (int code = 1; code < kFontCodes; ++code) {
+    put(code % 8 == 0 ? "\n/" : " /");
+    put(type3.names[static_cast<std::size_t>(code)]);
+  }
+  put("] def\n/CharProcs 64 dict dup /.notdef {0 0 0 0 0 0 setcachedevice} put def\n"
+      "/FontInfo 2 dict dup /GlyphNames2Unicode 64 dict put def\n"
+      "/BuildGlyph {exch /CharProcs get exch 2 copy known not {pop /.notdef} if get exec} bind def\n"
+      "/BuildChar {1 index /Encoding get exch get 1 index /BuildGlyph get exec} bind def\n"
+      "end def\n/F" + id + " /KVEL-F" + id + " KVD" + id + " definefont 1000 scalefont def\n");
+}
+
+// define_glyph: the glyph's procedure, its advance and box for the cache, its outline in
+// glyph units filled; its characters for a PDF made from the file.
+void PsCanvas::define_glyph(const GlyphUse& use) {
+  Type3Font& type3 = m_fonts[use.font];
+  const std::size_t code = static_cast<std::size_t>(use.code);
+  type3.defined[code] = true;
+  const std::string id = std::to_string(use.font);
+  const GlyphShape& shape = *use.shape;
+  put("KVD" + id + " /CharProcs get /" + type3.names[code] + " {");
+  append_number(m_out, use.meaning->advance * 1000, kGlyphDecimals);
+  put(" 0 ");
+  for (double v : {shape.box.xmin, shape.box.ymin, shape.box.xmax, shape.box.ymax})
+    append_number(m_out, v, kGlyphDecimals), m_out += ' ';
+  put("setcachedevice\n");
+  int on_line = 0;
+  for (const PathElement& e : shape.path.elements()) {
+    const int numbers = e.op == PathOp::Curve ? 6 : e.op == PathOp::Close ? 0 : 2;
+    for (int k = 0; k < numbers; ++k)
+      append_number(m_out, e.v[static_cast<std::size_t>(k)], kGlyphDecimals), m_out += ' ';
+    put(e.op == PathOp::Move ? "m " : e.op == PathOp::Line ? "l " : e.op == PathOp::Curve ? "c " : "h ");
+    if (++on_line >= 6) put("\n"), on_line = 0;
+  }
+  put("f} bind put\n");
+  if (!use.meaning->text.empty())
+    put("KVD" + id + " /FontInfo get /GlyphNames2Unicode get /" + type3.names[code] + " " +
+        utf16_hex(use.meaning->text) + " put\n");
+}
+
+// show_glyph: the font's glyph by code at the origin, under the frame.
+void PsCanvas::show_glyph(const GlyphUse& use, const Rgb& colour) {
+  if (use.code < 1 || use.code >= kFontCodes) return;
+  leave_postscript();
+  if (!m_fonts.count(use.font)) define_font(use.font);
+  if (!m_fonts[use.font].defined[static_cast<std::size_t>(use.code)]) define_glyph(use);
+  set_colour(colour);
+  char code[8];
+  std::snprintf(code, sizeof code, "<%02X> ", use.code);
+  put(code);
+  put_number(use.origin_x);
+  put_number(use.origin_y);
+  put("[");
+  for (double v : use.frame) append_number(m_out, v, 8), m_out += ' ';
+  put("0 0] F" + std::to_string(use.font) + " T\n");
 }
 
 void PsCanvas::set_colour(const Rgb& colour) {

@@ -7,6 +7,7 @@
 // painted, written into the header when the drawing is complete.
 #pragma once
 
+#include <array>
 #include <map>
 #include <optional>
 #include <string>
@@ -37,6 +38,8 @@ class PsCanvas : public Canvas {
   void clip(const PathBuilder& path, FillRule rule) override;
   void save_clip() override;
   void restore_clip() override;
+  bool shows_glyphs() const override { return m_options.glyphs != nullptr; }
+  void show_glyph(const GlyphUse& use, const Rgb& colour) override;
   void comment(std::string_view text) override;
   void postscript_line(std::string_view text, const Matrix& matrix) override;
   bool embed_eps(std::string_view text, const EpsPlacement& placement) override;
@@ -51,6 +54,10 @@ class PsCanvas : public Canvas {
   // cannot be written as a procedure (a frame without inverse).
   std::optional<std::string> glyph_procedure(const PathBuilder& path, const GlyphSpan& span);
   void set_colour(const Rgb& colour);
+  // The Type 3 font of KVEL font `font`, defined on first use with every code's glyph name;
+  // its glyph procedures are added as glyphs are first shown.
+  void define_font(int font);
+  void define_glyph(const GlyphUse& use);
   // Back to the page's own matrix after included PostScript.
   void leave_postscript();
   // Ends an included line that arrived without its newline.
@@ -72,6 +79,11 @@ class PsCanvas : public Canvas {
   std::optional<Matrix> m_postscript_matrix;
   std::map<std::string, std::string> m_glyph_names;  // procedure body -> name
   std::map<std::string, int> m_glyph_variants;       // base name -> bodies defined
+  struct Type3Font {
+    std::array<std::string, 256> names;  // glyph name of each code
+    std::array<bool, 256> defined{};
+  };
+  std::map<int, Type3Font> m_fonts;
 };
 
 }  // namespace kvel

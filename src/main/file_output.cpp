@@ -57,6 +57,7 @@ std::unique_ptr<VectorDevice> make_output_device(Context& context, const std::st
   OutputOptions chosen = options;
   chosen.glyphs = &context.myfont;
   if (!chosen.creation_time) chosen.creation_time = source_date(context.system);
+  if (!chosen.creation_time) chosen.creation_time = static_cast<long long>(context.system.now());
   return make_file_device(*format, path, context.files, chosen,
                           std::make_unique<FileDeviceReports>(context.messages));
 }

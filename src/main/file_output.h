@@ -1,6 +1,6 @@
 // velrun -o FILE: the file device of the file's format, reporting through the program's
 // messages, its glyphs from the program's fonts, its date from SOURCE_DATE_EPOCH when that is
-// set (the reproducible-builds convention: the same script gives the same file).
+// set (the reproducible-builds convention: the same script gives the same file), else now.
 #pragma once
 
 #include <memory>
