@@ -128,8 +128,8 @@ for name in fills text_in_three_fonts arcs_and_circles; do
   gs -q -dSAFER -dNOPAUSE -dBATCH -dEPSCrop -sDEVICE=nullpage "$eps" > "$work/gs.err" 2>&1
   [ -s "$work/gs.err" ] && fail "$name.eps: ghostscript says $(cat "$work/gs.err")"
 done
-# Glyphs are written once per font and character, then shown by name.
-defs=$(grep -c '^/G1_97 ' "$work/text_in_three_fonts.eps")
+# Glyphs are written once per font and character, into the font's Type 3 font, then shown by code.
+defs=$(grep -c '^KVD1 /CharProcs get /a ' "$work/text_in_three_fonts.eps")
 [ "$defs" = 1 ] || fail "the glyph a of font 1 is defined $defs times"
 
 # A drawing that draws nothing is a valid empty page of its size.

@@ -320,15 +320,16 @@ void PsCanvas::define_font(int font) {
     put(code % 8 == 0 ? "\n/" : " /");
     put(type3.names[static_cast<std::size_t>(code)]);
   }
-  put("] def\n/CharProcs 64 dict dup /.notdef {0 0 0 0 0 0 setcachedevice} put def\n"
+  put("] def\n/CharProcs 64 dict dup /.notdef {0 0 setcharwidth} put def\n"
       "/FontInfo 2 dict dup /GlyphNames2Unicode 64 dict put def\n"
       "/BuildGlyph {exch /CharProcs get exch 2 copy known not {pop /.notdef} if get exec} bind def\n"
       "/BuildChar {1 index /Encoding get exch get 1 index /BuildGlyph get exec} bind def\n"
       "end def\n/F" + id + " /KVEL-F" + id + " KVD" + id + " definefont 1000 scalefont def\n");
 }
 
-// define_glyph: the glyph's procedure, its advance and box for the cache, its outline in
-// glyph units filled; its characters for a PDF made from the file.
+// define_glyph: the glyph's procedure, its advance, its outline in glyph units filled; its
+// characters for a PDF made from the file. The glyph is not cached (setcharwidth): it is
+// painted as its outline each time, at its exact place, as every other path is.
 void PsCanvas::define_glyph(const GlyphUse& use) {
   Type3Font& type3 = m_fonts[use.font];
   const std::size_t code = static_cast<std::size_t>(use.code);
@@ -337,10 +338,7 @@ void PsCanvas::define_glyph(const GlyphUse& use) {
   const GlyphShape& shape = *use.shape;
   put("KVD" + id + " /CharProcs get /" + type3.names[code] + " {");
   append_number(m_out, use.meaning->advance * 1000, kGlyphDecimals);
-  put(" 0 ");
-  for (double v : {shape.box.xmin, shape.box.ymin, shape.box.xmax, shape.box.ymax})
-    append_number(m_out, v, kGlyphDecimals), m_out += ' ';
-  put("setcachedevice\n");
+  put(" 0 setcharwidth\n");
   int on_line = 0;
   for (const PathElement& e : shape.path.elements()) {
     const int numbers = e.op == PathOp::Curve ? 6 : e.op == PathOp::Close ? 0 : 2;
