@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/png_writer.h"
+
 namespace kvel {
 
 namespace {
@@ -211,8 +213,21 @@ bool CairoCanvas::finish(const PageBox& painted) {
     --m_saved;
   }
   cairo_status_t status = cairo_status(m_cairo);
-  if (status == CAIRO_STATUS_SUCCESS && m_format == OutputFormat::Png)
-    status = cairo_surface_write_to_png_stream(m_surface, write_to_file, this);
+  if (status == CAIRO_STATUS_SUCCESS && m_format == OutputFormat::Png) {
+    cairo_surface_flush(m_surface);
+    platform::RgbPicture picture;
+    picture.width = cairo_image_surface_get_width(m_surface);
+    picture.height = cairo_image_surface_get_height(m_surface);
+    picture.pixels = cairo_image_surface_get_data(m_surface);
+    picture.stride = static_cast<std::size_t>(cairo_image_surface_get_stride(m_surface));
+    picture.dpi = static_cast<int>(std::lround(m_scale * page_units::kCmPerInch));
+    platform::PngResult encoded = platform::encode_png(
+        picture, [this](const std::uint8_t* data, std::size_t length) { return m_file.write(data, length); });
+    if (!encoded.ok) {
+      m_error = m_file.failed() ? m_file.error() : encoded.message;
+      status = CAIRO_STATUS_WRITE_ERROR;
+    }
+  }
   cairo_destroy(m_cairo);
   m_cairo = nullptr;
   cairo_surface_finish(m_surface);
@@ -227,7 +242,7 @@ bool CairoCanvas::finish(const PageBox& painted) {
     if (!m_file.write(rest.data(), rest.size())) status = CAIRO_STATUS_WRITE_ERROR;
   }
   if (status != CAIRO_STATUS_SUCCESS) {
-    m_error = m_file.failed() ? m_file.error() : cairo_status_to_string(status);
+    if (m_error.empty()) m_error = m_file.failed() ? m_file.error() : cairo_status_to_string(status);
     m_file.abandon();
     return false;
   }
