@@ -6,7 +6,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 JOBS       ?= $(shell nproc)
 
-.PHONY: all deps build run test clean install fuzz fuzz-build examples dist
+.PHONY: all deps build run test clean install fuzz fuzz-build examples dist reference gallery
 
 all: build
 
@@ -45,6 +45,20 @@ examples: build
 	  $(BUILD)/velrun -o $(BUILD)/examples/$$n.png --dpi 150 $$f > /dev/null; \
 	  $(BUILD)/velrun -o $(BUILD)/examples/$$n.svg $$f > /dev/null; \
 	done; ls $(BUILD)/examples
+
+# The language reference's pages, written from docs/reference/src and the code's tables.
+reference: build
+	$(BUILD)/tools/refgen/refgen pages docs/reference/src docs/reference
+
+# The gallery: every example of the reference drawn as a PNG (docs/gallery/) and the page
+# docs/gallery.md that shows each beside its script.
+gallery: build
+	rm -rf $(BUILD)/gallery docs/gallery && mkdir -p docs/gallery
+	$(BUILD)/tools/refgen/refgen examples docs/reference/src $(BUILD)/gallery
+	cd $(BUILD)/gallery && while read -r id; do \
+	  ../velrun -o $(CURDIR)/docs/gallery/$$id.png --dpi 80 $$id.vel > /dev/null || exit 1; \
+	done < examples.list
+	$(BUILD)/tools/refgen/refgen gallery docs/reference/src docs/gallery.md gallery
 
 # make dist: the distribution disks in dist/ (DISK_SIZE=bytes splits them over several disks).
 dist: build

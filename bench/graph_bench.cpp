@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "main/batch_session.h"
 #include "main/context.h"
 #include "platform/graphics_presenter.h"
 
@@ -35,11 +36,11 @@ void BM_DataGraphWithMarkersAndErrorBars(benchmark::State& state) {
   kvel::platform::TextScreen screen;
   kvel::platform::ScriptedKeyboard keyboard(kvel::platform::ScriptedKeyboard::WhenEmpty::Enter);
   kvel::platform::NullPresenter presenter;
-  kvel::Context context({system, files, screen, keyboard, presenter});
+  kvel::BatchDrawingSession batch_session;
+  kvel::Context context({system, files, screen, keyboard, presenter, &batch_session});
   context.memory.allocate_reserve();
   // The end of each drawing waits for RETURN, which the keyboard gives, without the
   // interactive drawing mode (whose polling a scripted keyboard never satisfies).
-  context.drawing_session.end_of_drawing = nullptr;
   // The fonts are found beside the benchmark, as the program finds them beside itself.
   context.startup.program_dir =
       std::filesystem::canonical("/proc/self/exe").parent_path().string() + "/";

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "main/batch_session.h"
 #include "main/context.h"
 #include "platform/graphics_presenter.h"
 
@@ -19,12 +20,12 @@ struct BenchContext {
   kvel::platform::TextScreen screen;
   kvel::platform::ScriptedKeyboard keyboard{kvel::platform::ScriptedKeyboard::WhenEmpty::Enter};
   kvel::platform::NullPresenter presenter;
-  kvel::Context context{{system, files, screen, keyboard, presenter}};
+  kvel::BatchDrawingSession batch_session;
+  kvel::Context context{{system, files, screen, keyboard, presenter, &batch_session}};
 
   explicit BenchContext(const std::vector<std::string>& lines) {
     context.memory.allocate_reserve();
     // As in velrun: the end of a drawing does not wait in the drawing mode.
-    context.drawing_session.end_of_drawing = nullptr;
     context.buffer.size_line_table(static_cast<int>(lines.size()) + 10);
     for (const std::string& line : lines) context.buffer.append_line(line);
   }

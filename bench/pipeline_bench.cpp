@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "main/batch_session.h"
 #include "main/context.h"
 #include "platform/graphics_presenter.h"
 
@@ -18,9 +19,9 @@ void BM_ScriptOfRlines(benchmark::State& state) {
   // RETURN for the end of each drawing.
   kvel::platform::ScriptedKeyboard keyboard(kvel::platform::ScriptedKeyboard::WhenEmpty::Enter);
   kvel::platform::NullPresenter presenter;
-  kvel::Context context({system, files, screen, keyboard, presenter});
+  kvel::BatchDrawingSession batch_session;
+  kvel::Context context({system, files, screen, keyboard, presenter, &batch_session});
   // The plain wait for RETURN ends each drawing; the interactive mode would poll for ever.
-  context.drawing_session.end_of_drawing = nullptr;
   context.memory.allocate_reserve();
   context.buffer.size_line_table(kRlineCommands + 10);
   context.buffer.append_line("size 20 20");

@@ -46,7 +46,7 @@ void expect_point(Point actual, double x, double y) {
   EXPECT_NEAR(actual.y, y, 1e-9);
 }
 
-void expect_bounds(Bounds b, double xmin, double ymin, double xmax, double ymax) {
+void expect_bounds(Box b, double xmin, double ymin, double xmax, double ymax) {
   EXPECT_NEAR(b.xmin, xmin, 1e-9);
   EXPECT_NEAR(b.ymin, ymin, 1e-9);
   EXPECT_NEAR(b.xmax, xmax, 1e-9);

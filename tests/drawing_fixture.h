@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "device/recording_device.h"
 #include "graphics/graphics_state.h"
@@ -39,12 +40,20 @@ inline double char_height(std::string_view line) {
   return height;
 }
 
+// The heights of the characters `rec` recorded, in order.
+inline std::vector<double> char_heights(const RecordingDevice& rec) {
+  std::vector<double> heights;
+  for (const std::string& line : rec.lines())
+    if (line.starts_with("char ")) heights.push_back(char_height(line));
+  return heights;
+}
+
 inline void expect_point(Point actual, double x, double y) {
   EXPECT_NEAR(actual.x, x, 1e-7);
   EXPECT_NEAR(actual.y, y, 1e-7);
 }
 
-inline void expect_bounds(Bounds b, double xmin, double ymin, double xmax, double ymax) {
+inline void expect_bounds(Box b, double xmin, double ymin, double xmax, double ymax) {
   EXPECT_NEAR(b.xmin, xmin, 1e-7);
   EXPECT_NEAR(b.ymin, ymin, 1e-7);
   EXPECT_NEAR(b.xmax, xmax, 1e-7);

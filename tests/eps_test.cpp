@@ -48,14 +48,21 @@ TEST_F(EpsTest, APostScriptDeviceGetsThePictureScaledToTheWidthWithItsCornerOnTh
   sys.scratch.write("pic.eps", "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 10 20 110 70\n"
                                "newpath 0 0 moveto\nshowpage\n");
   g.move_to(2, 2);
-  Point corner, far_corner;
-  rec.on_line = [&](std::string_view line) {
-    if (line.starts_with("ps_line \"newpath")) {
+  // The corners of the picture's box on the page, while its lines are sent.
+  struct Corners : RecordingObserver {
+    explicit Corners(GraphicsState& g) : g(g) {}
+    void recorded(std::string_view line) override {
+      if (!line.starts_with("ps_line \"newpath")) return;
       corner = g.transform_point(10, 20);
       far_corner = g.transform_point(110, 70);
     }
-  };
+    GraphicsState& g;
+    Point corner, far_corner;
+  } corners(g);
+  rec.observe(&corners);
   include("PIC.EPS", 5, 99);
+  rec.observe(nullptr);
+  const Point corner = corners.corner, far_corner = corners.far_corner;
   std::vector<std::string> expected = kPrologue;
   expected.insert(expected.end(), {R"(ps_line "%!PS-Adobe-3.0 EPSF-3.0\n")",
                                    R"(ps_line "%%BoundingBox: 10 20 110 70\n")",

@@ -478,13 +478,13 @@ TEST_F(ExpressionTest, StringResultsAreCutAtTheirLongestLength) {
 
 TEST_F(ExpressionTest, BuiltinsReachOtherSubsystemsThroughHooks) {
   ExpressionHooks& hooks = context.expressions.hooks;
-  hooks.current_point = [] { return PointXY{1.5, 2.5}; };
-  hooks.text_end_point = [] { return PointXY{3, 4}; };
-  hooks.page_size = [] { return PointXY{10, 20}; };
+  hooks.current_point = [] { return Point{1.5, 2.5}; };
+  hooks.text_end_point = [] { return Point{3, 4}; };
+  hooks.page_size = [] { return Point{10, 20}; };
   std::string measured;
   hooks.measure_text = [&](std::string_view text) {
     measured = text;
-    return TextBox{-1, 5, -0.5, 2};
+    return Box{-1, -0.5, 5, 2};
   };
   hooks.graph_xg = [](double x) { return x * 10; };
   hooks.graph_yg = [](double y) { return y + 100; };

@@ -80,6 +80,41 @@ TEST_F(FileDeviceTest, ALongLineStreamsInPiecesWithItsDashesRunningOn) {
   EXPECT_NE(ps.find("[0.12 ] 0.079 d"), std::string::npos);
 }
 
+// Separate lines of one pen go into one stroke as sub-paths (a million error bars are not a
+// million strokes), each starting its dashes afresh; a line going on from a stroked piece is
+// stroked at its end, so the next line's dashes start afresh too.
+TEST_F(FileDeviceTest, LinesOfOnePenShareAStrokeAndStartTheirDashesAfresh) {
+  open("bars.ps");
+  g.set_line_style("3");
+  const int bars = 3000;
+  for (int i = 0; i < bars; ++i) {
+    g.move_to(i * 0.001, 1);
+    g.line_to(i * 0.001, 2);
+  }
+  g.end_line();
+  close();
+  std::string ps = sys.scratch.read("bars.ps");
+  EXPECT_EQ(count(ps, " l "), static_cast<std::size_t>(bars));
+  const std::size_t strokes = count(ps, "\ns\n");
+  EXPECT_GE(strokes, 1u);
+  EXPECT_LE(strokes, static_cast<std::size_t>(2 * bars / VectorDevice::kLineChunk + 1));
+  EXPECT_EQ(ps.find("] 0.0"), std::string::npos) << "every dash pattern starts at 0";
+
+  open("after.ps");
+  g.set_line_style("3");
+  g.move_to(0, 1);
+  for (int i = 1; i <= 2500; ++i) g.line_to(i * 0.001, 1);
+  g.move_to(0, 2);
+  g.line_to(1, 2);
+  g.end_line();
+  close();
+  ps = sys.scratch.read("after.ps");
+  const std::size_t last_dash = ps.rfind(" d \n");
+  ASSERT_NE(last_dash, std::string::npos);
+  EXPECT_NE(ps.rfind("] 0 d \n"), std::string::npos);
+  EXPECT_EQ(ps.rfind("] 0 d \n") + 3, last_dash) << ps.substr(last_dash - 20, 40);
+}
+
 TEST_F(FileDeviceTest, ThePenFollowsNestedSavedStates) {
   open("saved.ps");
   g.set_color(0x01FF0000);

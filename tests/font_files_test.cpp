@@ -166,15 +166,15 @@ TEST_F(FontFilesTest, NamesAndMetricsReadThroughTheLoader) {
   EXPECT_EQ(fonts.cvtfont("rm"), 1);
   const int velmark = fonts.font_number("VELMARK");
   ASSERT_GT(velmark, 0);
-  CharBox circle = fonts.char_bbox(velmark, 4);
-  EXPECT_NEAR(circle.x1, 0, 1e-6);
-  EXPECT_NEAR(circle.x2, 1, 1e-6);
-  EXPECT_NEAR(circle.y2, 1, 1e-6);
-  CharBox triangle = fonts.char_bbox(velmark, 5);
-  EXPECT_NEAR(triangle.y2, 0.866, 1e-3);
-  CharBox diamond = fonts.char_bbox(velmark, 7);
-  EXPECT_NEAR((diamond.x1 + diamond.x2) / 2, 0.5, 1e-6);
-  EXPECT_NEAR((diamond.y1 + diamond.y2) / 2, 0.7, 1e-6);
+  Box circle = fonts.char_bbox(velmark, 4);
+  EXPECT_NEAR(circle.xmin, 0, 1e-6);
+  EXPECT_NEAR(circle.xmax, 1, 1e-6);
+  EXPECT_NEAR(circle.ymax, 1, 1e-6);
+  Box triangle = fonts.char_bbox(velmark, 5);
+  EXPECT_NEAR(triangle.ymax, 0.866, 1e-3);
+  Box diamond = fonts.char_bbox(velmark, 7);
+  EXPECT_NEAR((diamond.xmin + diamond.xmax) / 2, 0.5, 1e-6);
+  EXPECT_NEAR((diamond.ymin + diamond.ymax) / 2, 0.7, 1e-6);
   // TEXMI 43 is the plus of the roman font (the PLUS marker), not TeX's harpoon.
   const int texmi = fonts.font_number("TEXMI");
   ASSERT_GT(texmi, 0);

@@ -172,20 +172,20 @@ TEST_F(FontTableTest, MetricFileIsReadFieldByField) {
   EXPECT_FLOAT_EQ(rm->header.box[3], 1.125f);
   EXPECT_FLOAT_EQ(rm->metrics['A'].width, 0.75f);
   EXPECT_FLOAT_EQ(rm->metrics['A'].reserved, 99.0f);
-  CharBox box = fonts.char_bbox(1, 'A');
-  EXPECT_FLOAT_EQ(box.x1, 0.01f);
-  EXPECT_FLOAT_EQ(box.y1, 0.0f);
-  EXPECT_FLOAT_EQ(box.x2, 0.74f);
-  EXPECT_FLOAT_EQ(box.y2, 0.68f);
+  Box box = fonts.char_bbox(1, 'A');
+  EXPECT_FLOAT_EQ(box.xmin, 0.01f);
+  EXPECT_FLOAT_EQ(box.ymin, 0.0f);
+  EXPECT_FLOAT_EQ(box.xmax, 0.74f);
+  EXPECT_FLOAT_EQ(box.ymax, 0.68f);
   EXPECT_EQ(messages(), Lines{});
 }
 
 TEST_F(FontTableTest, AllZeroRecordGivesZeroBox) {
-  CharBox box = fonts.char_bbox(1, 'Q');
-  EXPECT_EQ(box.x1, 0);
-  EXPECT_EQ(box.y1, 0);
-  EXPECT_EQ(box.x2, 0);
-  EXPECT_EQ(box.y2, 0);
+  Box box = fonts.char_bbox(1, 'Q');
+  EXPECT_EQ(box.xmin, 0);
+  EXPECT_EQ(box.ymin, 0);
+  EXPECT_EQ(box.xmax, 0);
+  EXPECT_EQ(box.ymax, 0);
 }
 
 TEST_F(FontTableTest, LigaturesReplaceTheCharacter) {
@@ -213,15 +213,15 @@ TEST_F(FontTableTest, KernsAreListedPairsOnly) {
 }
 
 TEST_F(FontTableTest, MissingMetricFileUsesFontOnesFromThenOn) {
-  CharBox box = fonts.char_bbox(3, 'A');
-  EXPECT_FLOAT_EQ(box.x2, kA.x2);
+  Box box = fonts.char_bbox(3, 'A');
+  EXPECT_FLOAT_EQ(box.xmax, kA.x2);
   EXPECT_STREQ(fonts.font_entry(3)->metric_file, "texcmr.fmt");
   EXPECT_EQ(messages(), Lines{"0: (Warning) Font Metric not found [3] (missing.fmt), Spacing wrong "});
 }
 
 TEST_F(FontTableTest, FontZeroIsReportedAndLoadsNothing) {
   fonts.ensure_font_metrics(0);
-  EXPECT_EQ(fonts.char_bbox(0, 'A').x2, 0);
+  EXPECT_EQ(fonts.char_bbox(0, 'A').xmax, 0);
   EXPECT_EQ(fonts.find_kern(-4, 'A', 'V'), 0);
   EXPECT_EQ(messages(), (Lines{"0: There is no zero font, errorloading font ",
                                "0: There is no zero font, errorloading font ",
@@ -376,8 +376,8 @@ TEST_F(FontTableTest, PlotterFontsSwitchFilesAndFontsOneToEightAreMeasuredAgain)
     EXPECT_EQ(fonts.font_vector_file(n), "PLSR.FVE") << n;
   }
   EXPECT_STREQ(fonts.font_entry(9)->metric_file, nullptr);
-  EXPECT_FLOAT_EQ(fonts.char_bbox(3, 'A').x2, 0.9f);   // measured with PLSR.FMT
-  EXPECT_FLOAT_EQ(fonts.char_bbox(83, 'A').x2, 0.6f);  // the metrics loaded before
+  EXPECT_FLOAT_EQ(fonts.char_bbox(3, 'A').xmax, 0.9f);   // measured with PLSR.FMT
+  EXPECT_FLOAT_EQ(fonts.char_bbox(83, 'A').xmax, 0.6f);  // the metrics loaded before
   EXPECT_EQ(messages(), Lines{});
 }
 

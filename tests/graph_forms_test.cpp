@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "editor/editor.h"
+#include "editor/help_topics.h"
 #include "test_system.h"
 
 namespace kvel::testing {
@@ -529,6 +531,115 @@ TEST_F(HelpTest, OurHelpFileCoversEveryFieldKeyword) {
     EXPECT_EQ(screen_text().find("Unable to open"), std::string::npos) << keyword;
     while (sys.keyboard.pending() > 0) sys.keyboard.read_key();
   }
+}
+
+// F1 on a word: the topics tried, most likely first, by the word under the cursor, the line
+// and the block it stands in.
+TEST(HelpTopicsTest, TheWordUnderTheCursorAndItsBlockChooseTheTopics) {
+  const std::vector<std::string> script = {
+      "size 10 8",                    // 1
+      "set color red lwidth 0.1",     // 2
+      "text Area \\alpha r^2",        // 3
+      "@ring 1",                      // 4
+      "begin graph",                  // 5
+      "   d3 line marker fcircle",    // 6
+      "   xaxis min 0",               // 7
+      "end graph",                    // 8
+      "aline 1 2",                    // 9
+      "",                             // 10
+      "begin path stroke",            // 11
+      "   x = left$(a$,2)",           // 12
+      "begin key",                    // 13
+      "   text \"a\" marker dot",      // 14
+      "end key",                      // 15
+  };
+  auto text = [&](int n) { return script[static_cast<std::size_t>(n - 1)]; };
+  struct Case {
+    int line, column;
+    std::vector<std::string> first;  // the topics that must come first, in this order
+  };
+  const Case cases[] = {
+      {1, 1, {"command size"}},
+      {1, 5, {"command size"}},             // just after the word
+      {2, 5, {"set color"}},
+      {2, 19, {"set lwidth"}},
+      {3, 13, {"tex alpha"}},               // on the name of a control sequence
+      {3, 11, {"tex alpha"}},               // on its backslash
+      {4, 3, {"subroutines"}},
+      {6, 4, {"d3"}},
+      {6, 7, {"d3 line", "d3"}},
+      {7, 5, {"xaxis"}},
+      {7, 11, {"xaxis min", "xaxis"}},
+      {8, 6, {"begin graph"}},              // the block's end line is outside it
+      {9, 2, {"command aline"}},
+      {11, 8, {"begin path"}},
+      {12, 9, {"command left$", "function left$"}},
+      {14, 15, {"key marker"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> topics =
+        help_topics_for_word(text, static_cast<int>(script.size()), c.line, c.column);
+    ASSERT_GE(topics.size(), c.first.size()) << c.line << ":" << c.column;
+    for (std::size_t i = 0; i < c.first.size(); ++i)
+      EXPECT_EQ(topics[i], c.first[i]) << c.line << ":" << c.column;
+  }
+  // No word: nothing to look up (F1 then shows the editor's keys).
+  EXPECT_TRUE(help_topics_for_word(text, 15, 10, 1).empty());
+  EXPECT_FALSE(help_topics_for_word(text, 15, 1, 6).empty());  // `10` is a word all the same
+  EXPECT_TRUE(help_topics_for_word(text, 15, 99, 1).empty());
+  EXPECT_TRUE(help_topics_for_word(text, 15, 1, 500).empty());
+}
+
+// F1 at the end of a topic shows the index, which asks for a word; the word is found under its
+// kind; Esc then goes back.
+TEST_F(HelpTest, TheIndexAsksForAWordAndShowsItsEntry) {
+  help_file("3 index\nTopics of the help.\n3 command\n4 arc\nArc text.\n3 set\n4 hei\n"
+            "Hei text.\n");
+  keys({kF1, kEnter, key_for_char('h'), key_for_char('e'), key_for_char('i'), kEnter, kEsc});
+  help.graph_help("command arc");
+  EXPECT_EQ(sys.row(1), "Graph help on topic {set},  sub topic {hei}");
+  EXPECT_EQ(sys.row(3), "Hei text.");
+  EXPECT_EQ(sys.keyboard.pending(), 0u);
+
+  // Esc on a long topic's first screen goes back at once, without the rest of the topic.
+  std::string text = "3 index\nTopics.\n3 long\n";
+  for (int i = 0; i < 30; ++i) text += "line " + std::to_string(i) + "\n";
+  help_file(text);
+  keys({kEsc, kEnter});
+  help.graph_help("long");
+  EXPECT_EQ(sys.row(3), "line 0");
+  EXPECT_EQ(sys.keyboard.pending(), 1u);
+  sys.keyboard.read_key();
+
+  // A word the help does not have says so; an empty answer goes back.
+  keys({kF1, kEnter, key_for_char('z'), kEnter, kEnter});
+  help.graph_help("index");
+  EXPECT_EQ(sys.row(9), "help text not found sorry ???");
+  EXPECT_TRUE(help.has_topic("long"));
+  EXPECT_FALSE(help.has_topic("command zzz"));
+}
+
+// The help file the build writes holds the reference's entries under the topics F1 looks
+// for, and every line of it reads as the text of its heading.
+TEST_F(HelpTest, OurHelpFileHoldsTheReference) {
+  std::string build = std::filesystem::path(KVEL_FONT_DIR).parent_path().string() + "/";
+  sys.context.startup.program_dir = build;
+  for (const char* topic : {"index", "command arc", "command rot", "set hei", "set lstyle",
+                            "function sin", "function xgraph", "tex alpha", "tex sethei",
+                            "begin path", "subroutines", "edt", "xaxis", "dn key"})
+    EXPECT_TRUE(help.has_topic(topic)) << topic;
+  std::ifstream in(build + "exe/graph.hlp");
+  std::string line;
+  int lines = 0;
+  while (std::getline(in, line)) {
+    ++lines;
+    EXPECT_LE(line.size(), GraphHelp::kLineLength) << line;
+    if (!line.empty() && line[0] >= '0' && line[0] <= '9')
+      EXPECT_TRUE(line.size() > 2 && std::string_view("1349").find(line[0]) != std::string_view::npos &&
+                  line[1] == ' ')
+          << line;
+  }
+  EXPECT_GT(lines, 1000);
 }
 
 }  // namespace

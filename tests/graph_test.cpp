@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "drawing_fixture.h"
 #include "font_fixture.h"
 #include "graph/axis_labels.h"
+#include "graph/data_file.h"
 #include "graph/smooth.h"
 #include "test_system.h"
 
@@ -29,7 +32,6 @@ struct GraphTest : ::testing::Test {
   RecordingDevice rec;  // declared first so that it outlives the system
   TestSystem sys;
   Context& ctx = sys.context;
-  std::vector<double> char_heights;
 
   void SetUp() override {
     ctx.device = &rec;
@@ -40,9 +42,6 @@ struct GraphTest : ::testing::Test {
                                 "velmark 40 velmark.fmt velmark.fve\n"));
     for (const char* name : {"texcmr.fmt", "texcmmi.fmt", "texcmsy.fmt", "velmark.fmt"})
       write_font_file(sys, name, metric_file(0.3f, 0.1f, 0.1f, {}));
-    rec.on_line = [this](std::string_view line) {
-      if (line.starts_with("char ")) char_heights.push_back(char_height(line));
-    };
   }
 
   void run(const Lines& lines) {
@@ -50,7 +49,6 @@ struct GraphTest : ::testing::Test {
     for (const std::string& line : lines) ctx.buffer.append_line(line);
     sys.keyboard.push(platform::key_for_char('n'));
     rec.clear();
-    char_heights.clear();
     ctx.driver.compile_and_run();
     while (sys.keyboard.pending() > 0) sys.keyboard.read_key();
   }
@@ -84,6 +82,12 @@ struct GraphTest : ::testing::Test {
     for (const std::string& m : messages())
       if (m.find(part) != std::string::npos) return true;
     return false;
+  }
+  int times_said(const std::string& part) const {
+    int n = 0;
+    for (const std::string& m : messages())
+      if (m.find(part) != std::string::npos) ++n;
+    return n;
   }
   const graph::PageWindow& window() { return ctx.graph.graph().page_window(); }
   void write(const std::string& name, const std::string& text) { sys.scratch.write(name, text); }
@@ -155,11 +159,13 @@ TEST_F(GraphTest, GeometryOfTheAxesInTheGraphBox) {
 TEST_F(GraphTest, TitleTakesItsHeightFromTheBaseOfItsMoment) {
   // The title is the tallest text of the graph: 1.5 x base, base = y length / 23.
   run({"size 10 10", "begin graph", "title \"Tt\"", "size 10 8", "d1 line", "end graph"});
-  ASSERT_FALSE(char_heights.empty());
-  EXPECT_NEAR(*std::max_element(char_heights.begin(), char_heights.end()), 1.5 * 7 / 23, 1e-6);  // 32-bit text p-code
+  std::vector<double> heights = char_heights(rec);
+  ASSERT_FALSE(heights.empty());
+  EXPECT_NEAR(*std::max_element(heights.begin(), heights.end()), 1.5 * 7 / 23, 1e-6);  // 32-bit text p-code
   run({"size 10 10", "begin graph", "size 10 8", "title \"Tt\"", "d1 line", "end graph"});
-  ASSERT_FALSE(char_heights.empty());
-  EXPECT_NEAR(*std::max_element(char_heights.begin(), char_heights.end()), 1.5 * 5.6 / 23, 1e-6);
+  heights = char_heights(rec);
+  ASSERT_FALSE(heights.empty());
+  EXPECT_NEAR(*std::max_element(heights.begin(), heights.end()), 1.5 * 5.6 / 23, 1e-6);
 }
 
 TEST_F(GraphTest, TheRunGoesOnAfterTheBlocks) {
@@ -280,8 +286,15 @@ TEST_F(GraphTest, DamagedDataFilesAreReportedNeverRead) {
   run_graph({"data nothere.dat", "d1 line"});
   EXPECT_TRUE(said("Unable to open data file {NOTHERE.DAT}"));
   EXPECT_TRUE(said("Reason: "));
-  run_graph({"data many.dat", "d1 line"});
-  EXPECT_TRUE(said("Too many points in {MANY.DAT}, reduce points, split file or use VAX KVEL"));
+  // 5000 rows are read whole (the range reaches the last one), and a file of bytes that are not
+  // text is reported once and not read.
+  run({"size 10 10", "begin graph", "data many.dat", "d1 line", "end graph"});
+  EXPECT_FALSE(said("Too many points"));
+  EXPECT_GE(window().x_max, 4999);
+  run_graph({"data binary.dat", "d1 line"});
+  EXPECT_EQ(times_said("not text"), 1);
+  EXPECT_FALSE(said("MUST FIX"));
+  EXPECT_TRUE(polylines().empty());
   run_graph({"data .", "d1 line"});
   EXPECT_TRUE(said("Unable to open data file {.}"));
 }
@@ -352,7 +365,8 @@ TEST_F(GraphTest, LetFromDatasets) {
   run_graph({"let d1 = x from 0 to 1 step 0", "let d2 = x from 0 to 1 step -1",
              "let d3 = x from 0 to 1e9 step 1e-9", "d3 line"});
   EXPECT_TRUE(said("LET step must be a positive number"));
-  EXPECT_TRUE(said("LET makes more than 8190 points"));
+  // More points than any memory holds: refused with the message of memory running out.
+  EXPECT_TRUE(said("Too many points in {let d3 = x from 0 to 1e9 step 1e-9}"));
 }
 
 TEST_F(GraphTest, DatasetZeroSetsTheTemplateAndTheExisting) {
@@ -751,6 +765,319 @@ TEST_F(SmoothTest, FitCurveChecksItsArguments) {
   for (int i = 0; i < 5; ++i) EXPECT_NEAR(V[i], U[i], 1e-6);
 }
 
+// ---------------------------------------------------------------------------------------
+// Graphs as a scientist makes them: every dataset drawn or reported, keys and error bars inside
+// the axes, labels that can be read, the range from the data. Each case is read off the
+// drawing's call log.
+
+// Fonts whose characters are 0.5 wide and 0.7 high (in text heights), so that labels and key
+// texts take room.
+struct GraphLayoutTest : GraphTest {
+  void SetUp() override {
+    GraphTest::SetUp();
+    std::map<int, MetricRecord> records;
+    for (int c = 33; c < 127; ++c) records[c] = MetricRecord{0.5f, 0, 0, 0.5f, 0.7f};
+    for (const char* name : {"texcmr.fmt", "texcmmi.fmt", "texcmsy.fmt"})
+      write_font_file(sys, name, metric_file(0.3f, 0.1f, 0.1f, records));
+  }
+  // Every point of a move or line before the axes are drawn.
+  std::vector<XY> data_points() const {
+    std::vector<XY> out;
+    for (const std::string& line : rec.lines()) {
+      if (line == "set_cap 1") break;
+      double x = 0, y = 0;
+      if (std::sscanf(line.c_str(), "move %lf %lf", &x, &y) == 2 ||
+          std::sscanf(line.c_str(), "line_to %lf %lf", &x, &y) == 2)
+        out.push_back({x, y});
+    }
+    return out;
+  }
+  // The segments drawn after the axes started: (x1, y1, x2, y2).
+  std::vector<std::array<double, 4>> axis_segments() const {
+    std::vector<std::array<double, 4>> out;
+    bool axes = false;
+    double mx = 0, my = 0;
+    for (const std::string& line : rec.lines()) {
+      if (line == "set_cap 1") axes = true;
+      double x = 0, y = 0;
+      if (std::sscanf(line.c_str(), "move %lf %lf", &x, &y) == 2) {
+        mx = x, my = y;
+      } else if (std::sscanf(line.c_str(), "line_to %lf %lf", &x, &y) == 2) {
+        if (axes) out.push_back({mx, my, x, y});
+        mx = x, my = y;
+      }
+    }
+    return out;
+  }
+  // The labels of the bottom axis: each starts at a move to the labels' line (y = -D on a
+  // FULLSIZE graph of 10 x 10) and holds the characters drawn until the next; with the page x
+  // of its first and last character.
+  struct Label {
+    std::string text;
+    double first = 0, last = 0;
+  };
+  std::vector<Label> bottom_labels() const {
+    const double D = 0.5 * 10.0 / 23;
+    std::vector<Label> out;
+    bool axes = false, open = false;
+    double mx = 0;
+    for (const std::string& line : rec.lines()) {
+      if (line == "set_cap 1") {
+        if (axes) break;  // the second axis
+        axes = true;
+      }
+      if (!axes) continue;
+      double x = 0, y = 0;
+      int font = 0, code = 0;
+      if (std::sscanf(line.c_str(), "move %lf %lf", &x, &y) == 2) {
+        mx = x;
+        if (std::fabs(y + D) < 1e-5) open = false;
+      } else if (std::sscanf(line.c_str(), "char %d %d", &font, &code) == 2) {
+        if (!open) out.push_back({"", mx, mx});
+        open = true;
+        out.back().text += static_cast<char>(code);
+        out.back().last = mx;
+      }
+    }
+    return out;
+  }
+};
+
+TEST_F(GraphLayoutTest, GraphsPublishedWithoutHandTuning) {
+  // Files of the cases.
+  {
+    std::string big;
+    for (int i = 0; i <= 100; i += 10) big += std::to_string(i) + " " + std::to_string(i / 10.0 - 5) + "\n";
+    write("big.dat", big);
+    write("bin.dat", std::string("1 2\n3 4\n\x01\x02\0\xff\xfe 7 \0\0 8\n", 20));
+    auto columns = [&](const char* name, int n) {
+      std::string text;
+      for (int r = 1; r <= 3; ++r) {
+        text += std::to_string(r);
+        for (int c = 2; c <= n; ++c) text += " " + std::to_string(c % 10);
+        text += "\n";
+      }
+      write(name, text);
+    };
+    columns("c21.dat", 21);
+    columns("c102.dat", 102);
+    std::string huge;
+    write("days.dat", [] {
+      std::string t;
+      for (int d = 0; d <= 6; ++d) t += std::to_string(1700000000 + 86400 * d) + " 5\n";
+      return t;
+    }());
+    write("wide.dat", "0 1\n1900000 2\n");
+    write("tiny.dat", "2e31 2e30\n5e31 5e30\n");
+    write("e.dat", "1 9.5\n0.5 5\n");
+    write("z.dat", "0 0\n1 1\n10 10\n");
+  }
+  auto key_rows = [] {
+    Lines lines;
+    for (int k = 1; k <= 20; ++k)
+      lines.push_back("let d" + std::to_string(k) + " = " + std::to_string(k) + "/2 from 0 to 10");
+    for (int k = 1; k <= 20; ++k)
+      lines.push_back("d" + std::to_string(k) + " line key \"dataset " + std::to_string(k) + "\"");
+    return lines;
+  };
+  auto graph = [](Lines body, bool fixed) {
+    Lines lines = {"size 10 10", "begin graph", "fullsize"};
+    if (fixed) lines.insert(lines.end(), {"xaxis min 0 max 10", "yaxis min 0 max 10"});
+    lines.insert(lines.end(), body.begin(), body.end());
+    lines.push_back("end graph");
+    return lines;
+  };
+  struct Case {
+    const char* name;
+    Lines lines;
+    std::function<void()> check;
+  };
+  const Case cases[] = {
+      {"a BIGFILE alone sets the range from its file",
+       graph({"d1 bigfile big.dat line"}, false),
+       [&] {
+         EXPECT_DOUBLE_EQ(window().x_min, -10);
+         EXPECT_DOUBLE_EQ(window().x_max, 110);
+         EXPECT_DOUBLE_EQ(window().y_min, -6);
+         EXPECT_DOUBLE_EQ(window().y_max, 6);
+         ASSERT_EQ(polylines().size(), 1u);
+         EXPECT_EQ(polylines()[0].size(), 11u);
+       }},
+      {"a BIGFILE of bytes that are not text is reported once and not drawn",
+       graph({"d1 bigfile bin.dat line marker dot err 1"}, true),
+       [&] {
+         EXPECT_EQ(times_said("Data file {BIN.DAT} holds bytes that are not text"), 1);
+         EXPECT_TRUE(polylines().empty());
+       }},
+      {"DATA gives the 21st column to d20",
+       graph({"data c21.dat", "d20 line"}, true),
+       [&] {
+         ASSERT_EQ(polylines().size(), 1u);
+         expect_points(polylines()[0], {{1, 1}, {2, 1}, {3, 1}});
+         EXPECT_FALSE(said("You must specify"));
+       }},
+      {"a column beyond the last dataset is reported with its number",
+       graph({"data c102.dat", "d100 line"}, true),
+       [&] {
+         EXPECT_TRUE(said("Column 102 of data file {C102.DAT} and those after it are not read"));
+         ASSERT_EQ(polylines().size(), 1u);
+         expect_points(polylines()[0], {{1, 1}, {2, 1}, {3, 1}});
+       }},
+      {"LET keeps 100000 points",
+       graph({"let d1 = x from 1 to 100000 step 1", "d1 line"}, false),
+       [&] {
+         EXPECT_DOUBLE_EQ(window().x_max, 110000);
+         EXPECT_FALSE(said("Too many points"));
+       }},
+      {"a key of 20 rows is set in columns inside the axes",
+       graph(key_rows(), true),
+       [&] {
+         std::array<double, 4> frame{};
+         for (const std::string& line : rec.lines())
+           std::sscanf(line.c_str(), "box %lf %lf %lf %lf", &frame[0], &frame[1], &frame[2], &frame[3]);
+         EXPECT_GE(frame[0], -1e-9);
+         EXPECT_GE(frame[1], -1e-9);
+         EXPECT_LE(frame[2], 10 + 1e-9);
+         EXPECT_LE(frame[3], 10 + 1e-9);
+         EXPECT_GT(frame[3] - frame[1], 1);
+       }},
+      {"a key without a box blanks nothing",
+       graph({"let d1 = x from 1 to 9", "d1 line key \"a\"", "key pos bl nobox"}, true),
+       [&] { EXPECT_EQ(rec.text().find("fill_box"), std::string::npos); }},
+      {"error bars, herr bars and markers stay inside the axes",
+       graph({"data e.dat", "d1 marker dot err 2 herr 2"}, true),
+       [&] {
+         for (const XY& p : data_points()) {
+           EXPECT_GE(p.x, -1e-9) << p.x << " " << p.y;
+           EXPECT_LE(p.y, 10 + 1e-9) << p.x << " " << p.y;
+         }
+         // The bar up from (1, 9.5) ends at the top, the one left from (0.5, 5) at x = 0.
+         const std::string log = rec.text();
+         EXPECT_NE(log.find("move 1 9.5\nline_to 1 10\n"), std::string::npos);
+         EXPECT_NE(log.find("move 0.5 5\nline_to 0 5\n"), std::string::npos);
+         // Markers and bars are cut at the axes' box.
+         // (vertical bars, horizontal bars, markers).
+         EXPECT_EQ(std::count(rec.lines().begin(), rec.lines().end(), "begin_clip"), 3);
+         EXPECT_EQ(std::count(rec.lines().begin(), rec.lines().end(), "end_clip"), 3);
+       }},
+      {"each grid line is drawn once, so its dashes show",
+       graph({"let d1 = x from 1 to 9", "d1 line", "yaxis grid", "yticks lstyle 4"}, true),
+       [&] {
+         std::map<double, int> lines;
+         for (const auto& s : axis_segments())
+           if (s[1] == s[3] && std::fabs(s[2] - s[0]) > 9.99 && s[1] > 0 && s[1] < 10) ++lines[s[1]];
+         EXPECT_EQ(lines.size(), 9u);
+         for (auto [y, count] : lines) EXPECT_EQ(count, 1) << "grid line at " << y;
+       }},
+      {"minor ticks fall between hand-set places",
+       graph({"let d1 = x from 1 to 9", "d1 line", "yaxis min 0 max 110",
+              "yplaces 0 25 50 75 100"}, false),
+       [&] {
+         const double minor = 10.0 / 23 / 5 / 2;
+         std::vector<double> at;
+         for (const auto& s : axis_segments())
+           if (s[0] == 0 && s[1] == s[3] && std::fabs(s[2] - minor) < 1e-5) at.push_back(s[1] * 11);
+         ASSERT_EQ(at.size(), 4u);
+         for (std::size_t i = 0; i < at.size(); ++i) EXPECT_NEAR(at[i], 12.5 + 25 * i, 1e-3);
+       }},
+      {"labels of large x values: one form, told apart, thinned, all ticks kept",
+       graph({"data days.dat", "d1 marker dot", "yaxis min 0 max 10"}, false),
+       [&] {
+         const std::vector<Label> labels = bottom_labels();
+         ASSERT_GE(labels.size(), 3u);
+         EXPECT_EQ(bottom_ticks(rec).size(), 8u);  // 1.6999e9 to 1.7006e9 by 1e5
+         const double width = 0.5 * 10.0 / 23;
+         for (std::size_t i = 0; i < labels.size(); ++i) {
+           EXPECT_EQ(labels[i].text.size(), labels[0].text.size()) << labels[i].text;
+           EXPECT_NE(labels[i].text.find("e+09"), std::string::npos) << labels[i].text;
+           if (i > 0) {
+             EXPECT_NE(labels[i].text, labels[i - 1].text);
+             EXPECT_GT(labels[i].first, labels[i - 1].last + width) << labels[i].text;
+           }
+         }
+         // Every second label, counted from a round one.
+         ASSERT_EQ(labels.size(), 4u);
+         EXPECT_EQ(labels[0].text, "1.7000e+09");
+         EXPECT_EQ(labels[3].text, "1.7006e+09");
+       }},
+      {"labels that would mix fixed and exponent forms take exponents",
+       graph({"data wide.dat", "d1 marker dot", "yaxis min 0 max 10"}, false),
+       [&] {
+         std::vector<Label> labels = bottom_labels();
+         ASSERT_GE(labels.size(), 3u);
+         for (const Label& l : labels)
+           if (l.text != "0") EXPECT_NE(l.text.find("e+0"), std::string::npos) << l.text;
+       }},
+      {"the range search starts from the first value",
+       graph({"data tiny.dat", "d1 line"}, false),
+       [&] {
+         EXPECT_NEAR(window().x_min / 1.5e31, 1, 1e-9);
+         EXPECT_NEAR(window().y_min / 1.5e30, 1, 1e-9);
+       }},
+      {"the log axis message is given once for y and y2",
+       graph({"data z.dat", "d1 line", "yaxis log min 0"}, false),
+       [&] { EXPECT_EQ(times_said("FATAL ERROR, LOG AXIS WITH MIN OF ZERO***"), 1); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    run(c.lines);
+    c.check();
+    EXPECT_EQ(ctx.graphics.gsave_depth(), 0);
+  }
+}
+
+// A million rows of x, y and an error column, read whole, drawn with markers and error bars
+// where they fall inside the axes, and counted in the memory in use while the graph lasts.
+TEST_F(GraphTest, DataOfAMillionRowsIsReadWithinTheAllocatorsAccount) {
+  const Lines graph = {"data million.dat", "d1 marker dot err d2", "d2 marker dot"};
+  // The memory in use after the same graph of one row: what the run itself keeps.
+  write("million.dat", "0 5 1\n");
+  run_graph(graph);
+  const std::int64_t before = ctx.memory.mem_in_use();
+  const std::int64_t high_before = ctx.memory.high_water_mark();
+  std::string text;
+  text.reserve(16'000'000);
+  for (int i = 0; i < 1'000'000; ++i) text += std::to_string(i) + " 5 1\n";
+  write("million.dat", text);
+  text = {};
+  run_graph(graph);
+  EXPECT_FALSE(said("Too many points"));
+  // Two datasets of a million points (x, y, missing) and the file's three million values.
+  EXPECT_GT(ctx.memory.high_water_mark() - high_before, 2 * 17'000'000LL);
+  EXPECT_EQ(ctx.memory.mem_in_use(), before);
+  // Points 0 to 10 are inside: each has its bar from 5 up to 6.
+  const std::string log = rec.text();
+  for (int x = 0; x <= 10; ++x)
+    EXPECT_NE(log.find("move " + std::to_string(x) + " 5\nline_to " + std::to_string(x) + " 6\n"),
+              std::string::npos) << x;
+  EXPECT_EQ(log.find("move 11 5\nline_to 11 6\n"), std::string::npos);
+}
+
+// When memory runs out part way, the values read so far are kept and the old message is given.
+TEST(DataFileMemory, RunningOutKeepsTheValuesReadSoFar) {
+  TestSystem sys;
+  FakeSystem heap;
+  Memory memory(heap, sys.context.messages, sys.context.abort);
+  std::string text;
+  for (int i = 0; i < 2000; ++i) text += std::to_string(i) + " " + std::to_string(i) + "\n";
+  sys.scratch.write("f.dat", text);
+  graph::ScratchValues scratch(memory);
+  heap.fail_from_allocation = heap.allocations + 6;
+  graph::DataFileResult result =
+      graph::read_data_file(sys.context.files, sys.context.messages, "f.dat", false, scratch);
+  EXPECT_TRUE(result.opened);
+  EXPECT_GT(scratch.size(), 0);
+  EXPECT_LT(scratch.size(), 4000);
+  bool said = false;
+  for (const std::string& m : sys.messages())
+    if (m.find("Too many points in {f.dat}, reduce points, split file or use VAX KVEL") !=
+        std::string::npos)
+      said = true;
+  EXPECT_TRUE(said);
+  scratch.release();
+  EXPECT_EQ(memory.mem_in_use(), 0);
+}
+
 }  // namespace
 }  // namespace kvel::testing
 
@@ -772,6 +1099,22 @@ TEST(AxisLabels, TextsOfPlaces) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(graph::linear_label(c.t, c.step, c.dpoints), c.text) << c.t << " step " << c.step;
+  // The labels of one axis: one form, the fewest decimals that tell neighbours apart.
+  struct AxisCase {
+    std::vector<double> places;
+    double step;
+    std::vector<std::string> texts;
+  };
+  const AxisCase axes[] = {
+      {{0, 0.5, 1}, 0.5, {"0.0", "0.5", "1.0"}},  // the usual rule holds: kept
+      {{0, 500000, 1e6, 1.5e6}, 5e5, {"0", "5.0e+05", "1.0e+06", "1.5e+06"}},
+      {{1.6999e9, 1.7e9, 1.7001e9}, 1e5, {"1.6999e+09", "1.7000e+09", "1.7001e+09"}},
+      {{1.0000001, 1.0000002}, 1e-7, {"1.0000001", "1.0000002"}},
+      {{0, 1e6, 2e6}, 1e6, {"0", "1e+06", "2e+06"}},
+      {{0, 2.5, 5}, 2.5, {"0.0", "2.5", "5.0"}},
+  };
+  for (const AxisCase& c : axes)
+    EXPECT_EQ(graph::linear_labels(c.places, c.step, 0), c.texts) << c.texts.front();
   EXPECT_EQ(graph::log_label(1, true, 1), "10\\sup {0}");
   EXPECT_EQ(graph::log_label(1000, false, 1), "10\\sup {3}");
   EXPECT_EQ(graph::log_label(0.01, false, 1), "10\\sup {-2}");

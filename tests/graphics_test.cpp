@@ -19,6 +19,40 @@ namespace {
 
 using GraphicsTest = DrawingTest;
 
+// A font table and a typesetter that remember what the core asked of them; every character
+// has the box `box` and no outline.
+struct FakeTextPorts : FontPort, TextPort, GlyphPrograms {
+  explicit FakeTextPorts(GraphicsState& core) : core(core) {
+    core.connect(GraphicsPorts{*this, *this, *this});
+  }
+  GraphicsState& core;
+  Box box{};
+  std::vector<int> loaded;          // ensure_font_metrics, in order
+  std::vector<int> current_then;    // the core's font at each of them
+  int chardef_resets = 0;
+  std::string shown;
+  double shown_width = -1;
+  int shown_justify = -1;
+  double shown_height = -1;
+
+  void ensure_font_metrics(int font) override {
+    loaded.push_back(font);
+    current_then.push_back(core.get_font());
+  }
+  Box char_bbox(int, int) override { return box; }
+  void release_font_memory() override {}
+  int cvtfont(std::string_view) override { return 0; }
+  void draw_text(std::string_view text, double width, int justify, double height) override {
+    shown = text;
+    shown_width = width;
+    shown_justify = justify;
+    shown_height = height;
+  }
+  void reset_chardefs() override { ++chardef_resets; }
+  int font_number(std::string_view) override { return 0; }
+  std::span<const std::uint8_t> glyph_program(int, int) override { return {}; }
+};
+
 // --- Page ---
 
 TEST(GraphicsPage, OpenClearsThePageAndResetsTheState) {
@@ -26,8 +60,7 @@ TEST(GraphicsPage, OpenClearsThePageAndResetsTheState) {
   TestSystem sys;
   sys.context.device = &rec;
   GraphicsState& g = sys.context.graphics;
-  int chardef_resets = 0;
-  g.text_hooks.reset_chardefs = [&] { ++chardef_resets; };
+  FakeTextPorts text(g);
   g.set_line_width(0.3);
   g.set_justify(0x22);
   rec.clear();
@@ -37,7 +70,7 @@ TEST(GraphicsPage, OpenClearsThePageAndResetsTheState) {
   EXPECT_TRUE(g.page_open());
   EXPECT_EQ(g.get_page_size().width, 12);
   EXPECT_EQ(g.get_page_size().height, 8);
-  EXPECT_EQ(chardef_resets, 1);
+  EXPECT_EQ(text.chardef_resets, 1);
   EXPECT_EQ(g.get_line_width(), 0);
   EXPECT_EQ(g.get_justify(), 0x100);
   EXPECT_EQ(g.get_color(), 0x01000000u);
@@ -327,9 +360,10 @@ TEST_F(GraphicsTest, ACharacterAddsItsBoxWhateverTheDeviceDraws) {
     std::vector<std::uint8_t> program = {1, 127, 0x28, 0x23, 127, 0x28, 0x23, 2, 127, 0xF4,
                                          0x01, 127, 0xF4, 0x01, 6, 0};
   };
-  g.text_hooks.char_box = [](int, int) { return Bounds{-0.1, -0.25, 0.5, 0.75}; };
+  FakeTextPorts text(g);
+  text.box = Box{-0.1, -0.25, 0.5, 0.75};
   FarGlyph glyph;
-  g.connect_glyphs(glyph);
+  g.connect(GraphicsPorts{text, text, glyph});
   RecordingDevice outlining;
   outlining.draws_characters = false;
   for (RecordingDevice* device : {&rec, &outlining}) {
@@ -342,7 +376,6 @@ TEST_F(GraphicsTest, ACharacterAddsItsBoxWhateverTheDeviceDraws) {
   }
   EXPECT_NE(outlining.text().find("stroke_path"), std::string::npos);
   ctx.device = &rec;
-  g.connect_glyphs(ctx.myfont);
 }
 
 TEST_F(GraphicsTest, TheBoxIsKeptAcrossPages) {
@@ -517,14 +550,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SetterCase>& param) { return param.param.name; });
 
 TEST_F(GraphicsTest, SetFontLoadsTheMetricsFirst) {
-  std::vector<int> loaded;
-  g.text_hooks.ensure_font_metrics = [&](int font) {
-    loaded.push_back(font);
-    EXPECT_EQ(g.get_font(), 1);  // not yet current
-  };
+  FakeTextPorts text(g);
   g.set_font(5);
   g.set_font(0);
-  EXPECT_EQ(loaded, std::vector<int>{5});
+  EXPECT_EQ(text.loaded, std::vector<int>{5});
+  EXPECT_EQ(text.current_then, std::vector<int>{1});  // not yet current
   EXPECT_EQ(g.get_font(), 5);
 }
 
@@ -604,7 +634,7 @@ TEST(GraphicsJustify, TextStartsSoThatItsBoxLiesOnThePoint) {
     int code;
     double x, y;
   };
-  const Bounds text{0.5, -0.5, 2.5, 1};  // xmin, ymin, xmax, ymax
+  const Box text{0.5, -0.5, 2.5, 1};  // xmin, ymin, xmax, ymax
   const PlaceCase cases[] = {
       {"BL", 0x00, 4.5, 5.5},
       {"CC", 0x11, 3.5, 4.75},
@@ -623,20 +653,15 @@ TEST(GraphicsJustify, TextStartsSoThatItsBoxLiesOnThePoint) {
 // --- Characters, text and pass-through ---
 
 TEST_F(GraphicsTest, CharactersTextAndCommentsReachTheirReceivers) {
-  std::string shown;
-  double shown_width = -1;
-  int shown_justify = -1;
-  g.text_hooks.draw_text = [&](std::string_view text, double width, int justify, double) {
-    shown = text;
-    shown_width = width;
-    shown_justify = justify;
-  };
-  g.text_hooks.char_box = [](int, int) { return Bounds{0, 0, 1, 1}; };  // no font files here
+  FakeTextPorts text(g);
+  text.box = Box{0, 0, 1, 1};  // no font files here
   g.set_justify(0x22);
-  g.show_text("Hello");
-  EXPECT_EQ(shown, "Hello");
-  EXPECT_EQ(shown_width, 0);
-  EXPECT_EQ(shown_justify, 0x22);
+  g.set_text_height(0.3);
+  g.show_text("Hello", 4);
+  EXPECT_EQ(text.shown, "Hello");
+  EXPECT_EQ(text.shown_width, 4);
+  EXPECT_EQ(text.shown_justify, 0x22);
+  EXPECT_EQ(text.shown_height, 0.3);
 
   g.draw_char(3, 65, 1);
   g.pass_comment("Command 2 {AMOVE} \n");
@@ -647,6 +672,33 @@ TEST_F(GraphicsTest, CharactersTextAndCommentsReachTheirReceivers) {
             "comment \"Command 2 {AMOVE} \\n\"\n"
             "dfont \"dfont \\\"a\\\\b\\\"\"\n"
             "ps_line \"gsave\\n\"\n");
+}
+
+// A character reaches the device with its origin on the page and the height it is drawn at
+// (the text height stays the script's), under whatever matrix is current.
+TEST_F(GraphicsTest, ACharacterCarriesItsPageOriginAndHeight) {
+  struct Case {
+    const char* name;
+    void (*transform)(GraphicsState&);
+    const char* line;
+  };
+  const Case cases[] = {
+      {"Identity", [](GraphicsState&) {}, "char 1 65 0.5 2 3"},
+      {"Translated", [](GraphicsState& g) { g.translate(1, -1); }, "char 1 65 0.5 3 2"},
+      {"ScaledAboutTheOrigin", [](GraphicsState& g) { g.scale(2, 3); }, "char 1 65 0.5 4 9"},
+  };
+  FakeTextPorts text(g);  // no font files here
+  for (const Case& c : cases) {
+    g.gsave();
+    g.move_to(0, 0);
+    c.transform(g);
+    g.move_to(2, 3);
+    rec.clear();
+    g.draw_char(1, 'A', 0.5);
+    EXPECT_EQ(rec.lines().back(), c.line) << c.name;
+    EXPECT_EQ(g.get_text_height(), 1) << c.name;
+    g.grestore();
+  }
 }
 
 TEST_F(GraphicsTest, ExpressionsReadTheCurrentPointAndPageSize) {

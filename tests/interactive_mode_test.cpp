@@ -98,7 +98,7 @@ TEST_F(InteractiveTest, ReturnAtOnceLeavesAndAppendsNothing) {
 
 TEST_F(InteractiveTest, KeyboardCursorStartsInTheMiddleOnAGridOfOneCentimetre) {
   draw({kUp, key_for_char('f'), kRight, kRight, kEnter});
-  EXPECT_EQ(mode().cursor(), (DrawingPoint{5.2, 6}));
+  EXPECT_EQ(mode().cursor(), (Point{5.2, 6}));
   EXPECT_DOUBLE_EQ(mode().grid_step(), 0.1);
   EXPECT_FALSE(mode().mouse_present());
   // The cross is gone again: the page is white where it was.
@@ -263,7 +263,7 @@ TEST_F(InteractiveTest, PressesOfATerminalMousePlaceTheKeyboardCursor) {
   // The keyboard's grid of 1 cm and its cross stay; the presses move the cross.
   EXPECT_FALSE(mode().mouse_present());
   EXPECT_EQ(appended(), (std::vector<std::string>{"amove 2 3", "rline 2 0"}));
-  EXPECT_EQ(mode().cursor(), (DrawingPoint{8, 8}));
+  EXPECT_EQ(mode().cursor(), (Point{8, 8}));
 }
 
 TEST(InteractiveTextInput, RemarksAndALongTextStayWithinTheStatusLine) {

@@ -17,18 +17,27 @@ namespace {
 
 // A system whose drawing goes to a recording device; scripts are compiled and run by the
 // driver, as F10 does.
+// Takes the texts the graphics core hands to the typesetter instead of setting them.
+struct TextCatcher : TextPort {
+  explicit TextCatcher(Typesetter& typesetter) : typesetter(typesetter) {}
+  void draw_text(std::string_view text, double width, int, double) override {
+    texts.push_back(std::string(text) + (width != 0 ? " @" + std::to_string(width) : ""));
+  }
+  void reset_chardefs() override { typesetter.reset_chardefs(); }
+  Typesetter& typesetter;
+  std::vector<std::string> texts;
+};
+
 struct ScriptRun {
   RecordingDevice rec;  // declared first so that it outlives the system
   TestSystem sys;
   Context& ctx = sys.context;
-  std::vector<std::string> texts;  // what was handed to the typesetter
+  TextCatcher catcher{ctx.typesetter};
+  std::vector<std::string>& texts = catcher.texts;  // what was handed to the typesetter
 
   ScriptRun() {
     ctx.device = &rec;
-    ctx.graphics.text_hooks.draw_text = [this](std::string_view text, double width, int,
-                                               double) {
-      texts.push_back(std::string(text) + (width != 0 ? " @" + std::to_string(width) : ""));
-    };
+    ctx.graphics.connect(GraphicsPorts{ctx.fonts, catcher, ctx.myfont});
   }
 
   // Replaces the script buffer by `lines` and compiles and runs it. When the compile reports
@@ -599,7 +608,7 @@ TEST(InterpreterMessages, FopenMeasuresThenLoopsLikeFor) {
   s.ctx.expressions.hooks.measure_text = [&](std::string_view text) {
     EXPECT_EQ(text, "test string");
     ++measured;
-    return TextBox{};
+    return Box{};
   };
   for (const std::string& line : traced({"fopen i = 1 to 2", trace("num1$(i)"), "next i"}))
     s.ctx.buffer.append_line(line);
@@ -636,7 +645,7 @@ TEST(InterpreterMessages, AbortKeyInAConsoleLineStopsTheRun) {
     int measured = 0;
     s.ctx.expressions.hooks.measure_text = [&](std::string_view) {
       ++measured;
-      return TextBox{};
+      return Box{};
     };
     for (const std::string& line : traced({"fopen i = 1 to 2", trace("num1$(i)"), "next i"}))
       s.ctx.buffer.append_line(line);
@@ -777,13 +786,20 @@ TEST(InterpreterLimits, BigfileLinesRun) {
 // poll fails the test instead of hanging it.
 struct RunawayLoop {
   struct Runaway {};
-  explicit RunawayLoop(long commands) {
-    ctx.device = &rec;
-    rec.on_line = [this, commands](std::string_view line) {
+  // Counts the commands run (each passes its comment to the device).
+  struct Counter : RecordingObserver {
+    Counter(RunawayLoop& loop, long commands) : loop(loop), commands(commands) {}
+    void recorded(std::string_view line) override {
       if (!line.starts_with("comment ")) return;
-      if (++comments == commands) sys.keyboard.push(platform::key_for_char(27));
-      if (comments > commands + 100000) throw Runaway{};
-    };
+      if (++loop.comments == commands) loop.sys.keyboard.push(platform::key_for_char(27));
+      if (loop.comments > commands + 100000) throw Runaway{};
+    }
+    RunawayLoop& loop;
+    long commands;
+  };
+  explicit RunawayLoop(long commands) : counter(*this, commands) {
+    ctx.device = &rec;
+    rec.observe(&counter);
   }
   void run(const std::vector<std::string>& lines) {
     for (const std::string& line : lines) ctx.buffer.append_line(line);
@@ -794,6 +810,7 @@ struct RunawayLoop {
   TestSystem sys;
   Context& ctx = sys.context;
   long comments = 0;
+  Counter counter;
 };
 
 TEST(InterpreterStopping, EscStopsALoopWithoutEnd) {

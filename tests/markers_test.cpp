@@ -36,7 +36,6 @@ struct MarkerTest : ::testing::Test {
   Context& ctx = sys.context;
   Markers& markers = sys.context.markers;
   GraphicsState& g = sys.context.graphics;
-  std::vector<double> char_heights;  // the height of each character drawn
 
   void SetUp() override {
     ctx.device = &rec;
@@ -46,9 +45,6 @@ struct MarkerTest : ::testing::Test {
     // PLANE (character 40) has its box centre at (0.5, 0.3) of the text height.
     write_font_file(sys, "pszd.fmt",
                     metric_file(0.3f, 0.1f, 0.1f, {{40, {0.8f, 0.1f, 0.0f, 0.9f, 0.6f}}}));
-    rec.on_line = [this](std::string_view line) {
-      if (line.starts_with("char ")) char_heights.push_back(char_height(line));
-    };
   }
 
   // Replaces the script buffer by `lines`, compiles and runs it.
@@ -57,7 +53,6 @@ struct MarkerTest : ::testing::Test {
     for (const std::string& line : lines) ctx.buffer.append_line(line);
     sys.keyboard.push(platform::key_for_char('n'));
     rec.clear();
-    char_heights.clear();
     ctx.driver.compile_and_run();
     while (sys.keyboard.pending() > 0) sys.keyboard.read_key();
   }
@@ -135,8 +130,9 @@ TEST_F(MarkerTest, FontMarkerIsScaledAndOffsetAndGivesThePenBack) {
   rec.clear();
   markers.draw_marker(3, 0.5);
   EXPECT_EQ(drawn(), (Lines{"move 1.825 2.825", "char 40 4 0.35 1.825 2.825", "move 2 3"}));
-  ASSERT_EQ(char_heights.size(), 1u);
-  EXPECT_NEAR(char_heights[0], 0.35, 1e-12);
+  const std::vector<double> heights = char_heights(rec);
+  ASSERT_EQ(heights.size(), 1u);
+  EXPECT_NEAR(heights[0], 0.35, 1e-12);
   EXPECT_EQ(g.get_text_height(), 0.25);
   EXPECT_EQ(g.get_current_point().x, 2);
   EXPECT_EQ(g.get_current_point().y, 3);
@@ -161,9 +157,10 @@ TEST_F(MarkerTest, MarkerCommandSizeIsTextHeightTimesFactor) {
   EXPECT_NE(std::find(d.begin(), d.end(), "move 1.65 2.65"), d.end());
   EXPECT_NE(std::find(d.begin(), d.end(), circle), d.end());
   EXPECT_NE(std::find(d.begin(), d.end(), "char 1 46 1.5 1.8125 2.93475"), d.end());
-  ASSERT_EQ(char_heights.size(), 2u);
-  EXPECT_NEAR(char_heights[0], 0.7, 1e-12);  // 0.7 x 0.5 x 2
-  EXPECT_NEAR(char_heights[1], 1.5, 1e-12);  // DOT: 3 x 0.5
+  const std::vector<double> heights = char_heights(rec);
+  ASSERT_EQ(heights.size(), 2u);
+  EXPECT_NEAR(heights[0], 0.7, 1e-12);  // 0.7 x 0.5 x 2
+  EXPECT_NEAR(heights[1], 1.5, 1e-12);  // DOT: 3 x 0.5
   EXPECT_TRUE(messages().empty());
 }
 
@@ -173,8 +170,9 @@ TEST_F(MarkerTest, DefmarkerIsCentredOnItsCharacter) {
   run({"size 10 10", "amove 5 5", "defmarker big rm 65 1 0 0", "marker big"});
   // The move is by the box centre (0.3, 0.4) in units of the character's height.
   Lines d = drawn();
-  ASSERT_EQ(char_heights.size(), 1u);
-  const double h = char_heights[0];
+  const std::vector<double> heights = char_heights(rec);
+  ASSERT_EQ(heights.size(), 1u);
+  const double h = heights[0];
   char expected[64];
   std::snprintf(expected, sizeof expected, "move %g %g", 5 - 0.3 * h, 5 - 0.4 * h);
   EXPECT_NE(std::find(d.begin(), d.end(), std::string(expected)), d.end()) << expected;

@@ -69,14 +69,18 @@ TEST(MemoryTest, RequestsAbove40000BytesAreReportedAsMessages) {
 
 TEST(MemoryTest, AFailedRequestSucceedsAfterTheFontsReleaseMemory) {
   TestSystem sys;
-  int releases = 0;
-  sys.context.memory.set_font_release([&] { ++releases; });
+  struct Counter : MemoryReleaser {
+    void release_font_memory() override { ++releases; }
+    int releases = 0;
+  } counter;
+  sys.context.memory.connect(&counter);
   sys.system.failing_allocations = 1;
   void* block = sys.context.memory.mem_alloc(64);
   EXPECT_NE(block, nullptr);
-  EXPECT_EQ(releases, 1);
+  EXPECT_EQ(counter.releases, 1);
   EXPECT_EQ(sys.context.messages.errors(), 0);
   sys.context.memory.mem_free(block);
+  sys.context.memory.connect(&sys.context.fonts);
 }
 
 TEST(MemoryTest, ReserveIsReleasedOnceAndOnlyOnce) {

@@ -244,7 +244,7 @@ TEST_F(PathsTest, TheBoundingBoxDoesNotDependOnWhatTheDeviceDraws) {
   };
   for (const ShapeCase& c : cases) {
     SCOPED_TRACE(c.name);
-    Bounds boxes[2];
+    Box boxes[2];
     for (int own = 0; own < 2; ++own) {
       g.reset_graphics_state();
       g.reset_bounds();

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "main/interactive_wiring.h"
+
 namespace kvel::testing {
 
 std::optional<std::string> FakeSystem::getenv(const std::string& name) {
@@ -179,13 +181,12 @@ bool ScratchDirectory::exists(const std::string& name) const {
   return std::filesystem::exists(file(name));
 }
 
-TestSystem::TestSystem() : context({system, files, screen, keyboard, presenter}) {
+TestSystem::TestSystem()
+    : context({system, files, screen, keyboard, presenter, &m_batch_session}) {
   screen.set_console_echo([this](std::string_view text) { console += text; });
-  m_interactive_end = std::move(context.drawing_session.end_of_drawing);
-  context.drawing_session.end_of_drawing = nullptr;
 }
 
-void TestSystem::use_interactive_mode() { context.drawing_session.end_of_drawing = m_interactive_end; }
+void TestSystem::use_interactive_mode() { context.drawing_session.connect(*context.interactive); }
 
 std::string TestSystem::row(int row) const {
   std::string text = screen.row_text(row);

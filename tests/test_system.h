@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "main/batch_session.h"
 #include "main/context.h"
 #include "platform/files.h"
 #include "platform/graphics_presenter.h"
@@ -126,12 +127,15 @@ struct TestSystem {
   // The graphics screen stays off screen; its mouse is scripted (and absent until a test
   // makes it present).
   platform::ScriptedPresenter presenter;
+
+ private:
+  // Drawings end with the plain wait unless a test asks for the drawing mode.
+  BatchDrawingSession m_batch_session;
+
+ public:
   Context context;
   // The console output printed so far.
   std::string console;
-
- private:
-  std::function<void()> m_interactive_end;
 };
 
 }  // namespace kvel::testing

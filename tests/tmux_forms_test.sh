@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Drives the real kvel through tmux: F9 on a script with a graph block, the x axis maximum
 # changed in the main form, the block written back on leaving it and saved; F1 shows the
-# editor's help from graph.hlp.
+# editor's help from graph.hlp, and on a word its reference entry, with the index of topics.
 set -euo pipefail
 kvel="$1"
 name=kvel-forms
@@ -41,7 +41,8 @@ if [ "${actual%x}" != "$expected" ]; then
   echo "FAIL: the saved script is not the written-back block:"; cat -A "$work/plot.vel"; exit 1
 fi
 
-# F1: the editor's help.
+# F1 on a word that names nothing (the end of the first line, after `20`): the editor's help.
+keys C-q r End
 keys F1
 wait_for "Graph help on topic {edt},  sub topic {}"
 wait_for "compile and draw the script"
@@ -49,6 +50,31 @@ wait_for "Press any key for next screen of help"
 keys Enter
 wait_for "Press any key to continue"
 keys Enter
+wait_for "[EOF]"
+
+# F1 on a word: `size` at the start of the first line is the command; F1 there opens the
+# index, which asks for a word: `sin` shows the function; Esc goes back to the script.
+keys Home
+keys F1
+wait_for "Graph help on topic {command},  sub topic {size}"
+wait_for "Opens the page"
+keys F1
+wait_for "Graph help on topic {index},  sub topic {}"
+# Page through the index (Enter at each "Press any key"), waiting for each page to change.
+for _ in $(seq 1 20); do
+  page=$(screen)
+  grep -qF "Help on which word" <<< "$page" && break
+  if grep -qF "Press any key" <<< "$page"; then
+    keys Enter
+    for _ in $(seq 1 100); do [ "$(screen)" != "$page" ] && break; sleep 0.1; done
+  else
+    sleep 0.1
+  fi
+done
+wait_for "Help on which word"
+keys s i n Enter
+wait_for "Graph help on topic {function},  sub topic {sin}"
+keys Escape
 wait_for "[EOF]"
 
 keys Escape x

@@ -242,15 +242,15 @@ TEST_F(TypesetterTest, ForcedBreaksAndLineSpacing) {
 TEST_F(TypesetterTest, MeasuringAndDrawing) {
   g.move_to(3, 3);
   g.extend_bounds(1, 1);
-  const Bounds before = g.get_bounds();
-  TextExtent empty = ts.measure_text("");
+  const Box before = g.get_bounds();
+  Box empty = ts.measure_text("");
   EXPECT_EQ(empty.xmin, 0);
   EXPECT_EQ(empty.xmax, 0);
   EXPECT_EQ(empty.ymin, 0);
   EXPECT_EQ(empty.ymax, 0);
   expect_bounds(g.get_bounds(), before.xmin, before.ymin, before.xmax, before.ymax);
 
-  TextExtent box = ts.measure_text("ag");
+  Box box = ts.measure_text("ag");
   EXPECT_NEAR(box.xmax, 1.0, 1e-6);
   EXPECT_NEAR(box.ymin, -0.2, 1e-6);
   EXPECT_NEAR(box.ymax, 0.7, 1e-6);

@@ -139,6 +139,7 @@ rm -f "$work/long.vel"
 examples="$(cd "$(dirname "$0")/../examples/graphs" && pwd)"
 cp -r "$examples" "$work/graphs"
 sh "$examples/make_bigfile.sh" 1000 "$work/graphs/bigfile.dat"
+sh "$examples/make_scatter.sh" 1000 "$work/graphs/scatter.dat"
 for script in "$work"/graphs/*.vel; do
   name=$(basename "$script" .vel)
   (cd "$work/graphs" && check "the graph example $name runs clean" 0 "" -- \

@@ -50,7 +50,7 @@ void* Memory::take(std::int32_t size, bool zero) {
   platform::System& system = m_system;
   void* raw = zero ? system.heap_zalloc(total) : system.heap_alloc(total);
   if (!raw) {
-    if (m_release_font_memory) m_release_font_memory();
+    if (m_releaser) m_releaser->release_font_memory();
     raw = zero ? system.heap_zalloc(total) : system.heap_alloc(total);
   }
   return raw;
@@ -88,6 +88,12 @@ void* Memory::mem_zalloc(std::int32_t size) {
     m_abort.fatal_abort(text);
   }
   return finish(raw, size);
+}
+
+void* Memory::mem_try_alloc(std::int64_t size) {
+  if (size <= 0 || size > INT32_MAX - kHeaderSize) return nullptr;
+  void* raw = take(static_cast<std::int32_t>(size), false);
+  return raw ? finish(raw, static_cast<std::int32_t>(size)) : nullptr;
 }
 
 void* Memory::mem_zalloc(std::int32_t count, std::int32_t size) {

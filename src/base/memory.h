@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string_view>
 
 #include "platform/system.h"
@@ -14,6 +13,14 @@ namespace kvel {
 
 class AbortControl;
 class Messages;
+
+// What gives memory back when a request fails, before it is tried once more (the font
+// caches); main/ connects it.
+class MemoryReleaser {
+ public:
+  virtual ~MemoryReleaser() = default;
+  virtual void release_font_memory() = 0;
+};
 
 class Memory {
  public:
@@ -34,6 +41,11 @@ class Memory {
   void* mem_zalloc(std::int32_t size);
   // A zero-filled block of count x size bytes.
   void* mem_zalloc(std::int32_t count, std::int32_t size);
+  // A block of `size` bytes, not cleared, or null when the system has none to give (after the
+  // font caches were asked for memory): for storage that grows with its data and whose owner
+  // reports running out itself. Counted in the memory in use like every block; not noted as a
+  // large request.
+  void* mem_try_alloc(std::int64_t size);
   // Releases a block; `name` says which one in the failure message. A null block is ignored.
   void mem_free(void* block, const char* name = "UNKNOWN");
   // A copy of `text` with a terminating zero (the text may hold zero bytes of its own).
@@ -49,8 +61,8 @@ class Memory {
   void release_reserve();
   bool has_reserve() const { return m_reserve != nullptr; }
 
-  // Asked to give memory back before a failed request is tried again (the font caches).
-  void set_font_release(std::function<void()> release) { m_release_font_memory = std::move(release); }
+  // Asked to give memory back before a failed request is tried again; none: nothing is.
+  void connect(MemoryReleaser* releaser) { m_releaser = releaser; }
 
  private:
   void* take(std::int32_t size, bool zero);
@@ -59,7 +71,7 @@ class Memory {
   platform::System& m_system;
   Messages& m_messages;
   AbortControl& m_abort;
-  std::function<void()> m_release_font_memory;
+  MemoryReleaser* m_releaser = nullptr;
   std::int64_t m_in_use = 0;
   std::int64_t m_high_water = 0;
   void* m_reserve = nullptr;

@@ -89,7 +89,7 @@ void Messages::assemble(std::string_view piece) {
 // Shows a finished line and keeps a copy while fewer than 50 are stored.
 void Messages::finish_line(std::string_view line) {
   std::string shown(line);
-  if (m_output) m_output(shown);
+  if (m_output) m_output->show_message_line(shown);
   if (m_stored_count < kStoredLines) {
     ++m_stored_count;
     m_memory.mem_free(m_list[m_stored_count], "message");

@@ -5,13 +5,20 @@
 
 #include <cstdint>
 #include <string>
-#include <functional>
 #include <string_view>
 
 namespace kvel {
 
 class Memory;
 class TextBuffer;
+
+// Where finished message lines are shown (the current device); main/ connects it.
+class MessageOutput {
+ public:
+  virtual ~MessageOutput() = default;
+  // One finished line, without its newline.
+  virtual void show_message_line(const std::string& line) = 0;
+};
 
 class Messages {
  public:
@@ -51,8 +58,8 @@ class Messages {
   int stored_count() const { return m_stored_count; }
   std::string_view stored_line(int index) const;
 
-  // Where finished lines are shown (the current device); main sets it.
-  void set_output(std::function<void(const std::string&)> output) { m_output = std::move(output); }
+  // Where finished lines are shown; until connected they are only stored.
+  void connect(MessageOutput& output) { m_output = &output; }
 
  private:
   void assemble(std::string_view piece);
@@ -61,7 +68,7 @@ class Messages {
   Memory& m_memory;
   const TextBuffer& m_buffer;
   const int& m_trace_flag;
-  std::function<void(const std::string&)> m_output;
+  MessageOutput* m_output = nullptr;
   int m_line = 0;
   int m_errors = 0;
   int m_last_reported_line = 0;

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/messages.h"
 #include "device/geometry.h"
 #include "device/matrix.h"
 
@@ -160,12 +161,14 @@ class Device {
 
 // The device drawings and messages go to: the program's screen device unless another one is
 // chosen (velrun's call log, a test's recording device).
-class DeviceChoice {
+class DeviceChoice : public MessageOutput {
  public:
   explicit DeviceChoice(Device& standard) : m_current(&standard) {}
   DeviceChoice(const DeviceChoice&) = delete;
 
   Device& current() const { return *m_current; }
+  // Message lines go to the current device.
+  void show_message_line(const std::string& line) override { m_current->device_message(line); }
   Device* operator->() const { return m_current; }
   void use(Device& device) { m_current = &device; }
   // `choice = &device` chooses `device`.

@@ -28,7 +28,7 @@ constexpr std::uint8_t kEscapeChar = 27;
 void DrawingSession::show_message(std::string_view text) {
   show_status(m_previous_message, text);
   m_previous_message = std::string(text.substr(0, kPreviousMessageLength));
-  if (on_status_message) on_status_message(text);
+  if (m_port) m_port->status_message(text);
   pace_messages();
 }
 
@@ -69,10 +69,7 @@ void DrawingSession::end_drawing(bool interactive) {
   m_previous_message.clear();
   if (m_services.keyboard.key_waiting()) m_services.keyboard.read_key();
   m_screen.raster().present();
-  if (end_of_drawing && interactive)
-    end_of_drawing();
-  else
-    wait_for_return_or_escape();
+  if (!interactive || !m_port || !m_port->end_of_drawing()) wait_for_return_or_escape();
 }
 
 // The keys of the editor's key reader: RETURN or ESC end the drawing.

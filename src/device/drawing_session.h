@@ -9,7 +9,6 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -37,6 +36,18 @@ struct DrawingSessionServices {
   Messages& messages;
 };
 
+// What follows a drawing on the screen and hears the messages of its status area; main/
+// connects the program's own (the interactive drawing mode), velrun its batch one.
+class DrawingSessionPort {
+ public:
+  virtual ~DrawingSessionPort() = default;
+  // The end of a drawing: true when it ran the interactive drawing mode (which returns on
+  // RETURN or ESC); false has the plain wait for those keys in its place.
+  virtual bool end_of_drawing() = 0;
+  // Each message shown in the status area.
+  virtual void status_message(std::string_view text) {}
+};
+
 class DrawingSession {
  public:
   // The status area: cleared from this many rows above the bottom, the two texts written with
@@ -58,8 +69,8 @@ class DrawingSession {
   void show_message(std::string_view text);
   // Writes `previous` and `text` into the status area, without pacing.
   void show_status(std::string_view previous, std::string_view text);
-  // The end of the drawing: the prompt, then the interactive drawing mode (when `interactive`
-  // and one is set) or the plain wait for RETURN or ESC.
+  // The end of the drawing: the prompt, then the connected end of drawing (when
+  // `interactive`) or the plain wait for RETURN or ESC.
   void end_drawing(bool interactive);
   // Keeps the finished screen as the next DIR/NNNN.png when VEL_SNAPSHOT names a directory.
   void keep_snapshot();
@@ -67,11 +78,8 @@ class DrawingSession {
   bool step_mode() const { return m_step; }
   const std::string& previous_message() const { return m_previous_message; }
 
-  // When set, each message shown in the status area is also handed here (velrun prints it).
-  std::function<void(std::string_view)> on_status_message;
-  // When set, the end of a drawing runs this (the interactive drawing mode, which returns on
-  // RETURN or ESC) in place of the plain wait for those keys.
-  std::function<void()> end_of_drawing;
+  // Connected once by main/; until then drawings end with the plain wait.
+  void connect(DrawingSessionPort& port) { m_port = &port; }
 
  private:
   // The end of a drawing: waits for RETURN or ESC.
@@ -83,6 +91,7 @@ class DrawingSession {
 
   DrawingSessionServices m_services;
   ScreenRaster& m_screen;
+  DrawingSessionPort* m_port = nullptr;
   std::string m_previous_message;
   bool m_step = false;
   int m_next_snapshot = kFirstSnapshot;

@@ -7,6 +7,16 @@ namespace kvel {
 struct Point {
   double x = 0;
   double y = 0;
+  bool operator==(const Point&) const = default;
+};
+
+// An upright box; empty while xmin > xmax.
+struct Box {
+  double xmin = 0;
+  double ymin = 0;
+  double xmax = 0;
+  double ymax = 0;
+  bool empty() const { return xmin > xmax; }
 };
 
 }  // namespace kvel

@@ -1,5 +1,5 @@
 // The byte code of a glyph program (`mychar` p-code) and the one reader that every walker of
-// a program goes through: the glyph renderer (`MyFont::mychar`), the walk that measures a
+// a program goes through: the outline renderer (`draw_glyph_outline`), the walk that measures a
 // program (`MyFont::glyph_length`), the screen's quick stroke renderer and the font files'
 // checks. The font build tool writes programs with `encode_glyph_coord`.
 //

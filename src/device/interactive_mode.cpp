@@ -72,7 +72,7 @@ void InteractiveMode::interactive_mode() {
   m_leaving = false;
   m_flat_reported = false;
   if (m_cursor.x == 0) {
-    DrawingPoint page = m_drawing.page_size();
+    Point page = m_drawing.page_size();
     m_cursor = {page.x / 2.0, page.y / 2.0};
   }
   // A mouse whose position changes only where a button is pressed (the terminal's) leaves
@@ -94,7 +94,7 @@ void InteractiveMode::interactive_mode() {
     // Only a click places something; a mode key or a pen-up at the prompt shows the prompt
     // again.
     if (m_mode_changed || event != kClick) continue;
-    const DrawingPoint at = snapped(m_cursor);
+    const Point at = snapped(m_cursor);
     if (m_mode == Mode::Text)
       place_text(at);
     else
@@ -123,9 +123,9 @@ void InteractiveMode::show_remark(std::string_view remark, std::string_view lowe
 
 // One poll: the pointer's position, one waiting key, the buttons; then the cursor follows.
 int InteractiveMode::poll() {
-  DrawingPoint position = m_cursor;
+  Point position = m_cursor;
   if (m_mouse_present) user_point_of_pixel(m_mouse.position(), position);
-  DrawingPoint pointed = position;  // where the pointer is
+  Point pointed = position;  // where the pointer is
   int event = kNoEvent;
   if (m_keys.key_waiting()) {
     int key = m_keys.read_command_key();
@@ -188,7 +188,7 @@ int InteractiveMode::take_buttons() {
 }
 
 // The cursor moves: the pointer is where it is already; the cross is drawn anew.
-void InteractiveMode::move_cursor(DrawingPoint position) {
+void InteractiveMode::move_cursor(Point position) {
   if (m_mouse_present) {
     m_cursor = position;
     return;
@@ -228,7 +228,7 @@ void InteractiveMode::draw_cross() {
 }
 
 // Each coordinate to the nearest multiple of the grid step.
-DrawingPoint InteractiveMode::snapped(DrawingPoint point) const {
+Point InteractiveMode::snapped(Point point) const {
   auto snap = [this](double v) {
     const double s = std::floor(v / m_step + 0.5) * m_step;
     return s == 0 ? 0.0 : s;  // no "-0" in the script
@@ -236,8 +236,8 @@ DrawingPoint InteractiveMode::snapped(DrawingPoint point) const {
   return {snap(point.x), snap(point.y)};
 }
 
-bool InteractiveMode::pixel_of(DrawingPoint point, PixelPoint& pixel) {
-  const DrawingPoint page = m_drawing.user_to_page(point);
+bool InteractiveMode::pixel_of(Point point, PixelPoint& pixel) {
+  const Point page = m_drawing.user_to_page(point);
   std::optional<PixelPoint> found = m_screen.page_to_pixel(page.x, page.y);
   if (!found) return false;
   pixel = *found;
@@ -246,9 +246,9 @@ bool InteractiveMode::pixel_of(DrawingPoint point, PixelPoint& pixel) {
 
 // The page point in the middle of the pixel, so that it maps back to the same pixel (column
 // trunc(x·sx) + 1, row y0 - trunc(y·sy)), then through the inverse of the matrix.
-bool InteractiveMode::user_point_of_pixel(platform::MousePosition pixel, DrawingPoint& user) {
+bool InteractiveMode::user_point_of_pixel(platform::MousePosition pixel, Point& user) {
   const PageMapping mapping = m_screen.mapping();
-  const DrawingPoint page{(pixel.x - kPixelMiddle) / mapping.x_pixels_per_cm,
+  const Point page{(pixel.x - kPixelMiddle) / mapping.x_pixels_per_cm,
                           (mapping.y_origin - pixel.y + kPixelMiddle) / mapping.y_pixels_per_cm};
   if (m_drawing.page_to_user(page, user)) return true;
   if (!m_flat_reported) {
@@ -260,7 +260,7 @@ bool InteractiveMode::user_point_of_pixel(platform::MousePosition pixel, Drawing
 
 // TEXT: the text is read, its lines appended, and it is drawn at the point; LINE comes next.
 // A cancelled text keeps the TEXT mode.
-void InteractiveMode::place_text(DrawingPoint at) {
+void InteractiveMode::place_text(Point at) {
   m_upper_status = std::string(kEnterTextHint);
   std::string text;
   if (!read_text(text)) return;
@@ -279,12 +279,12 @@ void InteractiveMode::place_text(DrawingPoint at) {
 
 // LINE and BOX: a rubber band from the start follows the cursor; a click fixes it. Lines go
 // on from the end of the last one until pen-up, a mode key or leaving; a box ends at once.
-void InteractiveMode::place_lines(DrawingPoint start) {
+void InteractiveMode::place_lines(Point start) {
   const Mode kind = m_mode;
   append("amove %g %g", start.x, start.y);
   m_drawing.move_to(start.x, start.y);
   for (;;) {
-    DrawingPoint end = start;
+    Point end = start;
     draw_rubber_band(start, end);
     m_mode_changed = false;
     int event = kNoEvent;
@@ -318,7 +318,7 @@ void InteractiveMode::place_lines(DrawingPoint start) {
 }
 
 // The band in XOR with the maximum colour: a line, or the outline of a box.
-void InteractiveMode::draw_rubber_band(DrawingPoint from, DrawingPoint to) {
+void InteractiveMode::draw_rubber_band(Point from, Point to) {
   PixelPoint a, b;
   if (!pixel_of(from, a) || !pixel_of(to, b)) return;
   platform::Raster& raster = m_screen.raster();

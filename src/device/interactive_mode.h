@@ -20,18 +20,12 @@
 #include <string_view>
 
 #include "device/drawing_session.h"
+#include "device/geometry.h"
 #include "device/page_mapping.h"
 #include "platform/graphics_presenter.h"
 #include "platform/raster.h"
 
 namespace kvel {
-
-// A point in user or page centimetres.
-struct DrawingPoint {
-  double x = 0;
-  double y = 0;
-  bool operator==(const DrawingPoint&) const = default;
-};
 
 // What the mode draws with: the graphics core's operations in user coordinates.
 class PlacedDrawing {
@@ -46,11 +40,11 @@ class PlacedDrawing {
   virtual void show_text(std::string_view text, bool boxed, double margin) = 0;
   // Page point `page` in user coordinates; false (after the core's message) when the matrix
   // in force cannot be inverted.
-  virtual bool page_to_user(DrawingPoint page, DrawingPoint& user) = 0;
+  virtual bool page_to_user(Point page, Point& user) = 0;
   // User point `user` on the page.
-  virtual DrawingPoint user_to_page(DrawingPoint user) = 0;
+  virtual Point user_to_page(Point user) = 0;
   // The page's width and height, cm.
-  virtual DrawingPoint page_size() = 0;
+  virtual Point page_size() = 0;
 };
 
 // The keys of the editor's key reader: characters and its command codes.
@@ -120,7 +114,7 @@ class InteractiveMode {
   // The state kept from one drawing to the next.
   Mode mode() const { return m_mode; }
   bool boxed() const { return m_boxed; }
-  DrawingPoint cursor() const { return m_cursor; }
+  Point cursor() const { return m_cursor; }
   double grid_step() const { return m_step; }
   bool mouse_present() const { return m_mouse_present; }
 
@@ -130,24 +124,24 @@ class InteractiveMode {
   // The presses of the buttons since the last poll, as the event they make.
   int take_buttons();
   // The cursor moves to user point `position`.
-  void move_cursor(DrawingPoint position);
+  void move_cursor(Point position);
   // Shows or removes the cursor (the pointer, or the XOR cross).
   void toggle_cursor();
   void draw_cross();
-  DrawingPoint snapped(DrawingPoint point) const;
+  Point snapped(Point point) const;
   // The pixel of user point `point`; false when it has none.
-  bool pixel_of(DrawingPoint point, PixelPoint& pixel);
+  bool pixel_of(Point point, PixelPoint& pixel);
   // The pointer's pixel in user coordinates; false when the matrix cannot be inverted (said
   // once on the status line).
-  bool user_point_of_pixel(platform::MousePosition pixel, DrawingPoint& user);
+  bool user_point_of_pixel(platform::MousePosition pixel, Point& user);
   // Writes `lower` under the upper status line.
   void show_status(std::string_view lower);
   void show_remark(std::string_view remark, std::string_view lower);
 
-  void place_text(DrawingPoint at);
-  void place_lines(DrawingPoint start);
+  void place_text(Point at);
+  void place_lines(Point start);
   // Draws (or, drawn again, removes) the rubber band from `from` to `to` in XOR.
-  void draw_rubber_band(DrawingPoint from, DrawingPoint to);
+  void draw_rubber_band(Point from, Point to);
   // Reads the text to place; false when it was cancelled.
   bool read_text(std::string& text);
   void show_text_input(std::string_view text);
@@ -162,7 +156,7 @@ class InteractiveMode {
 
   Mode m_mode = Mode::Line;
   bool m_boxed = false;
-  DrawingPoint m_cursor;  // 0, 0: not placed yet
+  Point m_cursor;  // 0, 0: not placed yet
   double m_step = 0;
   bool m_mouse_present = false;
   bool m_clicks_only = false;  // a mouse that reports presses only, without a pointer

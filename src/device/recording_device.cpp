@@ -71,7 +71,7 @@ void RecordingDevice::device_open(double width, double height) {
 void RecordingDevice::device_close() { record(Line("close")); }
 void RecordingDevice::device_clear_page() { record(Line("clear_page")); }
 void RecordingDevice::device_message(std::string_view text) {
-  if (on_message) on_message(text);
+  if (m_observer) m_observer->message(text);
   record(Line("message").quoted(text));
 }
 void RecordingDevice::device_dying_notice() { record(Line("dying_notice")); }

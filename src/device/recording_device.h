@@ -8,7 +8,6 @@
 // `char 1 65 0.4 2 3`, `message "0: text"`, `close`.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,6 +16,16 @@
 #include "device/device.h"
 
 namespace kvel {
+
+// Hears what a recording device records, as it is recorded (velrun --calls prints it).
+class RecordingObserver {
+ public:
+  virtual ~RecordingObserver() = default;
+  // Each line as it is recorded.
+  virtual void recorded(std::string_view line) = 0;
+  // Each message text, plain, before it is recorded as a `message` line.
+  virtual void message(std::string_view text) {}
+};
 
 class RecordingDevice : public Device {
  public:
@@ -36,10 +45,8 @@ class RecordingDevice : public Device {
   bool draws_characters = true;
   // What device_name reports.
   std::string name = "RECORDING";
-  // When set, each line is also handed here as it is recorded, and each message text (plain,
-  // before it is recorded as a `message` line) to on_message.
-  std::function<void(std::string_view)> on_line;
-  std::function<void(std::string_view)> on_message;
+  // Hands every line and message to `observer` from now on (none: nobody hears them).
+  void observe(RecordingObserver* observer) { m_observer = observer; }
 
   bool device_draws(DeviceShape shape) const override;
   void device_open(double width, double height) override;
@@ -105,10 +112,11 @@ class RecordingDevice : public Device {
 
   void record(Line line) {
     m_lines.push_back(line.take());
-    if (on_line) on_line(m_lines.back());
+    if (m_observer) m_observer->recorded(m_lines.back());
   }
 
   std::vector<std::string> m_lines;
+  RecordingObserver* m_observer = nullptr;
 };
 
 }  // namespace kvel

@@ -134,6 +134,7 @@ void VectorDevice::device_clear_page() {
   m_path.clear();
   m_line.clear();
   m_line_travel = 0;
+  m_line_open = false;
 }
 
 void VectorDevice::device_message(std::string_view text) { m_reports->show_message(text); }
@@ -155,25 +156,39 @@ PathBuilder& VectorDevice::line_target() {
   return m_path;
 }
 
-// device_move: a new sub-path in a path; outside one the line so far is stroked.
+// device_move: a new sub-path in a path. Outside one the line so far ends; lines of one pen
+// are stroked together (as sub-paths of one stroke, each starting its dashes afresh) until the
+// pen changes, something else is drawn or kLineChunk points are held, so that a million short
+// lines (error bars) are not a million strokes. A line that goes on from a chunk already
+// stroked is stroked at its end, because its dashes do not start afresh.
 void VectorDevice::device_move(Point to) {
   if (m_path_mode) {
     line_target().move_to(to.x, to.y);
   } else {
-    flush_line();
+    end_line_here();
   }
+}
+
+void VectorDevice::end_line_here() {
+  if (m_line_travel != 0) flush_line();
+  m_line_open = false;
 }
 
 // device_line_to: a line that starts afresh starts at `from`.
 void VectorDevice::device_line_to(Point from, Point to, bool continues) {
-  PathBuilder& target = line_target();
-  if (!target.has_point()) target.move_to(from.x, from.y);
-  target.line_to(to.x, to.y);
+  start_line_piece(from);
+  line_target().line_to(to.x, to.y);
   if (!m_path_mode && m_line.size() >= kLineChunk) flush_line(true);
 }
 
+void VectorDevice::start_line_piece(Point from) {
+  PathBuilder& target = line_target();
+  if (!target.has_point() || (!m_path_mode && !m_line_open)) target.move_to(from.x, from.y);
+  if (!m_path_mode) m_line_open = true;
+}
+
 void VectorDevice::device_end_line() {
-  if (!m_path_mode) flush_line();
+  if (!m_path_mode) end_line_here();
 }
 
 void VectorDevice::device_close_sub_path() {
@@ -181,9 +196,8 @@ void VectorDevice::device_close_sub_path() {
 }
 
 void VectorDevice::device_curve(Point from, Point c1, Point c2, Point end) {
-  PathBuilder& target = line_target();
-  if (!target.has_point()) target.move_to(from.x, from.y);
-  target.curve_to(c1.x, c1.y, c2.x, c2.y, end.x, end.y);
+  start_line_piece(from);
+  line_target().curve_to(c1.x, c1.y, c2.x, c2.y, end.x, end.y);
   if (!m_path_mode && m_line.size() >= kLineChunk) flush_line(true);
 }
 
@@ -267,19 +281,28 @@ void VectorDevice::flush_line(bool go_on) {
   if (!go_on) {
     m_line.clear();
     m_line_travel = 0;
+    m_line_open = false;
     return;
   }
+  // The line that goes on is the last sub-path; an earlier one ended with its own dashes.
   double x = m_line.last_x(), y = m_line.last_y();
   double px = 0, py = 0;
+  bool first = true;
   for (const PathElement& e : m_line.elements()) {
     double ex = e.op == PathOp::Curve ? e.v[4] : e.v[0];
     double ey = e.op == PathOp::Curve ? e.v[5] : e.v[1];
-    if (e.op != PathOp::Move && e.op != PathOp::Close) m_line_travel += std::hypot(ex - px, ey - py);
+    if (e.op == PathOp::Move) {
+      if (!first) m_line_travel = 0;
+      first = false;
+    } else if (e.op != PathOp::Close) {
+      m_line_travel += std::hypot(ex - px, ey - py);
+    }
     px = ex;
     py = ey;
   }
   m_line.clear();
   m_line.move_to(x, y);
+  m_line_open = true;
 }
 
 void VectorDevice::outline(PathBuilder& shape) {

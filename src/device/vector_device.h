@@ -145,6 +145,8 @@ class VectorDevice : public Device {
   // Strokes the connected line collected so far; with `go_on` the line continues from its
   // last point with the dash pattern running on.
   void flush_line(bool go_on = false);
+  void end_line_here();
+  void start_line_piece(Point from);
   // The pen in page units from the pen settings and the matrix.
   Pen page_pen() const;
   // The factor by which the matrix scales lengths.
@@ -198,6 +200,7 @@ class VectorDevice : public Device {
   PathBuilder m_path;
   PathBuilder m_line;
   double m_line_travel = 0;  // cm of the connected line stroked so far (for the dashes)
+  bool m_line_open = false;  // the last sub-path of m_line takes the next line piece
   int m_clip_depth = 0;
   std::optional<GlyphSpan> m_glyph;  // while a character's outline is being drawn
   std::optional<GlyphSpan> m_outer_glyph;  // the one it interrupted, if any

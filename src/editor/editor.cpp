@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "editor/editor_texts.h"
+#include "editor/help_topics.h"
 #include "base/console.h"
 #include "base/memory.h"
 #include "base/messages.h"
@@ -546,12 +547,24 @@ void Editor::graph_forms() {
   m_services.buffer.mark_changed();
 }
 
-// F1: help on the editor's topic.
+// F1: help on the word under the cursor, under the first of its topics that the help has;
+// the editor's keys when it has none of them or the cursor is on no word.
 void Editor::help_on_editor() {
-  if (tools.help)
-    tools.help(kEditorHelpTopic);
-  else
+  if (!tools.help) {
     show_status(texts::kUnimplemented);
+    return;
+  }
+  if (tools.has_help) {
+    auto text_of = [this](int n) { return line(n); };
+    for (const std::string& topic :
+         help_topics_for_word(text_of, m_services.buffer.count(), cursor_line, cursor_column)) {
+      if (tools.has_help(topic)) {
+        tools.help(topic);
+        return;
+      }
+    }
+  }
+  tools.help(kEditorHelpTopic);
 }
 
 // Picks a file matching `pattern` with the file chooser; false when no file was chosen.

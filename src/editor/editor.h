@@ -107,6 +107,8 @@ class Editor : public TextBufferObserver {
   struct Tools {
     std::function<void()> graph_forms;
     std::function<void(const std::string& topic)> help;
+    // Whether the help has a topic (F1 on a word tries the topics it may stand under).
+    std::function<bool(const std::string& topic)> has_help;
     // The chosen name into `chosen`; false when none was chosen.
     std::function<bool(const std::string& pattern, std::string& chosen)> choose_file;
     // F10: compiles and runs the script.

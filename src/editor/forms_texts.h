@@ -50,5 +50,7 @@ inline constexpr const char* kHelpNotFound = "help text not found sorry ??? \n";
 inline constexpr const char* kHelpEnd = "Press any key to continue";
 inline constexpr const char* kHelpNextScreen = "Press any key for next screen of help";
 inline constexpr const char* kHelpOpenFailed = "Unable to open graph.hlp ";
+inline constexpr const char* kHelpIndexHint = "Help: F1 the index of topics, Esc back";
+inline constexpr const char* kHelpIndexQuestion = "Help on which word (Enter: back to the script)? ";
 
 }  // namespace kvel::forms_texts

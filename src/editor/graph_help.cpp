@@ -7,6 +7,7 @@
 
 #include "editor/form_host.h"
 #include "editor/forms_texts.h"
+#include "base/key_reader.h"
 #include "platform/files.h"
 #include "platform/text_screen.h"
 
@@ -101,8 +102,81 @@ void GraphHelp::title(const Topic& topic) {
                     kTitleAttribute);
 }
 
+namespace {
+
+// Reads the help file up to the heading of `topic`; false at the end of the file.
+bool seek_heading(std::FILE* file, const GraphHelp::Topic& topic) {
+  std::string line;
+  std::string last_topic;
+  while (read_line(file, line)) {
+    if (line.empty()) continue;
+    if (line[0] == kTopicMark) {
+      last_topic = std::string(second_word(line));
+      if (topic.subtopic.empty() && last_topic == topic.topic) return true;
+    } else if (line[0] == kSubtopicMark && !topic.subtopic.empty() &&
+               last_topic == topic.topic && second_word(line) == topic.subtopic) {
+      return true;
+    }
+  }
+  return false;
+}
+
+constexpr const char* kIndexTopic = "index";
+constexpr int kOpenFailed = -1;  // what show gives when the help file cannot be read
+constexpr const char* kNameKinds[] = {"command", "function", "set", "tex", "begin"};
+
+std::string lower(std::string_view text) {
+  std::string r(text);
+  for (char& c : r)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return r;
+}
+
+}  // namespace
+
+bool GraphHelp::has_topic(std::string_view topic_text) {
+  int error = 0;
+  platform::File file = m_files.open_read(m_host.help_file(), error);
+  if (!file.is_open()) return false;
+  const bool found = seek_heading(file.stream(), map_topic(topic_text));
+  m_files.close(file);
+  return found;
+}
+
+std::vector<std::string> GraphHelp::topics_for_name(std::string_view name) {
+  std::string word = lower(name);
+  while (!word.empty() && word.front() == ' ') word.erase(word.begin());
+  while (!word.empty() && word.back() == ' ') word.pop_back();
+  std::vector<std::string> topics;
+  if (word.empty()) return topics;
+  topics.push_back(word);
+  if (word.find(' ') != std::string::npos) return topics;
+  if (word[0] == '\\') word.erase(0, 1);
+  for (const char* kind : kNameKinds) topics.push_back(std::string(kind) + " " + word);
+  return topics;
+}
+
 void GraphHelp::graph_help(std::string_view topic_text) {
-  Topic topic = map_topic(topic_text);
+  m_host.show_status(texts::kHelpIndexHint);
+  int key = show(map_topic(topic_text));
+  while (key == kCmdHelp) key = index();
+  if (key != kOpenFailed) m_host.restore_help_line();  // else the status line says why
+}
+
+int GraphHelp::index() {
+  int key = show(Topic{kIndexTopic, ""});
+  if (key == kOpenFailed || key == kCmdQuit) return key;
+  std::string answer;
+  m_screen.set_attribute(kTitleAttribute);
+  m_screen.goto_xy(1, kNextScreenRow);
+  if (m_host.prompt_inline(answer, texts::kHelpIndexQuestion, kWordLength) != 0) return 0;
+  for (const std::string& candidate : topics_for_name(answer))
+    if (has_topic(candidate)) return show(map_topic(candidate));
+  if (answer.empty()) return 0;
+  return show(map_topic(answer));  // says that there is no such topic
+}
+
+int GraphHelp::show(const Topic& topic) {
   m_screen.set_window(1, 1, platform::TextScreen::kColumns, kNextScreenRow);
   m_screen.set_attribute(kTitleAttribute);
   m_screen.clear_window();
@@ -115,33 +189,16 @@ void GraphHelp::graph_help(std::string_view topic_text) {
     text += ": ";
     text += std::strerror(error);
     m_host.show_status(text);
-    return;
+    return kOpenFailed;
   }
-  std::string line;
-  std::string last_topic;
-  bool found = false;
-  while (read_line(file.stream(), line)) {
-    if (line.empty()) continue;
-    if (line[0] == kTopicMark) {
-      last_topic = std::string(second_word(line));
-      if (topic.subtopic.empty() && last_topic == topic.topic) {
-        found = true;
-        break;
-      }
-    } else if (line[0] == kSubtopicMark && !topic.subtopic.empty() &&
-               last_topic == topic.topic && second_word(line) == topic.subtopic) {
-      found = true;
-      break;
-    }
-  }
-  if (!found) {
+  if (!seek_heading(file.stream(), topic)) {
     m_files.close(file);
     m_screen.set_attribute(kTitleAttribute);
     m_screen.goto_xy(1, kNotFoundRow);
     m_screen.console_write(texts::kHelpNotFound);
-    m_host.read_key();
-    return;
+    return m_host.read_key();
   }
+  std::string line;
   int row = kFirstTextRow;
   for (;;) {
     bool more = read_line(file.stream(), line);
@@ -149,13 +206,17 @@ void GraphHelp::graph_help(std::string_view topic_text) {
       int end_row = std::min(row + 1, kNextScreenRow);
       m_screen.write_at(1, end_row, texts::kHelpEnd, kTitleAttribute);
       m_screen.goto_xy(1 + static_cast<int>(std::strlen(texts::kHelpEnd)), end_row);
-      m_host.read_key();
+      const int key = m_host.read_key();
       m_files.close(file);
-      return;
+      return key;
     }
     if (row > kLastTextRow) {
       m_screen.write_at(2, kNextScreenRow, texts::kHelpNextScreen, kTitleAttribute);
-      m_host.read_key();
+      const int key = m_host.read_key();
+      if (key == kCmdQuit || key == kCmdHelp) {
+        m_files.close(file);
+        return key;
+      }
       m_screen.set_attribute(kTitleAttribute);
       m_screen.clear_window();
       title(topic);

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kvel {
 
@@ -27,8 +28,20 @@ class GraphHelp {
   GraphHelp(platform::TextScreen& screen, platform::FileSystem& files, FormHost& host)
       : m_screen(screen), m_files(files), m_host(host) {}
 
-  // graph_help: the topic text is a topic, or a topic, a blank and a subtopic.
+  static constexpr std::size_t kWordLength = 40;  // a word asked for on the index page
+
+  // graph_help: the topic text is a topic, or a topic, a blank and a subtopic. F1 at the end
+  // of a topic (or at a screen's end) shows the index of topics, which asks for a word to show
+  // next; Esc, or any other key at the end, goes back to where the help was asked for.
   void graph_help(std::string_view topic_text);
+
+  // Whether the help file has the topic (mapped as graph_help maps it).
+  bool has_topic(std::string_view topic_text);
+
+  // The topic texts under which a word typed on the index page is looked for, in order: the
+  // word itself, then as a command, a function, a SET sub-command, a text control sequence
+  // and a block.
+  static std::vector<std::string> topics_for_name(std::string_view name);
 
   // The topic and subtopic that a topic text is looked up under.
   struct Topic {
@@ -38,6 +51,10 @@ class GraphHelp {
 
  private:
   void title(const Topic& topic);
+  // Shows a topic page by page; the key that ended it, or -1 when the file cannot be read.
+  int show(const Topic& topic);
+  // The index of topics, then the word it asks for; the key that ended the last page shown.
+  int index();
 
   platform::TextScreen& m_screen;
   platform::FileSystem& m_files;

@@ -506,11 +506,11 @@ bool Evaluator::run_builtin(int id, int base, int& type) {
     case Builtin::XEnd: return give_number(hooks.text_end_point().x);
     case Builtin::YEnd: return give_number(hooks.text_end_point().y);
     case Builtin::TWidth: {
-      TextBox box = hooks.measure_text(string(0));
-      return give_number(box.right - box.left);
+      Box box = hooks.measure_text(string(0));
+      return give_number(box.xmax - box.xmin);
     }
-    case Builtin::THeight: return give_number(hooks.measure_text(string(0)).top);
-    case Builtin::TDepth: return give_number(hooks.measure_text(string(0)).bottom);
+    case Builtin::THeight: return give_number(hooks.measure_text(string(0)).ymax);
+    case Builtin::TDepth: return give_number(hooks.measure_text(string(0)).ymin);
     case Builtin::XGraph: return give_number(hooks.graph_xg(number(0)));
     case Builtin::YGraph: return give_number(hooks.graph_yg(number(0)));
     case Builtin::PageWidth: return give_number(hooks.page_size().x);

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "device/geometry.h"
 #include "graphics/names.h"
 
 namespace kvel {
@@ -27,18 +28,6 @@ struct SubroutineSignature {
   std::array<int, kMaxParameters + 1> parameter_types{};  // index 1..parameter_count
 };
 
-struct PointXY {
-  double x = 0;
-  double y = 0;
-};
-
-// A measured text box, relative to the text's start point.
-struct TextBox {
-  double left = 0;
-  double right = 0;
-  double bottom = 0;
-  double top = 0;
-};
 
 struct ExpressionHooks {
   // Subroutine table: the subroutine of that name (number 0 when none).
@@ -49,17 +38,17 @@ struct ExpressionHooks {
   std::function<void(int number, ValueStack& stack)> sub_call = [](int, ValueStack&) {};
 
   // Graphics state: the current point.
-  std::function<PointXY()> current_point = [] { return PointXY{}; };
+  std::function<Point()> current_point = [] { return Point{}; };
   // Graphics state: the page size set by SIZE (width, height).
-  std::function<PointXY()> page_size = [] { return PointXY{}; };
+  std::function<Point()> page_size = [] { return Point{}; };
   // DEVICE$: the name of the device drawn on.
   std::function<std::string()> device_name = [] { return std::string("INTERACTIVE, PC"); };
   // Typesetter: measures `text` with the current font and height without drawing.
-  std::function<TextBox(std::string_view text)> measure_text = [](std::string_view) {
-    return TextBox{};
+  std::function<Box(std::string_view text)> measure_text = [](std::string_view) {
+    return Box{};
   };
   // Typesetter: the end point of the last text drawn or measured.
-  std::function<PointXY()> text_end_point = [] { return PointXY{}; };
+  std::function<Point()> text_end_point = [] { return Point{}; };
   // Graph module: page coordinates of graph values of the most recent graph.
   std::function<double(double)> graph_xg = [](double) { return 0.0; };
   std::function<double(double)> graph_yg = [](double) { return 0.0; };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "graph/graph_texts.h"
 #include "base/messages.h"
@@ -17,6 +18,7 @@ bool is_field_separator(char c) {
 }
 bool ends_line(char c) { return c == '"' || c == '!' || c == ';'; }
 
+
 // The leading number of a field, as the standard text-to-double conversion reads it.
 double leading_number(std::string_view text) {
   char copy[kBigfileLineLength + 2];
@@ -26,11 +28,28 @@ double leading_number(std::string_view text) {
   return std::strtod(copy, nullptr);
 }
 
-// Reads the next line of at most `size` - 1 characters; a longer line comes as several.
-// False at the end of the file or on a read error (`error` then holds the reason).
-bool read_line(std::FILE* file, char* buffer, int size, int& error) {
+// A byte that no text file of numbers holds: a control character other than the blanks.
+bool is_binary_byte(int c) {
+  return (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\v') || c == 0x7f;
+}
+
+// Reads the next line of at most `size` - 1 characters into `buffer` (ended by a zero); a longer
+// line comes as several. `binary` is set when the line holds a byte that is not text. False at
+// the end of the file or on a read error (`error` then holds the reason).
+bool read_line(std::FILE* file, char* buffer, int size, int& error, bool& binary) {
   errno = 0;
-  if (std::fgets(buffer, size, file) == nullptr) {
+  int n = 0;
+  int c = 0;
+  while (n < size - 1 && (c = getc_unlocked(file)) != EOF) {
+    if (is_binary_byte(c)) {
+      binary = true;
+      c = ' ';
+    }
+    buffer[n++] = static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  buffer[n] = '\0';
+  if (n == 0) {
     error = std::ferror(file) ? (errno != 0 ? errno : EIO) : 0;
     return false;
   }
@@ -62,12 +81,28 @@ void DataLine::split(std::string_view line) {
   }
 }
 
+bool ScratchValues::add(double value, bool is_missing) {
+  try {
+    values.push_back(value);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  try {
+    missing.push_back(is_missing ? 1 : 0);
+  } catch (const std::bad_alloc&) {
+    values.pop_back();
+    return false;
+  }
+  return true;
+}
+
 // read_data_file: every field of every line in order, the column count fixed by the first
-// line with fields; lines starting with a double quote are skipped.
+// line with fields; lines starting with a double quote are skipped. A file holding bytes that
+// are not text is reported once and not read.
 DataFileResult read_data_file(platform::FileSystem& files, Messages& messages,
                               const std::string& name, bool row_form, ScratchValues& scratch) {
   DataFileResult result;
-  scratch.clear();
+  scratch.release();
   int error = 0;
   platform::File file = files.open_read(name, error);
   if (!file.is_open()) {
@@ -78,8 +113,9 @@ DataFileResult read_data_file(platform::FileSystem& files, Messages& messages,
   result.opened = true;
   char buffer[kDataLineLength + 1];
   DataLine line;
-  bool full = false;
-  while (!full && read_line(file.stream(), buffer, sizeof buffer, error)) {
+  bool full = false, binary = false;
+  while (!full && read_line(file.stream(), buffer, sizeof buffer, error, binary)) {
+    if (binary) break;
     if (buffer[0] == '"') continue;
     line.split(line_of(buffer));
     if (line.count() == 0) continue;
@@ -90,20 +126,22 @@ DataFileResult read_data_file(platform::FileSystem& files, Messages& messages,
       messages.emit_message(texts::kInconsistent, name.c_str(), line.count(), result.columns);
     result.last_line_fields = line.count();
     for (int i = 0; i < line.count(); ++i) {
-      if (scratch.size() >= kScratchValues) {
+      if (!scratch.add(line.field(i).value, line.field(i).missing)) {
         messages.emit_message(texts::kTooManyPoints, name.c_str());
         full = true;
         break;
       }
-      scratch.values.push_back(line.field(i).value);
-      scratch.missing.push_back(line.field(i).missing ? 1 : 0);
     }
   }
-  if (error != 0) {
+  if (binary) {
+    messages.emit_message(texts::kNotText, name.c_str());
+    scratch.release();
+    result = DataFileResult{};
+  } else if (error != 0) {
     // A directory or an unreadable device opens but cannot be read.
     messages.emit_message(texts::kOpenData, name.c_str());
     messages.emit_message(texts::kReason, std::strerror(error));
-    scratch.clear();
+    scratch.release();
     result = DataFileResult{};
   }
   files.close(file);
@@ -120,6 +158,7 @@ bool BigfileStream::open(std::string_view file_and_columns) {
   m_rows = false;
   m_row = m_counter = 0;
   m_field = 0;
+  m_binary = false;
   m_line = DataLine{};
   std::size_t first = file_and_columns.find(',');
   std::size_t second =
@@ -140,6 +179,7 @@ bool BigfileStream::open(std::string_view file_and_columns) {
       }
     }
   }
+  m_name = name;
   int error = 0;
   platform::File file = m_files.open_read(name, error);
   if (!file.is_open()) {
@@ -157,9 +197,11 @@ void BigfileStream::close() {
 
 // fill_line: the next line of the file, split; false at the end (or on a read error).
 bool BigfileStream::fill_line() {
-  if (!m_file) return false;
+  if (!m_file || m_binary) return false;
   int error = 0;
-  if (!read_line(m_file, m_buffer.data(), static_cast<int>(m_buffer.size()), error)) return false;
+  if (!read_line(m_file, m_buffer.data(), static_cast<int>(m_buffer.size()), error, m_binary) ||
+      m_binary)
+    return false;
   m_line.split(line_of(m_buffer.data()));
   m_field = 0;
   return true;

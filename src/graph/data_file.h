@@ -12,6 +12,7 @@
 #include "graph/graph_records.h"
 
 namespace kvel {
+class Memory;
 class Messages;
 namespace platform {
 class FileSystem;
@@ -41,15 +42,20 @@ class DataLine {
   int m_count = 0;
 };
 
-// The values of one data file in reading order, at most kScratchValues of them.
+// The values of one data file in reading order, as many as memory allows.
 struct ScratchValues {
-  std::vector<double> values;
-  std::vector<std::uint8_t> missing;
-  void clear() {
-    values.clear();
-    missing.clear();
+  explicit ScratchValues(Memory& memory)
+      : values(CountedAllocator<double>(memory)), missing(CountedAllocator<std::uint8_t>(memory)) {}
+  CountedVector<double> values;
+  CountedVector<std::uint8_t> missing;
+  // Adds a value; false when memory ran out (nothing added).
+  bool add(double value, bool is_missing);
+  // Gives the blocks back.
+  void release() {
+    CountedVector<double>(values.get_allocator()).swap(values);
+    CountedVector<std::uint8_t>(missing.get_allocator()).swap(missing);
   }
-  int size() const { return static_cast<int>(values.size()); }
+  long size() const { return static_cast<long>(values.size()); }
 };
 
 // What reading one data file gave.
@@ -78,8 +84,12 @@ class BigfileStream {
   // columns; a y column beginning with `*` reads the fields in row form). False after a
   // message when it cannot be read.
   bool open(std::string_view file_and_columns);
-  // The next point; false at the end of the file.
+  // The next point; false at the end of the file, and at a byte that is not text.
   bool next(double& x, double& y, bool& missing);
+  // Whether the reading stopped at a byte that is not text.
+  bool binary() const { return m_binary; }
+  // The name of the file opened last.
+  const std::string& name() const { return m_name; }
   void close();
 
  private:
@@ -94,6 +104,8 @@ class BigfileStream {
   long long m_row = 0;      // lines with points so far (the x of column 0)
   long long m_counter = 0;  // values so far in row form
   int m_field = 0;          // next field of the current line in row form
+  bool m_binary = false;
+  std::string m_name;
   DataLine m_line;
   std::array<char, kBigfileLineLength + 1> m_buffer{};
 };

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <new>
+#include <stdexcept>
 
 #include "expr/expressions.h"
 #include "graph/graph_state.h"
@@ -18,6 +20,13 @@ constexpr double kBaseDivisor = 23;    // base text height = shorter axis / 23
 constexpr double kTitleDistance = 0.7; // graph title distance and height, in bases
 constexpr double kTitleHeight = 1.5;
 constexpr double kGridMinorTick = 1e-7;
+
+// Whether two axes put their ticks at the same places.
+bool same_ticks(const AxisRecord& a, const AxisRecord& b) {
+  return a.log == b.log && a.min == b.min && a.max == b.max && a.nticks == b.nticks &&
+         a.dticks == b.dticks && a.nofirst == b.nofirst && a.nolast == b.nolast &&
+         a.places == b.places;
+}
 
 bool contains(std::string_view word, std::string_view part) {
   return word.find(part) != std::string_view::npos;
@@ -47,7 +56,7 @@ bool ShortText::assign(std::string_view text) {
 }
 
 DatasetRecord DatasetRecord::qualifiers_only() const {
-  DatasetRecord copy;
+  DatasetRecord copy(*xv.get_allocator().memory());
   copy.nomiss = nomiss;
   copy.lstyle = lstyle;
   copy.keyfill = keyfill;
@@ -73,17 +82,26 @@ DatasetRecord DatasetRecord::qualifiers_only() const {
   return copy;
 }
 
-void DatasetRecord::resize_points(int count) {
-  xv.assign(static_cast<std::size_t>(count), 0.0);
-  yv.assign(static_cast<std::size_t>(count), 0.0);
-  miss.assign(static_cast<std::size_t>(count), 0);
-  np = 0;
+bool DatasetRecord::resize_points(long count) {
+  release_points();
+  try {
+    xv.assign(static_cast<std::size_t>(count), 0.0);
+    yv.assign(static_cast<std::size_t>(count), 0.0);
+    miss.assign(static_cast<std::size_t>(count), 0);
+  } catch (const std::bad_alloc&) {
+    release_points();
+    return false;
+  } catch (const std::length_error&) {
+    release_points();
+    return false;
+  }
+  return true;
 }
 
 void DatasetRecord::release_points() {
-  xv = {};
-  yv = {};
-  miss = {};
+  CountedVector<double>(xv.get_allocator()).swap(xv);
+  CountedVector<double>(yv.get_allocator()).swap(yv);
+  CountedVector<std::uint8_t>(miss.get_allocator()).swap(miss);
   np = 0;
 }
 
@@ -113,8 +131,10 @@ bool ProgramBlockLines::next_line(const TokenTable*& words, std::string_view& te
 }
 
 Graph::Graph(const GraphServices& services)
-    : m_services(services), m_state(std::make_unique<State>()), m_let_words(kCommandTokenSlots,
-                                                                            kCommandTokenText) {}
+    : m_services(services),
+      m_state(std::make_unique<State>()),
+      m_let_words(kCommandTokenSlots, kCommandTokenText),
+      m_scratch(services.memory) {}
 
 Graph::~Graph() = default;
 
@@ -140,6 +160,15 @@ const std::array<Graph::FirstWord, Graph::kFirstWords> Graph::kFirstWordTable = 
 const std::array<std::string_view, 5> Graph::kAxisKinds = {"AXIS", "LABELS", "SIDE", "SUBTICKS",
                                                            "TICKS"};
 
+std::vector<Graph::TableWord> Graph::table_words() {
+  std::vector<TableWord> words;
+  for (const FirstWord& entry : kFirstWordTable) words.push_back({"first word", entry.word});
+  axis_table_words(words);
+  dataset_table_words(words);
+  key_table_words(words);
+  return words;
+}
+
 double Graph::evaluate(std::string_view word) {
   EvalResult result = m_services.expressions.evaluate_text(word);
   if (!result.ok || result.type != kTypeNumber || !std::isfinite(result.number)) return 0;
@@ -164,7 +193,7 @@ void Graph::reset_state() {
   s.size_x = page.width;
   s.size_y = page.height;
   geometry();
-  s.datasets[0] = std::make_unique<DatasetRecord>();
+  s.datasets[0] = std::make_unique<DatasetRecord>(m_services.memory);
   s.datasets[0]->lwidth = -1;
 }
 
@@ -300,12 +329,26 @@ void Graph::draw_graph() {
     s.size_y = page.height;
   }
   for (const std::string& line : s.let_lines) run_let(line);
+  scan_bigfiles();
   settle_range();
 
   const Point start = g.get_current_point();
   const double x0 = start.x, y0 = start.y;
   g.gsave();
   geometry();
+  // A grid belongs to the bottom and the left axis. Where the top or right axis has a grid as
+  // well (XAXIS GRID sets both), it draws none of its own: with the same ticks it draws no
+  // ticks at all (its grid lines are the bottom or left axis's, and drawn twice from opposite
+  // ends the dashes of a dashed grid would fill each other's gaps), with other ticks its
+  // ordinary ticks.
+  for (int i = 3; i <= 4; ++i) {
+    const AxisRecord& twin = s.axes[static_cast<std::size_t>(i - 2)];
+    AxisRecord& a = s.axes[static_cast<std::size_t>(i)];
+    auto& grid = s.grid[static_cast<std::size_t>(i)];
+    if (!grid || !s.grid[static_cast<std::size_t>(i - 2)] || twin.off || twin.ticks_off) continue;
+    a.grid_by_twin = same_ticks(a, twin);
+    grid = false;
+  }
   for (int i = 1; i <= 4; ++i) {
     if (!s.grid[static_cast<std::size_t>(i)]) continue;
     AxisRecord& a = s.axes[static_cast<std::size_t>(i)];
@@ -352,6 +395,7 @@ void Graph::draw_graph() {
       if (a.base == 0) a.base = s.base;
       a.length = (i == 1 || i == 3) ? s.x_length : s.y_length;
     }
+
     const std::array<Point, 5> starts = {{{0, 0},
                                           {s.x_origin, s.y_origin},
                                           {s.x_origin, s.y_origin},
@@ -385,8 +429,7 @@ void Graph::release_data() {
   s.bars = {};
   for (auto& d : s.datasets)
     if (d) d->release_points();
-  m_scratch.values = {};
-  m_scratch.missing = {};
+  m_scratch.release();
 }
 
 // release_all: the dataset records, the axis texts and the kept LET lines.

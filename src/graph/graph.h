@@ -24,6 +24,7 @@ class AbortControl;
 class Expressions;
 class GraphicsState;
 class Markers;
+class Memory;
 class Messages;
 class Variables;
 namespace platform {
@@ -37,6 +38,7 @@ struct CurvePoints;
 
 // The services a graph draws with.
 struct GraphServices {
+  Memory& memory;  // the point arrays' blocks
   Messages& messages;
   GraphicsState& graphics;
   Expressions& expressions;
@@ -93,6 +95,15 @@ class Graph {
   double graph_yg(double y) const;
   const PageWindow& page_window() const { return m_window; }
 
+  // The words of graph lines that the graph's tables hold, each with the name of its table:
+  // the first words, the axis kinds, the axis qualifiers, the dataset qualifiers and the words
+  // of a key block (for the reference, which must name them all).
+  struct TableWord {
+    std::string_view table;
+    std::string_view word;
+  };
+  static std::vector<TableWord> table_words();
+
  private:
   struct State;
   struct Words;
@@ -104,6 +115,9 @@ class Graph {
   static constexpr int kFirstWords = 14;
   static const std::array<FirstWord, kFirstWords> kFirstWordTable;
   static const std::array<std::string_view, 5> kAxisKinds;
+  static void axis_table_words(std::vector<TableWord>& words);
+  static void dataset_table_words(std::vector<TableWord>& words);
+  static void key_table_words(std::vector<TableWord>& words);
 
   // Arguments.
   double evaluate(std::string_view word);
@@ -138,6 +152,7 @@ class Graph {
   void data_line(Words& w, std::string_view text);
   void let_line(Words& w, std::string_view text);
   void run_let(const std::string& line);
+  void scan_bigfiles();
   void dataset_line(Words& w, std::string_view text);
   void dataset_qualifiers(Words& w, DatasetRecord& d, bool report);
 
@@ -151,6 +166,7 @@ class Graph {
   bool axis_places(AxisRecord& a, double step);
   void axis_labels(AxisRecord& a, double step, double height);
   void draw_axis(AxisRecord& a);
+  std::vector<bool> thin_labels(const AxisRecord& a, const std::vector<Box>& boxes, double h);
 
   // Drawing.
   void fill_line(Words& w, std::string_view text);
@@ -164,6 +180,8 @@ class Graph {
   bool clip_segment(double& x1, double& y1, double& x2, double& y2) const;
   void segment(double x1, double y1, double x2, double y2);
   void reset_last();
+  void begin_axes_clip();
+  void end_axes_clip();
   bool poll_abort(long count);
   const CurvePoints* smoothed(DatasetRecord& d, CurvePoints& curve);
   void draw_fills();
@@ -178,8 +196,9 @@ class Graph {
   void key_line(Words& w, std::string_view text);
   void graph_key();
   // `text_height`: the height of the drawing the key is in (what a key without its own
-  // height is set at).
-  void draw_key(std::vector<KeyEntry>& entries, const KeySettings& settings, double text_height);
+  // height is set at); `fit`: the axes a graph's key stays within.
+  void draw_key(std::vector<KeyEntry>& entries, const KeySettings& settings, double text_height,
+                const PageWindow* fit);
 
   GraphServices m_services;
   std::unique_ptr<State> m_state;
@@ -188,7 +207,7 @@ class Graph {
   TokenTable m_let_words;
   ScratchValues m_scratch;
   std::array<double, 4> m_saved_range{};  // the graph's range while a dataset window is used
-  PointXY m_last{};                        // the end of the last segment drawn
+  Point m_last{};                        // the end of the last segment drawn
   bool m_error_bars_stopped = false;
 };
 

@@ -1,7 +1,9 @@
 // Axes: the axis lines of a graph block, and the drawing of one axis with its line, ticks,
 // labels and title.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "expr/expressions.h"
@@ -116,6 +118,8 @@ constexpr int kDecadeWalkLimit = 10000;  // steps of the decade walk, whatever t
 constexpr double kLabelGap = 0.3;        // gap around labels and titles, in label heights
 constexpr double kTitleScale = 1.3;      // axis title height, in label heights
 constexpr double kSmallDigitScale = 0.7; // the 2 and 5 labels of a log axis
+// Labels that would overlap keep every second, fifth, ... of them.
+constexpr std::array<int, 9> kLabelThinning = {1, 2, 5, 10, 20, 50, 100, 200, 500};
 
 bool is_power_of_ten(double t) {
   double l = std::log10(t);
@@ -285,9 +289,11 @@ double Graph::linear_step(AxisRecord& a) {
 }
 
 // A log axis's range made drawable: a minimum of 1 for one not above zero, a maximum of 10.
+// The message is given once in a graph, though the axis and its twin both meet the minimum.
 void Graph::log_range(AxisRecord& a) {
   if (!(a.min > 0)) {
-    m_services.messages.emit_message("%s", texts::kLogZero);
+    if (!m_state->log_zero_told) m_services.messages.emit_message("%s", texts::kLogZero);
+    m_state->log_zero_told = true;
     a.min = 1;
   }
   if (!(a.max > 0)) a.max = 10;
@@ -391,6 +397,46 @@ std::string linear_label(double t, double v, int dpoints) {
   return s;
 }
 
+std::vector<std::string> linear_labels(const std::vector<double>& places, double v, int dpoints) {
+  constexpr int kMostDecimals = 17;
+  std::vector<std::string> labels;
+  for (double t : places) labels.push_back(linear_label(t, v, dpoints));
+  if (dpoints > 0 || places.empty()) return labels;
+  // The smallest gap between neighbours, and the place each label must read back as.
+  double gap = 0;
+  for (std::size_t i = 0; i + 1 < places.size(); ++i) {
+    const double d = std::fabs(places[i + 1] - places[i]);
+    if (d > 0 && (gap == 0 || d < gap)) gap = d;
+  }
+  if (gap == 0) gap = v;
+  const double tolerance = gap * 1e-3;
+  auto shown = [&](std::size_t i) { return std::fabs(places[i]) < 1e-5 * v ? 0.0 : places[i]; };
+  auto accurate = [&](const std::vector<std::string>& texts) {
+    for (std::size_t i = 0; i < texts.size(); ++i)
+      if (!(std::fabs(std::strtod(texts[i].c_str(), nullptr) - shown(i)) <= tolerance)) return false;
+    return true;
+  };
+  bool fixed = true;
+  for (const std::string& text : labels)
+    if (text.find('e') != std::string::npos) fixed = false;
+  if (fixed && accurate(labels)) return labels;
+  std::vector<std::string> made(places.size());
+  char text[400];
+  for (int p = 0; p <= kMostDecimals; ++p) {
+    for (std::size_t i = 0; i < places.size(); ++i) {
+      const double t = shown(i);
+      if (t == 0 && !fixed)
+        made[i] = "0";
+      else {
+        std::snprintf(text, sizeof text, fixed ? "%.*f" : "%.*e", p, t);
+        made[i] = text;
+      }
+    }
+    if (accurate(made)) break;
+  }
+  return made;
+}
+
 // log_label: a power of ten as 10 to its exponent; on an axis of fewer than 5 decades the
 // other places get their leading digit in smaller text; otherwise no text.
 std::string log_label(double t, bool narrow, double height) {
@@ -409,12 +455,74 @@ std::string log_label(double t, bool narrow, double height) {
 void Graph::axis_labels(AxisRecord& a, double v, double h) {
   if (a.nnames() > 0) return;
   const bool narrow = std::log10(a.max) - std::log10(a.min) < 5;
-  for (double t : a.places) {
-    std::string label = a.log ? log_label(t, narrow, h) : linear_label(t, v, a.dpoints);
+  std::vector<std::string> linear;
+  if (!a.log) linear = linear_labels(a.places, v, a.dpoints);
+  for (std::size_t i = 0; i < a.places.size(); ++i) {
+    std::string label = a.log ? log_label(a.places[i], narrow, h) : linear[i];
     const bool set = !label.empty();
     a.names.push_back(label);
     a.name_set.push_back(set);
   }
+}
+
+// thin_labels: which labels are drawn. When neighbours would overlap (with a gap of kLabelGap
+// label heights) only every second, then every fifth, tenth, ... label is kept, counted from
+// one at a round value (a multiple of the kept labels' spacing); the ticks are all drawn.
+std::vector<bool> Graph::thin_labels(const AxisRecord& a, const std::vector<Box>& boxes,
+                                     double h) {
+  const bool horizontal = a.type == 1 || a.type == 3;
+  std::vector<std::size_t> shown;  // labels that would be drawn, in order along the axis
+  for (std::size_t k = 0; k < boxes.size(); ++k) {
+    if (!a.name_set[k]) continue;
+    const double t = a.places[k];
+    const bool in = a.log ? t >= a.min * (1 - 1e-9) && t <= a.max * (1 + 1e-9)
+                          : t >= a.min - 1e-9 * (a.max - a.min) && t <= a.max + 1e-9 * (a.max - a.min);
+    if (in) shown.push_back(k);
+  }
+  // The first label kept of every `step`: on a linear axis one at a multiple of `step` gaps
+  // (so 0, or 1.7000e+09 rather than 1.6999e+09, is labelled), else the first.
+  auto first_kept = [&](std::size_t step) -> std::size_t {
+    if (a.log || shown.size() < 2) return 0;
+    const double gap = a.places[shown[1]] - a.places[shown[0]];
+    if (!(gap > 0)) return 0;
+    for (std::size_t j = 0; j < step && j < shown.size(); ++j) {
+      const double q = a.places[shown[j]] / (gap * static_cast<double>(step));
+      if (std::fabs(q - std::round(q)) < 1e-6) return j;
+    }
+    return 0;
+  };
+  std::vector<bool> keep(boxes.size(), true);
+  // The half extent of a label along the axis, and its place.
+  auto half = [&](std::size_t k) {
+    const Box& b = boxes[k];
+    return horizontal ? (b.xmax - b.xmin) / 2 : (b.ymax - b.ymin) / 2;
+  };
+  auto place = [&](std::size_t k) { return axis_position(a, a.places[k]); };
+  for (int every : kLabelThinning) {
+    const std::size_t step = static_cast<std::size_t>(every);
+    const std::size_t offset = first_kept(step);
+    bool overlap = false;
+    std::size_t last = 0;
+    bool have_last = false;
+    for (std::size_t j = offset; j < shown.size(); j += step) {
+      const std::size_t k = shown[j];
+      if (have_last &&
+          std::fabs(place(k) - place(last)) < half(k) + half(last) + kLabelGap * h) {
+        overlap = true;
+        break;
+      }
+      last = k;
+      have_last = true;
+    }
+    if (!overlap || every == kLabelThinning.back()) {
+      std::fill(keep.begin(), keep.end(), false);
+      for (std::size_t j = offset; j < shown.size(); j += step) keep[shown[j]] = true;
+      for (std::size_t k = 0; k < boxes.size(); ++k)
+        if (!a.name_set[k]) keep[k] = true;
+      return keep;
+    }
+  }
+  return keep;
 }
 
 // draw_axis: line, places, minor and major ticks, labels and title, from the axis's start.
@@ -454,7 +562,8 @@ void Graph::draw_axis(AxisRecord& a) {
     log_range(a);
   else
     v = linear_step(a);
-  if (a.nplaces() == 0 && !axis_places(a, v)) {
+  const bool places_given = a.nplaces() > 0;
+  if (!places_given && !axis_places(a, v)) {
     g.move_to(x0, y0);
     return;
   }
@@ -469,19 +578,38 @@ void Graph::draw_axis(AxisRecord& a) {
   const double L = a.ticks_length != 0 ? a.ticks_length : a.base / 5;
   const double l = a.subticks_length != 0 ? a.subticks_length : L / 2;
   if (!a.log) {
-    double s = a.nsubticks > 0 ? v / (a.nsubticks + 1) : v / 2;
-    if (a.dsubticks > 0) s = a.dsubticks;
-    if (range / s > kMaxSubticks) {
-      m_services.messages.emit_message("%s", texts::kTooManySubticks);
-      s = v;
-    }
     pen(a.subticks_color, a.subticks_lwidth, a.subticks_lstyle);
-    if (!a.subticks_off && s > 0)
-      for (double k = std::ceil(a.min / s - 1e-9); k * s <= a.max + 1e-9 * range; ++k)
-        tick(axis_position(a, k * s), sign * l);
+    const bool draw = !a.subticks_off && !a.grid_by_twin;
+    if (places_given && !(a.dsubticks > 0)) {
+      // Hand-set places: the minor ticks divide each gap between neighbouring places
+      // (NSUBTICKS of them, one at the midpoint when not given).
+      std::vector<double> p = a.places;
+      std::sort(p.begin(), p.end());
+      int between = a.nsubticks > 0 ? a.nsubticks : 1;
+      if (static_cast<double>(between) * static_cast<double>(p.size()) > kMaxSubticks) {
+        m_services.messages.emit_message("%s", texts::kTooManySubticks);
+        between = 0;
+      }
+      for (std::size_t i = 0; draw && i + 1 < p.size(); ++i) {
+        for (int j = 1; j <= between; ++j) {
+          const double t = p[i] + (p[i + 1] - p[i]) * j / (between + 1);
+          if (p[i + 1] > p[i] && inside(t)) tick(axis_position(a, t), sign * l);
+        }
+      }
+    } else {
+      double s = a.nsubticks > 0 ? v / (a.nsubticks + 1) : v / 2;
+      if (a.dsubticks > 0) s = a.dsubticks;
+      if (range / s > kMaxSubticks) {
+        m_services.messages.emit_message("%s", texts::kTooManySubticks);
+        s = v;
+      }
+      if (draw && s > 0)
+        for (double k = std::ceil(a.min / s - 1e-9); k * s <= a.max + 1e-9 * range; ++k)
+          tick(axis_position(a, k * s), sign * l);
+    }
   }
   pen(a.ticks_color, a.ticks_lwidth, a.ticks_lstyle);
-  if (!a.ticks_off) {
+  if (!a.ticks_off && !a.grid_by_twin) {
     if (a.log) {
       double first = 0, last = 0;
       decade_ends(a, first, last);
@@ -500,6 +628,7 @@ void Graph::draw_axis(AxisRecord& a) {
   const double h = a.label_hei != 0 ? a.label_hei : a.base;
   double D = (a.ticks_length < 0 ? -a.ticks_length : 0) + 0.5 * h;
   if (a.label_dist != 0) D = a.label_dist;
+  const bool made_labels = a.nnames() == 0;
   axis_labels(a, v, h);
 
   double G = a.type == 2 ? x0 - kLabelGap * h : x0 + kLabelGap * h;
@@ -512,19 +641,20 @@ void Graph::draw_axis(AxisRecord& a) {
     const double label_height = g.check_text_height(h) ? h : m_state->text_height;
     GraphText& text = m_services.text;
     const int n = std::min(a.nnames(), a.nplaces());
-    std::vector<TextBox> boxes(static_cast<std::size_t>(n));
+    std::vector<Box> boxes(static_cast<std::size_t>(n));
     double B = 0;
     for (int i = 0; i < n; ++i) {
       const auto k = static_cast<std::size_t>(i);
       if (a.name_set[k]) boxes[k] = text.measure(a.names[k], label_height);
-      B = std::max(B, boxes[k].bottom);
+      B = std::max(B, boxes[k].ymin);
     }
+    const std::vector<bool> keep = made_labels ? thin_labels(a, boxes, h) : std::vector<bool>(boxes.size(), true);
     for (int i = 0; i < n; ++i) {
       const auto k = static_cast<std::size_t>(i);
-      if (!a.name_set[k] || !inside(a.places[k])) continue;
+      if (!a.name_set[k] || !inside(a.places[k]) || !keep[k]) continue;
       const double p = axis_position(a, a.places[k]) + a.shift;
-      const TextBox& box = boxes[k];
-      const double w = box.right - box.left, t = box.top, b = box.bottom;
+      const Box& box = boxes[k];
+      const double w = box.xmax - box.xmin, t = box.ymax, b = box.ymin;
       const bool end_label = i == 0 || i == n - 1;
       switch (a.type) {
         case 1:
@@ -583,6 +713,11 @@ void Graph::draw_axis(AxisRecord& a) {
     g.grestore();  // also undoes the rotation
   }
   g.move_to(x0, y0);
+}
+
+void Graph::axis_table_words(std::vector<TableWord>& words) {
+  for (const AxisKind& kind : kAxisKindTable) words.push_back({"axis kind", kind.word});
+  for (const AxisQualifier& entry : kAxisQualifiers) words.push_back({"axis qualifier", entry.word});
 }
 
 }  // namespace kvel::graph

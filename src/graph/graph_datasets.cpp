@@ -19,6 +19,7 @@ constexpr double kLetDefaultDivisions = 100;  // STEP is (TO - FROM) / 100 when 
 constexpr double kLetLogSteps = 60;           // LOG x axis: number of steps when out of range
 constexpr double kLetLogMinSteps = 9;
 constexpr double kLetLogMaxSteps = 300;
+constexpr double kLetBeyondMemory = 1e15;     // points: more than any machine's memory holds
 
 // One dataset of a DATA line and the columns it takes.
 struct DataMap {
@@ -50,7 +51,8 @@ DatasetRecord* Graph::new_dataset(int n) {
   auto& slot = s.datasets[static_cast<std::size_t>(n)];
   if (!slot) {
     const DatasetRecord* t = s.datasets[0].get();
-    slot = std::make_unique<DatasetRecord>(t ? t->qualifiers_only() : DatasetRecord{});
+    slot = std::make_unique<DatasetRecord>(t ? t->qualifiers_only()
+                                             : DatasetRecord(m_services.memory));
   }
   if (n > s.max_dataset) s.max_dataset = n;
   return slot.get();
@@ -83,8 +85,15 @@ void Graph::drop_missing(DatasetRecord& d) {
   d.np = kept;
 }
 
+// widen_extent: the first point read sets the extent, so no starting value enters it.
 void Graph::widen_extent(double x, double y) {
   State& s = *m_state;
+  if (!s.has_extent) {
+    s.has_extent = true;
+    s.ext_xmin = s.ext_xmax = x;
+    s.ext_ymin = s.ext_ymax = y;
+    return;
+  }
   s.ext_xmin = std::min(s.ext_xmin, x);
   s.ext_xmax = std::max(s.ext_xmax, x);
   s.ext_ymin = std::min(s.ext_ymin, y);
@@ -160,12 +169,13 @@ void Graph::data_line(Words& w, std::string_view) {
   DataFileResult file = read_data_file(m_services.files, messages, name, any_rows, m_scratch);
   if (!file.opened) return;
   if (!listed) {
-    // Every column after the first, into the lowest free dataset numbers.
-    int m = std::min(std::max(file.first_multi_fields - 1, 0), kMaxDataMap);
+    // Every column after the first, into the lowest free dataset numbers; a column beyond the
+    // last free number is reported with its number.
+    const int m = std::max(file.first_multi_fields - 1, 0);
     for (int k = 1; k <= m; ++k) {
       int n = free_dataset_number(k);
       if (n > kMaxDataset) {
-        messages.emit_message(texts::kDatasetRange, kMaxDataset, name.c_str());
+        messages.emit_message(texts::kColumnBeyond, k + 1, name.c_str(), kMaxDataset);
         break;
       }
       map.push_back(DataMap{n, 1, k + 1, false});
@@ -174,32 +184,32 @@ void Graph::data_line(Words& w, std::string_view) {
   if (expected > 0 && expected > file.columns)
     messages.emit_message(texts::kExpectColumns, expected, name.c_str(), file.last_line_fields);
 
-  const int values = m_scratch.size();
+  const long values = m_scratch.size();
   const int columns = file.columns;
-  int rows = columns > 0 ? values / columns : 0;
-  rows = std::min(rows, kMaxPoints);
+  const long rows = columns > 0 ? values / columns : 0;
   for (const DataMap& m : map) {
     DatasetRecord* d = new_dataset(m.dataset);
     if (!d) {
       messages.emit_message("%s", texts::kDatasetMemory);
       continue;
     }
+    const long count = m.rows ? values : rows;
+    if (!d->resize_points(count)) {
+      messages.emit_message(texts::kTooManyPoints, name.c_str());
+      continue;
+    }
     if (m.rows) {
-      const int count = std::min(values, kMaxPoints);
-      d->resize_points(count);
-      for (int i = 0; i < count; ++i) {
+      for (long i = 0; i < count; ++i) {
         const auto k = static_cast<std::size_t>(i);
-        d->xv[k] = i + 1;
+        d->xv[k] = static_cast<double>(i + 1);
         d->yv[k] = m_scratch.values[k];
         d->miss[k] = m_scratch.missing[k];
       }
-      d->np = count;
     } else {
-      d->resize_points(rows);
-      for (int r = 0; r < rows; ++r) {
+      for (long r = 0; r < rows; ++r) {
         const auto k = static_cast<std::size_t>(r);
-        const long ix = static_cast<long>(r) * columns + m.xcol - 1;
-        const long iy = static_cast<long>(r) * columns + m.ycol - 1;
+        const long ix = r * columns + m.xcol - 1;
+        const long iy = r * columns + m.ycol - 1;
         // A column beyond the file's columns gives missing points.
         if (m.xcol > columns || m.ycol > columns || ix >= values || iy >= values) {
           d->miss[k] = 1;
@@ -210,14 +220,41 @@ void Graph::data_line(Words& w, std::string_view) {
         d->miss[k] = m_scratch.missing[static_cast<std::size_t>(ix)] |
                      m_scratch.missing[static_cast<std::size_t>(iy)];
       }
-      d->np = rows;
     }
+    d->np = static_cast<int>(count);
     for (int i = 0; i < d->np; ++i) {
       const auto k = static_cast<std::size_t>(i);
       if (!d->miss[k]) widen_extent(d->xv[k], d->yv[k]);
     }
   }
-  m_scratch.clear();
+  m_scratch.release();
+}
+
+// scan_bigfiles: a first pass over every BIGFILE dataset's file, streamed so that memory stays
+// flat: its points take part in the graph's range like those of DATA, and a file that does not
+// open or holds bytes that are not text is reported here once and not drawn.
+void Graph::scan_bigfiles() {
+  State& s = *m_state;
+  for (int n = 1; n <= s.max_dataset; ++n) {
+    DatasetRecord* d = dataset(n);
+    if (!d || d->bigfile.empty()) continue;
+    BigfileStream stream(m_services.files, m_services.messages);
+    if (!stream.open(d->bigfile)) {
+      d->bigfile.clear();
+      continue;
+    }
+    double x = 0, y = 0;
+    bool missing = false;
+    for (long count = 1; stream.next(x, y, missing); ++count) {
+      if (poll_abort(count)) return;
+      if (!missing) widen_extent(x, y);
+    }
+    if (stream.binary()) {
+      std::string shown = stream.name();
+      m_services.messages.emit_message(texts::kNotText, shown.c_str());
+      d->bigfile.clear();
+    }
+  }
 }
 
 // let_line: kept, and run when the graph is drawn.
@@ -318,13 +355,11 @@ void Graph::run_let(const std::string& line) {
       N = static_cast<long>(2 * c);
       f = (std::log10(b) - std::log10(a)) / (c / 3) + 1;
     } else {
+      // A count beyond any memory is held at a figure no allocation can meet.
       double count = (b - a) / c + 1;
-      N = count > kMaxPoints + 1.0 ? kMaxPoints + 1L : static_cast<long>(std::max(count, 0.0));
+      N = count > kLetBeyondMemory ? static_cast<long>(kLetBeyondMemory)
+                                   : static_cast<long>(std::max(count, 0.0));
     }
-  }
-  if (N > kMaxPoints) {
-    messages.emit_message(texts::kLetTooMany, kMaxPoints, kMaxPoints, line.c_str());
-    N = kMaxPoints;
   }
 
   DatasetRecord* target = new_dataset(n);
@@ -334,8 +369,12 @@ void Graph::run_let(const std::string& line) {
     return;
   }
   if (target->np > 0) messages.emit_message(texts::kLetOverwrite, n);
-  DatasetRecord made;
-  made.resize_points(static_cast<int>(N));
+  DatasetRecord made(m_services.memory);
+  if (!made.resize_points(N)) {
+    messages.emit_message(texts::kTooManyPoints, line.c_str());
+    finish();
+    return;
+  }
   int count = 0;
 
   if (!variables.push_local_frame()) {
@@ -365,6 +404,7 @@ void Graph::run_let(const std::string& line) {
 
   if (first) {
     for (int i = 0; i < first->np && count < N; ++i) {
+      if (poll_abort(i + 1)) break;
       const auto k = static_cast<std::size_t>(i);
       bool missing = false;
       for (const DatasetLocal& local : named) {
@@ -380,6 +420,7 @@ void Graph::run_let(const std::string& line) {
   } else {
     double x = a;
     while (x <= b && count < N) {
+      if (poll_abort(count + 1)) break;  // a long LET stops at the abort key
       bool missing = false;
       double y = value_at(x, missing);
       append(x, y, missing);
@@ -513,6 +554,11 @@ void Graph::dataset_qualifiers(Words& w, DatasetRecord& d, bool report) {
         break;
     }
   }
+}
+
+void Graph::dataset_table_words(std::vector<TableWord>& words) {
+  for (const DatasetQualifier& entry : kDatasetQualifiers)
+    words.push_back({"dataset qualifier", entry.word});
 }
 
 }  // namespace kvel::graph

@@ -332,6 +332,22 @@ void Graph::segment(double x1, double y1, double x2, double y2) {
 
 void Graph::reset_last() { m_last = {kNoLastPoint, kNoLastPoint}; }
 
+// begin_axes_clip: what is drawn until end_axes_clip is cut at the axes' box, so that markers and
+// the ends of error bars stay inside as clipped lines do.
+void Graph::begin_axes_clip() {
+  State& s = *m_state;
+  GraphicsState& g = m_services.graphics;
+  g.begin_clip();
+  g.set_path_mode(true);
+  g.new_path();
+  g.move_to(s.x_origin, s.y_origin);
+  m_services.shapes.box(s.x_origin, s.y_origin, s.x_origin + s.x_length, s.y_origin + s.y_length);
+  g.clip_path();
+  g.set_path_mode(false);
+}
+
+void Graph::end_axes_clip() { m_services.graphics.end_clip(); }
+
 bool Graph::poll_abort(long count) {
   return (count % kAbortPoll) == 0 && m_services.abort.abort_requested() != 0;
 }
@@ -604,17 +620,17 @@ bool Graph::error_bars(DatasetRecord& d, bool horizontal) {
   g.gsave();
   if (d.color != 0) g.set_color(d.color);
   if (d.lwidth >= 0) g.set_line_width(d.lwidth);
-  use_window(d);
   for (const Amount* a : {&first, &second}) {
     if (a->kind != Amount::Dataset) continue;
     const DatasetRecord* m = dataset(a->dataset);
     if (!m || m->np == 0) {
       messages.emit_message(m ? texts::kErrNoDataset : texts::kErrNoDatasetAtAll, a->dataset);
-      restore_window();
       g.grestore();
       return false;
     }
   }
+  begin_axes_clip();
+  use_window(d);
   // The amount of point k with its own value v; false when it is missing.
   auto amount = [&](const Amount& a, int k, double v, double& out) {
     switch (a.kind) {
@@ -630,12 +646,17 @@ bool Graph::error_bars(DatasetRecord& d, bool horizontal) {
     }
     return false;
   };
+  // The bar from the point to its end, cut at the window like a line; the cross line only
+  // when the end itself lies inside.
   auto bar = [&](double x, double y, double ex, double ey) {
+    const bool end_inside = inside_window(ex, ey);
+    if (!clip_segment(x, y, ex, ey)) return;
     const double px = map_x(x), py = map_y(y), qx = map_x(ex), qy = map_y(ey);
     if (!std::isfinite(px) || !std::isfinite(py) || !std::isfinite(qx) || !std::isfinite(qy))
       return;
     g.move_to(px, py);
     g.line_to(qx, qy);
+    if (!end_inside) return;
     if (horizontal) {
       g.move_to(qx, qy - width / 2);
       g.line_to(qx, qy + width / 2);
@@ -664,19 +685,23 @@ bool Graph::error_bars(DatasetRecord& d, bool horizontal) {
         point(k, d.xv[static_cast<std::size_t>(k)], d.yv[static_cast<std::size_t>(k)]);
   }
   restore_window();
+  end_axes_clip();
   g.grestore();
   return true;
 }
 
-// draw_markers: the marker of every point inside the window, scaled by MDATA.
+// draw_markers: the marker of every point inside the window, scaled by MDATA, cut at the axes.
 void Graph::draw_markers() {
   State& s = *m_state;
   GraphicsState& g = m_services.graphics;
   g.gsave();
+  bool clipped = false;
   bool stopped = false;
   for (int n = 1; n <= s.max_dataset && !stopped; ++n) {
     DatasetRecord* d = dataset(n);
     if (!d || d->marker == 0) continue;
+    if (!clipped) begin_axes_clip();
+    clipped = true;
     reset_last();
     if (d->color != 0) g.set_color(d->color);
     if (d->lwidth >= 0) g.set_line_width(d->lwidth);
@@ -716,6 +741,7 @@ void Graph::draw_markers() {
     }
     restore_window();
   }
+  if (clipped) end_axes_clip();
   g.grestore();
 }
 

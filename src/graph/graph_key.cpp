@@ -23,6 +23,10 @@ constexpr double kLineRaise = 0.3;      // in row heights
 constexpr double kLineSample = 1.5;
 constexpr double kFillWidth = 0.7;
 constexpr double kFillHeight = 0.66;
+constexpr double kKeyTopTrim = 0.3;     // the frame's height less this, in text heights
+constexpr double kColumnGap = 1;        // between the columns of a tall key, in row heights
+constexpr double kKeyShrink = 0.9;      // a key wider than the axes: text height factor per try
+constexpr int kKeyShrinkSteps = 40;
 constexpr std::uint32_t kKeyBlank = 0x01FFFFFF;  // white
 constexpr int kKeyTextJustify = 0x100;           // left, on the baseline
 
@@ -99,7 +103,7 @@ void Graph::graph_key() {
     e.text = d->key;
     entries.push_back(std::move(e));
   }
-  draw_key(entries, s.key, s.text_height);
+  draw_key(entries, s.key, s.text_height, &m_window);
 }
 
 // begin_key: the rows and settings of a key block, drawn at its end.
@@ -167,17 +171,19 @@ void Graph::begin_key(BlockLineSource& lines) {
       }
     }
   }
-  if (!refused) draw_key(entries, settings, g.get_text_height());
+  if (!refused) draw_key(entries, settings, g.get_text_height(), nullptr);
 }
 
-// draw_key: the frame and the rows, entry 1 at the top; the current point stays.
-void Graph::draw_key(std::vector<KeyEntry>& entries, const KeySettings& k, double text_height) {
+// draw_key: the frame and the rows, entry 1 at the top; the current point stays. With `fit`
+// (a graph's axes) a key taller than the axes is set in columns side by side, and its text
+// height is reduced only when even so it would be wider than the axes.
+void Graph::draw_key(std::vector<KeyEntry>& entries, const KeySettings& k, double text_height,
+                     const PageWindow* fit) {
   if (entries.empty()) return;
   GraphicsState& g = m_services.graphics;
   GraphText& text = m_services.text;
   const Point start = g.get_current_point();
-  const double h = k.hei != 0 ? k.hei : text_height;
-  const double r = kRowHeight * h;
+  double h = k.hei != 0 ? k.hei : text_height;
   bool line_column = false, marker_column = false, fill_column = false;
   for (KeyEntry& e : entries) {
     if (e.lstyle.empty() && e.lwidth > 0) e.lstyle.assign("1");
@@ -186,14 +192,36 @@ void Graph::draw_key(std::vector<KeyEntry>& entries, const KeySettings& k, doubl
     if (e.fill != 0) fill_column = true;
   }
   // A zero height is reported; the texts keep the drawing's height then.
-  const double text_h = g.check_text_height(h) ? h : text_height;
-  double T = 0;
-  for (const KeyEntry& e : entries)
-    if (!e.text.empty()) T = std::max(T, text.measure(e.text, text_h).right);
-  const double n = static_cast<double>(entries.size());
-  const double W = (line_column ? kLineColumn * r : 0) + (marker_column ? kMarkerColumn * r : 0) +
-                   (fill_column ? kFillColumn * r : 0) + T + kMargin * r;
-  const double H = n * r + kMargin * r - 0.3 * h;
+  const bool own_height = g.check_text_height(h);
+  const int n = static_cast<int>(entries.size());
+  // The layout at text height h: rows per column, columns, row height, column width, size.
+  double r = 0, column = 0, W = 0, H = 0, text_h = 0;
+  int rows = n, columns = 1;
+  auto lay_out = [&](int per_column) {
+    r = kRowHeight * h;
+    text_h = own_height ? h : text_height;
+    double T = 0;
+    for (const KeyEntry& e : entries)
+      if (!e.text.empty()) T = std::max(T, text.measure(e.text, text_h).xmax);
+    column = (line_column ? kLineColumn * r : 0) + (marker_column ? kMarkerColumn * r : 0) +
+             (fill_column ? kFillColumn * r : 0) + T;
+    rows = std::max(1, std::min(per_column, n));
+    columns = (n + rows - 1) / rows;
+    rows = (n + columns - 1) / columns;  // the columns evenly filled
+    W = columns * column + (columns - 1) * kColumnGap * r + kMargin * r;
+    H = rows * r + kMargin * r - kKeyTopTrim * h;
+  };
+  lay_out(n);
+  if (fit && own_height && fit->y2 > fit->y1 && fit->x2 > fit->x1) {
+    const double room_x = fit->x2 - fit->x1, room_y = fit->y2 - fit->y1;
+    for (int shrink = 0; shrink < kKeyShrinkSteps && (H > room_y || W > room_x); ++shrink) {
+      if (shrink > 0) h *= kKeyShrink;
+      const double row = kRowHeight * h;
+      const int per_column =
+          static_cast<int>(std::floor((room_y - kMargin * row + kKeyTopTrim * h) / row));
+      lay_out(std::max(per_column, 1));
+    }
+  }
   double x = 0, y = 0;
   if (k.offset_x == 0 && k.offset_y == 0) {
     const PageWindow& p = m_window;
@@ -220,9 +248,10 @@ void Graph::draw_key(std::vector<KeyEntry>& entries, const KeySettings& k, doubl
     g.set_fill(fill);
   }
   g.set_color(colour);
-  for (std::size_t i = entries.size(); i >= 1; --i) {
-    const KeyEntry& e = entries[i - 1];
-    g.move_to(x + 0.6 * r, y + 0.6 * r + r * (n - static_cast<double>(i)));
+  for (int i = n; i >= 1; --i) {
+    const KeyEntry& e = entries[static_cast<std::size_t>(i - 1)];
+    const int c = (i - 1) / rows, q = (i - 1) % rows;  // column, and row from the top
+    g.move_to(x + 0.6 * r + c * (column + kColumnGap * r), y + 0.6 * r + r * (rows - 1 - q));
     if (e.color != 0) g.set_color(e.color);
     if (marker_column) {
       g.rmove(r / 2, kMarkerRaise * h);
@@ -244,10 +273,10 @@ void Graph::draw_key(std::vector<KeyEntry>& entries, const KeySettings& k, doubl
     }
     if (fill_column) {
       if (e.fill != 0) {
-        Point c = g.get_current_point();
+        Point c0 = g.get_current_point();
         g.set_fill(e.fill);
-        m_services.shapes.fill_box(c.x, c.y, c.x + kFillWidth * r, c.y + kFillHeight * r);
-        m_services.shapes.box(c.x, c.y, c.x + kFillWidth * r, c.y + kFillHeight * r);
+        m_services.shapes.fill_box(c0.x, c0.y, c0.x + kFillWidth * r, c0.y + kFillHeight * r);
+        m_services.shapes.box(c0.x, c0.y, c0.x + kFillWidth * r, c0.y + kFillHeight * r);
       }
       g.rmove(kFillColumn * r, 0);
     }
@@ -256,6 +285,10 @@ void Graph::draw_key(std::vector<KeyEntry>& entries, const KeySettings& k, doubl
   }
   if (!k.nobox) m_services.shapes.box(x, y, x + W, y + H);
   g.move_to(start.x, start.y);
+}
+
+void Graph::key_table_words(std::vector<TableWord>& words) {
+  for (const KeyBlockWord& entry : kKeyBlockWords) words.push_back({"key block word", entry.word});
 }
 
 }  // namespace kvel::graph

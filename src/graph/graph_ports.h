@@ -18,7 +18,7 @@ class GraphText {
   // baseline).
   virtual void draw(std::string_view text, double height, int justify) = 0;
   // The box of `text` in the current font, `height` high, relative to its start point.
-  virtual TextBox measure(std::string_view text, double height) = 0;
+  virtual Box measure(std::string_view text, double height) = 0;
 };
 
 // Boxes in user coordinates; both leave the current point where it was.

@@ -4,11 +4,14 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "graph/counted_vector.h"
 
 namespace kvel::graph {
 
@@ -17,13 +20,12 @@ constexpr int kMaxDataset = 100;        // dataset numbers 0 (the template) to 1
 constexpr int kMaxLetDataset = 99;      // a LET expression names D1 to D99
 constexpr int kTableEntries = 19;       // FILL lines, BAR lines and LET lines per graph
 constexpr int kMaxBarsPerGroup = 20;    // datasets in one BAR group
-constexpr int kMaxDataMap = 19;         // datasets one DATA line maps
+constexpr int kMaxDataMap = kMaxDataset; // datasets one DATA line maps: every number there is
 constexpr int kShortText = 8;           // characters of a line style or error bar text
 constexpr int kMaxPlaces = 49;          // NAMES and PLACES of one axis
 constexpr int kMaxKeyEntries = 99;      // rows of one key
-constexpr int kScratchValues = 8191;    // values one data file contributes
-constexpr int kMaxPoints = 8190;        // points of one dataset
-constexpr int kDataLineLength = 199;    // characters of a data file line
+constexpr int kDataLineLength = 4095;   // characters of a data file line (room for a column
+                                        // of every dataset)
 constexpr int kBigfileLineLength = 389; // characters of a BIGFILE line
 constexpr int kMaxFields = 200;         // fields of one data line (a 389-character line has
                                         // fewer than 195)
@@ -46,9 +48,15 @@ class ShortText {
 
 // One dataset: its points and its drawing qualifiers.
 struct DatasetRecord {
-  std::vector<double> xv;
-  std::vector<double> yv;
-  std::vector<std::uint8_t> miss;  // 1 = the point is missing
+  // The point arrays take their blocks from `memory`.
+  explicit DatasetRecord(Memory& memory)
+      : xv(CountedAllocator<double>(memory)),
+        yv(CountedAllocator<double>(memory)),
+        miss(CountedAllocator<std::uint8_t>(memory)) {}
+
+  CountedVector<double> xv;
+  CountedVector<double> yv;
+  CountedVector<std::uint8_t> miss;  // 1 = the point is missing
   bool nomiss = false;
   int np = 0;
   ShortText lstyle;
@@ -77,8 +85,8 @@ struct DatasetRecord {
 
   // A copy of the qualifiers without the points, key text and big-file name.
   DatasetRecord qualifiers_only() const;
-  // Replaces the points by `count` zeroed ones.
-  void resize_points(int count);
+  // Replaces the points by `count` zeroed ones; false, with no points, when memory ran out.
+  bool resize_points(long count);
   void release_points();
 };
 
@@ -136,6 +144,9 @@ struct AxisRecord {
   std::vector<double> places;      // at most kMaxPlaces
   // Whether each label has a text (places without a text draw no label).
   std::vector<bool> name_set;
+  // The grid lines of this axis are those of its twin (x for x2, y for y2), which draws them:
+  // drawn twice from opposite ends, a dashed line's dashes would fill each other's gaps.
+  bool grid_by_twin = false;
 
   // The reset state of axis `number` with every line coloured `color`.
   static AxisRecord reset(int number, std::uint32_t color);
@@ -151,10 +162,11 @@ struct FillRecord {
   int ds_b = 0;
   FillKind kind = FillKind::Invalid;
   std::uint32_t color = 0;
-  double xmin = -1e30;
-  double ymin = -1e30;
-  double xmax = 1e30;
-  double ymax = 1e30;
+  // The box is open until a bound is given: no finite default can cut data beyond it.
+  double xmin = -HUGE_VAL;
+  double ymin = -HUGE_VAL;
+  double xmax = HUGE_VAL;
+  double ymax = HUGE_VAL;
 };
 
 struct BarGroup {

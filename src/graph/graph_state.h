@@ -25,6 +25,8 @@ struct Graph::State {
   double text_height = 0;
   double x_min = 0, x_max = 0, y_min = 0, y_max = 0;
   double ext_xmin = 1e30, ext_ymin = 1e30, ext_xmax = -1e30, ext_ymax = -1e30;
+  bool has_extent = false;     // a point has been read: the extent is the data's own
+  bool log_zero_told = false;  // the log axis message has been given in this graph
   std::array<bool, 5> grid{};         // axes 1..4
   std::array<AxisRecord, 5> axes{};   // axes 1..4
   std::array<std::unique_ptr<DatasetRecord>, kMaxDataset + 1> datasets;

@@ -29,6 +29,10 @@ inline constexpr const char* kExpectColumns =
     "Warning, expecting %d coloumns in data file {%s} found %d \n";
 inline constexpr const char* kTooManyPoints =
     "Too many points in {%s}, reduce points, split file or use VAX KVEL \n";
+inline constexpr const char* kColumnBeyond =
+    "Column %d of data file {%s} and those after it are not read: datasets end at %d \n";
+inline constexpr const char* kNotText =
+    "Data file {%s} holds bytes that are not text, it is not used \n";
 inline constexpr const char* kDatasetMemory = "Memory allocation error, graph dataset \n";
 inline constexpr const char* kLetLine = "%s\n";
 inline constexpr const char* kLetEquals = "Found {%s} When expecting {=} at token %d \n";
@@ -40,7 +44,6 @@ inline constexpr const char* kLetLogStep =
     "Due to LOG xaxis stepsize is taken as number of steps (set to 60)\n";
 inline constexpr const char* kLetOverwrite = "Over Writing DATASET %d \n";
 inline constexpr const char* kLetStep = "LET step must be a positive number {%s} \n";
-inline constexpr const char* kLetTooMany = "LET makes more than %d points, only %d are kept {%s} \n";
 inline constexpr const char* kLetNoDataset = "LET names dataset %d, which has no points \n";
 inline constexpr const char* kDnQualifier = "Unrecoginzed GRAPH DN sub command {%s} \n ";
 inline constexpr const char* kBigfileColumns =

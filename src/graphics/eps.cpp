@@ -8,6 +8,7 @@
 #include "base/messages.h"
 #include "device/device.h"
 #include "graphics/graphics_state.h"
+#include "graphics/paths.h"
 
 namespace kvel {
 
@@ -84,8 +85,8 @@ EpsBoundingBox find_bounding_box(const std::function<bool(std::string& line)>& n
 }
 
 EpsInclusion::EpsInclusion(GraphicsState& graphics, platform::FileSystem& files,
-                           const FileReport& reports, BoxOutline box)
-    : m_graphics(graphics), m_files(files), m_reports(reports), m_box(std::move(box)) {}
+                           const FileReport& reports)
+    : m_graphics(graphics), m_files(files), m_reports(reports) {}
 
 // A device without PostScript gets the outline and the current point stays. Otherwise the
 // bounding box is found first, so that an unusable file sends nothing at all; then the
@@ -93,7 +94,7 @@ EpsInclusion::EpsInclusion(GraphicsState& graphics, platform::FileSystem& files,
 void EpsInclusion::include_eps(std::string_view name, double width, double height) {
   const Point corner = m_graphics.get_current_point();
   if (m_graphics.device_name().find(kPostScriptMark) == std::string::npos) {
-    m_box(corner.x, corner.y, corner.x + width, corner.y + height);
+    box(m_graphics, corner.x, corner.y, corner.x + width, corner.y + height);
     return;
   }
   const std::string file_name(name);

@@ -36,12 +36,8 @@ class EpsInclusion {
   static constexpr std::size_t kSearchLineLength = 189;
   static constexpr std::size_t kCopyLineLength = 199;
 
-  // The outline of a box with these user corners (the BOX shape of the core).
-  using BoxOutline = std::function<void(double x1, double y1, double x2, double y2)>;
-
   // `reports` takes the messages, and the system's reason for a file that does not open.
-  EpsInclusion(GraphicsState& graphics, platform::FileSystem& files, const FileReport& reports,
-               BoxOutline box);
+  EpsInclusion(GraphicsState& graphics, platform::FileSystem& files, const FileReport& reports);
   EpsInclusion(const EpsInclusion&) = delete;
   EpsInclusion& operator=(const EpsInclusion&) = delete;
 
@@ -52,7 +48,6 @@ class EpsInclusion {
   GraphicsState& m_graphics;
   platform::FileSystem& m_files;
   FileReport m_reports;
-  BoxOutline m_box;
 };
 
 }  // namespace kvel

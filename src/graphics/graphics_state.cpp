@@ -49,6 +49,15 @@ std::uint32_t grey_to_color(double level) {
   return (color_kind::kColor << 24) | (g << 16) | (g << 8) | g;
 }
 
+GraphicsState::GraphicsState(Memory& memory, Messages& messages, DeviceChoice& device)
+    : m_memory(memory), m_messages(messages), m_device(device) {}
+
+void GraphicsState::connect(const GraphicsPorts& ports) {
+  m_fonts = &ports.fonts;
+  m_text = &ports.text;
+  m_glyphs = &ports.glyphs;
+}
+
 // Releases the saved states a run left on the stack.
 GraphicsState::~GraphicsState() {
   for (int i = 0; i < m_depth; ++i)
@@ -70,7 +79,7 @@ void GraphicsState::G_OPEN(double width, double height) {
     height = kDefaultPageSize;
   }
   m_page = {width, height};
-  text_hooks.release_font_memory();
+  if (m_fonts) m_fonts->release_font_memory();
   device().device_open(width, height);
   reset_graphics_state();
 }
@@ -87,7 +96,7 @@ void GraphicsState::close_page() {
 void GraphicsState::reset_graphics_state() {
   m_state.matrix = Matrix::identity();
   device().device_clear_page();
-  text_hooks.reset_chardefs();
+  if (m_text) m_text->reset_chardefs();
   m_state.justify = kResetJustify;
   m_state.dash_length = kResetDashLength;
   m_state.line_style = {'1'};
@@ -251,7 +260,7 @@ void GraphicsState::set_line_join(int join) {
 // set_font: 0 is ignored; the font's metrics are loaded before it becomes current.
 void GraphicsState::set_font(int font) {
   if (font == 0) return;
-  text_hooks.ensure_font_metrics(font);
+  if (m_fonts) m_fonts->ensure_font_metrics(font);
   m_state.font = font;
 }
 
@@ -279,7 +288,7 @@ void GraphicsState::store_matrix(const Matrix& matrix) {
 // one. With a singular new matrix there are no user coordinates: that is reported once and
 // the box is left empty.
 void GraphicsState::set_matrix(const Matrix& matrix) {
-  Bounds old = m_bounds;
+  Box old = m_bounds;
   std::array<Point, 4> corners = {transform_point(old.xmin, old.ymin),
                                   transform_point(old.xmax, old.ymin),
                                   transform_point(old.xmin, old.ymax),
@@ -416,19 +425,19 @@ void GraphicsState::grestore() {
 // device asks for. What the outline's lines and curves add to the bounding box is put back,
 // and the character's box counts instead.
 void GraphicsState::draw_char(int font, int code, double height) {
-  const Bounds before = m_bounds;
+  const Box before = m_bounds;
   const Point at = m_state.current;
   const CharPlacement placement{font, code, transform_point(at.x, at.y), height, m_state.matrix};
   const CharDrawing drawing = device().device_char(placement);
   if (!drawing.drawn) {
-    if (m_glyphs) {
-      std::span<const std::uint8_t> program = m_glyphs->glyph_program(drawing.outline_font, code);
-      if (!program.empty()) draw_glyph_outline(*this, program, height);
-    }
+    std::span<const std::uint8_t> program;
+    if (m_glyphs) program = m_glyphs->glyph_program(drawing.outline_font, code);
+    if (!program.empty()) draw_glyph_outline(*this, program, height);
     device().device_end_char();
   }
   m_bounds = before;
-  Bounds box = text_hooks.char_box(font, code);
+  if (!m_fonts) return;
+  Box box = m_fonts->char_bbox(font, code);
   if (box.empty()) return;
   extend_bounds(at.x + box.xmin * height, at.y + box.ymin * height);
   extend_bounds(at.x + box.xmax * height, at.y + box.ymax * height);
@@ -436,7 +445,7 @@ void GraphicsState::draw_char(int font, int code, double height) {
 
 // show_text: the typesetter sets the text at the current point.
 void GraphicsState::show_text(std::string_view text, double width) {
-  text_hooks.draw_text(text, width, m_state.justify, m_state.text_height);
+  if (m_text) m_text->draw_text(text, width, m_state.justify, m_state.text_height);
 }
 
 // justify_box: both corners shift by the reference point's offset inside the box.
@@ -450,7 +459,7 @@ void GraphicsState::justify_box(double& x1, double& y1, double& x2, double& y2, 
 }
 
 // place_justified: the text's start point from its box and the justification code.
-void GraphicsState::place_justified(double& x, double& y, const Bounds& box, int code) {
+void GraphicsState::place_justified(double& x, double& y, const Box& box, int code) {
   x = x - box.xmin - justify_bits::horizontal(code) * (box.xmax - box.xmin) / 2.0;
   if (!(code & justify_bits::kKeepBaseline))
     y = y - box.ymin - justify_bits::vertical(code) * (box.ymax - box.ymin) / 2.0;

@@ -10,28 +10,19 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
 #include "device/device.h"
 #include "device/glyph_program.h"
 #include "device/matrix.h"
+#include "graphics/graphics_ports.h"
 
 namespace kvel {
 
 class Memory;
 class Messages;
 class Device;
-
-// A rectangle in user coordinates; empty while xmin > xmax.
-struct Bounds {
-  double xmin = 0;
-  double ymin = 0;
-  double xmax = 0;
-  double ymax = 0;
-  bool empty() const { return xmin > xmax; }
-};
 
 struct PageSize {
   double width = 0;
@@ -50,6 +41,13 @@ constexpr int kKeepBaseline = 0x100;
 // The colour value of grey level `level` (0 black ... 1 white): g = level x 255 truncated to
 // its low 8 bits, in all three intensities, kind 1.
 std::uint32_t grey_to_color(double level);
+
+// The core's connections upward, made once by main/.
+struct GraphicsPorts {
+  FontPort& fonts;
+  TextPort& text;
+  GlyphPrograms& glyphs;
+};
 
 class GraphicsState {
  public:
@@ -82,28 +80,7 @@ class GraphicsState {
     std::array<char, kLineStyleLength + 1> line_style{'1'};  // zero-terminated
   };
 
-  // Calls into the typesetter and the font table, which connect themselves here; each does
-  // nothing until then.
-  struct TextHooks {
-    // Makes sure the metrics of font `font` are loaded (set_font).
-    std::function<void(int font)> ensure_font_metrics = [](int) {};
-    // Resets the typesetter's character definitions (reset_graphics_state).
-    std::function<void()> reset_chardefs = [] {};
-    // Typesets `text` at the current point in a box `width` wide (0 = unlimited) with the
-    // justification code `justify`, `height` user units high (show_text).
-    std::function<void(std::string_view text, double width, int justify, double height)>
-        draw_text = [](std::string_view, double, int, double) {};
-    // The box of character `code` of font `font` in units of the text height, measured from
-    // its origin; empty when the font or the character is unknown (draw_char).
-    std::function<Bounds(int font, int code)> char_box = [](int, int) {
-      return Bounds{kEmptyLow, kEmptyLow, kEmptyHigh, kEmptyHigh};
-    };
-    // Gives the font caches' memory back before a page opens (G_OPEN).
-    std::function<void()> release_font_memory = [] {};
-  };
-
-  GraphicsState(Memory& memory, Messages& messages, DeviceChoice& device)
-      : m_memory(memory), m_messages(messages), m_device(device) {}
+  GraphicsState(Memory& memory, Messages& messages, DeviceChoice& device);
   GraphicsState(const GraphicsState&) = delete;
   GraphicsState& operator=(const GraphicsState&) = delete;
   ~GraphicsState();
@@ -125,10 +102,10 @@ class GraphicsState {
   Messages& messages() { return m_messages; }
 
   // --- Bounding box, in current user coordinates ---
-  Bounds get_bounds() const { return m_bounds; }
+  Box get_bounds() const { return m_bounds; }
   void reset_bounds();
   // Puts back a box read with get_bounds (the typesetter measures inside a drawing).
-  void set_bounds(const Bounds& bounds) { m_bounds = bounds; }
+  void set_bounds(const Box& bounds) { m_bounds = bounds; }
   void extend_bounds(double x, double y);
 
   // --- Current point and lines, user coordinates ---
@@ -222,8 +199,9 @@ class GraphicsState {
   // the device draws it, or the core draws its glyph's outline from the connected glyph
   // programs. The bounding box takes in the character's box, whatever is drawn.
   void draw_char(int font, int code, double height);
-  // Where the glyph programs of outlines come from; none until connected.
-  void connect_glyphs(GlyphPrograms& glyphs) { m_glyphs = &glyphs; }
+  // The font table, the typesetter and the glyph programs; until connected, fonts have no
+  // metrics or boxes, texts are not set and characters have no outlines.
+  void connect(const GraphicsPorts& ports);
   // Typesets `text` at the current point in a box `width` wide (0: no width) with the
   // current justification and text height.
   void show_text(std::string_view text, double width = 0);
@@ -234,7 +212,7 @@ class GraphicsState {
   static void justify_box(double& x1, double& y1, double& x2, double& y2, int code);
   // The start point (x, y) of a text whose box, measured from its origin, is `box`, so that
   // the box's reference point for `code` lies on (x, y); bit 8 leaves y alone.
-  static void place_justified(double& x, double& y, const Bounds& box, int code);
+  static void place_justified(double& x, double& y, const Box& box, int code);
 
   // --- Pass-through to the device ---
   void pass_comment(std::string_view text);
@@ -249,7 +227,6 @@ class GraphicsState {
   }
   void pass_device_font(std::string_view text);
 
-  TextHooks text_hooks;
   int pages_closed = 0;  // close_page calls since the program started
 
  private:
@@ -261,13 +238,15 @@ class GraphicsState {
   Memory& m_memory;
   Messages& m_messages;
   DeviceChoice& m_device;
+  FontPort* m_fonts = nullptr;
+  TextPort* m_text = nullptr;
   GlyphPrograms* m_glyphs = nullptr;
   const Device* m_comment_device = nullptr;  // the device device_keeps_comments last asked
   bool m_device_keeps_comments = false;
   Record m_state;
   PageSize m_page;
   bool m_page_open = false;
-  Bounds m_bounds{kEmptyLow, kEmptyLow, kEmptyHigh, kEmptyHigh};
+  Box m_bounds{kEmptyLow, kEmptyLow, kEmptyHigh, kEmptyHigh};
   Point m_sub_path_start;
   bool m_identity = true;
   double m_font_line_width = kResetFontLineWidth;

@@ -112,17 +112,18 @@ void Markers::draw_font_marker(int number, double size) {
     m_messages.emit_message(graphics_texts::kInvalidMarkerNumber, number);
     return;
   }
+  if (!m_fonts) return;  // not connected: no fonts to draw with
   GraphicsState& g = m_graphics;
   const Point here = g.get_current_point();
   const double height = marker->scale * size;
   // A zero height is reported; the character keeps the text height then.
   const double char_height = g.check_text_height(height) ? height : g.get_text_height();
-  if (marker->font == kFontUnresolved) marker->font = m_hooks.font_number(marker->font_name);
+  if (marker->font == kFontUnresolved) marker->font = m_fonts->cvtfont(marker->font_name);
   if (marker->font == kFontUnresolvedCentred) {
-    marker->font = m_hooks.font_number(marker->font_name);
-    MarkerHooks::Box box = m_hooks.char_box(marker->font, marker->character);
-    marker->dx = marker->dx - box.x1 - (box.x2 - box.x1) / 2.0;
-    marker->dy = marker->dy - box.y1 - (box.y2 - box.y1) / 2.0;
+    marker->font = m_fonts->cvtfont(marker->font_name);
+    const Box box = m_fonts->char_bbox(marker->font, marker->character);
+    marker->dx = marker->dx - box.xmin - (box.xmax - box.xmin) / 2.0;
+    marker->dy = marker->dy - box.ymin - (box.ymax - box.ymin) / 2.0;
   }
   g.move_to(here.x + marker->dx * height, here.y + marker->dy * height);
   g.draw_char(marker->font, marker->character, char_height);
@@ -137,15 +138,16 @@ void Markers::draw_sub_marker(int number, double size, double value) {
     m_messages.emit_message(graphics_texts::kInvalidMarkerNumber, number);
     return;
   }
+  if (!m_subroutines) return;  // not connected: no subroutines to call
   if (marker->subroutine == kSubroutineUnresolved)
-    marker->subroutine = m_hooks.find_subroutine(marker->subroutine_name);
+    marker->subroutine = m_subroutines->find_subroutine(marker->subroutine_name);
   if (marker->subroutine == 0) {
     m_messages.emit_message("%s", graphics_texts::kSubBeforeMarker);
     return;
   }
   GraphicsState& g = m_graphics;
   const Point here = g.get_current_point();
-  m_hooks.call_subroutine(marker->subroutine, size, value);
+  m_subroutines->call_subroutine(marker->subroutine, size, value);
   g.move_to(here.x, here.y);
 }
 

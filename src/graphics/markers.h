@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string_view>
 
 #include "graphics/graphics_state.h"
@@ -16,20 +15,15 @@ namespace kvel {
 class Memory;
 class Messages;
 
-// What markers need from the font table and the subroutines above them; main wires them.
-struct MarkerHooks {
-  struct Box {
-    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-  };
-  // The font number of a font name (CVTFONT).
-  std::function<int(std::string_view name)> font_number = [](std::string_view) { return 0; };
-  // The box of `character` in `font`, in units of the text height.
-  std::function<Box(int font, int character)> char_box = [](int, int) { return Box{}; };
+// What subroutine markers need of the script's subroutines (lang/subroutines), which main/
+// connects.
+class MarkerSubroutines {
+ public:
+  virtual ~MarkerSubroutines() = default;
   // The number of the subroutine `name`, 0 when there is none.
-  std::function<int(std::string_view name)> find_subroutine = [](std::string_view) { return 0; };
+  virtual int find_subroutine(std::string_view name) = 0;
   // Calls subroutine `number` with the arguments (size, value); its result is dropped.
-  std::function<void(int number, double size, double value)> call_subroutine =
-      [](int, double, double) {};
+  virtual void call_subroutine(int number, double size, double value) = 0;
 };
 
 // Whether a font marker's offsets are used as given or the character is centred on the point
@@ -121,7 +115,12 @@ class Markers {
   Markers(Memory& memory, Messages& messages, GraphicsState& graphics)
       : m_memory(memory), m_messages(messages), m_graphics(graphics) {}
 
-  void set_hooks(MarkerHooks hooks) { m_hooks = std::move(hooks); }
+  // Font markers take their font numbers and boxes from `fonts`, subroutine markers call
+  // `subroutines`; connected once by main/, before any marker is drawn.
+  void connect(FontPort& fonts, MarkerSubroutines& subroutines) {
+    m_fonts = &fonts;
+    m_subroutines = &subroutines;
+  }
   Markers(const Markers&) = delete;
   Markers& operator=(const Markers&) = delete;
   ~Markers();
@@ -162,7 +161,8 @@ class Markers {
   Memory& m_memory;
   Messages& m_messages;
   GraphicsState& m_graphics;
-  MarkerHooks m_hooks;
+  FontPort* m_fonts = nullptr;
+  MarkerSubroutines* m_subroutines = nullptr;
   std::array<FontMarker, kFontMarkerSlots> m_font{};  // entry i is marker number i + 1
   int m_font_count = 0;
   int m_standard_count = 0;  // 0 until the first reset has defined the standard markers

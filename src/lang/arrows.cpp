@@ -230,7 +230,7 @@ void BoxBlocks::close() {
   }
   GraphicsState& g = m_graphics;
   Level& level = m_levels[static_cast<std::size_t>(m_depth - 1)];
-  Bounds b = g.get_bounds();
+  Box b = g.get_bounds();
   const bool drawn = !b.empty();
   Point here;
   if (drawn) {
@@ -249,7 +249,7 @@ void BoxBlocks::close() {
     g.extend_bounds(b.xmin, b.ymin);
     g.extend_bounds(b.xmax, b.ymax);
   }
-  const Bounds outer = level.outer;
+  const Box outer = level.outer;
   release(level);
   --m_depth;
   if (!outer.empty()) {

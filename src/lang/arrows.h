@@ -64,7 +64,7 @@ class BoxBlocks {
     std::uint32_t fill = 0;        // fill colour value, 0 = none
     BoxStroke stroke = BoxStroke::Stroke;
     char* name = nullptr;          // owned text, or none
-    Bounds outer;                  // the bounding box current when the block was opened
+    Box outer;                  // the bounding box current when the block was opened
   };
 
   // The blocks draw through `graphics`, name their boxes in `names` and keep their names in

@@ -1,6 +1,7 @@
 #include "main/context.h"
 
 #include "editor/editor.h"
+#include "main/core_ports.h"
 #include "main/editor_form_host.h"
 #include "main/interactive_wiring.h"
 
@@ -44,9 +45,7 @@ Context::Context(const PlatformServices& services)
                                       subroutines}),
       boxes(memory, messages, graphics, names),
       graphics(memory, messages, device),
-      typesetter(fonts, graphics, messages,
-                 TypesetterFiles{files, [this](std::string_view name) { return paths.exe_path(name); },
-                                 [this](int error) { console.print_reason("Reason", error); }}),
+      typesetter(fonts, graphics, messages, TypesetterFiles{files, paths, console}),
       block_lines([this](int line) { return driver.record(line); }, tokenizer, messages),
       text_blocks(typesetter, graphics, messages, block_lines),
       screen_raster(services.system, services.presenter),
@@ -67,7 +66,7 @@ Context::Context(const PlatformServices& services)
   wire_expression_hooks();
   wire_text_hooks();
   wire_run_hooks();
-  wire_drawing_mode();
+  wire_drawing_mode(services.drawing_end);
   wire_editor_tools();
 }
 
@@ -75,7 +74,7 @@ Context::Context(const PlatformServices& services)
 // fatal abort's dying notice, the terminal and the reserve block; the editor follows the
 // script buffer.
 void Context::wire_base() {
-  messages.set_output([this](const std::string& line) { device->device_message(line); });
+  messages.connect(device);
   abort.set_hooks(AbortHooks{
       [this] { device->device_dying_notice(); },
       [this] {
@@ -87,29 +86,17 @@ void Context::wire_base() {
   buffer.set_observer(&editor);
 }
 
-// Font markers take their font and box from the font table; subroutine markers call the
-// script's subroutines. The allocator asks the font caches for memory when it runs short, and
-// font names may be expressions.
+// The graphics core takes font metrics and character boxes from the font table, typesets every
+// text with the typesetter and draws outlines from the glyph cache; font markers take their
+// font and box from the font table, subroutine markers call the script's subroutines. The
+// allocator asks the font caches for memory when it runs short, and font names may be
+// expressions.
 void Context::wire_fonts_and_markers() {
-  graphics.connect_glyphs(myfont);
-  markers.set_hooks(MarkerHooks{
-      [this](std::string_view name) { return fonts.cvtfont(name); },
-      [this](int font, int character) {
-        CharBox box = fonts.char_bbox(font, character);
-        return MarkerHooks::Box{box.x1, box.y1, box.x2, box.y2};
-      },
-      [this](std::string_view name) { return subroutines.find_subroutine(name).number; },
-      [this](int number, double size, double value) {
-        ValueStack arguments;
-        arguments.push_number(ExprValue::from_number(size));
-        arguments.push_number(ExprValue::from_number(value));
-        subroutines.sub_call(number, arguments);
-      }});
-  memory.set_font_release([this] { fonts.release_font_memory(); });
-  fonts.set_expression_evaluator([this](std::string_view text) {
-    EvalResult result = expressions.evaluate_text(text);
-    return result.ok ? result.value.packed() : 1;
-  });
+  core_ports = std::make_unique<CorePorts>(subroutines, expressions);
+  graphics.connect(GraphicsPorts{fonts, typesetter, myfont});
+  markers.connect(fonts, *core_ports);
+  memory.connect(&fonts);
+  fonts.connect(*core_ports);
 }
 
 // The expression functions that reach other subsystems: CVTFONT, CVTCOLOR, CVTMARKER, the
@@ -127,40 +114,21 @@ void Context::wire_expression_hooks() {
     return subroutines.find_subroutine(name);
   };
   hooks.sub_call = [this](int number, ValueStack& stack) { subroutines.sub_call(number, stack); };
-  hooks.current_point = [this] {
-    Point point = graphics.get_current_point();
-    return PointXY{point.x, point.y};
-  };
+  hooks.current_point = [this] { return graphics.get_current_point(); };
   hooks.page_size = [this] {
     PageSize page = graphics.get_page_size();
-    return PointXY{page.width, page.height};
+    return Point{page.width, page.height};
   };
   hooks.device_name = [this] { return graphics.device_name(); };
 }
 
-// The graphics core's font metrics and character boxes come from the font table; every text
-// is typeset, and measured, by the typesetter; TEXTDEF and the text and table blocks go to the
+// Texts are measured by the typesetter; TEXTDEF and the text and table blocks go to the
 // typesetter and the text blocks.
 void Context::wire_text_hooks() {
-  graphics.text_hooks.ensure_font_metrics = [this](int font) { fonts.ensure_font_metrics(font); };
-  graphics.text_hooks.char_box = [this](int font, int code) {
-    CharBox box = fonts.char_bbox(font, code);
-    return Bounds{box.x1, box.y1, box.x2, box.y2};
-  };
-  graphics.text_hooks.release_font_memory = [this] { fonts.release_font_memory(); };
-  graphics.text_hooks.draw_text = [this](std::string_view text, double width, int justify,
-                                         double height) {
-    typesetter.draw_text(text, width, justify, height);
-  };
-  graphics.text_hooks.reset_chardefs = [this] { typesetter.reset_chardefs(); };
   expressions.hooks.measure_text = [this](std::string_view text) {
-    TextExtent box = typesetter.measure_text(text);
-    return TextBox{box.xmin, box.xmax, box.ymin, box.ymax};
+    return typesetter.measure_text(text);
   };
-  expressions.hooks.text_end_point = [this] {
-    Point end = typesetter.last_end();
-    return PointXY{end.x, end.y};
-  };
+  expressions.hooks.text_end_point = [this] { return typesetter.last_end(); };
   interpreter.hooks.compile_textdef = [this](std::string_view text) {
     typesetter.compile_textdef(text);
   };
@@ -193,9 +161,9 @@ void Context::wire_run_hooks() {
 
 // The drawing mode runs at the end of each drawing on the screen; EPS inclusion is built with
 // it.
-void Context::wire_drawing_mode() {
+void Context::wire_drawing_mode(DrawingSessionPort* drawing_end) {
   interactive = std::make_unique<InteractiveWiring>(*this);
-  drawing_session.end_of_drawing = [this] { interactive->mode().interactive_mode(); };
+  drawing_session.connect(drawing_end ? *drawing_end : *interactive);
   interpreter.hooks.include_eps = [this](std::string_view file, double width, double height) {
     interactive->eps().include_eps(file, width, height);
   };
@@ -212,6 +180,9 @@ void Context::wire_editor_tools() {
   };
   editor.tools.graph_forms = [this] { graph_tools.forms().graph_forms(); };
   editor.tools.help = [this](const std::string& topic) { graph_tools.help().graph_help(topic); };
+  editor.tools.has_help = [this](const std::string& topic) {
+    return graph_tools.help().has_topic(topic);
+  };
   editor.tools.choose_file = [this](const std::string& pattern, std::string& chosen) {
     return graph_tools.chooser().choose_file(chosen, pattern) == 0;
   };
@@ -219,7 +190,7 @@ void Context::wire_editor_tools() {
 
 Context::~Context() {
   // The font table goes before the allocator.
-  memory.set_font_release(nullptr);
+  memory.connect(nullptr);
 }
 
 }  // namespace kvel

@@ -47,6 +47,7 @@ namespace kvel {
 class Editor;
 class EditorFormHost;
 class InteractiveWiring;
+class CorePorts;
 
 // The platform services a context runs on; they outlive it.
 struct PlatformServices {
@@ -56,6 +57,9 @@ struct PlatformServices {
   platform::Keyboard& keyboard;
   // Where the graphics screen is shown (a window, the terminal, or nothing).
   platform::GraphicsPresenter& presenter;
+  // What ends a drawing on the screen: the interactive drawing mode when none is given (kvel),
+  // the program's own otherwise (velrun's, the tests' and the benchmarks' batch end).
+  DrawingSessionPort* drawing_end = nullptr;
 };
 
 class Context {
@@ -116,6 +120,8 @@ class Context {
   GraphConnection graph;
   // The interactive drawing mode at the end of a drawing, and EPS inclusion.
   std::unique_ptr<InteractiveWiring> interactive;
+  // What the graphics and text layers reach of the subroutines and the expressions.
+  std::unique_ptr<CorePorts> core_ports;
 
   // The device drawings and messages go to; the screen device unless a test replaces it.
   DeviceChoice device{screen_device};
@@ -132,7 +138,7 @@ class Context {
   void wire_expression_hooks();
   void wire_text_hooks();
   void wire_run_hooks();
-  void wire_drawing_mode();
+  void wire_drawing_mode(DrawingSessionPort* drawing_end);
   void wire_editor_tools();
 };
 

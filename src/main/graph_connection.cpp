@@ -13,9 +13,8 @@ class GraphConnection::Text : public graph::GraphText {
   void draw(std::string_view text, double height, int justify) override {
     m_context.typesetter.draw_text(text, 0, justify, height);
   }
-  TextBox measure(std::string_view text, double height) override {
-    TextExtent box = m_context.typesetter.measure_text(text, 0, height);
-    return TextBox{box.xmin, box.xmax, box.ymin, box.ymax};
+  Box measure(std::string_view text, double height) override {
+    return m_context.typesetter.measure_text(text, 0, height);
   }
 
  private:
@@ -43,7 +42,7 @@ GraphConnection::GraphConnection(Context& context)
       m_reader([&context](int line) { return context.driver.record(line); }, context.tokenizer,
                context.messages) {
   m_graph = std::make_unique<graph::Graph>(graph::GraphServices{
-      context.messages, context.graphics, context.expressions, context.variables,
+      context.memory, context.messages, context.graphics, context.expressions, context.variables,
       context.tokenizer, context.files, context.abort, context.markers, *m_text, *m_shapes,
       context.startup.trace_flag});
   context.interpreter.hooks.graph_block = [this](int& line, std::span<const std::uint32_t> record,

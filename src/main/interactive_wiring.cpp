@@ -27,7 +27,7 @@ class InteractiveWiring::Drawing : public PlacedDrawing {
   }
   // A matrix that flattens the plane has no inverse; it is found here, without the core's
   // message, which the mode gives once itself.
-  bool page_to_user(DrawingPoint page, DrawingPoint& user) override {
+  bool page_to_user(Point page, Point& user) override {
     GraphicsState& g = m_context.graphics;
     const Point ex = g.transform_vector(1, 0), ey = g.transform_vector(0, 1);
     const double determinant = ex.x * ey.y - ex.y * ey.x;
@@ -37,11 +37,11 @@ class InteractiveWiring::Drawing : public PlacedDrawing {
     user = {found.x, found.y};
     return true;
   }
-  DrawingPoint user_to_page(DrawingPoint user) override {
+  Point user_to_page(Point user) override {
     const Point page = m_context.graphics.transform_point(user.x, user.y);
     return {page.x, page.y};
   }
-  DrawingPoint page_size() override {
+  Point page_size() override {
     const PageSize size = m_context.graphics.get_page_size();
     return {size.width, size.height};
   }
@@ -102,10 +102,7 @@ InteractiveWiring::InteractiveWiring(Context& context)
                                                *m_keys, *m_script)),
       m_eps(std::make_unique<EpsInclusion>(
           context.graphics, context.files,
-          FileReport{context.messages, context.console},
-          [&context](double x1, double y1, double x2, double y2) {
-            kvel::box(context.graphics, x1, y1, x2, y2);
-          })) {}
+          FileReport{context.messages, context.console})) {}
 
 InteractiveWiring::~InteractiveWiring() = default;
 

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "device/drawing_session.h"
 #include "device/interactive_mode.h"
 #include "graphics/eps.h"
 
@@ -13,7 +14,8 @@ namespace kvel {
 
 class Context;
 
-class InteractiveWiring {
+// The end of each drawing on the screen runs the interactive drawing mode.
+class InteractiveWiring : public DrawingSessionPort {
  public:
   explicit InteractiveWiring(Context& context);
   InteractiveWiring(const InteractiveWiring&) = delete;
@@ -21,6 +23,10 @@ class InteractiveWiring {
   ~InteractiveWiring();
 
   InteractiveMode& mode() { return *m_mode; }
+  bool end_of_drawing() override {
+    m_mode->interactive_mode();
+    return true;
+  }
   EpsInclusion& eps() { return *m_eps; }
 
  private:

@@ -22,6 +22,7 @@
 #include <string_view>
 
 #include "device/recording_device.h"
+#include "main/batch_session.h"
 #include "main/context.h"
 #include "main/file_output.h"
 #include "main/startup.h"
@@ -164,14 +165,10 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   });
   kvel::platform::NullPresenter presenter;  // no display: the screen stays off screen
-  kvel::Context context({system, files, screen, keyboard, presenter});
-  // velrun never waits at the end of a drawing, so it has no interactive drawing mode.
-  context.drawing_session.end_of_drawing = nullptr;
-  // Messages shown in the status area of the screen are printed as well.
-  context.drawing_session.on_status_message = [](std::string_view text) {
-    std::printf("%.*s\n", static_cast<int>(text.size()), text.data());
-    std::fflush(stdout);
-  };
+  // velrun has no interactive drawing mode; messages shown in the status area of the screen
+  // are printed as well.
+  kvel::BatchDrawingSession batch_session(kvel::BatchDrawingSession::Messages::Printed);
+  kvel::Context context({system, files, screen, keyboard, presenter, &batch_session});
   context.memory.allocate_reserve();
   context.startup.program_dir = kvel::directory_of(system.program_path(argv[0]));
   context.abort.install_signal_handlers();
@@ -196,7 +193,7 @@ int main(int argc, char** argv) {
     // The laid-out p-code of the text, measured on a fresh system (font RM, height 1), then
     // its box and the messages.
     screen.set_console_echo(nullptr);
-    kvel::TextExtent box = context.typesetter.measure_text(options.typeset_text, options.width);
+    kvel::Box box = context.typesetter.measure_text(options.typeset_text, options.width);
     for (const std::string& line : kvel::describe_text_pcode(context.typesetter.pcode()))
       std::printf("%s\n", line.c_str());
     auto g = [](double v) { return std::abs(v) < 1e-9 ? 0.0 : v; };
@@ -229,14 +226,9 @@ int main(int argc, char** argv) {
   // --calls: the drawing goes to the recording device, whose calls are printed as they happen,
   // each message as its plain line.
   kvel::RecordingDevice recorder;
+  kvel::CallPrinter call_printer;
   if (options.calls) {
-    recorder.on_line = [](std::string_view line) {
-      if (line.starts_with("message ")) return;
-      std::printf("%.*s\n", static_cast<int>(line.size()), line.data());
-    };
-    recorder.on_message = [](std::string_view text) {
-      std::printf("%.*s\n", static_cast<int>(text.size()), text.data());
-    };
+    recorder.observe(&call_printer);
     screen.set_console_echo([](std::string_view text) {
       // Message lines come through the device; other console text is printed as it is.
       std::fwrite(text.data(), 1, text.size(), stdout);

@@ -286,7 +286,7 @@ void FontTable::release_font_memory() {
 }
 
 // char_bbox: the character record's box.
-CharBox FontTable::char_bbox(int font, int code) {
+Box FontTable::char_bbox(int font, int code) {
   ensure_font_metrics(font);
   const FontEntry* entry = font_entry(font);
   if (!entry || !entry->metrics || code < 0 || code >= metric_file::kCharCount) return {};
@@ -353,7 +353,7 @@ int FontTable::cvtfont(std::string_view name) {
   // that names itself cannot recurse without end.
   if (expression && m_conversion_depth == 0) {
     ++m_conversion_depth;
-    std::int32_t packed = m_evaluate("cvtfont(" + copy + ")");
+    std::int32_t packed = m_expressions ? m_expressions->evaluate_font("cvtfont(" + copy + ")") : 1;
     --m_conversion_depth;
     return packed;
   }

@@ -12,10 +12,10 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <string_view>
 
+#include "graphics/graphics_ports.h"
 #include "platform/files.h"
 #include "platform/system.h"
 #include "text/font_metrics.h"
@@ -51,15 +51,16 @@ struct FontEntry {
   FontMetricHeader header;          // as read with the metrics
 };
 
-// A character's bounding box, in units of the text height.
-struct CharBox {
-  double x1 = 0;
-  double y1 = 0;
-  double x2 = 0;
-  double y2 = 0;
+// Evaluates a font expression ("cvtfont(...)"), for font names given as expressions; main/
+// connects the expression evaluator.
+class FontExpressions {
+ public:
+  virtual ~FontExpressions() = default;
+  // The packed value of `text`, 1 when it does not compile.
+  virtual std::int32_t evaluate_font(std::string_view text) = 0;
 };
 
-class FontTable {
+class FontTable : public FontPort {
  public:
   static constexpr int kSlots = 100;  // font numbers 0 to 99; 0 is never filled
   static constexpr int kMaxFont = kSlots - 1;
@@ -82,11 +83,9 @@ class FontTable {
   FontTable(const FontServices& services, MyFont& myfont)
       : m_services(services), m_myfont(myfont) {}
 
-  // Evaluates a font expression ("cvtfont(...)") to its packed value, 1 when it does not
-  // compile; main connects the expression evaluator.
-  void set_expression_evaluator(std::function<std::int32_t(std::string_view)> evaluate) {
-    m_evaluate = std::move(evaluate);
-  }
+  // Font names given as expressions are evaluated by `expressions` (until connected, every
+  // such name is font 1).
+  void connect(FontExpressions& expressions) { m_expressions = &expressions; }
   FontTable(const FontTable&) = delete;
   FontTable& operator=(const FontTable&) = delete;
   ~FontTable();
@@ -95,14 +94,14 @@ class FontTable {
   // again at the next use).
   void load_font_table();
   // Loads the metric file of font `font` unless its metrics are loaded.
-  void ensure_font_metrics(int font);
+  void ensure_font_metrics(int font) override;
   // Gives back the metrics and ligature/kern lists of font `font`.
   void free_font_metrics(int font);
   // When memory is short: the vector glyph data first, then metrics from font 99 down.
-  void release_font_memory();
+  void release_font_memory() override;
 
   // The box of character `code` of `font` (metrics loaded as needed); zeros without metrics.
-  CharBox char_bbox(int font, int code);
+  Box char_bbox(int font, int code) override;
   // The ligature of `c` followed by `next`: replaces `c` by it and returns it, or returns 0.
   int find_ligature(int font, int& c, int next);
   // The kern between `c` and `next`, 0 when none is listed.
@@ -120,7 +119,7 @@ class FontTable {
   // The number of the font named `name` at run time: an expression (a leading double quote
   // or a `$`) is evaluated as cvtfont(name); an unknown name is reported with the list of
   // valid ones and gives font 1.
-  int cvtfont(std::string_view name);
+  int cvtfont(std::string_view name) override;
   // The number of the font named exactly `name`, 0 when there is none (table read first).
   int font_number(std::string_view name);
   // The highest font number defined, and the name of font `number` ("" when it has none).
@@ -146,7 +145,7 @@ class FontTable {
 
   FontServices m_services;
   MyFont& m_myfont;
-  std::function<std::int32_t(std::string_view)> m_evaluate = [](std::string_view) { return 1; };
+  FontExpressions* m_expressions = nullptr;
   std::array<FontEntry, kSlots> m_fonts{};
   int m_count = 0;
   int m_conversion_depth = 0;  // cvtfont evaluating an expression that names a font again

@@ -15,12 +15,13 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "graphics/graphics_state.h"
+#include "base/console.h"
+#include "base/install_paths.h"
 #include "base/messages.h"
 #include "platform/files.h"
 #include "text/font_table.h"
@@ -29,24 +30,15 @@
 
 namespace kvel {
 
-// A measured text box relative to the text's start point; all zero when nothing was set.
-struct TextExtent {
-  double xmin = 0;
-  double xmax = 0;
-  double ymax = 0;
-  double ymin = 0;
-};
-
-// Where the typesetter keeps its definitions file and how it reports a failed open.
+// Where the typesetter keeps its definitions file (in the exe directory) and where it
+// reports a failed open ("Reason" and the system's text, on the console).
 struct TypesetterFiles {
   platform::FileSystem& files;
-  // The full name of a file in the exe directory.
-  std::function<std::string(std::string_view name)> exe_path;
-  // Prints "Reason" and the system's text for `error` on the error output.
-  std::function<void(int error)> print_reason;
+  const InstallPaths& paths;
+  Console& console;
 };
 
-class Typesetter {
+class Typesetter : public TextPort {
  public:
   static constexpr int kExpansionBytes = 8000;   // the text after macro expansion
   static constexpr int kPcodeWords = 5000;       // the shared p-code buffer
@@ -57,6 +49,14 @@ class Typesetter {
   static constexpr int kGroupLevels = 9;
   static constexpr int kNameLetters = 20;        // a control sequence name
   static constexpr int kMaxExpansions = 300;     // macro and character replacements per text
+
+  // The primitive control sequences in byte order of their names, each with whether it does
+  // something (the others are known names that are reported as not implemented).
+  struct PrimitiveName {
+    std::string_view name;
+    bool implemented;
+  };
+  static std::vector<PrimitiveName> primitive_names();
   static constexpr int kMaxFragmentDepth = 9;    // scripts inside scripts
   static constexpr double kDefaultWidth = 400;   // the width of a text set without one
   static constexpr double kScriptScale = 0.7;
@@ -90,11 +90,11 @@ class Typesetter {
   // --- Entry points ---
   // Typesets `text` at the current point in a box `width` wide (0: no width) placed by the
   // justification code, `height` user units high; the current point stays where it was.
-  void draw_text(std::string_view text, double width, int justify, double height);
+  void draw_text(std::string_view text, double width, int justify, double height) override;
   // The box of `text` set with the current font, `height` high (the text height of the
   // graphics state when not given); the drawing box is unchanged.
-  TextExtent measure_text(std::string_view text, double width, double height);
-  TextExtent measure_text(std::string_view text, double width = 0);
+  Box measure_text(std::string_view text, double width, double height);
+  Box measure_text(std::string_view text, double width = 0);
   // The end point of `text` set at the current text height, measured from its start.
   Point measure_text_end(std::string_view text);
   // Draws the text last measured, placed by the justification code.
@@ -108,7 +108,7 @@ class Typesetter {
   // --- Definitions ---
   void init_typesetter();
   // The start of every drawing: only ^ and _ keep character definitions.
-  void reset_chardefs() { m_defs.reset_chardefs(); }
+  void reset_chardefs() override { m_defs.reset_chardefs(); }
   // Writes inittex.ini (through a temporary file and a rename); false when it failed.
   bool save_inittex();
   // Reads inittex.ini over the current definitions; false when it was missing or damaged.
@@ -127,7 +127,7 @@ class Typesetter {
   void TEXT_DRAW(const TextPcode& pcode);
 
   const TextPcode& pcode() const { return m_pcode; }
-  TextExtent last_box() const { return m_last_box; }
+  Box last_box() const { return m_last_box; }
   Point last_end() const { return m_last_end; }
   double stretch_factor() const { return m_stretch; }
 
@@ -211,7 +211,7 @@ class Typesetter {
 
   // --- Layout (typesetter_layout.cpp) ---
   // Runs TEXT_BLOCK with measuring on and the drawing box saved; the box of what was set.
-  Bounds measure_block(std::string_view text, double width, double height);
+  Box measure_block(std::string_view text, double width, double height);
 
   FontTable& m_fonts;
   GraphicsState& m_graphics;
@@ -239,7 +239,7 @@ class Typesetter {
   std::array<std::uint32_t, kPcodeWords> m_pcode_words{};
   TextPcode m_pcode{m_pcode_words};
   bool m_measure_only = false;
-  TextExtent m_last_box;
+  Box m_last_box;
   Point m_last_end;
 };
 

@@ -68,6 +68,13 @@ const std::array<Typesetter::Primitive, 35> Typesetter::kPrimitives{{
     {"underline", 26, &Typesetter::p_not_implemented},
 }};
 
+std::vector<Typesetter::PrimitiveName> Typesetter::primitive_names() {
+  std::vector<PrimitiveName> names;
+  for (const Primitive& p : kPrimitives)
+    names.push_back({p.name, p.run != &Typesetter::p_not_implemented});
+  return names;
+}
+
 const Typesetter::Primitive* Typesetter::find_primitive(std::string_view name) {
   auto it = std::lower_bound(kPrimitives.begin(), kPrimitives.end(), name,
                              [](const Primitive& p, std::string_view n) { return p.name < n; });
@@ -117,13 +124,13 @@ bool Typesetter::save_inittex() {
   for (const std::string& name : skipped) m_messages.emit_message(msg::kNotSaved, name.c_str());
 
   platform::FileSystem& files = m_files.files;
-  const std::string temp = m_files.exe_path(inittex::kTempName);
-  const std::string target = m_files.exe_path(inittex::kFileName);
+  const std::string temp = m_files.paths.exe_path(inittex::kTempName);
+  const std::string target = m_files.paths.exe_path(inittex::kFileName);
   int error = 0;
   platform::File file = files.create_write(temp, error);
   if (!file.is_open()) {
     m_messages.emit_message("%s", msg::kNoInittex);
-    m_files.print_reason(error);
+    m_files.console.print_reason("Reason", error);
     return false;
   }
   bool ok = files.write(file, image.data(), image.size());
@@ -146,18 +153,18 @@ bool Typesetter::save_inittex() {
   if (!ok) {
     files.remove(temp);
     m_messages.emit_message("%s", msg::kSaveFailed);
-    m_files.print_reason(error);
+    m_files.console.print_reason("Reason", error);
   }
   return ok;
 }
 
 bool Typesetter::load_inittex() {
-  const std::string path = m_files.exe_path(inittex::kFileName);
+  const std::string path = m_files.paths.exe_path(inittex::kFileName);
   int error = 0;
   platform::File file = m_files.files.open_read(path, error);
   if (!file.is_open()) {
     m_messages.emit_message("%s", msg::kNoInittex);
-    m_files.print_reason(error);
+    m_files.console.print_reason("Reason", error);
     return false;
   }
   std::vector<std::uint8_t> bytes;

@@ -49,21 +49,21 @@ void Typesetter::TEXT_BLOCK(std::string_view text, double width, double height) 
   m_graphics.set_font(m_p_fnt);
 }
 
-Bounds Typesetter::measure_block(std::string_view text, double width, double height) {
-  const Bounds saved = m_graphics.get_bounds();
+Box Typesetter::measure_block(std::string_view text, double width, double height) {
+  const Box saved = m_graphics.get_bounds();
   m_graphics.reset_bounds();
   m_measure_only = true;
   TEXT_BLOCK(text, width, height);
   m_measure_only = false;
-  Bounds box = m_graphics.get_bounds();
-  if (box.empty()) box = Bounds{};
+  Box box = m_graphics.get_bounds();
+  if (box.empty()) box = Box{};
   m_graphics.set_bounds(saved);
   return box;
 }
 
 void Typesetter::draw_text(std::string_view text, double width, int justify, double height) {
   m_math_base_height = height;
-  const Bounds box = measure_block(text, width, height);
+  const Box box = measure_block(text, width, height);
   const Point p = m_graphics.get_current_point();
   double x = p.x, y = p.y;
   GraphicsState::place_justified(x, y, box, justify);
@@ -72,14 +72,14 @@ void Typesetter::draw_text(std::string_view text, double width, int justify, dou
   m_graphics.move_to(p.x, p.y);
 }
 
-TextExtent Typesetter::measure_text(std::string_view text, double width, double height) {
+Box Typesetter::measure_text(std::string_view text, double width, double height) {
   m_math_base_height = height;
-  const Bounds box = measure_block(text, width, height);
-  m_last_box = {box.xmin, box.xmax, box.ymax, box.ymin};
+  const Box box = measure_block(text, width, height);
+  m_last_box = box;
   return m_last_box;
 }
 
-TextExtent Typesetter::measure_text(std::string_view text, double width) {
+Box Typesetter::measure_text(std::string_view text, double width) {
   return measure_text(text, width, m_graphics.get_text_height());
 }
 
@@ -91,7 +91,7 @@ Point Typesetter::measure_text_end(std::string_view text) {
 void Typesetter::draw_measured_text(int justify) {
   const Point p = m_graphics.get_current_point();
   double x = p.x, y = p.y;
-  const Bounds box{m_last_box.xmin, m_last_box.ymin, m_last_box.xmax, m_last_box.ymax};
+  const Box box = m_last_box;
   GraphicsState::place_justified(x, y, box, justify);
   m_graphics.move_to(x, y);
   TEXT_DRAW(m_pcode);
@@ -187,9 +187,9 @@ void Typesetter::wrap_pcode(TextPcode& pcode, double width) {
     switch (static_cast<TextOp>(code)) {
       case TextOp::Char: {
         const std::uint32_t operand = pcode.int_operand(i, 1);
-        const CharBox box = m_fonts.char_bbox(char_font(operand), char_code(operand));
-        lowest = std::min(lowest, box.y1 * h + voff);
-        greatest = std::max(greatest, box.y2 * h + voff);
+        const Box box = m_fonts.char_bbox(char_font(operand), char_code(operand));
+        lowest = std::min(lowest, box.ymin * h + voff);
+        greatest = std::max(greatest, box.ymax * h + voff);
         x += pcode.float_operand(i, 2);
         x_last = x;
         line_start = false;
@@ -299,9 +299,9 @@ void Typesetter::TEXT_DRAW(const TextPcode& pcode) {
       case TextOp::Char: {
         const std::uint32_t operand = pcode.int_operand(i, 1);
         const int font = char_font(operand), ch = char_code(operand);
-        const CharBox box = m_fonts.char_bbox(font, ch);
-        m_graphics.extend_bounds(x + box.x1 * h, y + box.y1 * h);
-        m_graphics.extend_bounds(x + box.x2 * h, y + box.y2 * h);
+        const Box box = m_fonts.char_bbox(font, ch);
+        m_graphics.extend_bounds(x + box.xmin * h, y + box.ymin * h);
+        m_graphics.extend_bounds(x + box.xmax * h, y + box.ymax * h);
         if (!m_measure_only) {
           m_graphics.move_to(x, y);
           m_graphics.draw_char(font, ch, char_height);

@@ -73,9 +73,7 @@ struct FuzzSystem {
   FuzzSystem() : context({system, files, screen, keyboard, presenter}) {
     context.device = &recorder;
     // The device's log would grow with every call of a long run; nothing reads it here.
-    recorder.on_line = [this](std::string_view) {
-      if (recorder.lines().size() > 4096) recorder.clear();
-    };
+    recorder.observe(&log_limit);
     screen.set_console_echo([this](std::string_view text) {
       if (console.size() < 1 << 16) console += text;
     });
@@ -88,6 +86,14 @@ struct FuzzSystem {
   platform::TextScreen screen;
   platform::NullPresenter presenter;
   RecordingDevice recorder;
+  // Keeps the recorder's log short.
+  struct LogLimit : RecordingObserver {
+    explicit LogLimit(RecordingDevice& recorder) : recorder(recorder) {}
+    void recorded(std::string_view) override {
+      if (recorder.lines().size() > 4096) recorder.clear();
+    }
+    RecordingDevice& recorder;
+  } log_limit{recorder};
   Context context;
   std::string console;  // what was printed on the console (the start of it)
 

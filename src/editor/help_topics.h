@@ -1,0 +1,23 @@
+// Which help topics a word of the script is looked up under, for F1 in the editor.
+//
+// The help file holds the graph words as topics of their own (`xaxis`, `dn` with its
+// subtopics) and the reference's entries as subtopics of a topic per kind: `command arc`,
+// `set hei`, `function sin`, `tex alpha`, `begin path`, `subroutines`. The word under the
+// cursor, the line it stands in and the block around it decide the order in which the topics
+// are tried; the viewer shows the first one the file has.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kvel {
+
+// The topic texts to try for the word at `column` (1-based) of line `line` (1-based) of a
+// script of `line_count` lines, most likely first; `line_text(n)` gives line n. Empty when
+// the cursor is on no word.
+std::vector<std::string> help_topics_for_word(const std::function<std::string(int)>& line_text,
+                                              int line_count, int line, int column);
+
+}  // namespace kvel
