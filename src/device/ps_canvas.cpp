@@ -303,14 +303,19 @@ std::optional<std::string> PsCanvas::glyph_procedure(const PathBuilder& path,
 // define_font: a Type 3 font in glyph units (scaled by 1000, so that its text space is glyph
 // units); BuildGlyph finds the glyph's procedure by name, BuildChar by code. The names of a
 // code the glyph names file leaves out, or that another code took first, are made from it.
+// Every code's characters go into GlyphNames2Unicode at once: ghostscript reads the map when
+// it first meets the font.
 void PsCanvas::define_font(int font) {
   Type3Font& type3 = m_fonts[font];
   std::map<std::string, int> taken;
+  std::string characters;
   for (int code = 1; code < kFontCodes; ++code) {
-    std::string name = m_options.glyphs->glyph_meaning(font, code).name;
+    const GlyphMeaning meaning = m_options.glyphs->glyph_meaning(font, code);
+    std::string name = meaning.name;
     if (name.empty() || name == ".notdef" || taken.count(name))
       name = "g" + std::to_string(code);
     taken.emplace(name, code);
+    if (!meaning.text.empty()) characters += "/" + name + " " + utf16_hex(meaning.text) + (code % 6 ? " " : "\n");
     type3.names[static_cast<std::size_t>(code)] = name;
   }
   const std::string id = std::to_string(font);
@@ -321,14 +326,13 @@ void PsCanvas::define_font(int font) {
     put(type3.names[static_cast<std::size_t>(code)]);
   }
   put("] def\n/CharProcs 64 dict dup /.notdef {0 0 setcharwidth} put def\n"
-      "/FontInfo 2 dict dup /GlyphNames2Unicode 64 dict put def\n"
+      "/FontInfo 2 dict dup /GlyphNames2Unicode << " + characters + ">> put def\n"
       "/BuildGlyph {exch /CharProcs get exch 2 copy known not {pop /.notdef} if get exec} bind def\n"
       "/BuildChar {1 index /Encoding get exch get 1 index /BuildGlyph get exec} bind def\n"
       "end def\n/F" + id + " /KVEL-F" + id + " KVD" + id + " definefont 1000 scalefont def\n");
 }
 
-// define_glyph: the glyph's procedure, its advance, its outline in glyph units filled; its
-// characters for a PDF made from the file. The glyph is not cached (setcharwidth): it is
+// define_glyph: the glyph's procedure, its advance, its outline in glyph units filled. The glyph is not cached (setcharwidth): it is
 // painted as its outline each time, at its exact place, as every other path is.
 void PsCanvas::define_glyph(const GlyphUse& use) {
   Type3Font& type3 = m_fonts[use.font];
@@ -348,9 +352,6 @@ void PsCanvas::define_glyph(const GlyphUse& use) {
     if (++on_line >= 6) put("\n"), on_line = 0;
   }
   put("f} bind put\n");
-  if (!use.meaning->text.empty())
-    put("KVD" + id + " /FontInfo get /GlyphNames2Unicode get /" + type3.names[code] + " " +
-        utf16_hex(use.meaning->text) + " put\n");
 }
 
 // show_glyph: the font's glyph by code at the origin, under the frame.
