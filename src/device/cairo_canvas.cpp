@@ -16,6 +16,8 @@ namespace {
 
 // Glyph programs are in thousandths of the text height.
 constexpr double kGlyphUnits = 1000;
+// Glyphs shown in one call at most.
+constexpr std::size_t kLongestRun = 1000;
 // How far from its origin a glyph may reach, glyph units.
 constexpr double kGlyphReach = 4000;
 // The SVG's last bytes held back until its end is known.
@@ -208,6 +210,7 @@ bool CairoCanvas::begin(const OutputPage& page) {
 // finish: the PNG encoded, or the document closed; then the file committed.
 bool CairoCanvas::finish(const PageBox& painted) {
   if (!m_cairo) return false;
+  flush_glyphs();
   while (m_saved > 0) {
     cairo_restore(m_cairo);
     --m_saved;
@@ -255,6 +258,7 @@ void CairoCanvas::abandon() {
 }
 
 void CairoCanvas::set_path(const PathBuilder& path) {
+  flush_glyphs();
   cairo_new_path(m_cairo);
   for (const PathElement& e : path.elements()) {
     switch (e.op) {
@@ -298,12 +302,14 @@ void CairoCanvas::clip(const PathBuilder& path, FillRule rule) {
 
 void CairoCanvas::save_clip() {
   if (!m_cairo) return;
+  flush_glyphs();
   cairo_save(m_cairo);
   ++m_saved;
 }
 
 void CairoCanvas::restore_clip() {
   if (!m_cairo || m_saved == 0) return;
+  flush_glyphs();
   cairo_restore(m_cairo);
   --m_saved;
   m_current_face = nullptr;  // the font and its matrix went back with the state
@@ -330,35 +336,53 @@ cairo_font_face_t* CairoCanvas::font_face(int font) {
 }
 
 // show_glyph: the glyph of the KVEL font's user font, its font matrix the glyph's frame (glyph
-// units to page centimetres), with the characters it stands for (PDF's ToUnicode map).
+// units to page centimetres), with the characters it stands for (PDF's ToUnicode map). Glyphs
+// of one font, frame and colour in a row are shown in one call.
 void CairoCanvas::show_glyph(const GlyphUse& use, const Rgb& colour) {
   if (!m_cairo) return;
   auto key = std::make_pair(use.font, use.code);
   if (!m_font_glyphs.count(key))
     m_font_glyphs.emplace(key, FontGlyph{use.shape->path, use.meaning->advance * kGlyphUnits});
   cairo_font_face_t* face = font_face(use.font);
-  if (face != m_current_face) {
-    cairo_set_font_face(m_cairo, face);
-    m_current_face = face;
+  if (!m_run.glyphs.empty() &&
+      (m_run.face != face || m_run.frame != use.frame || !(m_run.colour == colour) ||
+       m_run.glyphs.size() >= kLongestRun))
+    flush_glyphs();
+  m_run.face = face;
+  m_run.frame = use.frame;
+  m_run.colour = colour;
+  m_run.glyphs.push_back({static_cast<unsigned long>(use.code), use.origin_x, use.origin_y});
+  const std::string& text = use.meaning->text;
+  m_run.text += text;
+  m_run.clusters.push_back({static_cast<int>(text.size()), 1});
+  if (m_format == OutputFormat::Svg && !text.empty()) add_text(use);
+}
+
+void CairoCanvas::flush_glyphs() {
+  if (m_run.glyphs.empty() || !m_cairo) return;
+  if (m_run.face != m_current_face) {
+    cairo_set_font_face(m_cairo, m_run.face);
+    m_current_face = m_run.face;
     m_current_frame = {};
   }
-  if (use.frame != m_current_frame) {
+  if (m_run.frame != m_current_frame) {
+    const auto& f = m_run.frame;
     cairo_matrix_t matrix;
-    cairo_matrix_init(&matrix, use.frame[0], use.frame[1], use.frame[2], use.frame[3], 0, 0);
+    cairo_matrix_init(&matrix, f[0], f[1], f[2], f[3], 0, 0);
     cairo_set_font_matrix(m_cairo, &matrix);
-    m_current_frame = use.frame;
+    m_current_frame = f;
   }
-  cairo_set_source_rgb(m_cairo, colour.red, colour.green, colour.blue);
-  cairo_glyph_t glyph{static_cast<unsigned long>(use.code), use.origin_x, use.origin_y};
-  const std::string& text = use.meaning->text;
-  if (!text.empty() && m_format == OutputFormat::Pdf) {
-    cairo_text_cluster_t cluster{static_cast<int>(text.size()), 1};
-    cairo_show_text_glyphs(m_cairo, text.data(), static_cast<int>(text.size()), &glyph, 1,
-                           &cluster, 1, static_cast<cairo_text_cluster_flags_t>(0));
-  } else {
-    cairo_show_glyphs(m_cairo, &glyph, 1);
-  }
-  if (m_format == OutputFormat::Svg && !text.empty()) add_text(use);
+  cairo_set_source_rgb(m_cairo, m_run.colour.red, m_run.colour.green, m_run.colour.blue);
+  const int count = static_cast<int>(m_run.glyphs.size());
+  if (m_format == OutputFormat::Pdf && !m_run.text.empty())
+    cairo_show_text_glyphs(m_cairo, m_run.text.data(), static_cast<int>(m_run.text.size()),
+                           m_run.glyphs.data(), count, m_run.clusters.data(), count,
+                           static_cast<cairo_text_cluster_flags_t>(0));
+  else
+    cairo_show_glyphs(m_cairo, m_run.glyphs.data(), count);
+  m_run.glyphs.clear();
+  m_run.text.clear();
+  m_run.clusters.clear();
 }
 
 // add_text: a glyph that follows the last piece along its baseline, in the same frame, joins

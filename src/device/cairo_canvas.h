@@ -17,6 +17,7 @@
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
 typedef struct _cairo_font_face cairo_font_face_t;
+#include <cairo.h>
 
 namespace kvel {
 
@@ -73,6 +74,8 @@ class CairoCanvas : public Canvas {
     std::string text;
   };
   void add_text(const GlyphUse& use);
+  // Shows the glyphs gathered so far in one call; before anything else is painted.
+  void flush_glyphs();
   void set_pdf_metadata();
   std::string text_layer() const;
   bool write_out(const char* data, std::size_t length);
@@ -95,6 +98,15 @@ class CairoCanvas : public Canvas {
   cairo_font_face_t* m_current_face = nullptr;
   std::array<double, 4> m_current_frame{};
   std::vector<TextPiece> m_text;
+  // Glyphs of one font, frame and colour waiting to be shown together, with their characters.
+  struct GlyphRun {
+    cairo_font_face_t* face = nullptr;
+    std::array<double, 4> frame{};
+    Rgb colour;
+    std::vector<cairo_glyph_t> glyphs;
+    std::string text;
+    std::vector<cairo_text_cluster_t> clusters;
+  } m_run;
   std::string m_tail;  // the SVG's last bytes, held back for the text layer
 };
 
