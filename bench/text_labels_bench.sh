@@ -4,7 +4,8 @@
 #
 #   bench/text_labels_bench.sh build/velrun [RUNS] [OUTDIR]
 #
-# The same 2,000 labels ("Point N (a, b)" in a grid on an A4 page, Roman 0.25 cm high) drawn
+# The same 2,000 labels ("Point N (a, b)" in a grid of 10 columns and 200 rows on an A4 page,
+# Roman 0.1 cm high, 2.83 pt) drawn
 # by velrun -o into PDF, SVG and EPS, by gnuplot's pdfcairo and svg terminals and by
 # matplotlib's PDF and SVG backends, in one run, each RUNS times (at least 5) in turn. Prints
 # per tool and format the median seconds of the whole process and the file's size. Installs
@@ -24,20 +25,20 @@ if [ "$(id -u)" -eq 0 ]; then
 fi
 python=/usr/bin/python3
 
-# The labels: 40 columns by 50 rows, 0.5 cm apart, from 0.5 cm in and 1 cm up.
+# The labels: 10 columns 2 cm apart by 200 rows 0.14 cm apart, from 0.5 cm in and 1 cm up.
 awk 'BEGIN {
-  print "size 21 29.7"; print "set hei 0.25"; print "set font rm"
+  print "size 21 29.7"; print "set hei 0.1"; print "set font rm"
   for (i = 0; i < 2000; ++i) {
-    row = int(i / 40); col = i - row * 40
-    printf "amove %.2f %.2f\ntext Point %d (a, b)\n", 0.5 + col * 0.51, 1 + row * 0.55, i
+    row = int(i / 10); col = i - row * 10
+    printf "amove %.2f %.2f\ntext Point %d (a, b)\n", 0.5 + col * 2, 1 + row * 0.14, i
   }
 }' > "$out/labels.vel"
 awk 'BEGIN {
   print "set xrange [0:21]; set yrange [0:29.7]; unset border; unset tics; unset key"
   print "set lmargin 0; set rmargin 0; set tmargin 0; set bmargin 0"
   for (i = 0; i < 2000; ++i) {
-    row = int(i / 40); col = i - row * 40
-    printf "set label \"Point %d (a, b)\" at %.2f,%.2f font \"Times,7\"\n", i, 0.5 + col * 0.51, 1 + row * 0.55
+    row = int(i / 10); col = i - row * 10
+    printf "set label \"Point %d (a, b)\" at %.2f,%.2f font \"Times,2.83\"\n", i, 0.5 + col * 2, 1 + row * 0.14
   }
   print "plot NaN notitle"
 }' > "$out/labels.gp"
@@ -48,9 +49,9 @@ matplotlib.use(sys.argv[1])
 import matplotlib.pyplot as plt
 fig = plt.figure(figsize=(21 / 2.54, 29.7 / 2.54))
 for i in range(2000):
-    row, col = divmod(i, 40)
-    fig.text((0.5 + col * 0.51) / 21, (1 + row * 0.55) / 29.7, "Point %d (a, b)" % i,
-             fontsize=7, family="serif")
+    row, col = divmod(i, 10)
+    fig.text((0.5 + col * 2) / 21, (1 + row * 0.14) / 29.7, "Point %d (a, b)" % i,
+             fontsize=2.83, family="serif")
 fig.savefig(sys.argv[2])
 PY
 

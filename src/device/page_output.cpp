@@ -25,7 +25,8 @@ Point apply(const Matrix& m, double x, double y) {
 
 }  // namespace
 
-// from: 0, negative, NaN and infinite sides are replaced, enormous ones cut down.
+// from: 0, negative, NaN and infinite sides are replaced, enormous ones cut down, tiny ones
+// widened.
 OutputPage OutputPage::from(double width, double height) {
   OutputPage page;
   auto sane = [&page](double side) {
@@ -36,6 +37,10 @@ OutputPage OutputPage::from(double width, double height) {
     if (side > kLargestSide) {
       page.adjusted = true;
       return kLargestSide;
+    }
+    if (side < kSmallestSide) {
+      page.adjusted = true;
+      return kSmallestSide;
     }
     return side;
   };

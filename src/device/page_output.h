@@ -23,10 +23,13 @@ constexpr double kCmPerInch = 2.54;
 }  // namespace page_units
 
 // The page of a file device, made sane: a side that is not finite or not above zero becomes
-// the default, one above the largest becomes the largest.
+// the default, one above the largest becomes the largest, one below the smallest the
+// smallest.
 struct OutputPage {
   static constexpr double kDefaultSide = 10;    // cm
   static constexpr double kLargestSide = 500;   // cm: beyond it PDF readers refuse the page
+  // cm: PDF's smallest page side, 3 points.
+  static constexpr double kSmallestSide = 3 / page_units::kPointsPerCm;
   double width = kDefaultSide;
   double height = kDefaultSide;
   // Set when the size asked for was changed.

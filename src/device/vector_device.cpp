@@ -23,6 +23,8 @@ constexpr double kLargestGlyphEm = 1e4;
 constexpr const char* kPageAdjusted =
     "Page size {%g x %g} cm cannot be written, {%g x %g} cm used \n";
 constexpr const char* kCannotWrite = "Unable to write output file, Reason: %s \n";
+constexpr const char* kLineTooWide =
+    "Line width %g cm is wider than the page's diagonal, %g cm used \n";
 constexpr const char* kTooManyClips = "Too many nested begin clip's (more than %d) \n";
 constexpr const char* kClipNotOpen = "End clip without begin clip \n";
 
@@ -261,11 +263,24 @@ void VectorDevice::paint_fill(const PathBuilder& path, std::uint32_t value) {
   take_in(path, 0);
 }
 
+// paint_stroke: a pen wider than the page's diagonal covers the page as the diagonal does;
+// the rasterisers lose wider ones (cairo's coordinates run out), so it is cut to it and said
+// once per width.
 void VectorDevice::paint_stroke(const PathBuilder& path) {
   if (!drawing() || path.empty()) return;
   Paint paint = paint_of(m_color);
   if (!paint.visible) return;
   Pen pen = page_pen();
+  const double diagonal = std::hypot(m_page.width, m_page.height);
+  if (pen.width > diagonal) {
+    if (pen.width != m_reported_width) {
+      char text[160];
+      std::snprintf(text, sizeof text, kLineTooWide, pen.width, diagonal);
+      m_reports->report(text);
+      m_reported_width = pen.width;
+    }
+    pen.width = diagonal;
+  }
   m_canvas->stroke(path, pen, paint.rgb);
   // Mitre joins reach out farther than the half width; the whole width covers the usual ones.
   take_in(path, pen.width);

@@ -200,6 +200,7 @@ class VectorDevice : public Device {
   PathBuilder m_path;
   PathBuilder m_line;
   double m_line_travel = 0;  // cm of the connected line stroked so far (for the dashes)
+  double m_reported_width = 0;  // the last too wide pen reported
   bool m_line_open = false;  // the last sub-path of m_line takes the next line piece
   int m_clip_depth = 0;
   std::optional<GlyphSpan> m_glyph;  // while a character's outline is being drawn
