@@ -11,8 +11,7 @@ namespace {
 struct BlockLinesTest : ::testing::Test {
   TestSystem sys;
   Driver& driver = sys.context.driver;
-  BlockLineReader reader{[this](int line) { return driver.record(line); },
-                         sys.context.tokenizer, sys.context.messages};
+  BlockLineReader reader{sys.context.program, sys.context.tokenizer, sys.context.messages};
 
   void compile(const std::vector<std::string>& lines) {
     for (const std::string& line : lines) sys.context.buffer.append_line(line);

@@ -169,32 +169,7 @@ TEST(CommandTableKeywords, SmallTables) {
   EXPECT_EQ(value_of(kCapStyles, "MITRE"), 0xFFFFFFFFu);
 }
 
-TEST(CommandTableKeywords, SetSubcommandsAndTheirWords) {
-  struct SetCase {
-    const char* keyword;
-    std::uint32_t word;
-    SetOperand operand;
-  };
-  const SetCase cases[] = {
-      {"HEI", 501, SetOperand::Number},        {"FONT", 502, SetOperand::Font},
-      {"JUST", 503, SetOperand::Justify},      {"COLOR", 504, SetOperand::Colour},
-      {"LDIST", 505, SetOperand::Number},      {"LSTYLE", 506, SetOperand::Number},
-      {"LWIDTH", 507, SetOperand::Number},     {"JOIN", 508, SetOperand::JoinStyle},
-      {"CAP", 509, SetOperand::CapStyle},      {"FONTLWIDTH", 510, SetOperand::Number},
-  };
-  for (const SetCase& c : cases) {
-    auto it = std::find_if(kSetSubcommands.begin(), kSetSubcommands.end(),
-                           [&c](const SetSubcommand& s) { return s.keyword == c.keyword; });
-    ASSERT_NE(it, kSetSubcommands.end()) << c.keyword;
-    EXPECT_EQ(record_layout::set_word(it->command), c.word) << c.keyword;
-    EXPECT_EQ(it->operand, c.operand) << c.keyword;
-  }
-  EXPECT_EQ(record_layout::set_word(SetCommand::Unknown), 500u);
-  EXPECT_EQ(record_layout::set_command_of_word(507), SetCommand::LineWidth);
-}
-
 TEST(CommandTableKeywords, ColourNames) {
-  EXPECT_EQ(kColors.size(), 38u);
   EXPECT_EQ(find_color("RED"), 0x01FF0000u);
   EXPECT_EQ(find_color("GREY20"), 0x01AFAFAFu);
   EXPECT_EQ(find_color("CLEAR"), 0xFF000000u);

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "editor/editor.h"
+#include "main/language_ports.h"
+#include "test_keys.h"
 #include "test_system.h"
 
 namespace kvel::testing {
@@ -27,26 +29,7 @@ std::string case_name(const ::testing::TestParamInfo<Case>& param_info) {
   return param_info.param.name;
 }
 
-BiosKey ctrl(char letter) { return key_for_char(static_cast<std::uint8_t>(letter & 0x1F)); }
-BiosKey byte_key(std::uint8_t ch) { return BiosKey{0, ch, 0}; }
-const BiosKey kUp = special_key(scan::kUp);
-const BiosKey kDown = special_key(scan::kDown);
-const BiosKey kLeft = special_key(scan::kLeft);
-const BiosKey kRight = special_key(scan::kRight);
-const BiosKey kHome = special_key(scan::kHome);
-const BiosKey kEnd = special_key(scan::kEnd);
-const BiosKey kPgUp = special_key(scan::kPgUp);
-const BiosKey kPgDn = special_key(scan::kPgDn);
-const BiosKey kDel = special_key(scan::kDel);
-const BiosKey kKeypadMinus = special_key(scan::kKeypadMinus);
-const BiosKey kBackspace = key_for_char(8);
-const BiosKey kEnter = key_for_char(13);
-const BiosKey kEsc = key_for_char(27);
-const BiosKey kF2 = special_key(scan::kF2);
-const BiosKey kF3 = special_key(scan::kF3);
-const BiosKey kF4 = special_key(scan::kF4);
-const BiosKey kF5 = special_key(scan::kF5);
-const BiosKey kAltX = alt_key(scan::kX);
+using namespace test_keys;
 
 struct EditorTest : ::testing::Test {
   TestSystem sys;
@@ -116,9 +99,9 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"CtrlHIsHelp", {BiosKey{35, 8, platform::kControl}}, 226},
         KeyCase{"Del", {kDel}, 211},
         KeyCase{"KeypadMinus", {kKeypadMinus}, 206},
-        KeyCase{"F1", {special_key(scan::kF1)}, 226},
-        KeyCase{"F10", {special_key(scan::kF10)}, 236},
-        KeyCase{"F9", {special_key(scan::kF9)}, 237},
+        KeyCase{"F1", {kF1}, 226},
+        KeyCase{"F10", {kF10}, 236},
+        KeyCase{"F9", {kF9}, 237},
         KeyCase{"PgDn", {kPgDn}, 204},
         KeyCase{"End", {kEnd}, 218},
         KeyCase{"Enter", {kEnter}, 222},
@@ -482,7 +465,7 @@ TEST_F(EditorTest, CancelledSearchDoesNotSearchAndKeepsThePattern) {
 
 TEST_F(EditorTest, PromptEditsTheAnswer) {
   type("abc");
-  keys({kLeft, kLeft, kBackspace, key_for_char('x'), kUp, special_key(scan::kF10), kRight,
+  keys({kLeft, kLeft, kBackspace, key_for_char('x'), kUp, kF10, kRight,
         kRight, key_for_char('!'), kEnter});
   std::string answer = "old";
   EXPECT_EQ(editor.prompt_line(answer, "Q? "), 0);
@@ -736,7 +719,7 @@ TEST_F(ErrorListTest, FewMessagesAllShownFromColumnThree) {
 // the tabs of a keyword list are blanks.
 TEST_F(ErrorListTest, AfterADrawingTheScreenAroundTheListIsDrawnAnew) {
   set_lines({"size 10 10", "box 1 1 2"});
-  keys({special_key(scan::kF10), key_for_char('y')});
+  keys({kF10, key_for_char('y')});
   EXPECT_FALSE(run());
   EXPECT_EQ(sys.row(1).substr(0, 12), "Memory Used=");
   EXPECT_EQ(sys.row(2), std::string(80, '\xCD'));
@@ -899,18 +882,21 @@ class ShellTest : public EditorTest, public ::testing::WithParamInterface<ShellC
 
 TEST_P(ShellTest, RunsTheCommandInterpreterWithTheTerminalGivenBack) {
   sys.system.environment = GetParam().environment;
-  std::vector<std::string> events;
-  sys.context.release_terminal = [&] {
-    events.push_back("release:" + std::to_string(sys.system.shell_runs.size()));
-  };
-  sys.context.reclaim_terminal = [&] {
-    events.push_back("reclaim:" + std::to_string(sys.system.shell_runs.size()));
-  };
+  // Each hand-over with the number of programs run by then.
+  struct Terminal final : TerminalHandover {
+    explicit Terminal(FakeSystem& programs) : system(programs) {}
+    void release() override { note("release:"); }
+    void reclaim() override { note("reclaim:"); }
+    void note(const char* what) { events.push_back(what + std::to_string(system.shell_runs.size())); }
+    FakeSystem& system;
+    std::vector<std::string> events;
+  } terminal(sys.system);
+  sys.context.connect_terminal(&terminal);
   set_lines({"a", "b"});
   keys({ctrl('s')});
   EXPECT_FALSE(run());
   EXPECT_EQ(sys.system.shell_runs, std::vector<std::string>{GetParam().program});
-  EXPECT_EQ(events, (std::vector<std::string>{"release:0", "reclaim:1"}));
+  EXPECT_EQ(terminal.events, (std::vector<std::string>{"release:0", "reclaim:1"}));
   EXPECT_NE(sys.console.find("Type in EXIT to return to KVEL\n\n"), std::string::npos);
   EXPECT_EQ(sys.row(3), " a");  // redrawn afterwards
 }
@@ -928,7 +914,7 @@ TEST_F(EditorTest, DrawCompilesAndShowsTheMessagesOfTheCompile) {
   // A clean script runs without a question and without the error list.
   set_lines({"size 10 10", "amove 1 1"});
   // The drawing drops a key typed ahead of its end, then RETURN ends it.
-  keys({special_key(scan::kF10), key_for_char('x'), key_for_char(13)});
+  keys({kF10, key_for_char('x'), key_for_char(13)});
   EXPECT_FALSE(run());
   EXPECT_EQ(sys.context.graphics.pages_closed, 1);
   EXPECT_FALSE(sys.context.screen_device.graphics_active());
@@ -936,20 +922,20 @@ TEST_F(EditorTest, DrawCompilesAndShowsTheMessagesOfTheCompile) {
 
   // A bad line: the question, declined with y, then the error list until a key.
   set_lines({"size 10 10", "amove 1 +"});
-  keys({special_key(scan::kF10), key_for_char('y')});
+  keys({kF10, key_for_char('y')});
   EXPECT_FALSE(run());
   EXPECT_EQ(sys.context.graphics.pages_closed, 1);  // no run, so no page either
   EXPECT_EQ(sys.row(3).substr(1), "  === amove 1 +");
   EXPECT_EQ(sys.row(4).substr(1), "  2: Expression ends where an operand is expected");
   // F5 shows the same list again.
-  keys({key_for_char(' '), special_key(scan::kF5)});
+  keys({key_for_char(' '), kF5});
   EXPECT_FALSE(run());
   EXPECT_EQ(sys.row(4).substr(1), "  2: Expression ends where an operand is expected");
 }
 
 TEST_F(EditorTest, UnwiredToolsSayUnimplemented) {
-  editor.tools = {};
-  for (BiosKey key : {special_key(scan::kF9), special_key(scan::kF1),
+  editor.connect(nullptr);
+  for (BiosKey key : {kF9, kF1,
                       BiosKey{35, 8, platform::kControl}}) {
     set_lines({"a", "b"});
     sys.keyboard.push(key);
@@ -961,11 +947,11 @@ TEST_F(EditorTest, UnwiredToolsSayUnimplemented) {
 
 TEST_F(EditorTest, F9OpensTheGraphFormsAndCountsAsAChange) {
   set_lines({"a", "b"});
-  keys({special_key(scan::kF9)});
+  keys({kF9});
   EXPECT_FALSE(run());  // waits in the selection form
   EXPECT_EQ(sys.row(6), "         Add/Create new Graph");
   set_lines({"a", "b"});
-  keys({special_key(scan::kF9), kEsc});
+  keys({kF9, kEsc});
   EXPECT_FALSE(run());
   EXPECT_TRUE(buffer.changed());
   EXPECT_EQ(lines(), (std::vector<std::string>{"a", "b"}));

@@ -10,7 +10,7 @@
 #include "expr/expr_dump.h"
 #include "expr/function_table.h"
 #include "expr/polish.h"
-#include "test_system.h"
+#include "low_layers.h"
 
 namespace kvel::testing {
 namespace {
@@ -18,8 +18,7 @@ namespace {
 constexpr int kLine = 7;  // the script line the messages are reported for
 
 struct ExpressionTest : ::testing::Test {
-  TestSystem sys;
-  Context& context = sys.context;
+  LowLayers context;
   std::array<std::uint32_t, kCommandRecordWords> words{};
   RecordBuffer record{words};
 
@@ -46,7 +45,7 @@ struct ExpressionTest : ::testing::Test {
     return context.expressions.evaluate_text(text).formatted();
   }
   // The message lines stored so far, without the echoes of the source line.
-  std::vector<std::string> messages() const { return sys.messages(); }
+  std::vector<std::string> messages() const { return context.stored_messages(); }
   // Evaluates the expression at word 0 of the record.
   ExprValue eval_record(std::string* text = nullptr, int* type = nullptr) {
     int position = 0;
@@ -476,28 +475,34 @@ TEST_F(ExpressionTest, StringResultsAreCutAtTheirLongestLength) {
 // ---------------------------------------------------------------------------------------
 // Hooks to other subsystems.
 
-TEST_F(ExpressionTest, BuiltinsReachOtherSubsystemsThroughHooks) {
-  ExpressionHooks& hooks = context.expressions.hooks;
-  hooks.current_point = [] { return Point{1.5, 2.5}; };
-  hooks.text_end_point = [] { return Point{3, 4}; };
-  hooks.page_size = [] { return Point{10, 20}; };
-  std::string measured;
-  hooks.measure_text = [&](std::string_view text) {
+// Fakes of every port but the user functions, which note what they were asked.
+struct FakePorts final : DrawingQueries, TextMeasures, GraphScales, NameConversions {
+  Point current_point() override { return {1.5, 2.5}; }
+  Point page_size() override { return {10, 20}; }
+  std::string device_name() override { return "FAKE"; }
+  std::optional<NamedRect> find_name(std::string_view name) override {
+    return name == "BOX1" ? std::optional<NamedRect>(NamedRect{1, 2, 4, 8}) : std::nullopt;
+  }
+  Box measure_text(std::string_view text) override {
     measured = text;
     return Box{-1, -0.5, 5, 2};
-  };
-  hooks.graph_xg = [](double x) { return x * 10; };
-  hooks.graph_yg = [](double y) { return y + 100; };
-  hooks.find_name = [](std::string_view name) {
-    return name == "BOX1" ? std::optional<NamedRect>(NamedRect{1, 2, 4, 8}) : std::nullopt;
-  };
-  std::string colour;
-  hooks.cvtcolor = [&](std::string_view name) {
+  }
+  Point text_end_point() override { return {3, 4}; }
+  double graph_xg(double x) override { return x * 10; }
+  double graph_yg(double y) override { return y + 100; }
+  std::int32_t cvtcolor(std::string_view name) override {
     colour = name;
     return 0x01FF0000;
-  };
-  hooks.cvtmarker = [](std::string_view name) { return name == "DOT" ? -1 : 7; };
-  hooks.cvtfont = [](std::string_view name) { return name == "RM" ? 3 : 0; };
+  }
+  std::int32_t cvtmarker(std::string_view name) override { return name == "DOT" ? -1 : 7; }
+  std::int32_t cvtfont(std::string_view name) override { return name == "RM" ? 3 : 0; }
+  std::string measured;
+  std::string colour;
+};
+
+TEST_F(ExpressionTest, BuiltinsReachOtherSubsystemsThroughTheirPorts) {
+  FakePorts fake;
+  context.expressions.connect({nullptr, &fake, &fake, &fake, &fake});
 
   const ValueCase cases[] = {
       {"XPOS()", "number 1.5"},         {"YPOS()", "number 2.5"},
@@ -510,9 +515,10 @@ TEST_F(ExpressionTest, BuiltinsReachOtherSubsystemsThroughHooks) {
       {"HEIGHT(box1)", "number 6"},     {"XMIN(box1)", "number 1"},
       {"XMAX(box1)", "number 4"},       {"YMIN(box1)", "number 2"},
       {"YMAX(box1)", "number 8"},       {"WIDTH(other)", "number 0"},
+      {"DEVICE$()", "string \"FAKE\""},
   };
   for (const ValueCase& c : cases) EXPECT_EQ(value(c.text), c.value) << c.text;
-  EXPECT_EQ(measured, "ab");
+  EXPECT_EQ(fake.measured, "ab");
 
   const PackedCase packed[] = {
       {"CVTCOLOR(\"red\")", 0x01FF0000u},
@@ -525,31 +531,34 @@ TEST_F(ExpressionTest, BuiltinsReachOtherSubsystemsThroughHooks) {
     compile(c.text, kTypeNumber);
     EXPECT_EQ(eval_record().bits, std::uint64_t{c.packed}) << c.text;
   }
-  EXPECT_EQ(colour, "RED");
+  EXPECT_EQ(fake.colour, "RED");
   EXPECT_EQ(messages(), std::vector<std::string>{});
 }
 
 TEST_F(ExpressionTest, UserFunctionsCompileAndCallThroughTheSubroutineTable) {
-  ExpressionHooks& hooks = context.expressions.hooks;
-  hooks.find_subroutine = [](std::string_view name) {
-    SubroutineSignature s;
-    if (name == "TWICE") {
-      s.number = 3;
-      s.parameter_count = 1;
-      s.parameter_types[1] = kTypeNumber;
+  // TWICE(x), subroutine 3.
+  struct Twice final : UserFunctions {
+    SubroutineSignature find_subroutine(std::string_view name) const override {
+      SubroutineSignature s;
+      if (name == "TWICE") {
+        s.number = 3;
+        s.parameter_count = 1;
+        s.parameter_types[1] = kTypeNumber;
+      }
+      return s;
     }
-    return s;
-  };
-  std::vector<int> calls;
-  hooks.sub_call = [&](int number, ValueStack& stack) {
-    calls.push_back(number);
-    double x = stack.number(stack.top()).number();
-    stack.pop();
-    stack.push_number(ExprValue::from_number(2 * x));
-  };
+    void sub_call(int number, ValueStack& stack) override {
+      calls.push_back(number);
+      double x = stack.number(stack.top()).number();
+      stack.pop();
+      stack.push_number(ExprValue::from_number(2 * x));
+    }
+    std::vector<int> calls;
+  } twice;
+  context.expressions.connect({.functions = &twice});
   EXPECT_EQ(compiled("1+twice(4)", kTypeNumber), "1 { 4 } sub#3 +");
   EXPECT_EQ(value("1+twice(4)"), "number 9");
-  EXPECT_EQ(calls, (std::vector<int>{3}));
+  EXPECT_EQ(twice.calls, (std::vector<int>{3}));
   EXPECT_EQ(compiled("twice(1,2)", kTypeNumber), "<aborted>");
   EXPECT_EQ(compiled("twice 1", kTypeNumber), "<aborted>");
   EXPECT_EQ(messages(), (std::vector<std::string>{

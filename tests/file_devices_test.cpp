@@ -9,7 +9,11 @@
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <vector>
 
+#include <png.h>
+
+#include "device/cairo_canvas.h"
 #include "device/page_output.h"
 #include "device/vector_device.h"
 #include "graphics/paths.h"
@@ -78,12 +82,196 @@ TEST_F(FileDeviceTest, ALongLineStreamsInPiecesWithItsDashesRunningOn) {
   g.end_line();
   close();
   std::string ps = sys.scratch.read("long.ps");
-  const std::size_t pieces = (segments + VectorDevice::kLineChunk - 1) / VectorDevice::kLineChunk;
+  const std::size_t piece = LineGrain::kVectorPiece;
+  const std::size_t pieces = (segments + piece - 1) / piece;
   EXPECT_EQ(count(ps, "\ns\n"), pieces);
   EXPECT_EQ(count(ps, " d \n"), pieces);
   // The second piece starts its pattern where the first left it: 1999 segments of 0.001 cm
   // in a period of 0.24 cm.
   EXPECT_NE(ps.find("[0.12 ] 0.079 d"), std::string::npos);
+}
+
+// Reports go nowhere (the line tests draw nothing that is reported).
+struct QuietReports : DeviceReports {
+  void report(std::string_view) override {}
+  void show_message(std::string_view) override {}
+};
+
+// A canvas that keeps the points of what it is given to stroke, with the line grain a test
+// chooses.
+struct StrokeLog : Canvas {
+  explicit StrokeLog(LineGrain g, std::vector<std::vector<Point>>& out) : grain(g), strokes(out) {}
+  bool begin(const OutputPage&) override { return true; }
+  bool finish(const PageBox&) override { return true; }
+  void abandon() override {}
+  std::string error() const override { return ""; }
+  void fill(const PathBuilder&, FillRule, const Rgb&) override {}
+  void stroke(const PathBuilder& path, const Pen&, const Rgb&) override {
+    strokes.emplace_back();
+    for (const PathElement& e : path.elements()) strokes.back().push_back({e.v[0], e.v[1]});
+  }
+  void clip(const PathBuilder&, FillRule) override {}
+  void save_clip() override {}
+  void restore_clip() override {}
+  LineGrain line_grain() const override { return grain; }
+  LineGrain grain;
+  std::vector<std::vector<Point>>& strokes;
+};
+
+double distance_to_segment(Point p, Point a, Point b) {
+  const double dx = b.x - a.x, dy = b.y - a.y, l2 = dx * dx + dy * dy;
+  double t = l2 > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / l2 : 0;
+  t = std::clamp(t, 0.0, 1.0);
+  return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
+}
+
+// Lines of many points: a noisy trace that goes up and down within a small step of x (as a
+// dense measurement does), a straight ramp and a spiral.
+std::vector<Point> dense_line(const std::string& kind) {
+  std::vector<Point> points;
+  for (int i = 0; i <= 3000; ++i) {
+    const double t = i / 3000.0;
+    if (kind == "noise")
+      points.push_back({1 + 0.2 * t, 5 + std::sin(t * 20) + ((i * 7919) % 13 - 6) * 0.05});
+    else if (kind == "ramp")
+      points.push_back({1 + 8 * t, 1 + 8 * t});
+    else
+      points.push_back({5 + 4 * t * std::cos(t * 60), 5 + 4 * t * std::sin(t * 60)});
+  }
+  return points;
+}
+
+// Long connected lines go to the canvas in pieces of its grain that join end to start; with a
+// merge distance every point of the line lies within twice that distance of what is stroked,
+// and straight or dense runs shrink to a few points; a dashed line keeps every point.
+TEST(LineGrainTest, PiecesJoinAndMergedPointsStayOnTheLine) {
+  struct Case {
+    const char* kind;
+    LineGrain grain;
+    const char* style;
+    bool fewer;  // at most a fifth of the points stroked
+  };
+  const double merge = 0.001;
+  const Case cases[] = {
+      {"noise", {16, merge}, "1", true},  {"ramp", {16, merge}, "1", true},
+      {"spiral", {16, merge}, "1", false}, {"noise", {16, merge}, "3", false},
+      {"noise", {2000, 0}, "1", false},     {"spiral", {2000, 0}, "1", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + " piece " + std::to_string(c.grain.piece) + " style " +
+                 c.style);
+    std::vector<std::vector<Point>> strokes;
+    VectorDevice device(std::make_unique<StrokeLog>(c.grain, strokes), "TEST",
+                        std::make_unique<QuietReports>());
+    device.device_open(10, 10);
+    device.device_set_line_style(c.style);
+    const std::vector<Point> points = dense_line(c.kind);
+    for (std::size_t i = 1; i < points.size(); ++i)
+      device.device_line_to(points[i - 1], points[i], i > 1);
+    device.device_end_line();
+    device.device_close();
+
+    ASSERT_FALSE(strokes.empty());
+    std::vector<Point> drawn;
+    for (std::size_t k = 0; k < strokes.size(); ++k) {
+      EXPECT_LE(strokes[k].size(), c.grain.piece + 3);
+      if (k > 0) {
+        EXPECT_EQ(strokes[k].front().x, strokes[k - 1].back().x);
+        EXPECT_EQ(strokes[k].front().y, strokes[k - 1].back().y);
+      }
+      drawn.insert(drawn.end(), strokes[k].begin() + (k > 0 ? 1 : 0), strokes[k].end());
+    }
+    EXPECT_EQ(drawn.front().x, points.front().x);
+    EXPECT_EQ(drawn.back().x, points.back().x);
+    EXPECT_EQ(drawn.back().y, points.back().y);
+    if (c.grain.merge == 0 || std::string(c.style) != "1") {
+      EXPECT_EQ(drawn.size(), points.size());
+    } else {
+      double worst = 0;
+      for (const Point& p : points) {
+        double best = 1e9;
+        for (std::size_t i = 1; i < drawn.size(); ++i)
+          best = std::min(best, distance_to_segment(p, drawn[i - 1], drawn[i]));
+        worst = std::max(worst, best);
+      }
+      EXPECT_LE(worst, 2 * merge + 1e-12);
+      if (c.fewer) EXPECT_LT(drawn.size(), points.size() / 5);
+    }
+  }
+}
+
+// A canvas passing everything on to another, but asking for every point in long pieces: the
+// picture a PNG had before lines were merged.
+struct EveryPoint : Canvas {
+  explicit EveryPoint(std::unique_ptr<Canvas> c) : inner(std::move(c)) {}
+  bool begin(const OutputPage& page) override { return inner->begin(page); }
+  bool finish(const PageBox& painted) override { return inner->finish(painted); }
+  void abandon() override { inner->abandon(); }
+  std::string error() const override { return inner->error(); }
+  void fill(const PathBuilder& p, FillRule r, const Rgb& c) override { inner->fill(p, r, c); }
+  void stroke(const PathBuilder& p, const Pen& pen, const Rgb& c) override {
+    inner->stroke(p, pen, c);
+  }
+  void clip(const PathBuilder& p, FillRule r) override { inner->clip(p, r); }
+  void save_clip() override { inner->save_clip(); }
+  void restore_clip() override { inner->restore_clip(); }
+  std::unique_ptr<Canvas> inner;
+};
+
+std::vector<unsigned char> grey_pixels(const std::string& path, int& width, int& height) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  std::vector<unsigned char> pixels;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return pixels;
+  image.format = PNG_FORMAT_GRAY;
+  pixels.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) pixels.clear();
+  width = static_cast<int>(image.width);
+  height = static_cast<int>(image.height);
+  return pixels;
+}
+
+// A dense noisy line drawn to PNG with its points merged looks as it does with every point
+// stroked: the pictures differ only in the grey of anti-aliased edges.
+TEST_F(FileDeviceTest, AMergedPngLineIsThePictureOfEveryPoint) {
+  OutputOptions options;
+  options.dpi = 150;
+  auto render = [&](const std::string& name, bool every_point) {
+    std::unique_ptr<Canvas> canvas =
+        std::make_unique<CairoCanvas>(ctx.files, sys.scratch.file(name), OutputFormat::Png, options);
+    if (every_point) canvas = std::make_unique<EveryPoint>(std::move(canvas));
+    VectorDevice device(std::move(canvas), "PNG", std::make_unique<QuietReports>());
+    device.device_open(10, 10);
+    device.device_set_line_width(0.02);
+    Point last{1, 5};
+    for (int i = 1; i <= 40000; ++i) {
+      const double t = i / 40000.0;
+      const Point p{1 + 8 * t, 5 + 3 * std::sin(t * 9) + ((i * 7919) % 101 - 50) * 0.004};
+      device.device_line_to(last, p, i > 1);
+      last = p;
+    }
+    device.device_end_line();
+    device.device_close();
+    ASSERT_TRUE(device.written()) << device.failure();
+  };
+  render("merged.png", false);
+  render("every.png", true);
+  int w1 = 0, h1 = 0, w2 = 0, h2 = 0;
+  const std::vector<unsigned char> a = grey_pixels(sys.scratch.file("merged.png"), w1, h1);
+  const std::vector<unsigned char> b = grey_pixels(sys.scratch.file("every.png"), w2, h2);
+  ASSERT_FALSE(a.empty());
+  ASSERT_EQ(a.size(), b.size());
+  std::size_t inked = 0, apart = 0;
+  int worst = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] < 128 || b[i] < 128) ++inked;
+    const int d = std::abs(int(a[i]) - int(b[i]));
+    worst = std::max(worst, d);
+    if (d > 64) ++apart;
+  }
+  EXPECT_GT(inked, 1000u);
+  EXPECT_LE(worst, 160);
+  EXPECT_LE(apart, inked / 200);
 }
 
 // Separate lines of one pen go into one stroke as sub-paths (a million error bars are not a
@@ -103,7 +291,7 @@ TEST_F(FileDeviceTest, LinesOfOnePenShareAStrokeAndStartTheirDashesAfresh) {
   EXPECT_EQ(count(ps, " l "), static_cast<std::size_t>(bars));
   const std::size_t strokes = count(ps, "\ns\n");
   EXPECT_GE(strokes, 1u);
-  EXPECT_LE(strokes, static_cast<std::size_t>(2 * bars / VectorDevice::kLineChunk + 1));
+  EXPECT_LE(strokes, static_cast<std::size_t>(2 * bars / LineGrain::kVectorPiece + 1));
   EXPECT_EQ(ps.find("] 0.0"), std::string::npos) << "every dash pattern starts at 0";
 
   open("after.ps");

@@ -429,7 +429,7 @@ TEST_F(FontTableTest, SetFontCompilesTheFontNumber) {
 TEST_F(FontTableTest, SetFontLoadsTheMetricsAndPlotterSwitchesTheFiles) {
   sys.context.graphics.set_font(2);
   EXPECT_NE(fonts.font_entry(2)->metrics, nullptr);
-  sys.context.interpreter.hooks.use_plotter_fonts();
+  sys.context.interpreter.ports().commands->use_plotter_fonts();
   EXPECT_EQ(fonts.font_vector_file(1), "PLSR.FVE");
 }
 

@@ -10,6 +10,7 @@
 
 #include "editor/editor.h"
 #include "editor/help_topics.h"
+#include "test_keys.h"
 #include "test_system.h"
 
 namespace kvel::testing {
@@ -20,16 +21,7 @@ using platform::key_for_char;
 using platform::special_key;
 namespace scan = platform::scan;
 
-const BiosKey kUp = special_key(scan::kUp);
-const BiosKey kDown = special_key(scan::kDown);
-const BiosKey kRight = special_key(scan::kRight);
-const BiosKey kBackspace = key_for_char(8);
-const BiosKey kEnter = key_for_char(13);
-const BiosKey kEsc = key_for_char(27);
-const BiosKey kF1 = special_key(scan::kF1);
-const BiosKey kF2 = special_key(scan::kF2);
-const BiosKey kF3 = special_key(scan::kF3);
-const BiosKey kF9 = special_key(scan::kF9);
+using namespace test_keys;
 
 struct FormsTest : ::testing::Test {
   TestSystem sys;

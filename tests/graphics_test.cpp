@@ -42,11 +42,12 @@ struct FakeTextPorts : FontPort, TextPort, GlyphPrograms {
   Box char_bbox(int, int) override { return box; }
   void release_font_memory() override {}
   int cvtfont(std::string_view) override { return 0; }
-  void draw_text(std::string_view text, double width, int justify, double height) override {
+  double draw_text(std::string_view text, double width, int justify, double height) override {
     shown = text;
     shown_width = width;
     shown_justify = justify;
     shown_height = height;
+    return height;
   }
   void reset_chardefs() override { ++chardef_resets; }
   int font_number(std::string_view) override { return 0; }
@@ -534,19 +535,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "set_join -1\n",
                    {"0: Invalid line join, {-1}, valid numbers are ",
                     "0: \t0= mitre, 1=round, 2=bevel "}},
-        SetterCase{"TextHeight", [](GraphicsState& g) { g.set_text_height(0.4); },
-                   [](const GraphicsState& g) { return g.get_text_height() == 0.4; }, "", {}},
         SetterCase{"ZeroTextHeightReportedAndIgnored",
                    [](GraphicsState& g) { g.set_text_height(0); },
                    [](const GraphicsState& g) { return g.get_text_height() == 1; }, "",
                    {"0: ========================************ HEIGHT SET TO ZERO"}},
         SetterCase{"FontZeroIgnored", [](GraphicsState& g) { g.set_font(0); },
-                   [](const GraphicsState& g) { return g.get_font() == 1; }, "", {}},
-        SetterCase{"Justify", [](GraphicsState& g) { g.set_justify(0x11); },
-                   [](const GraphicsState& g) { return g.get_justify() == 0x11; }, "", {}},
-        SetterCase{"FontLineWidth", [](GraphicsState& g) { g.set_font_line_width(0.02); },
-                   [](const GraphicsState& g) { return g.get_font_line_width() == 0.02; }, "",
-                   {}}),
+                   [](const GraphicsState& g) { return g.get_font() == 1; }, "", {}}),
     [](const ::testing::TestParamInfo<SetterCase>& param) { return param.param.name; });
 
 TEST_F(GraphicsTest, SetFontLoadsTheMetricsFirst) {

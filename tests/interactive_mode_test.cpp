@@ -10,6 +10,7 @@
 #include "device/interactive_mode.h"
 #include "device/recording_device.h"
 #include "main/interactive_wiring.h"
+#include "test_keys.h"
 #include "test_system.h"
 
 namespace kvel::testing {
@@ -20,9 +21,8 @@ using platform::key_for_char;
 using platform::special_key;
 namespace scan = platform::scan;
 
-const BiosKey kUp = special_key(scan::kUp), kDown = special_key(scan::kDown),
-              kLeft = special_key(scan::kLeft), kRight = special_key(scan::kRight),
-              kEnter = key_for_char(13), kEsc = key_for_char(27), kDropped = key_for_char(' ');
+using namespace test_keys;
+const BiosKey kDropped = key_for_char(' ');
 
 // The mapping of a 10 x 10 cm page on the 640 x 480 screen.
 constexpr double kSx = 637 * 1.8 / 21, kSy = 457 * 1.8 / 18, kY0 = 458;

@@ -20,8 +20,9 @@ namespace {
 // Takes the texts the graphics core hands to the typesetter instead of setting them.
 struct TextCatcher : TextPort {
   explicit TextCatcher(Typesetter& typesetter) : typesetter(typesetter) {}
-  void draw_text(std::string_view text, double width, int, double) override {
+  double draw_text(std::string_view text, double width, int, double height) override {
     texts.push_back(std::string(text) + (width != 0 ? " @" + std::to_string(width) : ""));
+    return height;
   }
   void reset_chardefs() override { typesetter.reset_chardefs(); }
   Typesetter& typesetter;
@@ -87,6 +88,25 @@ std::vector<std::string> traced(std::vector<std::string> body) {
 }
 // The line that appends the text `what` to the trace.
 std::string trace(std::string_view what) { return "t$ = t$+" + std::string(what) + "+\" \""; }
+// The lines of a script that opens its page and then runs `body`.
+std::vector<std::string> on_page(std::vector<std::string> body) {
+  body.insert(body.begin(), "size 10 10");
+  return body;
+}
+
+// Runs every case of a table on a fresh system: the case's `body` made a script by `script`
+// (by default opened on its page), then `check(run, case)` looks at the run. A failure names
+// its case.
+template <class Case, std::size_t N, class Check>
+void run_each(const Case (&cases)[N], Check check,
+              std::vector<std::string> (*script)(std::vector<std::string>) = on_page) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptRun s;
+    s.run(script(c.body));
+    check(s, c);
+  }
+}
 
 // --- Control flow ---
 
@@ -142,14 +162,11 @@ TEST(InterpreterControlFlow, LoopsAndConditions) {
       {"string assignment and comparison",
        {"a$ = \"x\"", "if a$=\"x\" then", trace("a$+\"y\""), "end if"}, "xy "},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ScriptRun s;
-    s.run(traced(c.body));
+  run_each(cases, [](ScriptRun& s, const Case& c) {
     EXPECT_EQ(s.messages(), std::vector<std::string>{});
     EXPECT_EQ(s.value("t$"), c.trace);
     EXPECT_FALSE(s.ctx.interpreter.skipping());
-  }
+  }, traced);
 }
 
 // A line that runs again and again (a loop's FOR, IF and assignment lines) is read from its
@@ -258,13 +275,10 @@ TEST(InterpreterControlFlow, SkippedEndsOfOtherBlocks) {
       {"ELSE inside a nested IF does not end the skip",
        {"if 0 then", "if 1 then", "else", trace("\"a\""), "end if", "end if"}, {}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ScriptRun s;
-    s.run(traced(c.body));
+  run_each(cases, [](ScriptRun& s, const Case& c) {
     EXPECT_EQ(s.messages(), c.messages);
     EXPECT_EQ(s.value("t$"), "");
-  }
+  }, traced);
 }
 
 // --- The default page ---
@@ -380,15 +394,10 @@ TEST(InterpreterDrawing, Commands) {
         "set_dash_length 0.2", "set_cap 1", "set_join 2"}},
       {"dfont hands its line to the device", {"dfont abc"}, {"dfont \"dfont abc\""}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ScriptRun s;
-    std::vector<std::string> lines = c.body;
-    lines.insert(lines.begin(), "size 10 10");
-    s.run(lines);
+  run_each(cases, [](ScriptRun& s, const Case& c) {
     EXPECT_EQ(s.messages(), std::vector<std::string>{});
     EXPECT_EQ(s.drawing(), c.drawing);
-  }
+  });
 }
 
 TEST(InterpreterDrawing, SetChangesTheTextSettings) {
@@ -422,26 +431,28 @@ TEST(InterpreterDrawing, BlocksWithoutTheirModuleArePassedOver) {
 
 TEST(InterpreterDrawing, BlockReadersGetTheBlock) {
   ScriptRun s;
-  int begin_line = 0, read_index = 0;
-  s.ctx.interpreter.hooks.graph_block = [&](int& line, std::span<const std::uint32_t> record,
-                                            int& index) {
-    begin_line = line;
-    read_index = index;
-    EXPECT_EQ(record[1], 10u);
-    line += 2;  // the block's end line
-  };
+  struct Owner final : GraphBlockOwner {
+    void graph_block(BlockPosition& position) override {
+      begin_line = position.line;
+      read_index = position.index;
+      EXPECT_EQ(position.record[1], 10u);
+      position.line += 2;  // the block's end line
+    }
+    void key_block(BlockPosition&) override { ADD_FAILURE() << "no key block here"; }
+    int begin_line = 0, read_index = 0;
+  } owner;
+  s.ctx.interpreter.connect({.graph = &owner});
   s.run({"size 10 10", "begin graph", "xaxis min 0", "end graph", "amove 1 1"});
-  EXPECT_EQ(begin_line, 2);
-  EXPECT_EQ(read_index, 2);
+  EXPECT_EQ(owner.begin_line, 2);
+  EXPECT_EQ(owner.read_index, 2);
   EXPECT_EQ(s.drawing(), std::vector<std::string>{"move 1 1"});
 }
 
-TEST(InterpreterDrawing, MarkerGoesToItsHookWithTheSize) {
+TEST(InterpreterDrawing, MarkerGoesToItsPortWithTheSize) {
   ScriptRun s;
   std::vector<std::pair<int, double>> drawn;
-  s.ctx.interpreter.hooks.draw_marker = [&](int number, double size) {
-    drawn.emplace_back(number, size);
-  };
+  MarkerSpy spy([&](int number, double size) { drawn.emplace_back(number, size); });
+  s.ctx.interpreter.connect({.commands = &spy});
   s.run({"size 10 10", "set hei 0.5", "marker fcircle", "marker square 2"});
   EXPECT_EQ(drawn, (std::vector<std::pair<int, double>>{{3, 0.5}, {8, 1.0}}));
 }
@@ -474,16 +485,11 @@ TEST(InterpreterDrawing, PathBlocks) {
         "path_mode 0"}},
       {"begin clip", {"begin clip", "end clip"}, {"begin_clip", "end_clip"}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ScriptRun s;
-    std::vector<std::string> lines = c.body;
-    lines.insert(lines.begin(), "size 10 10");
-    s.run(lines);
+  run_each(cases, [](ScriptRun& s, const Case& c) {
     EXPECT_EQ(s.messages(), std::vector<std::string>{});
     EXPECT_EQ(s.drawing(), c.drawing);
     EXPECT_EQ(s.ctx.interpreter.path_depth(), 0);
-  }
+  });
 }
 
 // --- Transforms and saved states ---
@@ -514,12 +520,7 @@ TEST(InterpreterTransforms, BlocksAndCommands) {
                          "end translate", "amove 0 0", "end translate", "amove 0 0"},
        {"move 1 0", "move 1 1", "move 1 1", "move 1 0", "move 0 0"}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ScriptRun s;
-    std::vector<std::string> lines = c.body;
-    lines.insert(lines.begin(), "size 10 10");
-    s.run(lines);
+  run_each(cases, [](ScriptRun& s, const Case& c) {
     EXPECT_EQ(s.messages(), std::vector<std::string>{});
     std::vector<std::string> moves;
     for (const std::string& call : s.drawing())
@@ -527,7 +528,7 @@ TEST(InterpreterTransforms, BlocksAndCommands) {
     EXPECT_EQ(moves, c.moves);
     EXPECT_EQ(s.ctx.graphics.gsave_depth(), 0);
     EXPECT_TRUE(s.ctx.graphics.is_identity());
-  }
+  });
 }
 
 // --- Messages ---
@@ -549,14 +550,7 @@ TEST(InterpreterMessages, RunTimeMessages) {
       {"grestore at the top", {"grestore"}, {"2: Attempt to GRESTORE at top of stack"}},
       {"end box without a block", {"end box"}, {"2: Too many end boxes "}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ScriptRun s;
-    std::vector<std::string> lines = c.body;
-    lines.insert(lines.begin(), "size 10 10");
-    s.run(lines);
-    EXPECT_EQ(s.messages(), c.messages);
-  }
+  run_each(cases, [](ScriptRun& s, const Case& c) { EXPECT_EQ(s.messages(), c.messages); });
 }
 
 TEST(InterpreterMessages, SetWithoutAValidSubcommand) {
@@ -602,14 +596,26 @@ TEST(InterpreterMessages, BadRecordsAreReadWithoutRunningPastThem) {
   EXPECT_EQ(line, 5);
 }
 
+// The typesetter's measures counted (and each text checked against `expected`, when given).
+struct CountedMeasures final : TextMeasures {
+  explicit CountedMeasures(const char* expected_text = nullptr) : expected(expected_text) {}
+  Box measure_text(std::string_view text) override {
+    if (expected) {
+      EXPECT_EQ(text, expected);
+    }
+    ++count;
+    return Box{};
+  }
+  Point text_end_point() override { return {}; }
+  const char* expected;
+  int count = 0;
+};
+
 TEST(InterpreterMessages, FopenMeasuresThenLoopsLikeFor) {
   ScriptRun s;
-  int measured = 0;
-  s.ctx.expressions.hooks.measure_text = [&](std::string_view text) {
-    EXPECT_EQ(text, "test string");
-    ++measured;
-    return Box{};
-  };
+  CountedMeasures measures("test string");
+  s.ctx.expressions.connect({.text = &measures});
+  int& measured = measures.count;
   for (const std::string& line : traced({"fopen i = 1 to 2", trace("num1$(i)"), "next i"}))
     s.ctx.buffer.append_line(line);
   // Each pass over the FOPEN line reads three lines from the console: the first, then one
@@ -642,11 +648,9 @@ TEST(InterpreterMessages, AbortKeyInAConsoleLineStopsTheRun) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScriptRun s;
-    int measured = 0;
-    s.ctx.expressions.hooks.measure_text = [&](std::string_view) {
-      ++measured;
-      return Box{};
-    };
+    CountedMeasures measures;
+    s.ctx.expressions.connect({.text = &measures});
+    int& measured = measures.count;
     for (const std::string& line : traced({"fopen i = 1 to 2", trace("num1$(i)"), "next i"}))
       s.ctx.buffer.append_line(line);
     s.sys.keyboard.type(c.keys);

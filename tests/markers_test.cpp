@@ -199,9 +199,8 @@ TEST_F(MarkerTest, SubroutineMarkerIsCalledWithSizeAndValue) {
 
 // Graphs hand the data value to the marker; here the MARKER command stands in for them.
 TEST_F(MarkerTest, SubroutineMarkerGetsTheDataValue) {
-  ctx.interpreter.hooks.draw_marker = [this](int number, double size) {
-    markers.draw_marker_value(number, size, 2.5);
-  };
+  MarkerSpy spy([this](int number, double size) { markers.draw_marker_value(number, size, 2.5); });
+  ctx.interpreter.connect({.commands = &spy});
   run({"size 10 10", "sub blob s v", "rline s v", "end sub", "define marker blob blob",
        "set hei 0.5", "amove 2 3", "marker blob"});
   Lines d = drawn();

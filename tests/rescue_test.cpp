@@ -10,6 +10,7 @@
 #include <string>
 
 #include "device/recording_device.h"
+#include "main/language_ports.h"
 #include "test_system.h"
 
 namespace kvel::testing {
@@ -68,7 +69,11 @@ TEST(RescueDeathTest, RepeatedTerminationSignalDoesNotSkipTheRescue) {
   script_of_two_lines(sys);
   TerminatedAgain device;
   sys.context.device = &device;
-  sys.context.release_terminal = [] { std::fputs("[terminal restored]", stderr); };
+  struct Terminal final : TerminalHandover {
+    void release() override { std::fputs("[terminal restored]", stderr); }
+    void reclaim() override {}
+  } terminal;
+  sys.context.connect_terminal(&terminal);
   EXPECT_EXIT(
       {
         sys.context.abort.install_signal_handlers();

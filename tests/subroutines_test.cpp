@@ -128,11 +128,12 @@ TEST(SubroutineCalls, ArgumentsAreBoundToLocals200Up) {
   SubroutineRun s;
   // The body's MARKER line looks at the locals while the call's frame is active.
   std::vector<std::pair<double, std::string>> seen;
-  s.ctx.interpreter.hooks.draw_marker = [&](int, double) {
+  MarkerSpy spy([&](int, double) {
     std::string text;
     s.ctx.variables.get_string(Variables::kLocalBase + 1, text);
     seen.emplace_back(s.ctx.variables.get_number(Variables::kLocalBase).number(), text);
-  };
+  });
+  s.ctx.interpreter.connect({.commands = &spy});
   s.run({"sub f x n$", "marker dot", "end sub", "call f(2,\"a\")"});
   EXPECT_EQ(s.messages(), std::vector<std::string>{});
   EXPECT_EQ(seen, (std::vector<std::pair<double, std::string>>{{2, "a"}}));

@@ -9,6 +9,7 @@
 
 #include "device/recording_device.h"
 #include "font_fixture.h"
+#include "main/language_ports.h"
 #include "test_system.h"
 
 // LeakSanitizer's switch, when the tests are built with it.
@@ -68,8 +69,12 @@ void prepare(TestSystem& sys) {
 // Compiles and runs; true when the run came to its end, false when it ended in the fatal
 // abort (whose rescue is then checked).
 bool run(TestSystem& sys, RecordingDevice& device) {
-  bool terminal_given_back = false;
-  sys.context.release_terminal = [&] { terminal_given_back = true; };
+  struct Terminal final : TerminalHandover {
+    void release() override { given_back = true; }
+    void reclaim() override {}
+    bool given_back = false;
+  } terminal;
+  sys.context.connect_terminal(&terminal);
   sys.context.device = &device;
   sys.keyboard.set_when_empty(platform::ScriptedKeyboard::WhenEmpty::Enter);
   sys.keyboard.push(platform::key_for_char('n'));
@@ -79,7 +84,7 @@ bool run(TestSystem& sys, RecordingDevice& device) {
     return true;
   } catch (const FakeSystem::ProgramExit& exit) {
     EXPECT_EQ(exit.status, 1);
-    EXPECT_TRUE(terminal_given_back);
+    EXPECT_TRUE(terminal.given_back);
     EXPECT_EQ(sys.scratch.read("abort.vel"), kScript);
     EXPECT_EQ(sys.scratch.read("plot.vel"), kScript);
     return false;

@@ -138,4 +138,15 @@ struct TestSystem {
   std::string console;
 };
 
+// The interpreter's drawing commands with MARKER handed to `marker` (POSTSCRIPT and PLOTTER
+// do nothing), for tests that look at what reaches a marker:
+// `MarkerSpy spy(...); ctx.interpreter.connect({.commands = &spy});`.
+struct MarkerSpy final : DrawingCommands {
+  explicit MarkerSpy(std::function<void(int number, double size)> take) : marker(std::move(take)) {}
+  void draw_marker(int number, double size) override { marker(number, size); }
+  void include_eps(std::string_view, double, double) override {}
+  void use_plotter_fonts() override {}
+  std::function<void(int number, double size)> marker;
+};
+
 }  // namespace kvel::testing

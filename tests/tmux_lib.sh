@@ -27,9 +27,19 @@ wait_gone() {
 }
 # Starts COMMAND in the session, in the scratch directory, on a 100 x 30 terminal; when it
 # ends its exit status goes to $work/exit-status.
+# A tmux server that fails to come up on a busy machine ("server exited unexpectedly") is
+# started again on a fresh server, up to three times.
 start_session() {
-  tmux -L "$socket" -f /dev/null new-session -d -s "$session" -x 100 -y 30 -c "$work" \
-    "$1; echo \$? > $work/exit-status; sleep 30"
+  local attempt
+  for attempt in 1 2 3; do
+    if tmux -L "$socket" -f /dev/null new-session -d -s "$session" -x 100 -y 30 -c "$work" \
+      "$1; echo \$? > $work/exit-status; sleep 30"; then
+      return 0
+    fi
+    tmux -L "$socket" kill-server 2>/dev/null || true
+    sleep 1
+  done
+  echo "FAIL: tmux did not start"; exit 1
 }
 # Waits up to 30 seconds for the program to end, and checks that it ended with status 0.
 wait_for_exit() {

@@ -6,24 +6,24 @@
 #include <vector>
 
 #include "base/tokenizer.h"
-#include "test_system.h"
+#include "low_layers.h"
 
 namespace kvel::testing {
 namespace {
 
 struct TokenizerTest : ::testing::Test {
-  TestSystem sys;
-  Tokenizer& tokenizer = sys.context.tokenizer;
+  LowLayers low;
+  Tokenizer& tokenizer = low.tokenizer;
   TokenTable table;
 
-  void SetUp() override { sys.context.messages.set_line(3); }
+  void SetUp() override { low.messages.set_line(3); }
 
   std::vector<std::string> tokens_of(const TokenTable& t) {
     std::vector<std::string> out;
     for (int i = 1; i <= t.count(); ++i) out.emplace_back(t.token(i));
     return out;
   }
-  std::vector<std::string> messages() const { return sys.messages(); }
+  std::vector<std::string> messages() const { return low.stored_messages(); }
 };
 
 struct TokenCase {
@@ -93,8 +93,8 @@ TEST_F(TokenizerTest, IndicesOutsideTheTokensGiveABlank) {
 }
 
 TEST_F(TokenizerTest, StartsWithTheExpressionSet) {
-  TestSystem fresh;
-  EXPECT_EQ(fresh.context.tokenizer.current_separators(), SeparatorSet::Expression);
+  LowLayers fresh;
+  EXPECT_EQ(fresh.tokenizer.current_separators(), SeparatorSet::Expression);
 }
 
 TEST_F(TokenizerTest, MoreThan280TokensAreReportedOneByOne) {

@@ -341,17 +341,21 @@ TEST_F(BlockScriptTest, CharactersTakeTheHeightOfTheirText) {
     EXPECT_NEAR(char_height(chars[i]), heights[i], 1e-6) << chars[i];
 }
 
-// Only `set hei` sets the text height: a height a text sets for itself, at its top level or in
-// a text block, ends with the text.
-TEST_F(BlockScriptTest, ATextsHeightEndsWithIt) {
+// A height a text sets for itself at its top level (a text line or a text block) stays for the
+// texts after it; one set inside a group ends with the group; a text that sets none leaves the
+// height exactly as it was (no float rounding creeps in).
+TEST_F(BlockScriptTest, ATopLevelHeightOfATextStaysAndAGroupsEnds) {
   const std::vector<std::string> chars =
-      run({"size 10 10", "set hei 0.4", "amove 1 5", "text \\sethei{0.8}a", "text b",
-           "begin text", "\\sethei{0.6}c", "end text", "text d"});
-  ASSERT_EQ(chars.size(), 4u);
-  const double heights[] = {0.8, 0.4, 0.6, 0.4};
+      run({"size 10 10", "set hei 0.3", "amove 1 5", "text {\\sethei{0.8}a}b", "text c",
+           "text \\sethei{0.8}d", "text e", "begin text", "\\sethei{0.6}f", "end text",
+           "text g"});
+  ASSERT_EQ(chars.size(), 7u);
+  const double heights[] = {0.8, 0.3, 0.3, 0.8, 0.8, 0.6, 0.6};
   for (std::size_t i = 0; i < chars.size(); ++i)
     EXPECT_NEAR(char_height(chars[i]), heights[i], 1e-6) << chars[i];
-  EXPECT_EQ(ctx.graphics.get_text_height(), 0.4);
+  EXPECT_NEAR(ctx.graphics.get_text_height(), 0.6, 1e-6);
+  run({"size 10 10", "set hei 0.3", "text abc"});
+  EXPECT_EQ(ctx.graphics.get_text_height(), 0.3);
 }
 
 TEST_F(BlockScriptTest, TextBlocksSetTheirLinesAsOneText) {

@@ -6,18 +6,18 @@
 #include <vector>
 
 #include "expr/variables.h"
-#include "test_system.h"
+#include "low_layers.h"
 
 namespace kvel::testing {
 namespace {
 
 struct VariablesTest : ::testing::Test {
-  TestSystem sys;
-  Variables& variables = sys.context.variables;
+  LowLayers low;
+  Variables& variables = low.variables;
 
-  void SetUp() override { sys.context.messages.set_line(4); }
+  void SetUp() override { low.messages.set_line(4); }
 
-  std::vector<std::string> messages() const { return sys.messages(); }
+  std::vector<std::string> messages() const { return low.stored_messages(); }
 };
 
 struct NameCase {
@@ -101,9 +101,9 @@ TEST_F(VariablesTest, ValuesAreKeptAsTheirEightBytes) {
 
 TEST_F(VariablesTest, StringAssignedTwiceKeepsOneCopy) {
   variables.set_string(2, "first");
-  std::int32_t after_first = sys.context.memory.mem_in_use();
+  std::int32_t after_first = low.memory.mem_in_use();
   variables.set_string(2, "later");
-  EXPECT_EQ(sys.context.memory.mem_in_use(), after_first);
+  EXPECT_EQ(low.memory.mem_in_use(), after_first);
   std::string text;
   variables.get_string(2, text);
   EXPECT_EQ(text, "later");
@@ -131,14 +131,14 @@ TEST_F(VariablesTest, FramesNestAndRestore) {
 // A popped frame's strings are freed at once; the cleared frame is kept for the next call
 // until the end of the run gives it back.
 TEST_F(VariablesTest, PoppedFramesReleaseTheirMemory) {
-  std::int32_t before = sys.context.memory.mem_in_use();
+  std::int32_t before = low.memory.mem_in_use();
   variables.push_local_frame();
-  std::int32_t empty_frame = sys.context.memory.mem_in_use();
+  std::int32_t empty_frame = low.memory.mem_in_use();
   variables.set_string(205, "a string of the frame");
   variables.pop_local_frame();
-  EXPECT_EQ(sys.context.memory.mem_in_use(), empty_frame);
+  EXPECT_EQ(low.memory.mem_in_use(), empty_frame);
   variables.release_spare_frames();
-  EXPECT_EQ(sys.context.memory.mem_in_use(), before);
+  EXPECT_EQ(low.memory.mem_in_use(), before);
 }
 
 // A frame used before reads as a fresh one in every slot, at any depth, and reuse allocates
@@ -153,9 +153,9 @@ TEST_F(VariablesTest, ReusedFramesReadAsFresh) {
     }
     for (int k = 0; k < depth; ++k) variables.pop_local_frame();
   }
-  std::int32_t with_spares = sys.context.memory.mem_in_use();
+  std::int32_t with_spares = low.memory.mem_in_use();
   for (int k = 0; k < 3; ++k) ASSERT_TRUE(variables.push_local_frame());
-  EXPECT_EQ(sys.context.memory.mem_in_use(), with_spares);
+  EXPECT_EQ(low.memory.mem_in_use(), with_spares);
   for (int k = 0; k < 3; ++k) {
     for (int index : {200, 250, 299}) EXPECT_EQ(variables.get_number(index).number(), 0) << index;
     std::string text = "untouched";

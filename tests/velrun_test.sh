@@ -5,6 +5,10 @@ velrun="$1"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
+usage="usage: velrun [--records | --calls | --png PNGFILE | -o FILE [--format F] [--dpi N]] [--answer y|n] FILE
+       velrun --eval TEXT
+       velrun --typeset TEXT [--width W]
+       velrun --help | --version"
 
 # check NAME EXPECTED_STATUS EXPECTED_OUTPUT -- COMMAND...
 check() {
@@ -52,9 +56,7 @@ check "messages printed, run declined" 1 "=== amove 1 +
 check "missing file" 2 "velrun: cannot open $work/none.vel: No such file or directory" -- \
   "$velrun" "$work/none.vel"
 check "bad option" 2 "velrun: unknown option --frobnicate
-usage: velrun [--records | --calls | --png PNGFILE | -o FILE [--dpi N]] [--answer y|n] FILE
-       velrun --eval TEXT
-       velrun --typeset TEXT [--width W]" -- "$velrun" --frobnicate x.vel
+$usage" -- "$velrun" --frobnicate x.vel
 
 # The drawing goes to the screen with no display: messages of the run are printed from its
 # status area, and --png writes the screen.
@@ -68,21 +70,93 @@ if [ "$(head -c 4 "$work/draw.png" 2>/dev/null | tail -c 3)" != "PNG" ]; then
   failures=$((failures + 1))
 fi
 check "png goes with no other mode" 2 "velrun: --png draws on the screen; it goes with neither --records, --calls nor --eval
-usage: velrun [--records | --calls | --png PNGFILE | -o FILE [--dpi N]] [--answer y|n] FILE
-       velrun --eval TEXT
-       velrun --typeset TEXT [--width W]" -- "$velrun" --records --png "$work/x.png" "$work/draw.vel"
+$usage" -- "$velrun" --records --png "$work/x.png" "$work/draw.vel"
 check "a resolution out of range" 2 "velrun: --dpi takes a whole number from 10 to 4800
-usage: velrun [--records | --calls | --png PNGFILE | -o FILE [--dpi N]] [--answer y|n] FILE
-       velrun --eval TEXT
-       velrun --typeset TEXT [--width W]" -- "$velrun" -o "$work/x.png" --dpi 5 "$work/draw.vel"
+$usage" -- "$velrun" -o "$work/x.png" --dpi 5 "$work/draw.vel"
 check "-o goes with no other mode" 2 "velrun: -o goes with neither --records, --calls, --eval nor --png
-usage: velrun [--records | --calls | --png PNGFILE | -o FILE [--dpi N]] [--answer y|n] FILE
-       velrun --eval TEXT
-       velrun --typeset TEXT [--width W]" -- "$velrun" --calls -o "$work/x.pdf" "$work/draw.vel"
+$usage" -- "$velrun" --calls -o "$work/x.pdf" "$work/draw.vel"
 check "png that cannot be written" 2 "=== grestore
 4: Attempt to GRESTORE at top of stack
 velrun: cannot write $work/none/x.png: No such file or directory" -- \
   "$velrun" --png "$work/none/x.png" "$work/draw.vel"
+
+# velrun in a pipe: help and version on standard output, the script from standard input, the
+# file to standard output with the messages on standard error, and the same exit statuses.
+help_out=$("$velrun" --help 2>"$work/help.err"); help_status=$?
+if [ "$help_status" != 0 ] || [ -s "$work/help.err" ] || [ "${help_out:0:${#usage}}" != "$usage" ]; then
+  echo "FAIL: --help prints the usage on standard output with status 0 (status $help_status)"
+  failures=$((failures + 1))
+fi
+for option in --records --calls --png -o --format --dpi --answer --eval --typeset --width; do
+  case "$help_out" in *"  $option"*) ;; *) echo "FAIL: --help lists no $option"; failures=$((failures + 1)) ;; esac
+done
+version_out=$("$velrun" --version); version_status=$?
+case "$version_status $version_out" in
+  "0 velrun (KVEL) "[0-9]*) ;;
+  *) echo "FAIL: --version: status $version_status, $version_out"; failures=$((failures + 1)) ;;
+esac
+check "-o - needs a format" 2 "velrun: -o - needs --format
+$usage" -- "$velrun" -o - "$work/draw.vel"
+check "--format goes with -o" 2 "velrun: --format goes with -o
+$usage" -- "$velrun" --format pdf "$work/draw.vel"
+check "an unknown format" 2 "velrun: --format takes pdf, svg, eps, ps or png
+$usage" -- "$velrun" -o - --format bmp "$work/draw.vel"
+
+# A script read from standard input finds its includes and data from the current directory and
+# runs as the same script from a file does.
+mkdir -p "$work/pipe/tmp"
+printf 'box 1 2 fill blue\n' > "$work/pipe/part.vel"
+printf 'size 6 6\namove 1 1\ninclude part.vel\ngrestore\n' > "$work/pipe/main.vel"
+from_file=$(cd "$work/pipe" && "$velrun" --calls main.vel 2>&1; echo "status $?")
+from_stdin=$(cd "$work/pipe" && "$velrun" --calls - < main.vel 2>&1; echo "status $?")
+if [ "$from_file" != "$from_stdin" ] || [ "${from_file##*status }" != 1 ]; then
+  echo "FAIL: a script from standard input runs as from its file"
+  diff <(printf '%s\n' "$from_file") <(printf '%s\n' "$from_stdin")
+  failures=$((failures + 1))
+fi
+case "$from_stdin" in *"fill"*) ;; *) echo "FAIL: the include of a piped script was not run"; failures=$((failures + 1)) ;; esac
+
+# -o - writes the same file as -o FILE, in every format, and nothing else: the messages go to
+# standard error, the status is the script's, no temporary file is left. Both take their
+# date from SOURCE_DATE_EPOCH and their title from the script's name.
+for format in pdf svg eps ps png; do
+  (cd "$work/pipe" && SOURCE_DATE_EPOCH=1700000000 TMPDIR="$work/pipe/tmp" "$velrun" -o "main.$format" \
+     main.vel > /dev/null 2>&1)
+  (cd "$work/pipe" && SOURCE_DATE_EPOCH=1700000000 TMPDIR="$work/pipe/tmp" "$velrun" -o - --format "$format" \
+     main.vel > "$work/pipe/stdout.$format" 2> "$work/pipe/stderr.$format")
+  piped_status=$?
+  if ! cmp -s "$work/pipe/main.$format" "$work/pipe/stdout.$format"; then
+    echo "FAIL: -o - --format $format differs from -o main.$format"
+    failures=$((failures + 1))
+  fi
+  if [ "$piped_status" != 1 ] || [ "$(cat "$work/pipe/stderr.$format")" != "=== grestore
+4: Attempt to GRESTORE at top of stack" ]; then
+    echo "FAIL: -o - --format $format: status $piped_status, messages: $(cat "$work/pipe/stderr.$format")"
+    failures=$((failures + 1))
+  fi
+done
+# A reader that goes away early: the copy fails with its reason and status 2, and the temporary
+# file goes too.
+printf 'size 20 20\nfor i = 1 to 3000\namove i/150 i/150\nbox 1 1 fill red\nnext i\n' \
+  > "$work/pipe/big.vel"
+TMPDIR="$work/pipe/tmp" "$velrun" -o - --format svg "$work/pipe/big.vel" \
+  2> "$work/pipe/closed.err" | head -c 1 > /dev/null
+closed_status=${PIPESTATUS[0]}
+if [ "$closed_status" != 2 ] ||
+   [ "$(cat "$work/pipe/closed.err")" != "velrun: cannot write standard output: Broken pipe" ]; then
+  echo "FAIL: a closed pipe: status $closed_status, $(cat "$work/pipe/closed.err")"
+  failures=$((failures + 1))
+fi
+if [ -n "$(ls -A "$work/pipe/tmp")" ]; then
+  echo "FAIL: -o - left files behind: $(ls -A "$work/pipe/tmp")"
+  failures=$((failures + 1))
+fi
+if [ -e /dev/full ]; then
+  check "standard output that cannot be written" 2 "=== box 1 2 fill blue
+1: No SIZE command at top of graph, assuming 10cm by 10cm
+velrun: cannot write standard output: No space left on device" -- \
+    sh -c '"$1" -o - --format svg "$2" > /dev/full' sh "$velrun" "$work/pipe/part.vel"
+fi
 
 # The demo script runs without a single message.
 demo="$(dirname "$0")/../examples/demo.vel"
@@ -110,9 +184,7 @@ box 0.032 -0.011 0.483 0.448
 0: }
 0: Too many end group brackets " -- "$velrun" --typeset 'a}'
 check "typeset takes no file" 2 "velrun: --typeset goes with --width only
-usage: velrun [--records | --calls | --png PNGFILE | -o FILE [--dpi N]] [--answer y|n] FILE
-       velrun --eval TEXT
-       velrun --typeset TEXT [--width W]" -- "$velrun" --typeset a x.vel
+$usage" -- "$velrun" --typeset a x.vel
 
 # The sheets of every marker, of every font's glyphs and of typeset text run without a
 # message.

@@ -136,47 +136,11 @@ void TextBuffer::load_script(std::string_view name) {
   if (m_current_file.find('.') == std::string::npos) m_current_file += kScriptExtension;
   m_cut_file.clear();
   m_cut_at_line = 0;
-  int file_lines = 0;  // lines of the file read so far
 
   int error = 0;
   platform::File file = m_services.files.open_read(m_current_file, error);
   if (file.is_open()) {
-    // Pieces of at most 199 bytes, each ending at a newline (which is dropped). A newline
-    // that directly follows a full piece ends that piece rather than adding an empty line.
-    std::vector<char> chunk(64 * 1024);
-    std::string piece;
-    bool after_full_piece = false;
-    auto append = [&] {
-      ++file_lines;
-      if (m_cut_at_line == 0) {
-        if (m_count + 1 > m_capacity - 300) grow((m_count + 501) * 2);
-        int before = m_count;
-        insert_line(m_count + 1, piece);
-        // A full table refuses the line; the rest of the file is not read, and the buffer
-        // remembers that it does not hold the whole file.
-        if (m_count == before) m_cut_at_line = file_lines;
-      }
-      piece.clear();
-    };
-    std::size_t got = 0;
-    while (m_cut_at_line == 0 &&
-           (got = std::fread(chunk.data(), 1, chunk.size(), file.stream())) > 0) {
-      for (std::size_t i = 0; i < got; ++i) {
-        char c = chunk[i];
-        if (c == '\n') {
-          if (!after_full_piece) append();
-          after_full_piece = false;
-          continue;
-        }
-        after_full_piece = false;
-        piece += c;
-        if (static_cast<int>(piece.size()) == kPieceLength) {
-          append();
-          after_full_piece = true;
-        }
-      }
-    }
-    if (!piece.empty()) append();
+    read_lines(file.stream());
     m_services.files.close(file);
     if (m_cut_at_line) m_cut_file = m_services.files.resolve(m_current_file);
   } else if (error == ENOENT || error == ENOTDIR) {
@@ -190,7 +154,61 @@ void TextBuffer::load_script(std::string_view name) {
     m_services.status.show(texts::kPressReturn);
     m_services.keyboard.read_key();
   }
+  end_load();
+}
 
+void TextBuffer::load_stream(std::FILE* stream, std::string_view name) {
+  m_changed = false;
+  m_current_file = std::string(name);
+  m_cut_file.clear();
+  m_cut_at_line = 0;
+  read_lines(stream);
+  if (m_cut_at_line) m_cut_file = m_current_file;
+  end_load();
+}
+
+// read_lines: the stream's lines appended, up to a full line table.
+void TextBuffer::read_lines(std::FILE* stream) {
+  int file_lines = 0;  // lines of the file read so far
+  // Pieces of at most 199 bytes, each ending at a newline (which is dropped). A newline
+  // that directly follows a full piece ends that piece rather than adding an empty line.
+  std::vector<char> chunk(64 * 1024);
+  std::string piece;
+  bool after_full_piece = false;
+  auto append = [&] {
+    ++file_lines;
+    if (m_cut_at_line == 0) {
+      if (m_count + 1 > m_capacity - 300) grow((m_count + 501) * 2);
+      int before = m_count;
+      insert_line(m_count + 1, piece);
+      // A full table refuses the line; the rest of the file is not read, and the buffer
+      // remembers that it does not hold the whole file.
+      if (m_count == before) m_cut_at_line = file_lines;
+    }
+    piece.clear();
+  };
+  std::size_t got = 0;
+  while (m_cut_at_line == 0 && (got = std::fread(chunk.data(), 1, chunk.size(), stream)) > 0) {
+    for (std::size_t i = 0; i < got; ++i) {
+      char c = chunk[i];
+      if (c == '\n') {
+        if (!after_full_piece) append();
+        after_full_piece = false;
+        continue;
+      }
+      after_full_piece = false;
+      piece += c;
+      if (static_cast<int>(piece.size()) == kPieceLength) {
+        append();
+        after_full_piece = true;
+      }
+    }
+  }
+  if (!piece.empty()) append();
+}
+
+// end_load: a buffer has at least its first line and an empty one; the screen starts at the top.
+void TextBuffer::end_load() {
   if (m_count == 0) insert_line(1, kFirstLine);
   if (m_count == 1) insert_line(2, "");
   if (m_observer) m_observer->cursor_to_start();

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -74,6 +75,8 @@ class TextBuffer {
 
   // Appends the lines of a file (the caller releases the old lines first).
   void load_script(std::string_view name);
+  // Appends the lines read from `stream` (standard input, say), as a script called `name`.
+  void load_stream(std::FILE* stream, std::string_view name);
   // Writes the buffer to the current file; true when the file was replaced. A buffer whose
   // load was cut is not written over the file it came from (another name is fine).
   bool save_script();
@@ -100,6 +103,8 @@ class TextBuffer {
     std::int32_t length = 0;
   };
   void grow(int capacity);
+  void read_lines(std::FILE* stream);
+  void end_load();
   void store(int n, std::string_view text);
   bool write_temp_file(const std::string& temp, const platform::FileInfo& original);
   void report_save_failure(const std::string& what, const std::string& reason);

@@ -27,6 +27,9 @@ constexpr std::size_t kHeldBack = 64;
 constexpr double kSameBaseline = 0.05;
 constexpr double kWordSpace = 0.2;
 constexpr double kFarApart = 2.0;
+// Points of a PNG line closer than this fraction of a pixel to the line they extend are
+// passed over.
+constexpr double kMergeFraction = 0.1;
 
 constexpr const char* kResolutionLowered =
     "Picture of {%d x %d} pixels is too large, drawn at %d dpi \n";
@@ -183,6 +186,7 @@ bool CairoCanvas::begin(const OutputPage& page) {
         m_notice = text;
       }
       scale = dpi / page_units::kCmPerInch;
+      m_pixels_per_cm = scale;
       m_png_width = std::max(1, static_cast<int>(std::ceil(page.width * scale - 1e-6)));
       m_png_height = std::max(1, static_cast<int>(std::ceil(page.height * scale - 1e-6)));
       m_surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, m_png_width, m_png_height);
@@ -456,6 +460,13 @@ void CairoCanvas::set_pdf_metadata() {
     cairo_pdf_surface_set_metadata(m_surface, CAIRO_PDF_METADATA_CREATE_DATE, date.c_str());
     cairo_pdf_surface_set_metadata(m_surface, CAIRO_PDF_METADATA_MOD_DATE, date.c_str());
   }
+}
+
+// line_grain: PNG strokes short pieces and passes over points within a tenth of a pixel of
+// the line they extend; PDF and SVG keep long pieces and every point.
+LineGrain CairoCanvas::line_grain() const {
+  if (m_format != OutputFormat::Png || m_pixels_per_cm <= 0) return LineGrain{};
+  return LineGrain{LineGrain::kRasterPiece, kMergeFraction / m_pixels_per_cm};
 }
 
 }  // namespace kvel

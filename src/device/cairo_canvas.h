@@ -42,6 +42,7 @@ class CairoCanvas : public Canvas {
   void restore_clip() override;
   bool shows_glyphs() const override { return m_format != OutputFormat::Png; }
   void show_glyph(const GlyphUse& use, const Rgb& colour) override;
+  LineGrain line_grain() const override;
 
   // The pixel size of the PNG picture (after begin).
   int png_width() const { return m_png_width; }
@@ -108,6 +109,7 @@ class CairoCanvas : public Canvas {
     std::vector<cairo_text_cluster_t> clusters;
   } m_run;
   std::string m_tail;  // the SVG's last bytes, held back for the text layer
+  double m_pixels_per_cm = 0;  // PNG only, after begin
 };
 
 }  // namespace kvel

@@ -149,6 +149,19 @@ struct GlyphUse {
   const GlyphMeaning* meaning = nullptr;
 };
 
+// How a format takes long connected lines. A vector format keeps its pieces long (each piece
+// is one path in the file); a raster one strokes short pieces, which its rasteriser handles in
+// time proportional to their length, and the points of a line that stay within `merge` cm of
+// the straight piece they extend are passed over (a fraction of a pixel, so the picture is
+// the same but for anti-aliased edges).
+struct LineGrain {
+  static constexpr std::size_t kVectorPiece = 2000;
+  static constexpr std::size_t kRasterPiece = 16;
+  static constexpr double kVectorMerge = 0.00025;  // 2.5 um: a quarter of a 2400 dpi printer's dot
+  std::size_t piece = kVectorPiece;  // points stroked at once
+  double merge = kVectorMerge;       // cm; 0 keeps every point
+};
+
 // An output format. The vector device calls these with sane values only: finite numbers, a
 // path that is not empty, paints that are visible.
 class Canvas {
@@ -183,6 +196,8 @@ class Canvas {
   virtual void postscript_line(std::string_view text, const Matrix& matrix) {}
   // An EPS file's text placed on the page; false when the format cannot take PostScript.
   virtual bool embed_eps(std::string_view text, const EpsPlacement& placement) { return false; }
+  // How connected lines are best handed to this format (asked after begin).
+  virtual LineGrain line_grain() const { return LineGrain{}; }
 };
 
 // `seconds` since 1970-01-01 00:00 UTC as "YYYY-MM-DDThh:mm:ssZ" (the years 0 to 9999).

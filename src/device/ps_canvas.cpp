@@ -154,7 +154,7 @@ bool PsCanvas::begin(const OutputPage& page) {
     put(line);
     put("%%Pages: 1\n");
   }
-  put("%%Title: " + dsc_text(m_options.title.empty() ? m_path : m_options.title) + "\n");
+  if (!m_options.title.empty()) put("%%Title: " + dsc_text(m_options.title) + "\n");
   put("%%Creator: " + dsc_text(m_options.creator) + "\n");
   if (m_options.creation_time) put("%%CreationDate: " + iso_date(*m_options.creation_time) + "\n");
   put("%%LanguageLevel: 2\n%%EndComments\n");

@@ -109,6 +109,7 @@ void VectorDevice::device_open(double width, double height) {
   }
   std::string notice = m_canvas->notice();
   if (!notice.empty()) m_reports->report(notice);
+  m_grain = m_canvas->line_grain();
 }
 
 // device_close: the last line stroked, the file finished.
@@ -135,6 +136,7 @@ void VectorDevice::device_clear_page() {
   m_cap = m_join = 0;
   m_path.clear();
   m_line.clear();
+  m_run.held = false;
   m_line_travel = 0;
   m_line_open = false;
 }
@@ -160,7 +162,7 @@ PathBuilder& VectorDevice::line_target() {
 
 // device_move: a new sub-path in a path. Outside one the line so far ends; lines of one pen
 // are stroked together (as sub-paths of one stroke, each starting its dashes afresh) until the
-// pen changes, something else is drawn or kLineChunk points are held, so that a million short
+// pen changes, something else is drawn or m_grain.piece points are held, so that a million short
 // lines (error bars) are not a million strokes. A line that goes on from a chunk already
 // stroked is stroked at its end, because its dashes do not start afresh.
 void VectorDevice::device_move(Point to) {
@@ -172,6 +174,7 @@ void VectorDevice::device_move(Point to) {
 }
 
 void VectorDevice::end_line_here() {
+  release_held_point();
   if (m_line_travel != 0) flush_line();
   m_line_open = false;
 }
@@ -179,13 +182,74 @@ void VectorDevice::end_line_here() {
 // device_line_to: a line that starts afresh starts at `from`.
 void VectorDevice::device_line_to(Point from, Point to, bool continues) {
   start_line_piece(from);
-  line_target().line_to(to.x, to.y);
-  if (!m_path_mode && m_line.size() >= kLineChunk) flush_line(true);
+  if (m_path_mode) {
+    line_target().line_to(to.x, to.y);
+    return;
+  }
+  add_line_point(to);
+  if (m_line.size() >= m_grain.piece) flush_line(true);
+}
+
+// add_line_point: with a merge distance and a solid pen, a point within that distance of the
+// straight run from the line's last point is held; the run goes into the line as its farthest
+// point forward, its farthest point back and its newest point, which covers every point held
+// to within the distance. A point off the run ends it and starts the next. A dashed line keeps
+// every point, so its dashes fall where they always did.
+void VectorDevice::add_line_point(Point to) {
+  if (m_grain.merge <= 0 || !dash_pattern(m_style, 1).empty()) {
+    m_line.line_to(to.x, to.y);
+    return;
+  }
+  const double ax = m_line.last_x(), ay = m_line.last_y();
+  const double vx = to.x - ax, vy = to.y - ay;
+  StraightRun& run = m_run;
+  if (run.held) {
+    if (std::fabs(vx * run.uy - vy * run.ux) <= m_grain.merge) {
+      const double along = vx * run.ux + vy * run.uy;
+      if (along > run.ahead_along) {
+        run.ahead = to;
+        run.ahead_along = along;
+      } else if (along < run.behind_along) {
+        run.behind = to;
+        run.behind_along = along;
+      }
+      run.last = to;
+      return;
+    }
+    release_held_point();
+    add_line_point(to);
+    return;
+  }
+  const double length = std::hypot(vx, vy);
+  if (!(length > 0)) {
+    m_line.line_to(to.x, to.y);  // a dot where the line stands still
+    return;
+  }
+  run.held = true;
+  run.ux = vx / length;
+  run.uy = vy / length;
+  run.ahead = run.last = to;
+  run.ahead_along = length;
+  run.behind_along = 0;
+}
+
+void VectorDevice::release_held_point() {
+  StraightRun& run = m_run;
+  if (!run.held) return;
+  run.held = false;
+  m_line.line_to(run.ahead.x, run.ahead.y);
+  const bool went_back = run.behind_along < 0;
+  if (went_back) m_line.line_to(run.behind.x, run.behind.y);
+  const Point& end = went_back ? run.behind : run.ahead;
+  if (run.last.x != end.x || run.last.y != end.y) m_line.line_to(run.last.x, run.last.y);
 }
 
 void VectorDevice::start_line_piece(Point from) {
   PathBuilder& target = line_target();
-  if (!target.has_point() || (!m_path_mode && !m_line_open)) target.move_to(from.x, from.y);
+  if (!target.has_point() || (!m_path_mode && !m_line_open)) {
+    if (!m_path_mode) release_held_point();
+    target.move_to(from.x, from.y);
+  }
   if (!m_path_mode) m_line_open = true;
 }
 
@@ -199,8 +263,9 @@ void VectorDevice::device_close_sub_path() {
 
 void VectorDevice::device_curve(Point from, Point c1, Point c2, Point end) {
   start_line_piece(from);
+  if (!m_path_mode) release_held_point();
   line_target().curve_to(c1.x, c1.y, c2.x, c2.y, end.x, end.y);
-  if (!m_path_mode && m_line.size() >= kLineChunk) flush_line(true);
+  if (!m_path_mode && m_line.size() >= m_grain.piece) flush_line(true);
 }
 
 // length_scale: the square root of the matrix's area factor.
@@ -288,6 +353,7 @@ void VectorDevice::paint_stroke(const PathBuilder& path) {
 
 // flush_line: the connected line in one stroke; its length moves the dash pattern on.
 void VectorDevice::flush_line(bool go_on) {
+  release_held_point();
   if (m_line.empty()) return;
   bool drew = false;
   for (const PathElement& e : m_line.elements())

@@ -4,8 +4,10 @@
 // (ps_canvas, cairo_canvas).
 //
 // Lines outside a path are collected while they are connected and stroked when the line
-// ends, when the pen changes or something else is painted, and every kLineChunk points, so a
-// line of a million points streams out in pieces with its dash pattern running on. Inside a
+// ends, when the pen changes or something else is painted, and in pieces of the canvas's
+// `LineGrain` (long for vector formats, short for PNG), so a line of a million points streams
+// out with its dash pattern running on. For PNG, points within a fraction of a pixel of the
+// straight piece they extend are passed over. Inside a
 // path (begin path ... end path, and every glyph) the elements are kept until the path is
 // filled, stroked or clipped; fills use the nonzero rule, which the glyph outlines of the
 // font tool are drawn for (holes run against their outer contour).
@@ -78,8 +80,6 @@ struct OutputOptions {
 
 class VectorDevice : public Device {
  public:
-  // Points of a connected line stroked at once; the line goes on from the last one.
-  static constexpr std::size_t kLineChunk = 2000;
   // begin clip levels open at once.
   static constexpr int kMaxClipDepth = 98;
 
@@ -145,6 +145,10 @@ class VectorDevice : public Device {
   // Strokes the connected line collected so far; with `go_on` the line continues from its
   // last point with the dash pattern running on.
   void flush_line(bool go_on = false);
+  // Adds point `to` to the connected line, or holds it while the line runs straight.
+  void add_line_point(Point to);
+  // Puts the held run into the connected line.
+  void release_held_point();
   void end_line_here();
   void start_line_piece(Point from);
   // The pen in page units from the pen settings and the matrix.
@@ -201,6 +205,18 @@ class VectorDevice : public Device {
   PathBuilder m_line;
   double m_line_travel = 0;  // cm of the connected line stroked so far (for the dashes)
   double m_reported_width = 0;  // the last too wide pen reported
+  LineGrain m_grain;
+  // The straight run of the connected line being merged. It starts at the line's last point
+  // and goes in the unit direction (ux, uy); every point held since lies within the merge
+  // distance of that line, the farthest forward at `ahead`, the farthest back at `behind`
+  // (when one went back behind the start), the newest at `last`.
+  struct StraightRun {
+    bool held = false;
+    double ux = 0, uy = 0;
+    Point ahead, behind, last;
+    double ahead_along = 0, behind_along = 0;
+  };
+  StraightRun m_run;
   bool m_line_open = false;  // the last sub-path of m_line takes the next line piece
   int m_clip_depth = 0;
   std::optional<GlyphSpan> m_glyph;  // while a character's outline is being drawn

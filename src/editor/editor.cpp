@@ -524,53 +524,51 @@ void Editor::cmd_shell() {
       break;
     }
   }
-  if (tools.release_terminal) tools.release_terminal();
+  if (m_tools) m_tools->release_terminal();
   m_services.system.run_interactive(program);
-  if (tools.reclaim_terminal) tools.reclaim_terminal();
+  if (m_tools) m_tools->reclaim_terminal();
 }
 
 // F10: the whole screen for the compile's messages, the compile and the run; then the error
 // list when the compile left messages. The main loop redraws the editor afterwards.
 void Editor::draw_script() {
   whole_screen_cleared();
-  if (tools.compile_and_run) tools.compile_and_run();
+  if (m_tools) m_tools->compile_and_run();
   if (m_services.messages.stored_count() > 0) show_error_list();
 }
 
 // F9: the graph forms; the buffer counts as changed afterwards.
 void Editor::graph_forms() {
-  if (!tools.graph_forms) {
+  if (!m_tools) {
     show_status(texts::kUnimplemented);
     return;
   }
-  tools.graph_forms();
+  m_tools->graph_forms();
   m_services.buffer.mark_changed();
 }
 
 // F1: help on the word under the cursor, under the first of its topics that the help has;
 // the editor's keys when it has none of them or the cursor is on no word.
 void Editor::help_on_editor() {
-  if (!tools.help) {
+  if (!m_tools) {
     show_status(texts::kUnimplemented);
     return;
   }
-  if (tools.has_help) {
-    auto text_of = [this](int n) { return line(n); };
-    for (const std::string& topic :
-         help_topics_for_word(text_of, m_services.buffer.count(), cursor_line, cursor_column)) {
-      if (tools.has_help(topic)) {
-        tools.help(topic);
-        return;
-      }
+  auto text_of = [this](int n) { return line(n); };
+  for (const std::string& topic :
+       help_topics_for_word(text_of, m_services.buffer.count(), cursor_line, cursor_column)) {
+    if (m_tools->has_help(topic)) {
+      m_tools->help(topic);
+      return;
     }
   }
-  tools.help(kEditorHelpTopic);
+  m_tools->help(kEditorHelpTopic);
 }
 
 // Picks a file matching `pattern` with the file chooser; false when no file was chosen.
 bool Editor::choose_file(const std::string& pattern, std::string& chosen) {
   chosen.clear();
-  if (tools.choose_file) return tools.choose_file(pattern, chosen);
+  if (m_tools) return m_tools->choose_file(pattern, chosen);
   show_status(texts::kUnimplemented);
   return false;
 }

@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,6 +35,27 @@ struct EditorServices {
   platform::TextScreen& screen;
   platform::System& system;
   int& trace_flag;  // ^T turns it on and off
+};
+
+// What the editor hands to the rest of the program.
+class EditorTools {
+ public:
+  // F10: compiles and runs the script.
+  virtual void compile_and_run() = 0;
+  // F9: the graph forms.
+  virtual void graph_forms() = 0;
+  // F1: the help viewer on `topic`, and whether the help has that topic (F1 on a word tries
+  // the topics it may stand under).
+  virtual void help(const std::string& topic) = 0;
+  virtual bool has_help(const std::string& topic) = 0;
+  // The file chooser: the chosen name into `chosen`; false when none was chosen.
+  virtual bool choose_file(const std::string& pattern, std::string& chosen) = 0;
+  // ^S: the terminal is handed back around the command interpreter (nothing without one).
+  virtual void release_terminal() = 0;
+  virtual void reclaim_terminal() = 0;
+
+ protected:
+  ~EditorTools() = default;
 };
 
 class Editor : public TextBufferObserver {
@@ -102,21 +122,10 @@ class Editor : public TextBufferObserver {
   // Called by the script buffer after a load: the cursor goes to column 1 of line 1.
   void cursor_to_start() override;
 
-  // The tools the editor hands F9, F1 and a Load name with `*` to; wired by the program.
-  // Unset, the command shows "Unimplemented command".
-  struct Tools {
-    std::function<void()> graph_forms;
-    std::function<void(const std::string& topic)> help;
-    // Whether the help has a topic (F1 on a word tries the topics it may stand under).
-    std::function<bool(const std::string& topic)> has_help;
-    // The chosen name into `chosen`; false when none was chosen.
-    std::function<bool(const std::string& pattern, std::string& chosen)> choose_file;
-    // F10: compiles and runs the script.
-    std::function<void()> compile_and_run;
-    // ^S: the terminal is handed back around the command interpreter (empty: no terminal).
-    std::function<void()> release_terminal;
-    std::function<void()> reclaim_terminal;
-  } tools;
+  // The tools the editor hands F10, F9, F1, a Load name with `*` and ^S to; main connects
+  // them. Until then F9, F1 and the file chooser show "Unimplemented command", and F10 and
+  // ^S's hand-over of the terminal do nothing.
+  void connect(EditorTools* tools) { m_tools = tools; }
 
   // Cursor, 1-based (column is a character index 1 .. length + 1).
   int cursor_column = 1;
@@ -224,6 +233,7 @@ class Editor : public TextBufferObserver {
                    std::size_t& offset);
 
   EditorServices m_services;
+  EditorTools* m_tools = nullptr;
   int m_window_first = 1;
   bool m_goal_valid = false;   // a vertical move has recorded the screen column
   int m_goal_column = 0;       // 0-based screen column vertical moves keep

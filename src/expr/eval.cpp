@@ -20,35 +20,6 @@ namespace kvel {
 
 namespace {
 
-// A double truncated toward zero into the 32-bit range (NaN gives 0).
-std::int32_t to_int(double x) {
-  if (std::isnan(x)) return 0;
-  if (x >= 2147483647.0) return 2147483647;
-  if (x <= -2147483648.0) return -2147483647 - 1;
-  return static_cast<std::int32_t>(x);
-}
-
-// A colour intensity 0-255 from a fraction: floor(x * 255) reduced to its low 8 bits.
-std::uint32_t intensity(double x) {
-  return static_cast<std::uint32_t>(to_int(std::floor(x * 255.0))) & 0xFFu;
-}
-
-// The 24-character local time text without its newline: "Wed Jun 30 21:49:08 1993", in
-// English whatever the user's language.
-std::string time_text(std::time_t now) {
-  static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-  static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  std::tm parts{};
-  localtime_r(&now, &parts);
-  char text[64];
-  std::snprintf(text, sizeof text, "%s %s %2d %02d:%02d:%02d %d",
-                kDays[static_cast<std::size_t>(parts.tm_wday) % std::size(kDays)],
-                kMonths[static_cast<std::size_t>(parts.tm_mon) % std::size(kMonths)],
-                parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec, parts.tm_year + 1900);
-  return text;
-}
-
 // Reports a math function's argument outside its domain (or its result out of range) as the
 // math library does, and gives the substitute result.
 double math_error(Messages& messages, const char* function, const char* kind, double substitute) {
@@ -198,7 +169,7 @@ inline void Evaluator::run_body(std::span<const std::uint32_t> code, const ExprO
                                 static_cast<int>(item.code), item.at);
         break;
       case ExprItem::Kind::Subroutine:
-        m_hooks.sub_call(item.index, m_stack);
+        m_ports.functions->sub_call(item.index, m_stack);
         type = kTypeNumber;
         break;
       case ExprItem::Kind::Unknown:
@@ -382,161 +353,41 @@ double Evaluator::power(double below, double top) {
 // position of the first; a function without operands pushes its result.
 bool Evaluator::run_builtin(int id, int base, int& type) {
   const BuiltinFunction& row = builtin_by_id(id);
-  const int operands = row.operands;
-  if (!check_operands(operands, base, builtin_code(id))) return false;
-  ExpressionHooks& hooks = m_hooks;
-  const int first = m_stack.top() - operands + 1;
-  auto number = [&](int k) { return m_stack.number(first + k).number(); };
-  auto string = [&](int k) { return m_stack.string(first + k); };
-  auto give_number = [&](double x) {
-    m_stack.set_top(first - 1);
-    return m_stack.push_number(ExprValue::from_number(x));
-  };
-  auto give_packed = [&](std::int32_t v) {
-    m_stack.set_top(first - 1);
-    return m_stack.push_number(ExprValue::from_packed(v));
-  };
-  auto give_string = [&](std::string s) {
-    m_stack.set_top(first - 1);
-    if (!m_stack.push_string("")) return false;
-    set_result_string(first, std::move(s));
-    return true;
-  };
-  auto named = [&](auto pick) {
-    std::optional<NamedRect> rect = hooks.find_name(string(0));
-    return give_number(rect ? pick(*rect) : 0.0);
-  };
+  if (!check_operands(row.operands, base, builtin_code(id))) return false;
   type = row.result_type;
-
-  switch (static_cast<Builtin>(id)) {
-    case Builtin::None: return true;
-    case Builtin::PrefixPlus: return true;
-    case Builtin::PrefixMinus: return give_number(-number(0));
-    case Builtin::Abs: return give_number(std::fabs(number(0)));
-    case Builtin::Atn: return give_number(std::atan(number(0)));
-    case Builtin::Cos: return give_number(std::cos(number(0)));
-    case Builtin::Sin: return give_number(std::sin(number(0)));
-    case Builtin::Tan: return give_number(std::tan(number(0)));
-    case Builtin::Exp: {
-      double x = number(0), result = std::exp(x);
-      if (std::isinf(result) && std::isfinite(x))
-        result = math_error(m_messages, "exp", expr_texts::kOverflow, DBL_MAX);
-      return give_number(result);
-    }
-    case Builtin::Log:
-    case Builtin::Log10: {
-      double x = number(0);
-      const char* name = id == static_cast<int>(Builtin::Log) ? "log" : "log10";
-      if (x < 0) return give_number(math_error(m_messages, name, expr_texts::kDomain, 0.0));
-      if (x == 0) return give_number(math_error(m_messages, name, expr_texts::kSingular, -DBL_MAX));
-      return give_number(id == static_cast<int>(Builtin::Log) ? std::log(x) : std::log10(x));
-    }
-    case Builtin::Sqrt: {
-      double x = number(0);
-      if (x < 0) return give_number(math_error(m_messages, "sqrt", expr_texts::kDomain, 0.0));
-      return give_number(std::sqrt(x));
-    }
-    case Builtin::Sqr: return give_number(power(number(0), 2.0));
-    case Builtin::Fix: return give_number(std::floor(number(0)));
-    case Builtin::Int: return give_number(std::trunc(number(0)));
-    case Builtin::Not: return give_number(number(0) == 0 ? 1.0 : 0.0);
-    case Builtin::Sgn: {
-      double x = number(0);
-      return give_number(x > 0 ? 1.0 : x < 0 ? -1.0 : 0.0);
-    }
-    case Builtin::Rnd: {
-      double unit = static_cast<double>(m_random() - std::minstd_rand::min()) /
-                    (static_cast<double>(std::minstd_rand::max() - std::minstd_rand::min()) + 1);
-      return give_number(unit * number(0));
-    }
-    case Builtin::Val: {
-      return give_number(platform::parse_c_number(string(0)));
-    }
-    case Builtin::Len: return give_number(static_cast<double>(string(0).size()));
-    case Builtin::Left: {
-      std::string_view s = string(0);
-      std::int32_t n = to_int(number(1));
-      std::size_t count = n < 0 ? 0 : std::min(s.size(), static_cast<std::size_t>(n));
-      return give_string(std::string(s.substr(0, count)));
-    }
-    case Builtin::Right: {
-      std::string_view s = string(0);
-      std::int32_t n = std::max(to_int(number(1)), 1);
-      std::size_t from = static_cast<std::size_t>(n) - 1;
-      return give_string(from >= s.size() ? std::string() : std::string(s.substr(from)));
-    }
-    case Builtin::Seg: {
-      std::string_view s = string(0);
-      double a = number(1);
-      std::int64_t count = to_int(static_cast<double>(to_int(number(2))) - a + 1);
-      std::int64_t start = to_int(a);
-      if (start < 1) {
-        count -= 1 - start;
-        start = 1;
-      }
-      std::size_t from = static_cast<std::size_t>(start - 1);
-      if (count <= 0 || from >= s.size()) return give_string(std::string());
-      return give_string(std::string(s.substr(from, static_cast<std::size_t>(count))));
-    }
-    case Builtin::Pos: {
-      std::string_view s = string(0), t = string(1);
-      std::int32_t n = std::max(to_int(number(2)), 1);
-      std::size_t from = static_cast<std::size_t>(n) - 1;
-      std::size_t found = from > s.size() ? std::string_view::npos : s.find(t, from);
-      return give_number(found == std::string_view::npos ? 0.0 : static_cast<double>(found + 1));
-    }
-    case Builtin::Num:
-    case Builtin::Num1: {
-      std::string text = platform::format_c_number(number(0));
-      if (id == static_cast<int>(Builtin::Num)) text += ' ';
-      return give_string(text);
-    }
-    case Builtin::Chr: {
-      char c = static_cast<char>(to_int(number(0)) & 0xFF);
-      return give_string(c == '\0' ? std::string() : std::string(1, c));
-    }
-    case Builtin::Date: {
-      std::string now = time_text(m_system.now());
-      return give_string(now.substr(0, 11) + now.substr(20, 4));
-    }
-    case Builtin::Time: return give_string(time_text(m_system.now()).substr(11, 8) + " ");
-    case Builtin::Device: return give_string(hooks.device_name());
-    case Builtin::XPos: return give_number(hooks.current_point().x);
-    case Builtin::YPos: return give_number(hooks.current_point().y);
-    case Builtin::XEnd: return give_number(hooks.text_end_point().x);
-    case Builtin::YEnd: return give_number(hooks.text_end_point().y);
-    case Builtin::TWidth: {
-      Box box = hooks.measure_text(string(0));
-      return give_number(box.xmax - box.xmin);
-    }
-    case Builtin::THeight: return give_number(hooks.measure_text(string(0)).ymax);
-    case Builtin::TDepth: return give_number(hooks.measure_text(string(0)).ymin);
-    case Builtin::XGraph: return give_number(hooks.graph_xg(number(0)));
-    case Builtin::YGraph: return give_number(hooks.graph_yg(number(0)));
-    case Builtin::PageWidth: return give_number(hooks.page_size().x);
-    case Builtin::PageHeight: return give_number(hooks.page_size().y);
-    case Builtin::Width: return named([](const NamedRect& r) { return r.x2 - r.x1; });
-    case Builtin::Height: return named([](const NamedRect& r) { return r.y2 - r.y1; });
-    case Builtin::XMin: return named([](const NamedRect& r) { return r.x1; });
-    case Builtin::XMax: return named([](const NamedRect& r) { return r.x2; });
-    case Builtin::YMin: return named([](const NamedRect& r) { return r.y1; });
-    case Builtin::YMax: return named([](const NamedRect& r) { return r.y2; });
-    case Builtin::CvtInt: return give_packed(to_int(std::floor(number(0))));
-    case Builtin::CvtGrey: {
-      std::uint32_t g = intensity(number(0));
-      return give_packed(static_cast<std::int32_t>(0x01000000u | g << 16 | g << 8 | g));
-    }
-    case Builtin::CvtRgb: {
-      std::uint32_t r = intensity(number(0)), g = intensity(number(1)), b = intensity(number(2));
-      return give_packed(static_cast<std::int32_t>(0x01000000u | r << 16 | g << 8 | b));
-    }
-    case Builtin::CvtColor: return give_packed(hooks.cvtcolor(ascii_upper(string(0))));
-    case Builtin::CvtMarker: return give_packed(hooks.cvtmarker(ascii_upper(string(0))));
-    case Builtin::CvtFont: return give_packed(hooks.cvtfont(ascii_upper(string(0))));
+  if (!row.run) {  // a row without its function: reported as a code not known
+    m_messages.emit_message(expr_texts::kUnknownPrimitive, static_cast<int>(builtin_code(id)), 0);
+    return true;
   }
-  m_messages.emit_message(expr_texts::kUnknownPrimitive,
-                                  static_cast<int>(builtin_code(id)), 0);
+  BuiltinCall call(*this, m_stack.top() - row.operands + 1);
+  return row.run(call);
+}
+
+bool BuiltinCall::give_number(double x) {
+  m_evaluator.m_stack.set_top(m_first - 1);
+  return m_evaluator.m_stack.push_number(ExprValue::from_number(x));
+}
+
+bool BuiltinCall::give_packed(std::int32_t value) {
+  m_evaluator.m_stack.set_top(m_first - 1);
+  return m_evaluator.m_stack.push_number(ExprValue::from_packed(value));
+}
+
+bool BuiltinCall::give_string(std::string text) {
+  m_evaluator.m_stack.set_top(m_first - 1);
+  if (!m_evaluator.m_stack.push_string("")) return false;
+  m_evaluator.set_result_string(m_first, std::move(text));
   return true;
+}
+
+double BuiltinCall::math_error(const char* function, const char* kind, double substitute) {
+  return kvel::math_error(m_evaluator.m_messages, function, kind, substitute);
+}
+
+double BuiltinCall::random_unit() {
+  std::minstd_rand& random = m_evaluator.m_random;
+  return static_cast<double>(random() - std::minstd_rand::min()) /
+         (static_cast<double>(std::minstd_rand::max() - std::minstd_rand::min()) + 1);
 }
 
 }  // namespace kvel

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <random>
 #include <span>
 #include <string>
@@ -17,7 +18,8 @@
 namespace kvel {
 
 class Messages;
-struct ExpressionHooks;
+struct ExpressionPorts;
+class BuiltinCall;
 
 class Evaluator {
  public:
@@ -25,8 +27,8 @@ class Evaluator {
   static constexpr int kStringResult = 511;     // characters of one string result
 
   Evaluator(Messages& messages, Variables& variables, platform::System& system,
-            ExpressionHooks& hooks)
-      : m_messages(messages), m_variables(variables), m_system(system), m_hooks(hooks) {}
+            const ExpressionPorts& ports)
+      : m_messages(messages), m_variables(variables), m_system(system), m_ports(ports) {}
 
   // Evaluates the expression operand at word `position` of `code` and leaves `position` just
   // past it. `value` receives the 8 bytes of the result (a double or a packed integer),
@@ -79,6 +81,8 @@ class Evaluator {
   }
 
  private:
+  friend class BuiltinCall;
+
   void eval_operand(std::span<const std::uint32_t> code, const ExprOperand& operand,
                     int& position, ExprValue& value, std::string& text, int& type);
   bool run_number_steps(const NumberProgram& program, ExprValue& value);
@@ -97,10 +101,39 @@ class Evaluator {
   Messages& m_messages;
   Variables& m_variables;
   platform::System& m_system;
-  ExpressionHooks& m_hooks;
+  const ExpressionPorts& m_ports;
   ValueStack m_stack;
   std::string m_work;  // a string variable's text on its way to the stack
   std::minstd_rand m_random{1};
+};
+
+// One call of a built-in function as the function of its row sees it: the operands (from 0,
+// the last one on top of the stack), the result, which takes the place of the first operand,
+// and what the functions use of the evaluator.
+class BuiltinCall {
+ public:
+  BuiltinCall(Evaluator& evaluator, int first) : m_evaluator(evaluator), m_first(first) {}
+
+  double number(int k) const { return m_evaluator.m_stack.number(m_first + k).number(); }
+  std::string_view string(int k) const { return m_evaluator.m_stack.string(m_first + k); }
+
+  // The result, in place of the operands; false when it does not fit on the stack.
+  bool give_number(double x);
+  bool give_packed(std::int32_t value);
+  bool give_string(std::string text);  // cut to the longest string result
+
+  // Reports a math function's argument outside its domain (or its result out of range) as
+  // the math library does, and gives the substitute result.
+  double math_error(const char* function, const char* kind, double substitute);
+  double power(double below, double top) { return m_evaluator.power(below, top); }
+  // RND's next number in [0, 1).
+  double random_unit();
+  std::time_t now() { return m_evaluator.m_system.now(); }
+  const ExpressionPorts& ports() const { return m_evaluator.m_ports; }
+
+ private:
+  Evaluator& m_evaluator;
+  int m_first;
 };
 
 }  // namespace kvel

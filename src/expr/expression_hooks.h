@@ -1,13 +1,12 @@
-// The points at which expressions reach other subsystems: the subroutine table (compiling and
-// calling user functions), the drawing state, the typesetter, the graph module, named objects
-// and the colour, marker and font name lookups. Each hook starts as a stand-in that gives 0
-// (or nothing) until the subsystem that provides it installs its own function in
-// `ctx.expressions.hooks`; tests install fakes the same way.
+// The ports through which expressions reach other subsystems: the subroutine table (compiling
+// and calling user functions), the drawing state and named objects, the typesetter, the graph
+// module and the colour, marker and font name lookups. Each starts as a stand-in that gives 0
+// (or nothing) until main connects the subsystem that provides it (`Expressions::connect`);
+// tests connect fakes the same way.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,45 +28,77 @@ struct SubroutineSignature {
 };
 
 
-struct ExpressionHooks {
-  // Subroutine table: the subroutine of that name (number 0 when none).
-  std::function<SubroutineSignature(std::string_view name)> find_subroutine =
-      [](std::string_view) { return SubroutineSignature{}; };
-  // Subroutine table: runs subroutine `number` as a function. It pops the arguments from the
-  // value stack (last argument on top) and pushes the return value as a number.
-  std::function<void(int number, ValueStack& stack)> sub_call = [](int, ValueStack&) {};
+// The script's subroutines as functions: the compiler finds them by name, the evaluator calls
+// them.
+class UserFunctions {
+ public:
+  // The subroutine of that name (number 0 when none).
+  virtual SubroutineSignature find_subroutine(std::string_view name) const = 0;
+  // Runs subroutine `number` as a function. It pops the arguments from the value stack (last
+  // argument on top) and pushes the return value as a number.
+  virtual void sub_call(int number, ValueStack& stack) = 0;
 
-  // Graphics state: the current point.
-  std::function<Point()> current_point = [] { return Point{}; };
-  // Graphics state: the page size set by SIZE (width, height).
-  std::function<Point()> page_size = [] { return Point{}; };
-  // DEVICE$: the name of the device drawn on.
-  std::function<std::string()> device_name = [] { return std::string("INTERACTIVE, PC"); };
-  // Typesetter: measures `text` with the current font and height without drawing.
-  std::function<Box(std::string_view text)> measure_text = [](std::string_view) {
-    return Box{};
-  };
-  // Typesetter: the end point of the last text drawn or measured.
-  std::function<Point()> text_end_point = [] { return Point{}; };
-  // Graph module: page coordinates of graph values of the most recent graph.
-  std::function<double(double)> graph_xg = [](double) { return 0.0; };
-  std::function<double(double)> graph_yg = [](double) { return 0.0; };
-  // Named objects: the rectangle of a name, none when it is not defined (the lookup reports).
-  std::function<std::optional<NamedRect>(std::string_view name)> find_name =
-      [](std::string_view) { return std::optional<NamedRect>{}; };
+ protected:
+  ~UserFunctions() = default;
+};
 
-  // Command parser: colour value of a colour name or expression (upper case).
-  std::function<std::int32_t(std::string_view name)> cvtcolor = [](std::string_view) {
-    return 0;
-  };
-  // Command parser (markers): marker number of a marker name (upper case).
-  std::function<std::int32_t(std::string_view name)> cvtmarker = [](std::string_view) {
-    return 0;
-  };
-  // Font table: font number of a font name.
-  std::function<std::int32_t(std::string_view name)> cvtfont = [](std::string_view) {
-    return 0;
-  };
+// The drawing as the built-ins see it: XPOS and YPOS, PAGEWIDTH and PAGEHEIGHT, DEVICE$, and
+// the named boxes of WIDTH, HEIGHT, XMIN ... YMAX.
+class DrawingQueries {
+ public:
+  virtual Point current_point() = 0;
+  // The page size set by SIZE (width, height).
+  virtual Point page_size() = 0;
+  // The name of the device drawn on.
+  virtual std::string device_name() = 0;
+  // The rectangle of a name, none when it is not defined (the lookup reports).
+  virtual std::optional<NamedRect> find_name(std::string_view name) = 0;
+
+ protected:
+  ~DrawingQueries() = default;
+};
+
+// The typesetter's measures: TWIDTH, THEIGHT and TDEPTH of a text (with the current font and
+// height, nothing drawn), XEND and YEND of the last text drawn or measured.
+class TextMeasures {
+ public:
+  virtual Box measure_text(std::string_view text) = 0;
+  virtual Point text_end_point() = 0;
+
+ protected:
+  ~TextMeasures() = default;
+};
+
+// XG and YG: page coordinates of graph values of the most recent graph.
+class GraphScales {
+ public:
+  virtual double graph_xg(double x) = 0;
+  virtual double graph_yg(double y) = 0;
+
+ protected:
+  ~GraphScales() = default;
+};
+
+// CVTCOLOR, CVTMARKER and CVTFONT: the value of a colour, marker or font name (upper case) or
+// expression.
+class NameConversions {
+ public:
+  virtual std::int32_t cvtcolor(std::string_view name) = 0;
+  virtual std::int32_t cvtmarker(std::string_view name) = 0;
+  virtual std::int32_t cvtfont(std::string_view name) = 0;
+
+ protected:
+  ~NameConversions() = default;
+};
+
+// Where expressions reach the subsystems above them; main connects them. A port left unset
+// keeps its stand-in, which gives 0 (or nothing, and "INTERACTIVE, PC" for DEVICE$).
+struct ExpressionPorts {
+  UserFunctions* functions = nullptr;
+  DrawingQueries* drawing = nullptr;
+  TextMeasures* text = nullptr;
+  GraphScales* graph = nullptr;
+  NameConversions* names = nullptr;
 };
 
 }  // namespace kvel

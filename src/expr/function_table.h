@@ -1,9 +1,11 @@
 // The table of built-in functions, sorted by name in byte order and looked up by exact name.
 // Row 0 (" ", id 0) is what an unsuccessful lookup returns; rows `+`, `-` and `ABS` are the
-// prefix operators. The code of a function in expression p-code is 60 + its id.
+// prefix operators. The code of a function in expression p-code is 60 + its id. Each row
+// carries the function that computes it, which the evaluator runs on the call's operands.
 #pragma once
 
 #include <array>
+#include <span>
 #include <string_view>
 
 namespace kvel {
@@ -21,6 +23,11 @@ enum class Builtin : int {
 };
 constexpr int kHighestBuiltinId = 52;
 
+class BuiltinCall;
+// Computes a built-in from the operands of one call and gives its result; false when the result
+// does not fit on the value stack.
+using BuiltinRun = bool (*)(BuiltinCall& call);
+
 struct BuiltinFunction {
   std::string_view name;
   Builtin id;
@@ -28,13 +35,12 @@ struct BuiltinFunction {
   int parameter_count;      // declared parameters
   std::array<int, 5> parameter_types;  // 1 Number, 2 String, 0 not checked
   int operands;             // values the evaluator takes from the stack
+  BuiltinRun run;
   int id_number() const { return static_cast<int>(id); }
 };
 
-constexpr int kBuiltinRows = 55;
-
 // The whole table, in byte order of the names.
-const std::array<BuiltinFunction, kBuiltinRows>& builtin_functions();
+std::span<const BuiltinFunction> builtin_functions();
 
 // The row of `name` (exact, byte-wise), or row 0 (id 0) when there is none.
 const BuiltinFunction& find_builtin(std::string_view name);

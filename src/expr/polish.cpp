@@ -62,8 +62,9 @@ bool looks_like_number(std::string_view token) {
 // One top-level compilation: the walk over the token list of the text.
 class CompileRun {
  public:
-  CompileRun(Messages& messages, Variables& variables, ExpressionHooks& hooks, TokenTable& tokens)
-      : m_messages(messages), m_variables(variables), m_hooks(hooks), m_tokens(tokens) {}
+  CompileRun(Messages& messages, Variables& variables, const ExpressionPorts& ports,
+             TokenTable& tokens)
+      : m_messages(messages), m_variables(variables), m_ports(ports), m_tokens(tokens) {}
 
   TokenTable& tokens() { return m_tokens; }
   bool compile(RecordBuffer& out, int& type, bool nested);
@@ -87,7 +88,7 @@ class CompileRun {
 
   Messages& m_messages;
   Variables& m_variables;
-  ExpressionHooks& m_hooks;
+  const ExpressionPorts& m_ports;
   TokenTable& m_tokens;
   int m_current = 1;
 };
@@ -181,7 +182,7 @@ bool CompileRun::compile_operand(RecordBuffer& out, Level& level) {
                          kPrefixAssociativity);
   }
 
-  SubroutineSignature subroutine = m_hooks.find_subroutine(tok);
+  SubroutineSignature subroutine = m_ports.functions->find_subroutine(tok);
   if (subroutine.number > 0) {
     int count = std::min(subroutine.parameter_count, SubroutineSignature::kMaxParameters);
     Callee callee{tok, true, subroutine_code(subroutine.number), subroutine.result_type, count,
@@ -422,7 +423,7 @@ void ExpressionCompiler::polish(std::string_view text, RecordBuffer& record, int
   TokenTable* tokens = &m_tokens;
   if (m_busy) tokens = &own_tokens.emplace(kTokenSlots, kTokenText);
   BusyMark busy(m_busy);
-  CompileRun run(m_messages, m_variables, m_hooks, *tokens);
+  CompileRun run(m_messages, m_variables, m_ports, *tokens);
   Tokenizer& tokenizer = m_tokenizer;
   tokenizer.use_expression_separators();
   bool complete = tokenizer.tokenize(text, run.tokens());

@@ -13,7 +13,7 @@ namespace kvel {
 
 class Messages;
 class Variables;
-struct ExpressionHooks;
+struct ExpressionPorts;
 
 // ExpressionCompiler::polish compiles the expression in `text` into `record` at its current length, which is left just
 // past the expression. `type` is in/out: on entry the expected type (1 Number, 2 String,
@@ -29,8 +29,8 @@ class ExpressionCompiler {
   static constexpr int kNumberText = 50;      // buffer for a number joined with its exponent
 
   ExpressionCompiler(Messages& messages, Variables& variables, Tokenizer& tokenizer,
-                     ExpressionHooks& hooks)
-      : m_messages(messages), m_variables(variables), m_tokenizer(tokenizer), m_hooks(hooks),
+                     const ExpressionPorts& ports)
+      : m_messages(messages), m_variables(variables), m_tokenizer(tokenizer), m_ports(ports),
         m_tokens(kTokenSlots, kTokenText) {}
 
   // See above.
@@ -47,7 +47,7 @@ class ExpressionCompiler {
   Messages& m_messages;
   Variables& m_variables;
   Tokenizer& m_tokenizer;
-  ExpressionHooks& m_hooks;
+  const ExpressionPorts& m_ports;
   TokenTable m_tokens;  // reused by every compilation
   bool m_busy = false;  // a compilation is under way
 };

@@ -176,11 +176,11 @@ double Graph::evaluate(std::string_view word) {
 }
 
 std::uint32_t Graph::color_of(std::string_view word) {
-  return static_cast<std::uint32_t>(m_services.expressions.hooks.cvtcolor(word));
+  return static_cast<std::uint32_t>(m_services.expressions.ports().names->cvtcolor(word));
 }
-int Graph::font_of(std::string_view word) { return m_services.expressions.hooks.cvtfont(word); }
+int Graph::font_of(std::string_view word) { return m_services.expressions.ports().names->cvtfont(word); }
 int Graph::marker_of(std::string_view word) {
-  return m_services.expressions.hooks.cvtmarker(word);
+  return m_services.expressions.ports().names->cvtmarker(word);
 }
 
 // reset_state: every setting back to its value at `begin graph`, a fresh template dataset.

@@ -1,4 +1,5 @@
 // Datasets: DATA lines, LET lines, Dn qualifier lines, and the dataset table's operations.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>

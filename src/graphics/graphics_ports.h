@@ -29,8 +29,9 @@ class TextPort {
  public:
   virtual ~TextPort() = default;
   // Typesets `text` at the current point in a box `width` wide (0 = unlimited) with the
-  // justification code `justify`, `height` user units high (show_text).
-  virtual void draw_text(std::string_view text, double width, int justify, double height) = 0;
+  // justification code `justify`, `height` user units high (show_text). Returns the height in
+  // force when the text ends: `height`, or the one the text set at its top level.
+  virtual double draw_text(std::string_view text, double width, int justify, double height) = 0;
   // Resets the character definitions (reset_graphics_state).
   virtual void reset_chardefs() = 0;
 };

@@ -444,8 +444,13 @@ void GraphicsState::draw_char(int font, int code, double height) {
 }
 
 // show_text: the typesetter sets the text at the current point.
+// A height the text set for itself at its top level (`\sethei` outside a group) stays in force
+// for the commands after it, as the text's font does.
 void GraphicsState::show_text(std::string_view text, double width) {
-  if (m_text) m_text->draw_text(text, width, m_state.justify, m_state.text_height);
+  if (!m_text) return;
+  const double after = m_text->draw_text(text, width, m_state.justify, m_state.text_height);
+  if (after != m_state.text_height && after != 0 && std::isfinite(after))
+    m_state.text_height = after;
 }
 
 // justify_box: both corners shift by the reference point's offset inside the box.

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "lang/command_table.h"
+#include "lang/program_store.h"
 #include "base/record.h"
 #include "base/tokenizer.h"
 #include "base/messages.h"
@@ -23,9 +24,9 @@ std::uint32_t word_of(std::span<const std::uint32_t> record, int index) {
 
 }  // namespace
 
-BlockLineReader::BlockLineReader(RecordOfLine record_of_line, Tokenizer& tokenizer,
+BlockLineReader::BlockLineReader(const ProgramStore& program, Tokenizer& tokenizer,
                                  Messages& messages)
-    : m_record_of_line(std::move(record_of_line)), m_tokenizer(tokenizer), m_messages(messages) {
+    : m_program(program), m_tokenizer(tokenizer), m_messages(messages) {
   m_line.reserve(kLineBufferSize);
 }
 
@@ -39,7 +40,7 @@ bool BlockLineReader::next_block_text(BlockPosition& position, std::string& text
   }
   text = position.index >= 0 ? read_text(position.record, position.index) : std::string_view{};
   if (text.size() > kLineBufferSize - 1) text.resize(kLineBufferSize - 1);
-  position.record = m_record_of_line(position.line);
+  position.record = m_program.record(position.line);
   position.line += 1;
   position.index = 0;
   return true;

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,6 +13,7 @@
 namespace kvel {
 
 class Messages;
+class ProgramStore;
 class Tokenizer;
 class TokenTable;
 
@@ -26,14 +26,12 @@ struct BlockPosition {
   int line = 0;
 };
 
-// The compiled program's record of a line; empty for a line that has none.
-using RecordOfLine = std::function<std::span<const std::uint32_t>(int line)>;
-
 class BlockLineReader {
  public:
   static constexpr std::size_t kLineBufferSize = 200;  // a line copy, its zero byte included
 
-  BlockLineReader(RecordOfLine record_of_line, Tokenizer& tokenizer, Messages& messages);
+  // Reads the lines of the compiled program `program`.
+  BlockLineReader(const ProgramStore& program, Tokenizer& tokenizer, Messages& messages);
 
   // Prepares a block's first line. The token table already reads every token beyond the
   // count of its line as a blank, so nothing is left to clear; kept so that block readers
@@ -58,7 +56,7 @@ class BlockLineReader {
   std::string_view line() const { return m_line; }
 
  private:
-  RecordOfLine m_record_of_line;
+  const ProgramStore& m_program;
   Tokenizer& m_tokenizer;
   Messages& m_messages;
   std::string m_line;

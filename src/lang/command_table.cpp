@@ -14,43 +14,6 @@ namespace {
 
 constexpr std::string_view kNoName = "Keyword not found";
 
-// The qualifier tables by set, in the order of QualifierSet.
-struct QualifierTableEntry {
-  QualifierSet set;
-  std::string_view name;
-  std::span<const Qualifier> entries;
-};
-constexpr std::array<QualifierTableEntry, kQualifierSetCount> kQualifierTables = {{
-    {QualifierSet::Arrow, "arrow", kArrowQualifiers},
-    {QualifierSet::Box, "box", kBoxQualifiers},
-    {QualifierSet::Circle, "circle", kCircleQualifiers},
-    {QualifierSet::Pie, "pie", kPieQualifiers},
-    {QualifierSet::Step, "step", kStepQualifiers},
-    {QualifierSet::Size, "size", kSizeQualifiers},
-    {QualifierSet::Path, "path", kPathQualifiers},
-    {QualifierSet::BeginBox, "begin box", kBeginBoxQualifiers},
-    {QualifierSet::Text, "text", kTextQualifiers},
-    {QualifierSet::BeginTypes, "begin types", kBeginTypeQualifiers},
-}};
-
-constexpr bool qualifier_tables_in_order() {
-  for (std::size_t i = 0; i < kQualifierTables.size(); ++i)
-    if (static_cast<std::size_t>(kQualifierTables[i].set) != i) return false;
-  return true;
-}
-static_assert(qualifier_tables_in_order(), "qualifier table i must describe set i");
-
-// Every slot lies inside the area (one word per entry) and aliases agree on their kind.
-constexpr bool qualifier_slots_fit() {
-  for (const QualifierTableEntry& table : kQualifierTables)
-    for (const Qualifier& q : table.entries) {
-      if (q.slot < 1 || q.slot > static_cast<int>(table.entries.size())) return false;
-      for (const Qualifier& other : table.entries)
-        if (other.slot == q.slot && other.kind != q.kind) return false;
-    }
-  return true;
-}
-static_assert(qualifier_slots_fit(), "qualifier slots must fit their area");
 
 // The number of words of the expression operand at `at`, or 0 when none starts there or it
 // would run past the end of `words`.
@@ -342,15 +305,6 @@ BeginType find_begin_type(std::string_view keyword) {
 }
 
 // qualifier_table: the entries of one qualifier set.
-std::span<const Qualifier> qualifier_table(QualifierSet set) {
-  return kQualifierTables[static_cast<std::size_t>(set)].entries;
-}
-
-// qualifier_set_name: the name of one qualifier set.
-std::string_view qualifier_set_name(QualifierSet set) {
-  return kQualifierTables[static_cast<std::size_t>(set)].name;
-}
-
 // record_layout_of: the layout of a command number.
 const RecordLayout* record_layout_of(std::uint32_t number) {
   if (number > static_cast<std::uint32_t>(kHighestCommand)) return nullptr;

@@ -7,6 +7,7 @@
 // the interpreter and the block owners go through them.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstdint>
@@ -17,112 +18,201 @@
 namespace kvel {
 
 // ---------------------------------------------------------------------------------------
+// The commands, one row each: ROW(name, number, verb, alias, operation, layout...).
+//   name       the name of the command in the code (`Command::Aline`)
+//   number     word 0 of its records; the rows go in the order of the numbers
+//   verb       the verb that names it in a script ("" for none); `alias` a second one
+//   operation  the interpreter's member function that runs it
+//   layout...  its record layout after word 0 (`RecordLayout` below, without the command):
+//              the operand count and kinds, the qualifier table, the grammar, whether the
+//              line end is checked, the keyword that must follow
+// Above each row, what its record holds: x y expressions (as an x y pair), s a string
+// expression, e one of any type, w a plain word, T raw text, Q a qualifier area.
+// The enum, the verb table, the record layouts and the interpreter's dispatch table are all
+// made from this list, so a new command is one row here and its operation.
+#define KVEL_COMMANDS(ROW)                                                                     \
+  /* a line without tokens: the one-word record 0 */                                           \
+  ROW(Empty, 0, "", "", nothing, 0, {}, none, G::NotAVerb)                                     \
+  /* x y Q(arrow) */                                                                           \
+  ROW(Aline, 1, "ALINE", "", aline, 3, {X, Y, Q}, QS::Arrow)                                   \
+  /* x y; extra tokens are ignored */                                                          \
+  ROW(Amove, 2, "AMOVE", "", amove, 2, {X, Y}, none)                                           \
+  /* r a1 a2 */                                                                                \
+  ROW(Arc, 3, "ARC", "", arc_command, 3, {N, X, Y}, none, operands, checked)                   \
+  /* x1 y1 x2 y2 r */                                                                          \
+  ROW(Arcto, 4, "ARCTO", "", arcto_command, 5, {X, Y, X, Y, N}, none, operands, checked)       \
+  /* w(begin type), then per type; also every block line */                                    \
+  ROW(Begin, 5, "BEGIN", "", begin, 1, {K::BeginTail}, none)                                   \
+  /* x1 y1 x2 y2 x3 y3 */                                                                      \
+  ROW(Bezier, 6, "BEZIER", "", bezier_command, 6, {X, Y, X, Y, X, Y}, none, operands, checked) \
+  /* x(width) y(height) Q(box) */                                                              \
+  ROW(Box, 7, "BOX", "", box_command, 3, {X, Y, Q}, QS::Box)                                   \
+  /* r Q(circle) */                                                                            \
+  ROW(Circle, 8, "CIRCLE", "", circle_command, 2, {N, Q}, QS::Circle)                          \
+  /* x (not used when run) */                                                                  \
+  ROW(Closepath, 9, "CLOSEPATH", "", closepath, 1, {N}, none, G::Closepath)                    \
+  /* { w(111) x y } w(999) */                                                                  \
+  ROW(Curve, 10, "CURVE", "", curve, 1, {K::CurvePairs}, none)                                 \
+  /* none: the marker is defined while parsing */                                              \
+  ROW(Define, 11, "DEFINE", "", nothing, 0, {}, none, G::Define)                               \
+  /* T(the whole line) */                                                                      \
+  ROW(Dfont, 12, "DFONT", "", dfont, 1, {T}, none)                                             \
+  /* none */                                                                                   \
+  ROW(Else, 13, "ELSE", "", else_command, 0, {}, none, operands, checked)                      \
+  /* Q(begin types): slot 1 holds the begin type */                                            \
+  ROW(End, 14, "END", "", end, 1, {Q}, QS::BeginTypes, G::End)                                 \
+  /* none */                                                                                   \
+  ROW(Fclose, 15, "FCLOSE", "", nothing, 0, {}, none, operands, checked)                       \
+  /* none */                                                                                   \
+  ROW(Fill, 16, "FILL", "", fill, 0, {}, none, operands, checked)                              \
+  /* w(variable index) x(from) x(to) Q(step) */                                                \
+  ROW(Fopen, 17, "FOPEN", "", fopen, 4, {W, N, N, Q}, QS::Step, G::Loop)                       \
+  /* w(variable index) x(from) x(to) Q(step) */                                                \
+  ROW(For, 18, "FOR", "", for_command, 4, {W, N, N, Q}, QS::Step, G::Loop)                     \
+  /* none */                                                                                   \
+  ROW(Goto, 19, "GOTO", "", gsave, 0, {}, none, G::NotImplemented)                             \
+  /* none */                                                                                   \
+  ROW(Gsave, 20, "GSAVE", "", gsave, 0, {}, none, operands, checked)                           \
+  /* x y */                                                                                    \
+  ROW(Icon, 21, "ICON", "", nothing, 2, {X, Y}, none, operands, checked)                       \
+  /* x(condition) */                                                                           \
+  ROW(If, 22, "IF", "", if_command, 1, {N}, none, operands, checked, "THEN")                   \
+  /* none: the file is read while compiling */                                                 \
+  ROW(Include, 23, "INCLUDE", "", nothing, 0, {}, none, G::Include)                            \
+  /* s w(connector) s */                                                                       \
+  ROW(Input, 24, "INPUT", "", join, 3, {S, K::Connector, S}, none)                             \
+  /* s w(connector) s */                                                                       \
+  ROW(Join, 25, "JOIN", "", join, 3, {S, K::Connector, S}, none)                               \
+  /* marker operand, then w(0) or x(size factor) */                                            \
+  ROW(Marker, 26, "MARKER", "", marker, 2, {M, K::SizeFactor}, none)                           \
+  /* s(name) */                                                                                \
+  ROW(Move, 27, "MOVE", "", move, 1, {S}, none, operands, checked)                             \
+  /* r a1 a2 */                                                                                \
+  ROW(Narc, 28, "NARC", "", narc_command, 3, {N, X, Y}, none, operands, checked)               \
+  /* none */                                                                                   \
+  ROW(Newpath, 29, "NEWPATH", "", newpath, 0, {}, none, operands, checked)                     \
+  /* x(the loop variable as an expression) */                                                  \
+  ROW(Next, 30, "NEXT", "", next, 1, {N}, none, operands, checked)                             \
+  /* r a1 a2 Q(pie) */                                                                         \
+  ROW(Pie, 31, "PIE", "", nothing, 4, {N, X, Y, Q}, QS::Pie)                                   \
+  /* x1 y1 x2 y2 x3 y3 */                                                                      \
+  ROW(Print, 32, "PRINT", "", nothing, 6, {X, Y, X, Y, X, Y}, none, operands, checked)         \
+  /* x1 y1 x2 y2 x3 y3 */                                                                      \
+  ROW(Rbezier, 33, "RBEZIER", "", rbezier, 6, {X, Y, X, Y, X, Y}, none, operands, checked)     \
+  /* none */                                                                                   \
+  ROW(Region, 34, "REGION", "", nothing, 0, {}, none, G::NotImplemented)                       \
+  /* none */                                                                                   \
+  ROW(Reverse, 35, "REVERSE", "", reverse, 0, {}, none, operands, checked)                     \
+  /* x y Q(arrow) */                                                                           \
+  ROW(Rline, 36, "RLINE", "", rline, 3, {X, Y, Q}, QS::Arrow)                                  \
+  /* x y */                                                                                    \
+  ROW(Rmove, 37, "RMOVE", "", rmove, 2, {X, Y}, none, operands, checked)                       \
+  /* a(angle) */                                                                               \
+  ROW(Rotate, 38, "ROTATE", "ROT", rotate, 1, {N}, none, operands, checked)                    \
+  /* s(name) */                                                                                \
+  ROW(Save, 39, "SAVE", "", save, 1, {S}, none, operands, checked)                             \
+  /* x y */                                                                                    \
+  ROW(Scale, 40, "SCALE", "", scale, 2, {X, Y}, none, operands, checked)                       \
+  /* { w(500 + subcommand) operand } */                                                        \
+  ROW(Set, 41, "SET", "", set, 1, {K::SetList}, none)                                          \
+  /* x(width) y(height) Q(size) */                                                             \
+  ROW(Size, 42, "SIZE", "", size, 3, {X, Y, Q}, QS::Size)                                      \
+  /* none */                                                                                   \
+  ROW(Stroke, 43, "STROKE", "", stroke, 0, {}, none, operands, checked)                        \
+  /* w(subroutine number) */                                                                   \
+  ROW(Sub, 44, "SUB", "", sub, 1, {W}, none, G::Sub)                                           \
+  /* T(the rest of the line after the verb) */                                                 \
+  ROW(Text, 45, "TEXT", "", text, 1, {T}, none, G::TextAfterVerb)                              \
+  /* x y */                                                                                    \
+  ROW(Translate, 46, "TRANSLATE", "TRAN", translate, 2, {X, Y}, none, operands, checked)       \
+  /* none */                                                                                   \
+  ROW(Until, 47, "UNTIL", "", nothing, 0, {}, none, G::NotImplemented)                         \
+  /* none */                                                                                   \
+  ROW(While, 48, "WHILE", "", nothing, 0, {}, none, G::NotImplemented)                         \
+  /* { w(49) w(type) e } */                                                                    \
+  ROW(Write, 49, "WRITE", "", write, 1, {K::WriteList}, none)                                  \
+  /* x */                                                                                      \
+  ROW(Return, 50, "RETURN", "", return_command, 1, {N}, none)                                  \
+  /* w(variable index) e(value) */                                                             \
+  ROW(Assignment, 51, "Assignment", "", assignment, 2, {W, E}, none, G::NotAVerb)              \
+  /* e: the call name(arg,...) */                                                              \
+  ROW(Call, 52, "CALL", "", call, 1, {E}, none, G::Call)                                       \
+  /* never compiled: the tokenizer ends a line at `!` */                                       \
+  ROW(Comment, 53, "!", "", nothing, 0, {}, none, G::NotAVerb)                                 \
+  /* none */                                                                                   \
+  ROW(Grestore, 54, "GRESTORE", "", grestore, 0, {}, none, operands, checked)                  \
+  /* s(file name) x y */                                                                       \
+  ROW(Postscript, 55, "POSTSCRIPT", "", postscript, 3, {S, X, Y}, none, operands, checked)     \
+  /* s */                                                                                      \
+  ROW(Draw, 56, "DRAW", "", draw, 1, {S}, none, operands, checked)                             \
+  /* none */                                                                                   \
+  ROW(Plotter, 57, "PLOTTER", "", plotter, 0, {}, none, operands, checked, "FONTS")            \
+  /* s(file name) */                                                                           \
+  ROW(Bigfile, 58, "BIGFILE", "", bigfile, 1, {S}, none, operands, checked)                    \
+  /* T(the rest of the line after the verb) */                                                 \
+  ROW(Textdef, 59, "TEXTDEF", "", textdef, 1, {T}, none, G::TextAfterVerb)                     \
+  /* none: the marker is defined while parsing */                                              \
+  ROW(Defmarker, 60, "DEFMARKER", "", nothing, 0, {}, none, G::Defmarker)
+
 // Command numbers: word 0 of every record.
 enum class Command : std::uint32_t {
-  Empty = 0,        // a line without tokens: the one-word record 0
-  Aline = 1,        // x y Q(arrow)
-  Amove = 2,        // x y
-  Arc = 3,          // r a1 a2
-  Arcto = 4,        // x1 y1 x2 y2 r
-  Begin = 5,        // w(begin type), then per type; also every block line
-  Bezier = 6,       // x1 y1 x2 y2 x3 y3
-  Box = 7,          // x(width) y(height) Q(box)
-  Circle = 8,       // r Q(circle)
-  Closepath = 9,    // x (not used when run)
-  Curve = 10,       // { w(111) x y } w(999)
-  Define = 11,      // none: the marker is defined while parsing
-  Dfont = 12,       // T(the whole line)
-  Else = 13,        // none
-  End = 14,         // Q(begin types): slot 1 holds the begin type
-  Fclose = 15,      // none
-  Fill = 16,        // none
-  Fopen = 17,       // w(variable index) x(from) x(to) Q(step)
-  For = 18,         // w(variable index) x(from) x(to) Q(step)
-  Goto = 19,        // none
-  Gsave = 20,       // none
-  Icon = 21,        // x y
-  If = 22,          // x(condition)
-  Include = 23,     // none: the file is read while compiling
-  Input = 24,       // s w(connector) s
-  Join = 25,        // s w(connector) s
-  Marker = 26,      // marker operand, then w(0) or x(size factor)
-  Move = 27,        // s(name)
-  Narc = 28,        // r a1 a2
-  Newpath = 29,     // none
-  Next = 30,        // x(the loop variable as an expression)
-  Pie = 31,         // r a1 a2 Q(pie)
-  Print = 32,       // x1 y1 x2 y2 x3 y3
-  Rbezier = 33,     // x1 y1 x2 y2 x3 y3
-  Region = 34,      // none
-  Reverse = 35,     // none
-  Rline = 36,       // x y Q(arrow)
-  Rmove = 37,       // x y
-  Rotate = 38,      // a(angle)
-  Save = 39,        // s(name)
-  Scale = 40,       // x y
-  Set = 41,         // { w(500 + subcommand) operand }
-  Size = 42,        // x(width) y(height) Q(size)
-  Stroke = 43,      // none
-  Sub = 44,         // w(subroutine number)
-  Text = 45,        // T(the rest of the line after the verb)
-  Translate = 46,   // x y
-  Until = 47,       // none
-  While = 48,       // none
-  Write = 49,       // { w(49) w(type) e }
-  Return = 50,      // x
-  Assignment = 51,  // w(variable index) e(value)
-  Call = 52,        // e: the call name(arg,...)
-  Comment = 53,     // never compiled: the tokenizer ends a line at `!`
-  Grestore = 54,    // none
-  Postscript = 55,  // s(file name) x y
-  Draw = 56,        // s
-  Plotter = 57,     // none
-  Bigfile = 58,     // s(file name)
-  Textdef = 59,     // T(the rest of the line after the verb)
-  Defmarker = 60,   // none: the marker is defined while parsing
+#define KVEL_COMMAND_ENUM(name, number, ...) name = number,
+  KVEL_COMMANDS(KVEL_COMMAND_ENUM)
+#undef KVEL_COMMAND_ENUM
 };
-constexpr int kHighestCommand = 60;
 
 constexpr std::uint32_t command_word(Command command) {
   return static_cast<std::uint32_t>(command);
 }
 
+// The commands are numbered 0 .. kHighestCommand in the order of their rows.
+constexpr int kCommandCount = 0
+#define KVEL_COMMAND_COUNT(...) +1
+    KVEL_COMMANDS(KVEL_COMMAND_COUNT)
+#undef KVEL_COMMAND_COUNT
+    ;
+constexpr int kHighestCommand = kCommandCount - 1;
+constexpr bool commands_are_numbered_in_order() {
+  const Command order[] = {
+#define KVEL_COMMAND_ORDER(name, ...) Command::name,
+      KVEL_COMMANDS(KVEL_COMMAND_ORDER)
+#undef KVEL_COMMAND_ORDER
+  };
+  for (std::size_t i = 0; i < std::size(order); ++i)
+    if (command_word(order[i]) != i) return false;
+  return true;
+}
+static_assert(commands_are_numbered_in_order(), "command row i must have number i");
+
 // ---------------------------------------------------------------------------------------
-// The verb table, in byte order of the verbs (it is searched by halving).
+// The verb table: every verb and alias of the rows, in byte order (it is searched by halving).
 struct Verb {
   std::string_view text;
   Command command;
 };
-constexpr int kVerbCount = 62;
+constexpr int kVerbCount = 0
+#define KVEL_VERB_COUNT(name, number, verb, alias, ...) \
+  +(std::string_view(verb).empty() ? 0 : 1) + (std::string_view(alias).empty() ? 0 : 1)
+    KVEL_COMMANDS(KVEL_VERB_COUNT)
+#undef KVEL_VERB_COUNT
+    ;
 inline constexpr std::array<Verb, kVerbCount> kVerbs = [] {
-  using C = Command;
-  return std::array<Verb, kVerbCount>{{
-      {"!", C::Comment},              {"ALINE", C::Aline},            {"AMOVE", C::Amove},
-      {"ARC", C::Arc},                {"ARCTO", C::Arcto},            {"Assignment", C::Assignment},
-      {"BEGIN", C::Begin},            {"BEZIER", C::Bezier},          {"BIGFILE", C::Bigfile},
-      {"BOX", C::Box},                {"CALL", C::Call},              {"CIRCLE", C::Circle},
-      {"CLOSEPATH", C::Closepath},    {"CURVE", C::Curve},            {"DEFINE", C::Define},
-      {"DEFMARKER", C::Defmarker},    {"DFONT", C::Dfont},            {"DRAW", C::Draw},
-      {"ELSE", C::Else},              {"END", C::End},                {"FCLOSE", C::Fclose},
-      {"FILL", C::Fill},              {"FOPEN", C::Fopen},            {"FOR", C::For},
-      {"GOTO", C::Goto},              {"GRESTORE", C::Grestore},      {"GSAVE", C::Gsave},
-      {"ICON", C::Icon},              {"IF", C::If},                  {"INCLUDE", C::Include},
-      {"INPUT", C::Input},            {"JOIN", C::Join},              {"MARKER", C::Marker},
-      {"MOVE", C::Move},              {"NARC", C::Narc},              {"NEWPATH", C::Newpath},
-      {"NEXT", C::Next},              {"PIE", C::Pie},                {"PLOTTER", C::Plotter},
-      {"POSTSCRIPT", C::Postscript},  {"PRINT", C::Print},            {"RBEZIER", C::Rbezier},
-      {"REGION", C::Region},          {"RETURN", C::Return},          {"REVERSE", C::Reverse},
-      {"RLINE", C::Rline},            {"RMOVE", C::Rmove},            {"ROT", C::Rotate},
-      {"ROTATE", C::Rotate},          {"SAVE", C::Save},              {"SCALE", C::Scale},
-      {"SET", C::Set},                {"SIZE", C::Size},              {"STROKE", C::Stroke},
-      {"SUB", C::Sub},                {"TEXT", C::Text},              {"TEXTDEF", C::Textdef},
-      {"TRAN", C::Translate},         {"TRANSLATE", C::Translate},    {"UNTIL", C::Until},
-      {"WHILE", C::While},            {"WRITE", C::Write},
-  }};
+  std::array<Verb, kVerbCount> verbs{};
+  std::size_t n = 0;
+  auto add = [&](std::string_view text, Command command) {
+    if (!text.empty()) verbs[n++] = {text, command};
+  };
+#define KVEL_VERB_ROW(name, number, verb, alias, ...) \
+  add(verb, Command::name);                           \
+  add(alias, Command::name);
+  KVEL_COMMANDS(KVEL_VERB_ROW)
+#undef KVEL_VERB_ROW
+  std::sort(verbs.begin(), verbs.end(),
+            [](const Verb& a, const Verb& b) { return a.text < b.text; });
+  return verbs;
 }();
 
-// The search by halving needs the verbs in strictly increasing byte order, and every command
-// number needs a name.
+// The search by halving needs every verb once, and every command number needs a name.
 constexpr bool verbs_are_sorted() {
   for (std::size_t i = 1; i < kVerbs.size(); ++i)
     if (!(kVerbs[i - 1].text < kVerbs[i].text)) return false;
@@ -137,7 +227,7 @@ constexpr bool every_command_has_a_verb() {
   }
   return true;
 }
-static_assert(verbs_are_sorted(), "the verb table must stay in byte order");
+static_assert(verbs_are_sorted(), "no verb may name two commands");
 static_assert(every_command_has_a_verb(), "every command number needs a verb");
 
 // The command of verb `text` (exact comparison), or Command::Empty when it is no verb.
@@ -259,10 +349,6 @@ enum class QualifierSet : std::uint8_t {
 };
 constexpr int kQualifierSetCount = 10;
 
-// The entries of a qualifier table; the area of its records has entries().size() words.
-std::span<const Qualifier> qualifier_table(QualifierSet set);
-// Name of a qualifier table (for dumps).
-std::string_view qualifier_set_name(QualifierSet set);
 
 // The slot of `keyword` in `table`, or 0 when it has none; for readers that name a slot:
 // `constexpr int kFill = qualifier_slot(kBoxQualifiers, "FILL");`.
@@ -329,6 +415,53 @@ constexpr std::array<Qualifier, kBeginKeywordCount> make_begin_type_qualifiers()
 }
 inline constexpr std::array<Qualifier, kBeginKeywordCount> kBeginTypeQualifiers =
     make_begin_type_qualifiers();
+
+// The qualifier tables by set, in the order of QualifierSet.
+struct QualifierTableEntry {
+  QualifierSet set;
+  std::string_view name;
+  std::span<const Qualifier> entries;
+};
+constexpr std::array<QualifierTableEntry, kQualifierSetCount> kQualifierTables = {{
+    {QualifierSet::Arrow, "arrow", kArrowQualifiers},
+    {QualifierSet::Box, "box", kBoxQualifiers},
+    {QualifierSet::Circle, "circle", kCircleQualifiers},
+    {QualifierSet::Pie, "pie", kPieQualifiers},
+    {QualifierSet::Step, "step", kStepQualifiers},
+    {QualifierSet::Size, "size", kSizeQualifiers},
+    {QualifierSet::Path, "path", kPathQualifiers},
+    {QualifierSet::BeginBox, "begin box", kBeginBoxQualifiers},
+    {QualifierSet::Text, "text", kTextQualifiers},
+    {QualifierSet::BeginTypes, "begin types", kBeginTypeQualifiers},
+}};
+
+constexpr bool qualifier_tables_in_order() {
+  for (std::size_t i = 0; i < kQualifierTables.size(); ++i)
+    if (static_cast<std::size_t>(kQualifierTables[i].set) != i) return false;
+  return true;
+}
+static_assert(qualifier_tables_in_order(), "qualifier table i must describe set i");
+
+// Every slot lies inside the area (one word per entry) and aliases agree on their kind.
+constexpr bool qualifier_slots_fit() {
+  for (const QualifierTableEntry& table : kQualifierTables)
+    for (const Qualifier& q : table.entries) {
+      if (q.slot < 1 || q.slot > static_cast<int>(table.entries.size())) return false;
+      for (const Qualifier& other : table.entries)
+        if (other.slot == q.slot && other.kind != q.kind) return false;
+    }
+  return true;
+}
+static_assert(qualifier_slots_fit(), "qualifier slots must fit their area");
+
+// The entries of a qualifier table; the area of its records has entries().size() words.
+constexpr std::span<const Qualifier> qualifier_table(QualifierSet set) {
+  return kQualifierTables[static_cast<std::size_t>(set)].entries;
+}
+// Name of a qualifier table (for dumps).
+constexpr std::string_view qualifier_set_name(QualifierSet set) {
+  return kQualifierTables[static_cast<std::size_t>(set)].name;
+}
 
 // ---------------------------------------------------------------------------------------
 // SET subcommands.
@@ -515,68 +648,9 @@ inline constexpr std::array<RecordLayout, kHighestCommand + 1> kRecordLayouts = 
   using K = OperandKind;
   using QS = QualifierSet;
   return std::array<RecordLayout, kHighestCommand + 1>{{
-      {C::Empty, 0, {}, none, G::NotAVerb},
-      {C::Aline, 3, {X, Y, Q}, QS::Arrow},
-      {C::Amove, 2, {X, Y}, none},  // extra tokens are ignored
-      {C::Arc, 3, {N, X, Y}, none, operands, checked},
-      {C::Arcto, 5, {X, Y, X, Y, N}, none, operands, checked},
-      {C::Begin, 1, {K::BeginTail}, none},
-      {C::Bezier, 6, {X, Y, X, Y, X, Y}, none, operands, checked},
-      {C::Box, 3, {X, Y, Q}, QS::Box},
-      {C::Circle, 2, {N, Q}, QS::Circle},
-      {C::Closepath, 1, {N}, none, G::Closepath},
-      {C::Curve, 1, {K::CurvePairs}, none},
-      {C::Define, 0, {}, none, G::Define},
-      {C::Dfont, 1, {T}, none},
-      {C::Else, 0, {}, none, operands, checked},
-      {C::End, 1, {Q}, QS::BeginTypes, G::End},
-      {C::Fclose, 0, {}, none, operands, checked},
-      {C::Fill, 0, {}, none, operands, checked},
-      {C::Fopen, 4, {W, N, N, Q}, QS::Step, G::Loop},
-      {C::For, 4, {W, N, N, Q}, QS::Step, G::Loop},
-      {C::Goto, 0, {}, none, G::NotImplemented},
-      {C::Gsave, 0, {}, none, operands, checked},
-      {C::Icon, 2, {X, Y}, none, operands, checked},
-      {C::If, 1, {N}, none, operands, checked, "THEN"},
-      {C::Include, 0, {}, none, G::Include},
-      {C::Input, 3, {S, K::Connector, S}, none},
-      {C::Join, 3, {S, K::Connector, S}, none},
-      {C::Marker, 2, {M, K::SizeFactor}, none},
-      {C::Move, 1, {S}, none, operands, checked},
-      {C::Narc, 3, {N, X, Y}, none, operands, checked},
-      {C::Newpath, 0, {}, none, operands, checked},
-      {C::Next, 1, {N}, none, operands, checked},
-      {C::Pie, 4, {N, X, Y, Q}, QS::Pie},
-      {C::Print, 6, {X, Y, X, Y, X, Y}, none, operands, checked},
-      {C::Rbezier, 6, {X, Y, X, Y, X, Y}, none, operands, checked},
-      {C::Region, 0, {}, none, G::NotImplemented},
-      {C::Reverse, 0, {}, none, operands, checked},
-      {C::Rline, 3, {X, Y, Q}, QS::Arrow},
-      {C::Rmove, 2, {X, Y}, none, operands, checked},
-      {C::Rotate, 1, {N}, none, operands, checked},
-      {C::Save, 1, {S}, none, operands, checked},
-      {C::Scale, 2, {X, Y}, none, operands, checked},
-      {C::Set, 1, {K::SetList}, none},
-      {C::Size, 3, {X, Y, Q}, QS::Size},
-      {C::Stroke, 0, {}, none, operands, checked},
-      {C::Sub, 1, {W}, none, G::Sub},
-      {C::Text, 1, {T}, none, G::TextAfterVerb},
-      {C::Translate, 2, {X, Y}, none, operands, checked},
-      {C::Until, 0, {}, none, G::NotImplemented},
-      {C::While, 0, {}, none, G::NotImplemented},
-      {C::Write, 1, {K::WriteList}, none},
-      {C::Return, 1, {N}, none},
-      // An assignment is a form of line, not a verb (the parser finds it by its `=`).
-      {C::Assignment, 2, {W, E}, none, G::NotAVerb},
-      {C::Call, 1, {E}, none, G::Call},
-      {C::Comment, 0, {}, none, G::NotAVerb},
-      {C::Grestore, 0, {}, none, operands, checked},
-      {C::Postscript, 3, {S, X, Y}, none, operands, checked},
-      {C::Draw, 1, {S}, none, operands, checked},
-      {C::Plotter, 0, {}, none, operands, checked, "FONTS"},
-      {C::Bigfile, 1, {S}, none, operands, checked},
-      {C::Textdef, 1, {T}, none, G::TextAfterVerb},
-      {C::Defmarker, 0, {}, none, G::Defmarker},
+#define KVEL_COMMAND_LAYOUT(name, number, verb, alias, operation, ...) {C::name, __VA_ARGS__},
+      KVEL_COMMANDS(KVEL_COMMAND_LAYOUT)
+#undef KVEL_COMMAND_LAYOUT
   }};
 }();
 

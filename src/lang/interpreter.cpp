@@ -154,69 +154,11 @@ bool is_for_record(std::span<const std::uint32_t> record) {
 
 }  // namespace
 
-// The run-time action of every command number, in order.
-constexpr std::array<Interpreter::Operation, kHighestCommand + 1> Interpreter::kOperations = {{
-    {C::Empty, &Interpreter::nothing},
-    {C::Aline, &Interpreter::aline},
-    {C::Amove, &Interpreter::amove},
-    {C::Arc, &Interpreter::arc_command},
-    {C::Arcto, &Interpreter::arcto_command},
-    {C::Begin, &Interpreter::begin},
-    {C::Bezier, &Interpreter::bezier_command},
-    {C::Box, &Interpreter::box_command},
-    {C::Circle, &Interpreter::circle_command},
-    {C::Closepath, &Interpreter::closepath},
-    {C::Curve, &Interpreter::curve},
-    {C::Define, &Interpreter::nothing},
-    {C::Dfont, &Interpreter::dfont},
-    {C::Else, &Interpreter::else_command},
-    {C::End, &Interpreter::end},
-    {C::Fclose, &Interpreter::nothing},
-    {C::Fill, &Interpreter::fill},
-    {C::Fopen, &Interpreter::fopen},
-    {C::For, &Interpreter::for_command},
-    {C::Goto, &Interpreter::gsave},
-    {C::Gsave, &Interpreter::gsave},
-    {C::Icon, &Interpreter::nothing},
-    {C::If, &Interpreter::if_command},
-    {C::Include, &Interpreter::nothing},
-    {C::Input, &Interpreter::join},
-    {C::Join, &Interpreter::join},
-    {C::Marker, &Interpreter::marker},
-    {C::Move, &Interpreter::move},
-    {C::Narc, &Interpreter::narc_command},
-    {C::Newpath, &Interpreter::newpath},
-    {C::Next, &Interpreter::next},
-    {C::Pie, &Interpreter::nothing},
-    {C::Print, &Interpreter::nothing},
-    {C::Rbezier, &Interpreter::rbezier},
-    {C::Region, &Interpreter::nothing},
-    {C::Reverse, &Interpreter::reverse},
-    {C::Rline, &Interpreter::rline},
-    {C::Rmove, &Interpreter::rmove},
-    {C::Rotate, &Interpreter::rotate},
-    {C::Save, &Interpreter::save},
-    {C::Scale, &Interpreter::scale},
-    {C::Set, &Interpreter::set},
-    {C::Size, &Interpreter::size},
-    {C::Stroke, &Interpreter::stroke},
-    {C::Sub, &Interpreter::sub},
-    {C::Text, &Interpreter::text},
-    {C::Translate, &Interpreter::translate},
-    {C::Until, &Interpreter::nothing},
-    {C::While, &Interpreter::nothing},
-    {C::Write, &Interpreter::write},
-    {C::Return, &Interpreter::return_command},
-    {C::Assignment, &Interpreter::assignment},
-    {C::Call, &Interpreter::call},
-    {C::Comment, &Interpreter::nothing},
-    {C::Grestore, &Interpreter::grestore},
-    {C::Postscript, &Interpreter::postscript},
-    {C::Draw, &Interpreter::draw},
-    {C::Plotter, &Interpreter::plotter},
-    {C::Bigfile, &Interpreter::bigfile},
-    {C::Textdef, &Interpreter::textdef},
-    {C::Defmarker, &Interpreter::nothing},
+// The run-time action of every command number, in order, from the command rows.
+constexpr std::array<Interpreter::Handler, kHighestCommand + 1> Interpreter::kOperations = {{
+#define KVEL_COMMAND_OPERATION(name, number, verb, alias, operation, ...) &Interpreter::operation,
+    KVEL_COMMANDS(KVEL_COMMAND_OPERATION)
+#undef KVEL_COMMAND_OPERATION
 }};
 
 // BEGIN, per begin type.
@@ -271,8 +213,6 @@ constexpr std::array<Interpreter::BeginOperation, kHighestBeginType + 1>
 
 // The tables are indexed by number: entry i must be the one for i.
 constexpr bool Interpreter::tables_in_order() {
-  for (std::size_t i = 0; i < kOperations.size(); ++i)
-    if (command_word(kOperations[i].command) != i) return false;
   for (std::size_t i = 0; i < kBeginOperations.size(); ++i)
     if (begin_word(kBeginOperations[i].type) != i || begin_word(kEndOperations[i].type) != i)
       return false;
@@ -280,17 +220,13 @@ constexpr bool Interpreter::tables_in_order() {
 }
 static_assert(Interpreter::tables_in_order(), "the interpreter's tables follow the numbers");
 
-// The block readers start as stand-ins that pass over the block.
-Interpreter::Interpreter(const InterpreterServices& services) : m_services(services) {
-  hooks.text_block = [this](int& line, std::span<const std::uint32_t>, int&, double width) {
-    default_text_block(line, width);
-  };
-  BlockReader skip = [this](int& line, std::span<const std::uint32_t>, int&) {
-    skip_block(line);
-  };
-  hooks.table_block = skip;
-  hooks.graph_block = skip;
-  hooks.key_block = skip;
+Interpreter::Interpreter(const InterpreterServices& services) : m_services(services) {}
+
+void Interpreter::connect(const InterpreterPorts& ports) {
+  if (ports.text) m_ports.text = ports.text;
+  if (ports.graph) m_ports.graph = ports.graph;
+  if (ports.commands) m_ports.commands = ports.commands;
+  if (ports.files) m_ports.files = ports.files;
 }
 
 // reset: the skip modes, their nesting counts and next-returned; the stacks keep their depth.
@@ -314,12 +250,12 @@ void Interpreter::run_line(int& line) { run_record(line, m_services.program.reco
 
 // The driver's run: the line loop with the record run inline, so a line costs one call of
 // its command and no more.
-void Interpreter::run_program(const std::function<void(int line)>& before_line) {
+void Interpreter::run_program(RunTrace* trace) {
   ProgramStore& program = m_services.program;
   AbortControl& abort = m_services.abort;
   for (int line = 1; line <= program.line_count(); ++line) {
     if (abort.abort_requested()) break;
-    if (before_line) before_line(line);
+    if (trace) trace->before_line(line);
     run_record(line, program.record(line), true);
   }
 }
@@ -350,7 +286,7 @@ inline int Interpreter::run_record(int& line, std::span<const std::uint32_t> rec
     m_services.messages.emit_message(texts::kNotACommand);
     return step.index;
   }
-  (this->*kOperations[number].run)(step);
+  (this->*kOperations[number])(step);
   return step.index;
 }
 
@@ -513,6 +449,56 @@ std::optional<Interpreter::Value> Interpreter::slot_operand(const Step& step, in
   return evaluate_at(step, layout::qualifier_operand_index(slot_index, distance));
 }
 
+// operand: one operand of kind K read at the read index, which moves past it.
+template <OperandKind K, QualifierSet Q>
+[[gnu::always_inline]] inline auto Interpreter::operand(Step& step) {
+  using K_ = OperandKind;
+  if constexpr (K == K_::Number || K == K_::PairX || K == K_::PairY) {
+    return number(step);
+  } else if constexpr (K == K_::String) {
+    return string(step);
+  } else if constexpr (K == K_::Any) {
+    return evaluate(step);
+  } else if constexpr (K == K_::Word || K == K_::Connector) {
+    return word(step);
+  } else if constexpr (K == K_::Marker || K == K_::Colour) {
+    return packed(step);
+  } else if constexpr (K == K_::Text) {
+    int words = 0;
+    std::string_view text = read_text(step.record, step.index, &words);
+    step.index += words;
+    return text;
+  } else if constexpr (K == K_::Qualifiers) {
+    constexpr int words = area_words(qualifier_table(Q));
+    const QualifierArea area{step.index};
+    step.index += words;
+    return area;
+  } else if constexpr (K == K_::SizeFactor) {
+    if (word_at(step, step.index) == layout::kNoSizeFactor) {
+      ++step.index;
+      return 1.0;
+    }
+    return number(step);
+  } else {
+    // The lists of BEGIN, CURVE, SET and WRITE are read by their commands.
+    static_assert(K != K, "a list operand has no single value");
+  }
+}
+
+// operands: every operand of the command's layout, in order (a braced list runs its
+// readers from left to right).
+template <Command C, std::size_t... I>
+[[gnu::always_inline]] inline auto Interpreter::operands_at(Step& step,
+                                                           std::index_sequence<I...>) {
+  constexpr const RecordLayout& layout = kRecordLayouts[command_word(C)];
+  return std::tuple{operand<layout.operands[I], layout.qualifiers>(step)...};
+}
+template <Command C>
+[[gnu::always_inline]] inline auto Interpreter::operands(Step& step) {
+  constexpr std::size_t count = static_cast<std::size_t>(kRecordLayouts[command_word(C)].count);
+  return operands_at<C>(step, std::make_index_sequence<count>{});
+}
+
 // ---------------------------------------------------------------------------------------
 // Commands.
 
@@ -522,25 +508,19 @@ void Interpreter::nothing(Step&) {}
 
 // ALINE x y [ARROW ends]: a line to (x, y) with arrowheads.
 void Interpreter::aline(Step& step) {
-  double x = number(step);
-  double y = number(step);
-  int flags = static_cast<int>(slot(step, step.index, kArrowSlot));
-  step.index += area_words(kArrowQualifiers);
-  arrow_line(m_services.graphics, x, y, flags);
+  auto [x, y, area] = operands<C::Aline>(step);
+  arrow_line(m_services.graphics, x, y, static_cast<int>(slot(step, area, kArrowSlot)));
 }
 
 // AMOVE x y.
 void Interpreter::amove(Step& step) {
-  double x = number(step);
-  double y = number(step);
+  auto [x, y] = operands<C::Amove>(step);
   m_services.graphics.move_to(x, y);
 }
 
 // ARC r a1 a2: about the current point, counter-clockwise.
 void Interpreter::arc_command(Step& step) {
-  double r = number(step);
-  double a1 = number(step);
-  double a2 = number(step);
+  auto [r, a1, a2] = operands<C::Arc>(step);
   Point c = m_services.graphics.get_current_point();
   arc(m_services.graphics, r, a1, a2, c.x, c.y);
 }
@@ -548,11 +528,7 @@ void Interpreter::arc_command(Step& step) {
 // ARCTO x1 y1 x2 y2 r: the corner x1, y1 from the current point, the end x2, y2 from the
 // corner.
 void Interpreter::arcto_command(Step& step) {
-  double x1 = number(step);
-  double y1 = number(step);
-  double x2 = number(step);
-  double y2 = number(step);
-  double r = number(step);
+  auto [x1, y1, x2, y2, r] = operands<C::Arcto>(step);
   Point c = m_services.graphics.get_current_point();
   arcto(m_services.graphics, c.x + x1, c.y + y1, c.x + x1 + x2, c.y + y1 + y2, r);
 }
@@ -570,19 +546,15 @@ void Interpreter::begin(Step& step) {
 
 // BEZIER x1 y1 x2 y2 x3 y3: from the current point.
 void Interpreter::bezier_command(Step& step) {
-  double v[6];
-  for (double& value : v) value = number(step);
-  bezier(m_services.graphics, v[0], v[1], v[2], v[3], v[4], v[5]);
+  auto [x1, y1, x2, y2, x3, y3] = operands<C::Bezier>(step);
+  bezier(m_services.graphics, x1, y1, x2, y2, x3, y3);
 }
 
 // BOX w h [JUSTIFY code] [NOSTROKE] [FILL colour] [NAME s]: the box from the current point,
 // shifted by the justification; the current point stays.
 void Interpreter::box_command(Step& step) {
   GraphicsState& g = m_services.graphics;
-  double w = number(step);
-  double h = number(step);
-  const int area = step.index;
-  step.index += area_words(kBoxQualifiers);
+  auto [w, h, area] = operands<C::Box>(step);
   Point c = g.get_current_point();
   double x1 = c.x, y1 = c.y, x2 = c.x + w, y2 = c.y + h;
   GraphicsState::justify_box(x1, y1, x2, y2, static_cast<int>(slot(step, area, kBoxJustify)));
@@ -599,9 +571,7 @@ void Interpreter::box_command(Step& step) {
 // justification's steps in halves of the radius; the current point stays.
 void Interpreter::circle_command(Step& step) {
   GraphicsState& g = m_services.graphics;
-  double r = number(step);
-  const int area = step.index;
-  step.index += area_words(kCircleQualifiers);
+  auto [r, area] = operands<C::Circle>(step);
   const int code = static_cast<int>(slot(step, area, kCircleJustify));
   Point c = g.get_current_point();
   g.move_to(c.x - r * justify_bits::horizontal(code) / 2.0,
@@ -628,9 +598,7 @@ void Interpreter::curve(Step& step) {
 
 // DFONT: the line's text goes to the device.
 void Interpreter::dfont(Step& step) {
-  int words = 0;
-  std::string_view line = read_text(step.record, step.index, &words);
-  step.index += words;
+  auto [line] = operands<C::Dfont>(step);
   m_services.graphics.pass_device_font(line);
 }
 
@@ -639,8 +607,8 @@ void Interpreter::else_command(Step&) { m_skip_to_endif = true; }
 
 // END type: closes the block of that type.
 void Interpreter::end(Step& step) {
-  std::uint32_t type = end_type(step);
-  step.index += area_words(kBeginTypeQualifiers);
+  auto [area] = operands<C::End>(step);
+  const std::uint32_t type = slot(step, area, kEndTypeSlot);
   if (type > static_cast<std::uint32_t>(kHighestBeginType)) {
     m_services.messages.emit_message(texts::kInvalidEnd, static_cast<int>(type));
     return;
@@ -658,7 +626,7 @@ void Interpreter::fopen(Step& step) {
   read_console_line();
   read_console_line();
   for (int i = 0; i < kFopenMeasures && !m_services.abort.abort_requested(); ++i)
-    m_services.expressions.hooks.measure_text(texts::kFopenTestText);
+    m_services.expressions.ports().text->measure_text(texts::kFopenTestText);
   messages.emit_message(texts::kFopenTestDone);
   read_console_line();
   for_command(step);
@@ -742,35 +710,27 @@ void Interpreter::if_command(Step& step) {
 
 // JOIN (and INPUT) first connector second: a line between two named objects.
 void Interpreter::join(Step& step) {
-  std::string first = string(step);
-  int connector = static_cast<int>(word(step));
-  std::string second = string(step);
+  auto [first, connector, second] = operands<C::Join>(step);
   join_objects(m_services.graphics, m_services.names, m_services.messages, first, second,
-               connector);
+               static_cast<int>(connector));
 }
 
 // MARKER name [size factor]: the marker, the text height (times the factor) high.
 void Interpreter::marker(Step& step) {
-  int marker_number = static_cast<std::int32_t>(packed(step));
-  double factor = 1;
-  if (word_at(step, step.index) == layout::kNoSizeFactor)
-    ++step.index;
-  else
-    factor = number(step);
-  hooks.draw_marker(marker_number, m_services.graphics.get_text_height() * factor);
+  auto [marker_number, factor] = operands<C::Marker>(step);
+  m_ports.commands->draw_marker(static_cast<std::int32_t>(marker_number), m_services.graphics.get_text_height() * factor);
 }
 
 // MOVE name: to the lower left corner of a named object; an undefined name (reported by the
 // lookup) leaves the current point where it is.
 void Interpreter::move(Step& step) {
-  m_services.names.move_to_name(string(step));
+  auto [name] = operands<C::Move>(step);
+  m_services.names.move_to_name(name);
 }
 
 // NARC r a1 a2: about the current point, clockwise.
 void Interpreter::narc_command(Step& step) {
-  double r = number(step);
-  double a1 = number(step);
-  double a2 = number(step);
+  auto [r, a1, a2] = operands<C::Narc>(step);
   Point c = m_services.graphics.get_current_point();
   narc(m_services.graphics, r, a1, a2, c.x, c.y);
 }
@@ -805,11 +765,9 @@ void Interpreter::next(Step& step) {
 
 // RBEZIER: BEZIER with each point relative to the current point.
 void Interpreter::rbezier(Step& step) {
-  double v[6];
-  for (double& value : v) value = number(step);
+  auto [x1, y1, x2, y2, x3, y3] = operands<C::Rbezier>(step);
   Point c = m_services.graphics.get_current_point();
-  bezier(m_services.graphics, c.x + v[0], c.y + v[1], c.x + v[2], c.y + v[3], c.x + v[4],
-         c.y + v[5]);
+  bezier(m_services.graphics, c.x + x1, c.y + y1, c.x + x2, c.y + y2, c.x + x3, c.y + y3);
 }
 
 // REVERSE: asks the device to reverse the path.
@@ -817,34 +775,34 @@ void Interpreter::reverse(Step&) { m_services.graphics.reverse_path(); }
 
 // RLINE dx dy [ARROW ends]: ALINE relative to the current point.
 void Interpreter::rline(Step& step) {
-  double dx = number(step);
-  double dy = number(step);
-  int flags = static_cast<int>(slot(step, step.index, kArrowSlot));
-  step.index += area_words(kArrowQualifiers);
+  auto [dx, dy, area] = operands<C::Rline>(step);
   Point c = m_services.graphics.get_current_point();
-  arrow_line(m_services.graphics, c.x + dx, c.y + dy, flags);
+  arrow_line(m_services.graphics, c.x + dx, c.y + dy,
+             static_cast<int>(slot(step, area, kArrowSlot)));
 }
 
 // RMOVE dx dy.
 void Interpreter::rmove(Step& step) {
-  double dx = number(step);
-  double dy = number(step);
+  auto [dx, dy] = operands<C::Rmove>(step);
   Point c = m_services.graphics.get_current_point();
   m_services.graphics.move_to(c.x + dx, c.y + dy);
 }
 
 // ROTATE angle.
-void Interpreter::rotate(Step& step) { m_services.graphics.rotate(number(step)); }
+void Interpreter::rotate(Step& step) {
+  auto [angle] = operands<C::Rotate>(step);
+  m_services.graphics.rotate(angle);
+}
 
 // SAVE name: a named object of no size at the current point.
 void Interpreter::save(Step& step) {
-  m_services.names.save_name(string(step));
+  auto [name] = operands<C::Save>(step);
+  m_services.names.save_name(name);
 }
 
 // SCALE sx sy.
 void Interpreter::scale(Step& step) {
-  double sx = number(step);
-  double sy = number(step);
+  auto [sx, sy] = operands<C::Scale>(step);
   m_services.graphics.scale(sx, sy);
 }
 
@@ -875,10 +833,7 @@ void Interpreter::set(Step& step) {
 
 // SIZE w h [BOX]: opens the page; BOX outlines it.
 void Interpreter::size(Step& step) {
-  double w = number(step);
-  double h = number(step);
-  const int area = step.index;
-  step.index += area_words(kSizeQualifiers);
+  auto [w, h, area] = operands<C::Size>(step);
   GraphicsState& g = m_services.graphics;
   g.G_OPEN(w, h);
   m_size_seen = true;
@@ -894,8 +849,8 @@ void Interpreter::stroke(Step&) { m_services.graphics.stroke_path(); }
 // SUB n: the run passes over the definition to its END SUB line. A definition never closed
 // by END SUB takes the rest of the script: that is reported and skipped.
 void Interpreter::sub(Step& step) {
-  const int number = static_cast<int>(word(step));
-  const Subroutines::Record* record = m_services.subroutines.record(number);
+  auto [number] = operands<C::Sub>(step);
+  const Subroutines::Record* record = m_services.subroutines.record(static_cast<int>(number));
   if (!record) return;  // the definition was refused while compiling (reported there)
   if (record->end_line == 0) {
     m_services.messages.emit_message(
@@ -908,16 +863,13 @@ void Interpreter::sub(Step& step) {
 
 // TEXT the rest of the line: typeset at the current point.
 void Interpreter::text(Step& step) {
-  int words = 0;
-  std::string_view line = read_text(step.record, step.index, &words);
-  step.index += words;
+  auto [line] = operands<C::Text>(step);
   m_services.graphics.show_text(line);
 }
 
 // TRANSLATE dx dy.
 void Interpreter::translate(Step& step) {
-  double dx = number(step);
-  double dy = number(step);
+  auto [dx, dy] = operands<C::Translate>(step);
   m_services.graphics.translate(dx, dy);
 }
 
@@ -951,7 +903,8 @@ void Interpreter::write(Step& step) {
 
 // RETURN x: the subroutine's result; the run goes on with the next line.
 void Interpreter::return_command(Step& step) {
-  m_services.subroutines.set_return_value(number(step));
+  auto [value] = operands<C::Return>(step);
+  m_services.subroutines.set_return_value(value);
 }
 
 // v = e: a number result goes to the numeric variable, a string to the string variable.
@@ -976,45 +929,41 @@ void Interpreter::assignment(Step& step) {
 }
 
 // CALL name(args) and @name args: the call runs inside the evaluation; its value is dropped.
-void Interpreter::call(Step& step) { evaluate(step); }
+void Interpreter::call(Step& step) { operands<C::Call>(step); }
 
 // GRESTORE: brings back the saved graphics state.
 void Interpreter::grestore(Step&) { m_services.graphics.grestore(); }
 
 // POSTSCRIPT file width height: includes an EPS file at the current point.
 void Interpreter::postscript(Step& step) {
-  std::string file = string(step);
-  double width = number(step);
-  double height = number(step);
-  hooks.include_eps(file, width, height);
+  auto [file, width, height] = operands<C::Postscript>(step);
+  m_ports.commands->include_eps(file, width, height);
 }
 
 // DRAW: not a command of the screen.
 void Interpreter::draw(Step&) { m_services.messages.emit_message(texts::kNotACommand); }
 
 // PLOTTER: the plotter fonts from now on.
-void Interpreter::plotter(Step&) { hooks.use_plotter_fonts(); }
+void Interpreter::plotter(Step&) { m_ports.commands->use_plotter_fonts(); }
 
 // BIGFILE file: the file's lines are compiled and run one by one. A file that (through
 // others) runs itself again is stopped at kBigfileLevels.
 void Interpreter::bigfile(Step& step) {
-  std::string file = string(step);
+  auto [file] = operands<C::Bigfile>(step);
   if (m_bigfile_depth >= kBigfileLevels) {
     m_services.messages.emit_message(texts::kTooManyBigfiles,
                                     kBigfileLevels, file.c_str());
     return;
   }
   ++m_bigfile_depth;
-  hooks.run_bigfile(file);
+  m_ports.files->run_bigfile(file);
   --m_bigfile_depth;
 }
 
 // TEXTDEF the rest of the line: a typesetter definition.
 void Interpreter::textdef(Step& step) {
-  int words = 0;
-  std::string_view line = read_text(step.record, step.index, &words);
-  step.index += words;
-  hooks.compile_textdef(line);
+  auto [line] = operands<C::Textdef>(step);
+  m_ports.text->compile_textdef(line);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1095,15 +1044,17 @@ void Interpreter::begin_name(Step& step) {
 void Interpreter::begin_text(Step& step) {
   const int area = step.index;
   std::optional<Value> width = slot_operand(step, area, kTextWidth);
-  int read_index = layout::kBeginOperands;
-  hooks.text_block(step.line, step.record, read_index, width ? width->bits.number() : 0.0);
+  BlockPosition position{step.record, layout::kBeginOperands, step.line};
+  m_ports.text->text_block(position, width ? width->bits.number() : 0.0);
+  step.line = position.line;
   step.index = area + area_words(kTextQualifiers) + 1;
 }
 
 // BEGIN GRAPH: the graph block reads its lines.
 void Interpreter::begin_graph(Step& step) {
-  int read_index = layout::kBeginOperands;
-  hooks.graph_block(step.line, step.record, read_index);
+  BlockPosition position{step.record, layout::kBeginOperands, step.line};
+  m_ports.graph->graph_block(position);
+  step.line = position.line;
   ++step.index;
 }
 
@@ -1115,8 +1066,9 @@ void Interpreter::begin_axis(Step& step) {
 
 // BEGIN KEY: the key block reads its lines.
 void Interpreter::begin_key(Step& step) {
-  int read_index = layout::kBeginOperands;
-  hooks.key_block(step.line, step.record, read_index);
+  BlockPosition position{step.record, layout::kBeginOperands, step.line};
+  m_ports.graph->key_block(position);
+  step.line = position.line;
   ++step.index;
 }
 
@@ -1131,8 +1083,9 @@ void Interpreter::begin_origin(Step&) {
 
 // BEGIN TABLE: the table block reads its lines.
 void Interpreter::begin_table(Step& step) {
-  int read_index = layout::kBeginOperands;
-  hooks.table_block(step.line, step.record, read_index);
+  BlockPosition position{step.record, layout::kBeginOperands, step.line};
+  m_ports.text->table_block(position);
+  step.line = position.line;
   ++step.index;
 }
 

@@ -5,23 +5,25 @@
 // loop that has ended switch the interpreter into a skip mode in which it passes over records
 // until the matching ELSE, END IF or NEXT; NEXT moves the caller's line number back to its FOR
 // line. The commands' drawing goes through the graphics core; blocks that belong to other
-// modules (text, table, graph, key) and the marker, EPS, plotter and text-definition commands
-// go through the hooks below, which those modules fill in.
+// modules (text, table, graph, key) and the marker, EPS, plotter, text-definition and BIGFILE
+// commands go through the ports of `lang/run_ports.h`, which main connects.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <utility>
 
 #include "expr/expr_code.h"
 #include "expr/expression_hooks.h"
 #include "lang/command_table.h"
 #include "lang/program_store.h"
 #include "lang/run_cache.h"
+#include "lang/run_ports.h"
 
 namespace kvel {
 
@@ -64,35 +66,6 @@ class Interpreter {
   static constexpr double kDefaultPageSize = 10;  // cm, the page of a script without SIZE
   static constexpr int kFopenMeasures = 5000;     // FOPEN's measuring loop
 
-  // A block's owner reads the block's lines itself. It is handed the number of the BEGIN
-  // line, the BEGIN record and the read index just after its type word, and leaves the line
-  // number at the block's end line, so that the run goes on after the block.
-  using BlockReader =
-      std::function<void(int& line, std::span<const std::uint32_t> record, int& read_index)>;
-  using TextBlockReader = std::function<void(int& line, std::span<const std::uint32_t> record,
-                                             int& read_index, double width)>;
-
-  // Where the interpreter hands work to modules that connect themselves later. Until they do,
-  // the blocks are passed over (the text block hands its lines to the typesetter as one text)
-  // and the other hooks do nothing.
-  struct Hooks {
-    TextBlockReader text_block;  // BEGIN TEXT, with the WIDTH (0 when not given)
-    BlockReader table_block;     // BEGIN TABLE
-    BlockReader graph_block;     // BEGIN GRAPH
-    BlockReader key_block;       // BEGIN KEY
-    // MARKER: draws marker `number` at the current point, `size` cm high.
-    std::function<void(int number, double size)> draw_marker = [](int, double) {};
-    // POSTSCRIPT: includes the EPS file at the current point, width x height cm.
-    std::function<void(std::string_view file, double width, double height)> include_eps =
-        [](std::string_view, double, double) {};
-    // TEXTDEF: compiles a typesetter definition.
-    std::function<void(std::string_view text)> compile_textdef = [](std::string_view) {};
-    // PLOTTER: the fonts switch to the plotter metric and vector files.
-    std::function<void()> use_plotter_fonts = [] {};
-    // BIGFILE: compiles and runs the file's lines one by one.
-    std::function<void(std::string_view file)> run_bigfile = [](std::string_view) {};
-  };
-
   explicit Interpreter(const InterpreterServices& services);
   Interpreter(const Interpreter&) = delete;
   Interpreter& operator=(const Interpreter&) = delete;
@@ -101,9 +74,9 @@ class Interpreter {
   // with the line after it). `stop_index` receives the read index at which the command ended.
   void do_pcode(int& line, std::span<const std::uint32_t> record, int& stop_index);
   // Runs the stored program from its first line to its last. Before each line the abort test
-  // is asked (the run ends when it says so), then `before_line`, when set, is handed the
-  // line's number (the driver's trace).
-  void run_program(const std::function<void(int line)>& before_line);
+  // is asked (the run ends when it says so), then `trace`, when given, is handed the line's
+  // number.
+  void run_program(RunTrace* trace);
   // Runs the stored record of `line`, as do_pcode does; the run loop of the driver and the body
   // of a called subroutine both go through here.
   void run_line(int& line);
@@ -123,7 +96,10 @@ class Interpreter {
   int records_run() const { return m_records_run; }
   // The record do_pcode was last handed.
   int current_record() const { return m_current_record; }
-  Hooks hooks;
+
+  // Connects the ports that are given (not null); the others keep what they had.
+  void connect(const InterpreterPorts& ports);
+  const InterpreterPorts& ports() const { return m_ports; }
 
   // The run state, for tests and traces.
   int for_depth() const { return m_for_depth; }
@@ -134,6 +110,29 @@ class Interpreter {
   static constexpr bool tables_in_order();
 
  private:
+  // What a port that is not connected does: blocks are passed over (a text block's lines go
+  // to the typesetter as one text), commands do nothing.
+  class StandIns final : public TextBlockOwner, public GraphBlockOwner, public DrawingCommands,
+                         public ScriptFiles {
+   public:
+    explicit StandIns(Interpreter& interpreter) : m_interpreter(interpreter) {}
+    void text_block(BlockPosition& position, double width) override {
+      m_interpreter.default_text_block(position.line, width);
+    }
+    void table_block(BlockPosition& position) override { m_interpreter.skip_block(position.line); }
+    void compile_textdef(std::string_view) override {}
+    void graph_block(BlockPosition& position) override { m_interpreter.skip_block(position.line); }
+    void key_block(BlockPosition& position) override { m_interpreter.skip_block(position.line); }
+    void draw_marker(int, double) override {}
+    void include_eps(std::string_view, double, double) override {}
+    void use_plotter_fonts() override {}
+    void open_include(std::string_view) override {}
+    void run_bigfile(std::string_view) override {}
+
+   private:
+    Interpreter& m_interpreter;
+  };
+
   // One command being run: the caller's line number, the record and the read index.
   struct Step {
     int& line;
@@ -148,10 +147,6 @@ class Interpreter {
     int type = kTypeNothing;
   };
   using Handler = void (Interpreter::*)(Step&);
-  struct Operation {
-    Command command;
-    Handler run;
-  };
   struct BeginOperation {
     BeginType type;
     Handler run;
@@ -170,7 +165,7 @@ class Interpreter {
     bool clip = false;
   };
 
-  static const std::array<Operation, kHighestCommand + 1> kOperations;
+  static const std::array<Handler, kHighestCommand + 1> kOperations;
   static const std::array<BeginOperation, kHighestBeginType + 1> kBeginOperations;
   static const std::array<BeginOperation, kHighestBeginType + 1> kEndOperations;
 
@@ -197,6 +192,22 @@ class Interpreter {
   [[gnu::cold, gnu::noinline]] void pass_command_comment(std::uint32_t number);
   std::uint32_t end_type(const Step& step) const;
 
+  // Where a qualifier area starts in the record.
+  struct QualifierArea {
+    int start;
+  };
+  // The operands of a command C record, read in the order of its layout into one value each:
+  // a double for a number or an x or y, a string for a string expression, a Value for one of
+  // any type, the word of a plain word or connector, the packed word of a marker, the text of
+  // raw text, the area of a qualifier area (the read index moves past its words) and the
+  // factor of a size factor. `auto [x, y, area] = operands<Command::Aline>(step);`
+  template <Command C>
+  auto operands(Step& step);
+  template <Command C, std::size_t... I>
+  auto operands_at(Step& step, std::index_sequence<I...>);
+  template <OperandKind K, QualifierSet Q>
+  auto operand(Step& step);
+
   // Operand readers; none reads past the record.
   Value evaluate(Step& step);
   Value evaluate_at(const Step& step, int position);
@@ -209,6 +220,12 @@ class Interpreter {
   // distance slot points at.
   std::uint32_t slot(const Step& step, int area, int slot_number) const;
   std::optional<Value> slot_operand(const Step& step, int area, int slot_number);
+  std::uint32_t slot(const Step& step, QualifierArea area, int slot_number) const {
+    return slot(step, area.start, slot_number);
+  }
+  std::optional<Value> slot_operand(const Step& step, QualifierArea area, int slot_number) {
+    return slot_operand(step, area.start, slot_number);
+  }
 
   // Commands (one per verb, in the order of the command numbers).
   void nothing(Step& step);
@@ -299,6 +316,8 @@ class Interpreter {
   void read_console_line();
 
   InterpreterServices m_services;
+  StandIns m_stand_ins{*this};
+  InterpreterPorts m_ports{&m_stand_ins, &m_stand_ins, &m_stand_ins, &m_stand_ins};
   int m_current_record = 0;
   int m_records_run = 0;
   std::string m_assigned_text;  // the text of the last string assignment, kept for its room

@@ -8,7 +8,7 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
+#include "lang/run_ports.h"
 #include <string_view>
 #include <vector>
 
@@ -50,11 +50,12 @@ class Parser {
   explicit Parser(const ParserServices& services) : m_services(services) {}
   Parser(const Parser&) = delete;
 
-  // INCLUDE: the named file's lines are compiled next (the driver reads them); main sets it.
-  void set_include_opener(std::function<void(std::string_view name)> open) {
-    m_open_include = std::move(open);
+  // INCLUDE: the named file's lines are compiled next; main connects the driver, which reads
+  // them. Until then an INCLUDE reads nothing.
+  void connect(ScriptFiles& files) { m_files = &files; }
+  void open_include(std::string_view name) {
+    if (m_files) m_files->open_include(name);
   }
-  void open_include(std::string_view name) { m_open_include(name); }
   Parser& operator=(const Parser&) = delete;
 
   // Compiles line `line_number` (the index its record gets) into `record`, from its current
@@ -82,7 +83,7 @@ class Parser {
 
  private:
   ParserServices m_services;
-  std::function<void(std::string_view name)> m_open_include = [](std::string_view) {};
+  ScriptFiles* m_files = nullptr;
   State m_state;
   std::vector<std::uint32_t> m_scratch;  // where one expression is compiled before it is kept
   int m_conversion_depth = 0;            // cvtcolor evaluating a text that calls it again

@@ -33,7 +33,7 @@ struct SubroutineServices {
   Interpreter& interpreter;
 };
 
-class Subroutines {
+class Subroutines final : public UserFunctions {
  public:
   static constexpr int kMaxSubroutines = 99;  // slots 1..99
   static constexpr int kMaxParameters = SubroutineSignature::kMaxParameters;  // 19
@@ -72,7 +72,7 @@ class Subroutines {
   // The lines of subroutine `number` (both 0 for an undefined number).
   Lines subroutine_lines(int number) const;
   // The subroutine of that name (exact), searched from slot 1 upward; number 0 when absent.
-  SubroutineSignature find_subroutine(std::string_view name) const;
+  SubroutineSignature find_subroutine(std::string_view name) const override;
   // Empties the table (the start of every compile). The return cell keeps its value.
   void reset_subroutines();
 
@@ -80,7 +80,7 @@ class Subroutines {
   // top) into its parameters and pushes the return cell's value after the body has run.
   // RETURN does not leave the body; a body that runs no RETURN gives the value the cell held
   // when the call began. The caller's return cell is put back afterwards.
-  void sub_call(int number, ValueStack& stack);
+  void sub_call(int number, ValueStack& stack) override;
   // The return cell: RETURN writes it; 0 when the program starts, never reset.
   void set_return_value(double value) { m_return_value = value; }
   double return_value() const { return m_return_value; }

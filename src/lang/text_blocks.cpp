@@ -25,8 +25,8 @@ std::string movexy(double dx) {
 
 // The first two texts the reader gives are the BEGIN record's own (as handed over and as the
 // record of its line); the block's lines follow.
-void TextBlocks::walk_block(BlockPosition& position,
-                            const std::function<void(std::string_view)>& take) {
+template <class Take>
+void TextBlocks::walk_block(BlockPosition& position, Take take) {
   std::string text;
   int count = 0;
   while (m_reader.next_block_text(position, text)) {

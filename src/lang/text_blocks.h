@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -13,11 +12,12 @@
 #include "graphics/graphics_state.h"
 #include "base/messages.h"
 #include "lang/block_lines.h"
+#include "lang/run_ports.h"
 #include "text/typesetter.h"
 
 namespace kvel {
 
-class TextBlocks {
+class TextBlocks final : public TextBlockOwner {
  public:
   static constexpr std::size_t kTextBlockBytes = 2000;  // a text block's lines
   static constexpr std::size_t kTableBytes = 5000;      // a table's text
@@ -34,13 +34,20 @@ class TextBlocks {
   void draw_text_block(BlockPosition& position, double width);
   // BEGIN TABLE, likewise.
   void draw_table_block(BlockPosition& position);
+  // The interpreter's text port: the two blocks, and TEXTDEF for the typesetter.
+  void text_block(BlockPosition& position, double width) override {
+    draw_text_block(position, width);
+  }
+  void table_block(BlockPosition& position) override { draw_table_block(position); }
+  void compile_textdef(std::string_view text) override { m_typesetter.compile_textdef(text); }
   // Appends the cells of table line `line` to `table`, `unit` being the column width;
   // `measure_end` gives the end x of a cell's text.
   void convert_table_line(std::string_view line, double unit, std::string& table);
 
  private:
   // Calls `take` with the text of each line of the block (lines are cut at 199 characters).
-  void walk_block(BlockPosition& position, const std::function<void(std::string_view)>& take);
+  template <class Take>
+  void walk_block(BlockPosition& position, Take take);
 
   Typesetter& m_typesetter;
   GraphicsState& m_graphics;

@@ -4,6 +4,7 @@
 #include "main/core_ports.h"
 #include "main/editor_form_host.h"
 #include "main/interactive_wiring.h"
+#include "main/language_ports.h"
 
 namespace kvel {
 
@@ -46,7 +47,7 @@ Context::Context(const PlatformServices& services)
       boxes(memory, messages, graphics, names),
       graphics(memory, messages, device),
       typesetter(fonts, graphics, messages, TypesetterFiles{files, paths, console}),
-      block_lines([this](int line) { return driver.record(line); }, tokenizer, messages),
+      block_lines(program, tokenizer, messages),
       text_blocks(typesetter, graphics, messages, block_lines),
       screen_raster(services.system, services.presenter),
       drawing_session(DrawingSessionServices{services.system, services.files, services.keyboard,
@@ -58,16 +59,12 @@ Context::Context(const PlatformServices& services)
       graph_tools(buffer, tokenizer, screen, files, system, *form_host),
       graph(*this) {
   // Upward calls of the lower layers, wired here in one place, in this order: the base
-  // layer's own, the fonts and markers, the expression functions, the text hooks, the
-  // interpreter's and the parser's calls to the driver and the marker table, the drawing mode
-  // and EPS inclusion, and last the editor's tools.
+  // layer's own, the fonts, texts and markers, the drawing mode and EPS inclusion, and last the
+  // ports of the expressions, the parser, the interpreter and the editor.
   wire_base();
   wire_fonts_and_markers();
-  wire_expression_hooks();
-  wire_text_hooks();
-  wire_run_hooks();
   wire_drawing_mode(services.drawing_end);
-  wire_editor_tools();
+  connect_ports();
 }
 
 // The base layer's upward calls: each finished message line goes to the current device; the
@@ -78,8 +75,8 @@ void Context::wire_base() {
   abort.set_hooks(AbortHooks{
       [this] { device->device_dying_notice(); },
       [this] {
-        if (!release_terminal) return false;
-        release_terminal();  // prints what the screen shows
+        if (!m_terminal) return false;
+        m_terminal->release();  // prints what the screen shows
         return true;
       },
       [this] { memory.release_reserve(); }});
@@ -99,93 +96,25 @@ void Context::wire_fonts_and_markers() {
   fonts.connect(*core_ports);
 }
 
-// The expression functions that reach other subsystems: CVTFONT, CVTCOLOR, CVTMARKER, the
-// names of boxes (WIDTH, HEIGHT, XMIN, ...), user functions, and the drawing state (XPOS,
-// YPOS, PAGEWIDTH, ...). Measuring a text is wired with the text hooks.
-void Context::wire_expression_hooks() {
-  ExpressionHooks& hooks = expressions.hooks;
-  hooks.cvtfont = [this](std::string_view name) { return fonts.cvtfont(name); };
-  hooks.cvtcolor = [this](std::string_view name) {
-    return static_cast<std::int32_t>(parser.cvtcolor(name));
-  };
-  hooks.cvtmarker = [this](std::string_view name) { return parser.cvtmarker(name); };
-  hooks.find_name = [this](std::string_view name) { return names.find_name(name); };
-  hooks.find_subroutine = [this](std::string_view name) {
-    return subroutines.find_subroutine(name);
-  };
-  hooks.sub_call = [this](int number, ValueStack& stack) { subroutines.sub_call(number, stack); };
-  hooks.current_point = [this] { return graphics.get_current_point(); };
-  hooks.page_size = [this] {
-    PageSize page = graphics.get_page_size();
-    return Point{page.width, page.height};
-  };
-  hooks.device_name = [this] { return graphics.device_name(); };
-}
-
-// Texts are measured by the typesetter; TEXTDEF and the text and table blocks go to the
-// typesetter and the text blocks.
-void Context::wire_text_hooks() {
-  expressions.hooks.measure_text = [this](std::string_view text) {
-    return typesetter.measure_text(text);
-  };
-  expressions.hooks.text_end_point = [this] { return typesetter.last_end(); };
-  interpreter.hooks.compile_textdef = [this](std::string_view text) {
-    typesetter.compile_textdef(text);
-  };
-  interpreter.hooks.text_block = [this](int& line, std::span<const std::uint32_t> record,
-                                        int& index, double width) {
-    BlockPosition position{record, index, line};
-    text_blocks.draw_text_block(position, width);
-    line = position.line;
-    index = position.index;
-  };
-  interpreter.hooks.table_block = [this](int& line, std::span<const std::uint32_t> record,
-                                         int& index) {
-    BlockPosition position{record, index, line};
-    text_blocks.draw_table_block(position);
-    line = position.line;
-    index = position.index;
-  };
-}
-
-// What a run asks of the driver (BIGFILE, INCLUDE while compiling),
-// of the font table (PLOTTER) and of the marker table.
-void Context::wire_run_hooks() {
-  interpreter.hooks.run_bigfile = [this](std::string_view file) { driver.run_bigfile(file); };
-  parser.set_include_opener([this](std::string_view file) { driver.open_include(file); });
-  interpreter.hooks.use_plotter_fonts = [this] { fonts.set_plotter_fonts(); };
-  interpreter.hooks.draw_marker = [this](int number, double size) {
-    markers.draw_marker(number, size);
-  };
-}
-
 // The drawing mode runs at the end of each drawing on the screen; EPS inclusion is built with
 // it.
 void Context::wire_drawing_mode(DrawingSessionPort* drawing_end) {
   interactive = std::make_unique<InteractiveWiring>(*this);
   drawing_session.connect(drawing_end ? *drawing_end : *interactive);
-  interpreter.hooks.include_eps = [this](std::string_view file, double width, double height) {
-    interactive->eps().include_eps(file, width, height);
-  };
 }
 
-// The editor's F10, ^S's hand-over of the terminal, F9, F1 and the file chooser.
-void Context::wire_editor_tools() {
-  editor.tools.compile_and_run = [this] { driver.compile_and_run(); };
-  editor.tools.release_terminal = [this] {
-    if (release_terminal) release_terminal();
-  };
-  editor.tools.reclaim_terminal = [this] {
-    if (reclaim_terminal) reclaim_terminal();
-  };
-  editor.tools.graph_forms = [this] { graph_tools.forms().graph_forms(); };
-  editor.tools.help = [this](const std::string& topic) { graph_tools.help().graph_help(topic); };
-  editor.tools.has_help = [this](const std::string& topic) {
-    return graph_tools.help().has_topic(topic);
-  };
-  editor.tools.choose_file = [this](const std::string& pattern, std::string& chosen) {
-    return graph_tools.chooser().choose_file(chosen, pattern) == 0;
-  };
+// The ports of the language layers and the editor, connected once: user functions to the
+// subroutine table, XG and YG and the graph and key blocks to the graph module, INCLUDE and
+// BIGFILE to the driver, the text and table blocks and TEXTDEF to the text blocks, and the rest
+// (drawing state, text measures, name conversions, markers, EPS, plotter fonts, the editor's
+// tools) to the subsystems through `LanguagePorts`.
+void Context::connect_ports() {
+  m_language_ports = std::make_unique<LanguagePorts>(*this);
+  LanguagePorts& ports = *m_language_ports;
+  expressions.connect({&subroutines, &ports, &ports, &graph, &ports});
+  parser.connect(driver);
+  interpreter.connect({&text_blocks, &graph, &ports, &driver});
+  editor.connect(&ports);
 }
 
 Context::~Context() {

@@ -48,6 +48,8 @@ class Editor;
 class EditorFormHost;
 class InteractiveWiring;
 class CorePorts;
+class LanguagePorts;
+class TerminalHandover;
 
 // The platform services a context runs on; they outlive it.
 struct PlatformServices {
@@ -126,20 +128,21 @@ class Context {
   // The device drawings and messages go to; the screen device unless a test replaces it.
   DeviceChoice device{screen_device};
 
-  // Called by the terminal layer before the program ends or runs another program, so that the
-  // terminal is handed back in its normal state. Empty when there is no real terminal.
-  std::function<void()> release_terminal;
-  std::function<void()> reclaim_terminal;
+  // The terminal the program runs on, handed back in its normal state before the program ends
+  // or runs another program; connected by the program that has one (none in velrun or a test).
+  void connect_terminal(TerminalHandover* handover) { m_terminal = handover; }
+  TerminalHandover* terminal() const { return m_terminal; }
 
  private:
   // The wiring of the lower layers' upward calls, run by the constructor in this order.
   void wire_base();
   void wire_fonts_and_markers();
-  void wire_expression_hooks();
-  void wire_text_hooks();
-  void wire_run_hooks();
   void wire_drawing_mode(DrawingSessionPort* drawing_end);
-  void wire_editor_tools();
+  void connect_ports();
+
+  // The ports of the expressions, the interpreter and the editor that no one subsystem answers.
+  std::unique_ptr<LanguagePorts> m_language_ports;
+  TerminalHandover* m_terminal = nullptr;
 };
 
 }  // namespace kvel

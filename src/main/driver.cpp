@@ -1,7 +1,6 @@
 #include "main/driver.h"
 
 #include <algorithm>
-#include <functional>
 #include <vector>
 
 #include "base/file_report.h"
@@ -169,19 +168,18 @@ void Driver::compile_and_run() {
       }
     }
     // The interpreter names the record's source line in the messages itself.
-    std::function<void(int)> trace;
-    if (m_context.startup.trace_flag) {
-      trace = [this](int line) {
-        std::string text =
-            texts::kRunTrace + std::string(m_context.buffer.line_text(source_line(line))) + "\n";
-        m_context.console.print(text);
-      };
-    }
-    m_context.interpreter.run_program(trace);
+    m_context.interpreter.run_program(m_context.startup.trace_flag ? this : nullptr);
   }
   m_context.graphics.close_page();
   release_records();
   m_context.variables.release_spare_frames();
+}
+
+// The trace: each line's source before it runs.
+void Driver::before_line(int line) {
+  std::string text =
+      texts::kRunTrace + std::string(m_context.buffer.line_text(source_line(line))) + "\n";
+  m_context.console.print(text);
 }
 
 void Driver::run_bigfile(std::string_view name) {

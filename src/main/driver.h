@@ -11,11 +11,13 @@
 #include <string_view>
 #include <vector>
 
+#include "lang/run_ports.h"
+
 namespace kvel {
 
 class Context;
 
-class Driver {
+class Driver final : public ScriptFiles, private RunTrace {
  public:
   static constexpr int kLineBufferSize = 200;   // a source line, continuation included
   static constexpr int kIncludeSlots = 9;       // include files open at once
@@ -35,9 +37,9 @@ class Driver {
   void release_records();
 
   // Called by the parser for INCLUDE: the file's lines are compiled next.
-  void open_include(std::string_view name);
+  void open_include(std::string_view name) override;
   // Called by the interpreter for BIGFILE: compiles and runs the file line by line.
-  void run_bigfile(std::string_view name);
+  void run_bigfile(std::string_view name) override;
 
   // The next line to compile, or false at the end; `line_number` is set only for lines of the
   // script buffer (lines of include files keep the number of their INCLUDE line).
@@ -58,6 +60,7 @@ class Driver {
 
  private:
   void close_includes();
+  void before_line(int line) override;
 
   Context& m_context;
   int m_next_editor_line = 1;

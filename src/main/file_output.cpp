@@ -42,14 +42,17 @@ std::optional<long long> source_date(platform::System& system) {
 }  // namespace
 
 std::string document_title(const std::string& script, const std::string& output) {
-  const std::string& path = script.empty() ? output : script;
+  const std::string& path = script.empty() || script == "-" ? output : script;
+  if (path.empty() || path == "-") return "";
   std::size_t slash = path.find_last_of("/\\");
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::unique_ptr<VectorDevice> make_output_device(Context& context, const std::string& path,
-                                                 const OutputOptions& options, std::string& why) {
-  std::optional<OutputFormatInfo> format = format_for_file(path);
+                                                 const OutputOptions& options, std::string& why,
+                                                 std::string_view format_of) {
+  std::optional<OutputFormatInfo> format =
+      format_for_file(format_of.empty() ? std::string_view(path) : format_of);
   if (!format) {
     why = "unknown output file extension (use .pdf, .svg, .eps, .ps or .png): " + path;
     return nullptr;

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "device/vector_device.h"
 
@@ -13,12 +14,13 @@ namespace kvel {
 class Context;
 
 // The title a file gets: the script's file name without its directory, else the output
-// file's.
+// file's; none when both are the standard streams ("-").
 std::string document_title(const std::string& script, const std::string& output);
 
-// The device that writes `path` in the format of its extension; none (with `why` set) when
-// the extension names no format.
+// The device that writes `path` in the format of its extension (or of the extension
+// `format_of`, such as ".pdf", when given); none (with `why` set) when it names no format.
 std::unique_ptr<VectorDevice> make_output_device(Context& context, const std::string& path,
-                                                 const OutputOptions& options, std::string& why);
+                                                 const OutputOptions& options, std::string& why,
+                                                 std::string_view format_of = {});
 
 }  // namespace kvel

@@ -39,36 +39,21 @@ GraphConnection::GraphConnection(Context& context)
     : m_context(context),
       m_text(std::make_unique<Text>(context)),
       m_shapes(std::make_unique<Shapes>(context)),
-      m_reader([&context](int line) { return context.driver.record(line); }, context.tokenizer,
-               context.messages) {
+      m_reader(context.program, context.tokenizer, context.messages) {
   m_graph = std::make_unique<graph::Graph>(graph::GraphServices{
       context.memory, context.messages, context.graphics, context.expressions, context.variables,
       context.tokenizer, context.files, context.abort, context.markers, *m_text, *m_shapes,
       context.startup.trace_flag});
-  context.interpreter.hooks.graph_block = [this](int& line, std::span<const std::uint32_t> record,
-                                                 int& read_index) {
-    run_block(line, record, read_index, false);
-  };
-  context.interpreter.hooks.key_block = [this](int& line, std::span<const std::uint32_t> record,
-                                               int& read_index) {
-    run_block(line, record, read_index, true);
-  };
-  context.expressions.hooks.graph_xg = [this](double x) { return m_graph->graph_xg(x); };
-  context.expressions.hooks.graph_yg = [this](double y) { return m_graph->graph_yg(y); };
 }
 
 GraphConnection::~GraphConnection() = default;
 
-void GraphConnection::run_block(int& line, std::span<const std::uint32_t> record,
-                                int& read_index, bool key) {
-  BlockPosition position{record, read_index, line};
+void GraphConnection::run_block(BlockPosition& position, bool key) {
   graph::ProgramBlockLines lines(m_reader, position);
   if (key)
     m_graph->begin_key(lines);
   else
     m_graph->begin_graph(lines);
-  line = position.line;
-  read_index = position.index;
 }
 
 }  // namespace kvel

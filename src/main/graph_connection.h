@@ -8,24 +8,31 @@
 
 #include "graph/graph.h"
 #include "lang/block_lines.h"
+#include "lang/run_ports.h"
 
 namespace kvel {
 
 class Context;
 
-class GraphConnection {
+class GraphConnection final : public GraphBlockOwner, public GraphScales {
  public:
   explicit GraphConnection(Context& context);
   ~GraphConnection();
 
   graph::Graph& graph() { return *m_graph; }
 
+  // BEGIN GRAPH and BEGIN KEY, XG and YG.
+  void graph_block(BlockPosition& position) override { run_block(position, false); }
+  void key_block(BlockPosition& position) override { run_block(position, true); }
+  double graph_xg(double x) override { return m_graph->graph_xg(x); }
+  double graph_yg(double y) override { return m_graph->graph_yg(y); }
+
  private:
   class Text;
   class Shapes;
 
-  // Runs `read` on the block whose BEGIN is `record`, leaving the line at its end line.
-  void run_block(int& line, std::span<const std::uint32_t> record, int& read_index, bool key);
+  // Reads the block whose BEGIN is at `position`, leaving the line at its end line.
+  void run_block(BlockPosition& position, bool key);
 
   Context& m_context;
   std::unique_ptr<Text> m_text;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "main/context.h"
+#include "main/language_ports.h"
 #include "main/startup.h"
 #include "platform/graphics_keyboard.h"
 #include "platform/presenter_choice.h"
@@ -16,6 +17,17 @@ namespace {
 namespace texts {
 constexpr const char* kNeedsTerminal = "kvel: needs a terminal (standard input and output)\n";
 }  // namespace texts
+
+// The real terminal, handed back around a shell and before the program ends.
+class TerminalHandover final : public kvel::TerminalHandover {
+ public:
+  explicit TerminalHandover(kvel::platform::Terminal& terminal) : m_terminal(terminal) {}
+  void release() override { m_terminal.suspend(); }
+  void reclaim() override { m_terminal.resume(); }
+
+ private:
+  kvel::platform::Terminal& m_terminal;
+};
 
 }  // namespace
 
@@ -40,8 +52,8 @@ int main(int argc, char** argv) {
   kvel::platform::GraphicsKeyboard keyboard(terminal, *presenter);
 
   kvel::Context context({system, files, screen, keyboard, *presenter});
-  context.release_terminal = [&terminal] { terminal.suspend(); };
-  context.reclaim_terminal = [&terminal] { terminal.resume(); };
+  TerminalHandover handover(terminal);
+  context.connect_terminal(&handover);
 
   kvel::kvel_start(context, argc, argv);
   terminal.stop();

@@ -90,7 +90,7 @@ class Typesetter : public TextPort {
   // --- Entry points ---
   // Typesets `text` at the current point in a box `width` wide (0: no width) placed by the
   // justification code, `height` user units high; the current point stays where it was.
-  void draw_text(std::string_view text, double width, int justify, double height) override;
+  double draw_text(std::string_view text, double width, int justify, double height) override;
   // The box of `text` set with the current font, `height` high (the text height of the
   // graphics state when not given); the drawing box is unchanged.
   Box measure_text(std::string_view text, double width, double height);

@@ -61,7 +61,7 @@ Box Typesetter::measure_block(std::string_view text, double width, double height
   return box;
 }
 
-void Typesetter::draw_text(std::string_view text, double width, int justify, double height) {
+double Typesetter::draw_text(std::string_view text, double width, int justify, double height) {
   m_math_base_height = height;
   const Box box = measure_block(text, width, height);
   const Point p = m_graphics.get_current_point();
@@ -70,6 +70,7 @@ void Typesetter::draw_text(std::string_view text, double width, int justify, dou
   m_graphics.move_to(x, y);
   TEXT_DRAW(m_pcode);
   m_graphics.move_to(p.x, p.y);
+  return m_p_hei;
 }
 
 Box Typesetter::measure_text(std::string_view text, double width, double height) {
