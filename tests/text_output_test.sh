@@ -26,6 +26,7 @@ labels=(
   "scripts|text x_{n+1} = x_n^2 + c|xn+1=xn2+c"
   "sum and integral|text \\sum a \\geq 0, \\int f(x) dx|∑a≥0,∫f(x)dx"
   "table|begin table;Quantity         Symbol;speed of light   c;end table|Quantity/Symbol/speedoflight"
+  "plotter font|set font plsr;text Plotter text 42;set font rm|Plottertext42"
   # The script's text is in code page 1252.
   "Latin-1|text Caf"$'\xe9'" na"$'\xef'"ve, "$'\xc6'"sop|Café/naïve/Æsop"
 )
@@ -34,12 +35,12 @@ vel="$work/labels.vel"
 {
   echo "size 16 14"
   echo "set hei 0.5"
-  y=13
+  y=13.5
   for entry in "${labels[@]}"; do
     IFS='|' read -r _ lines _ <<< "$entry"
     echo "amove 1 $y"
     echo "$lines" | tr ';' '\n'
-    y=$((y - 2))
+    y=$(awk -v y="$y" 'BEGIN { print y - 1.5 }')
   done
 } > "$vel"
 
@@ -71,7 +72,8 @@ for entry in "${labels[@]}"; do
 done
 
 # Each glyph once per font and size: as many glyph procedures in the PDF (Type 3 d1) and
-# symbols in the SVG as the drawing has different characters (font, code, height).
+# symbols in the SVG as the drawing has different characters (font, code, height); a stroked
+# plotter glyph is drawn as its outline and defined as an empty glyph that carries its text.
 used=$("$velrun" --calls "$vel" | awk '$1 == "char" { print $2, $3, $4 }' | sort -u | wc -l)
 qpdf --qdf --object-streams=disable "$work/labels.pdf" "$work/qdf.pdf"
 procedures=$(grep -ac ' d1$' "$work/qdf.pdf")

@@ -16,6 +16,8 @@ namespace {
 
 // Glyph programs are in thousandths of the text height.
 constexpr double kGlyphUnits = 1000;
+// The empty glyphs that carry the characters of outlined glyphs: codes from here.
+constexpr int kTextOnlyGlyphs = 256;
 // Glyphs shown in one call at most.
 constexpr std::size_t kLongestRun = 1000;
 // How far from its origin a glyph may reach, glyph units.
@@ -347,6 +349,21 @@ void CairoCanvas::show_glyph(const GlyphUse& use, const Rgb& colour) {
   auto key = std::make_pair(use.font, use.code);
   if (!m_font_glyphs.count(key))
     m_font_glyphs.emplace(key, FontGlyph{use.shape->path, use.meaning->advance * kGlyphUnits});
+  add_to_run(use, static_cast<unsigned long>(use.code), colour);
+}
+
+// show_characters: an empty glyph of the font's user font, above its 256 codes, with the
+// glyph's advance and characters.
+void CairoCanvas::show_characters(const GlyphUse& use) {
+  if (!m_cairo) return;
+  const int index = use.code + kTextOnlyGlyphs;
+  auto key = std::make_pair(use.font, index);
+  if (!m_font_glyphs.count(key))
+    m_font_glyphs.emplace(key, FontGlyph{PathBuilder{}, use.meaning->advance * kGlyphUnits});
+  add_to_run(use, static_cast<unsigned long>(index), m_run.glyphs.empty() ? Rgb{} : m_run.colour);
+}
+
+void CairoCanvas::add_to_run(const GlyphUse& use, unsigned long index, const Rgb& colour) {
   cairo_font_face_t* face = font_face(use.font);
   if (!m_run.glyphs.empty() &&
       (m_run.face != face || m_run.frame != use.frame || !(m_run.colour == colour) ||
@@ -355,7 +372,7 @@ void CairoCanvas::show_glyph(const GlyphUse& use, const Rgb& colour) {
   m_run.face = face;
   m_run.frame = use.frame;
   m_run.colour = colour;
-  m_run.glyphs.push_back({static_cast<unsigned long>(use.code), use.origin_x, use.origin_y});
+  m_run.glyphs.push_back({index, use.origin_x, use.origin_y});
   const std::string& text = use.meaning->text;
   m_run.text += text;
   m_run.clusters.push_back({static_cast<int>(text.size()), 1});

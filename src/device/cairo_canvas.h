@@ -42,6 +42,7 @@ class CairoCanvas : public Canvas {
   void restore_clip() override;
   bool shows_glyphs() const override { return m_format != OutputFormat::Png; }
   void show_glyph(const GlyphUse& use, const Rgb& colour) override;
+  void show_characters(const GlyphUse& use) override;
   LineGrain line_grain() const override;
 
   // The pixel size of the PNG picture (after begin).
@@ -77,6 +78,8 @@ class CairoCanvas : public Canvas {
   void add_text(const GlyphUse& use);
   // Shows the glyphs gathered so far in one call; before anything else is painted.
   void flush_glyphs();
+  // Adds glyph `index` of the KVEL font's user font to the run.
+  void add_to_run(const GlyphUse& use, unsigned long index, const Rgb& colour);
   void set_pdf_metadata();
   std::string text_layer() const;
   bool write_out(const char* data, std::size_t length);

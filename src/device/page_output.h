@@ -189,6 +189,9 @@ class Canvas {
   virtual bool shows_glyphs() const { return false; }
   // Shows a glyph that only fills its outline, in `colour`; the frame is invertible.
   virtual void show_glyph(const GlyphUse& use, const Rgb& colour) {}
+  // The characters of a glyph that is drawn as its outline (a stroked one): text that paints
+  // nothing, where the format can take it, so that the text can be searched.
+  virtual void show_characters(const GlyphUse& use) {}
   // A comment line, where the format has them.
   virtual void comment(std::string_view text) {}
   // A line of PostScript; formats that cannot take PostScript ignore it. `matrix` is the

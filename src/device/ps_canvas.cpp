@@ -371,6 +371,15 @@ void PsCanvas::show_glyph(const GlyphUse& use, const Rgb& colour) {
   put("0 0] F" + std::to_string(use.font) + " T\n");
 }
 
+// show_characters: the code's glyph of the Type 3 font is left empty (the outline is drawn
+// as a path), so that only its name and characters are shown.
+void PsCanvas::show_characters(const GlyphUse& use) {
+  static const GlyphShape kNothing;
+  GlyphUse text_only = use;
+  text_only.shape = &kNothing;
+  show_glyph(text_only, m_colour.value_or(Rgb{}));
+}
+
 void PsCanvas::set_colour(const Rgb& colour) {
   if (m_colour && *m_colour == colour) return;
   append_number(m_out, colour.red, 4), m_out += ' ';

@@ -40,6 +40,7 @@ class PsCanvas : public Canvas {
   void restore_clip() override;
   bool shows_glyphs() const override { return m_options.glyphs != nullptr; }
   void show_glyph(const GlyphUse& use, const Rgb& colour) override;
+  void show_characters(const GlyphUse& use) override;
   void comment(std::string_view text) override;
   void postscript_line(std::string_view text, const Matrix& matrix) override;
   bool embed_eps(std::string_view text, const EpsPlacement& placement) override;

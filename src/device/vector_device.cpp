@@ -546,7 +546,8 @@ CharDrawing VectorDevice::device_char(const CharPlacement& placement) {
 }
 
 // show_as_glyph: a glyph that only fills, outside path mode, whose em on the page is of a size
-// the output's fonts take, goes to the canvas; its program is read once per file.
+// the output's fonts take, goes to the canvas; its program is read once per file. Another
+// glyph is left to the core, its characters given to the canvas as text alone.
 bool VectorDevice::show_as_glyph(const CharPlacement& placement) {
   if (!m_glyphs || m_path_mode || !drawing() || !m_canvas->shows_glyphs()) return false;
   const auto& m = placement.matrix.m;
@@ -566,13 +567,11 @@ bool VectorDevice::show_as_glyph(const CharPlacement& placement) {
     KnownGlyph glyph;
     glyph.shape = std::make_unique<GlyphShape>(
         glyph_shape(m_glyphs->glyph_program(placement.font, placement.code)));
-    if (glyph.shape->fills_only) glyph.meaning = m_glyphs->glyph_meaning(placement.font, placement.code);
+    glyph.meaning = m_glyphs->glyph_meaning(placement.font, placement.code);
     known = m_known_glyphs.emplace(key, std::move(glyph)).first;
   }
   const GlyphShape& shape = *known->second.shape;
-  if (!shape.fills_only) return false;
   const Paint paint = paint_of(m_color);
-  if (!paint.visible || shape.path.empty()) return true;
   GlyphUse use;
   use.font = placement.font;
   use.code = placement.code;
@@ -581,6 +580,11 @@ bool VectorDevice::show_as_glyph(const CharPlacement& placement) {
   use.frame = frame;
   use.shape = &shape;
   use.meaning = &known->second.meaning;
+  if (!shape.fills_only) {
+    if (paint.visible && !use.meaning->text.empty()) m_canvas->show_characters(use);
+    return false;
+  }
+  if (!paint.visible || shape.path.empty()) return true;
   m_canvas->show_glyph(use, paint.rgb);
   Matrix to_page = Matrix::identity();
   to_page.m[0][0] = frame[0];
