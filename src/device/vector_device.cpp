@@ -546,8 +546,8 @@ CharDrawing VectorDevice::device_char(const CharPlacement& placement) {
 }
 
 // show_as_glyph: a glyph that only fills, outside path mode, whose em on the page is of a size
-// the output's fonts take, goes to the canvas; its program is read once per file. Another
-// glyph is left to the core, its characters given to the canvas as text alone.
+// the output's fonts take, goes to the canvas; its program is read into an outline once per
+// file. Another glyph is left to the core, its characters given to the canvas as text alone.
 bool VectorDevice::show_as_glyph(const CharPlacement& placement) {
   if (!m_glyphs || m_path_mode || !drawing() || !m_canvas->shows_glyphs()) return false;
   const auto& m = placement.matrix.m;
@@ -562,11 +562,16 @@ bool VectorDevice::show_as_glyph(const CharPlacement& placement) {
       std::fabs(origin.y) > PathBuilder::kCoordinateLimit)
     return false;
   auto key = std::make_pair(placement.font, placement.code);
+  const std::span<const std::uint8_t> program = m_glyphs->glyph_program(placement.font, placement.code);
   auto known = m_known_glyphs.find(key);
+  // A font whose files changed (PLOTTER) since its glyph went to the canvas: the outline.
+  if (known != m_known_glyphs.end() &&
+      !std::equal(program.begin(), program.end(), known->second.program.begin(), known->second.program.end()))
+    return false;
   if (known == m_known_glyphs.end()) {
     KnownGlyph glyph;
-    glyph.shape = std::make_unique<GlyphShape>(
-        glyph_shape(m_glyphs->glyph_program(placement.font, placement.code)));
+    glyph.program.assign(program.begin(), program.end());
+    glyph.shape = std::make_unique<GlyphShape>(glyph_shape(program));
     glyph.meaning = m_glyphs->glyph_meaning(placement.font, placement.code);
     known = m_known_glyphs.emplace(key, std::move(glyph)).first;
   }

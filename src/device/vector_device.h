@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "device/device.h"
 #include "device/glyph_shape.h"
@@ -176,6 +177,7 @@ class VectorDevice : public Device {
   bool show_as_glyph(const CharPlacement& placement);
 
   struct KnownGlyph {
+    std::vector<std::uint8_t> program;
     std::unique_ptr<GlyphShape> shape;
     GlyphMeaning meaning;
   };

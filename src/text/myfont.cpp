@@ -82,15 +82,15 @@ std::span<const std::uint8_t> MyFont::get_glyph(int font, int code) {
   return {s.program, static_cast<std::size_t>(s.size)};
 }
 
-// glyph_meaning: the names file beside the font's vector file, read once per font, its
+// glyph_meaning: the names file beside the font's vector file, read once per file, its
 // unsound lines passed over.
 GlyphMeaning MyFont::glyph_meaning(int font, int code) {
   if (font < 1 || font > FontTable::kMaxFont || code < 0 || code >= vector_file::kIndexWords)
     return {};
-  auto known = m_meanings.find(font);
+  const std::string path = m_services.paths.font_path(glyph_names_file(m_fonts.font_vector_file(font)));
+  auto known = m_meanings.find(path);
   if (known == m_meanings.end()) {
-    known = m_meanings.emplace(font, std::array<GlyphMeaning, vector_file::kIndexWords>{}).first;
-    std::string path = m_services.paths.font_path(glyph_names_file(m_fonts.font_vector_file(font)));
+    known = m_meanings.emplace(path, std::array<GlyphMeaning, vector_file::kIndexWords>{}).first;
     int error = 0;
     platform::File file = m_services.files.open_read(path, error);
     if (file.is_open()) {

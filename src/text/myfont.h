@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <string>
 #include <span>
 
 #include "device/glyph_program.h"
@@ -95,8 +96,8 @@ class MyFont : public GlyphPrograms {
   // Set while a glyph is copied out of MY_BUFF: a release of font memory then leaves it.
   bool m_copying = false;
   std::array<Slot, kCacheSlots + 1> m_slots{};
-  // The glyph names of each font read so far, by font number.
-  std::map<int, std::array<GlyphMeaning, vector_file::kIndexWords>> m_meanings;
+  // The glyph names files read so far, by path (a font's files change with PLOTTER).
+  std::map<std::string, std::array<GlyphMeaning, vector_file::kIndexWords>> m_meanings;
 };
 
 }  // namespace kvel
