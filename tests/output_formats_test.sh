@@ -150,6 +150,14 @@ done
 defs=$(grep -c '^KVD1 /CharProcs get /a ' "$work/text_in_three_fonts.eps")
 [ "$defs" = 1 ] || fail "the glyph a of font 1 is defined $defs times"
 
+# SVG coordinates keep 0.001 mm: the line's ends come back within 0.0001 cm of the script's.
+printf '%s\nset lwidth 0.01\namove 1.00013 2.00029\naline 9.87654 3.33337\n' "$page" > "$work/fine.vel"
+"$velrun" -o "$work/fine.svg" "$work/fine.vel" > /dev/null 2>&1
+read -r fx1 fy1 fx2 fy2 < <(grep -o 'd="M [-0-9. ]* L [-0-9. ]*"' "$work/fine.svg" | tr -d 'd="ML')
+awk -v a="$fx1" -v b="$fy1" -v c="$fx2" -v d="$fy2" 'function off(u, v) { return (u > v ? u - v : v - u) > 0.0001 }
+  BEGIN { exit off(a, 1.00013) || off(b, 2.00029) || off(c, 9.87654) || off(d, 3.33337) }' ||
+  fail "SVG coordinates: $fx1 $fy1 $fx2 $fy2 for 1.00013 2.00029 9.87654 3.33337"
+
 # A drawing that draws nothing is a valid empty page of its size.
 printf 'size 6 4\n' > "$work/empty.vel"
 for f in png pdf svg eps ps; do
