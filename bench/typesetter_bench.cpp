@@ -1,6 +1,6 @@
 // The typesetter in labels per second: 2000 labels, each with a superscript, a subscript and
 // a Greek letter, typeset and drawn by the screen device into the framebuffer (no display),
-// and the same labels only measured.
+// the same labels only measured, and the same labels as formulas in math mode.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -57,5 +57,22 @@ void BM_MeasureLabels(benchmark::State& state) {
   state.counters["labels/s"] = benchmark::Counter(labels, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MeasureLabels)->Unit(benchmark::kMillisecond);
+
+// The same labels as formulas of math mode, with a fraction, drawn.
+void BM_TypesetAndDrawFormulas(benchmark::State& state) {
+  Labels l;
+  std::vector<std::string> formulas;
+  for (const std::string& t : l.texts) formulas.push_back("\\(" + t + " + \\frac{1}{2}\\)");
+  kvel::GraphicsState& g = l.context.graphics;
+  for (auto _ : state)
+    for (int i = 0; i < kLabels; ++i) {
+      g.move_to(1 + (i % 10) * 1.8, 1 + (i / 10 % 50) * 0.36);
+      l.context.typesetter.draw_text(formulas[static_cast<std::size_t>(i)], 0, 0x100,
+                                     l.context.graphics.get_text_height());
+    }
+  const double labels = static_cast<double>(state.iterations()) * kLabels;
+  state.counters["labels/s"] = benchmark::Counter(labels, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_TypesetAndDrawFormulas)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -31,6 +31,7 @@ inline void put_f32(Bytes& bytes, std::size_t at, float value) {
 struct MetricRecord {
   float width = 0;
   float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  float italic = 0;  // the record's second word: a math face's italic correction
 };
 
 // One block of the ligature and kern section.
@@ -58,7 +59,7 @@ inline Bytes metric_file(float space, float stretch, float shrink,
   for (const auto& [code, r] : records) {
     std::size_t at = 64 + 24 * static_cast<std::size_t>(code);
     put_f32(bytes, at, r.width);
-    put_f32(bytes, at + 4, 99.0f);  // the unused field
+    put_f32(bytes, at + 4, r.italic);
     put_f32(bytes, at + 8, r.x1);
     put_f32(bytes, at + 12, r.y1);
     put_f32(bytes, at + 16, r.x2);

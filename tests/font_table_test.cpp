@@ -29,7 +29,7 @@ constexpr const char* kFontDat =
     "rmi\t3\tmissing.fmt\tmissing.fve\n"
     "PLDR 83 pldr.fmt pldr.fve\n";
 
-const MetricRecord kA{0.75f, 0.01f, 0.0f, 0.74f, 0.68f};
+const MetricRecord kA{0.75f, 0.01f, 0.0f, 0.74f, 0.68f, 0.0625f};
 
 Bytes roman_metrics() {
   return metric_file(0.333f, 0.166f, 0.111f,
@@ -171,7 +171,7 @@ TEST_F(FontTableTest, MetricFileIsReadFieldByField) {
   EXPECT_FLOAT_EQ(rm->header.box[0], -0.5f);
   EXPECT_FLOAT_EQ(rm->header.box[3], 1.125f);
   EXPECT_FLOAT_EQ(rm->metrics['A'].width, 0.75f);
-  EXPECT_FLOAT_EQ(rm->metrics['A'].reserved, 99.0f);
+  EXPECT_FLOAT_EQ(rm->metrics['A'].reserved, 0.0625f);  // the italic correction
   Box box = fonts.char_bbox(1, 'A');
   EXPECT_FLOAT_EQ(box.xmin, 0.01f);
   EXPECT_FLOAT_EQ(box.ymin, 0.0f);

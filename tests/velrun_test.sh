@@ -183,12 +183,34 @@ char 1 97 0.5
 box 0.032 -0.011 0.483 0.448
 0: }
 0: Too many end group brackets " -- "$velrun" --typeset 'a}'
+# A formula's items: the math italic x, the superscript raised and smaller in the 7 point
+# roman, the minus of the math symbols with medium spaces.
+check "typeset math" 0 "height 1
+char 9 120 0.571528
+move 0 0.362892
+height 0.7
+char 15 50 0.398611
+move 0.272223 -0.362892
+height 1
+char 10 128 0.777781
+move 0.222223 0
+char 1 49 0.5
+box 0.029 -0.011 2.66137 0.827692" -- "$velrun" --typeset '\(x^2-1\)'
+# Under --typeset the reason a damaged or missing file gives goes to standard error.
+mkdir -p "$work/noexe"
+cp "$velrun" "$work/noexe/velrun"
+reason=$("$work/noexe/velrun" --typeset a 2>&1 >/dev/null)
+case "$reason" in
+  Reason:*) ;;
+  *) echo "FAIL: the reason of a missing inittex.ini goes to standard error: $reason"
+     failures=$((failures + 1)) ;;
+esac
 check "typeset takes no file" 2 "velrun: --typeset goes with --width only
 $usage" -- "$velrun" --typeset a x.vel
 
 # The sheets of every marker, of every font's glyphs and of typeset text run without a
 # message.
-for sheet in markers fonts text; do
+for sheet in markers fonts text math; do
   check "the $sheet sheet runs clean" 0 "" -- \
     "$velrun" --png "$work/$sheet.png" "$(dirname "$0")/../examples/$sheet.vel"
   [ -s "$work/$sheet.png" ] || { echo "FAIL: the $sheet sheet was not written"; failures=$((failures + 1)); }

@@ -44,7 +44,10 @@ void Console::print_reason(std::string_view prefix, int error) {
   text += ": ";
   text += std::strerror(error);
   text += '\n';
-  print(text);
+  if (m_error_output)
+    m_error_output(text);
+  else
+    print(text);
 }
 
 void Console::save_screen() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -31,8 +32,12 @@ class Console {
   // Prints on the console at the cursor (teletype output).
   void print(std::string_view text);
   void printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
-  // Prints the system's reason for a failure after `prefix`, as "prefix: reason".
+  // Prints the system's reason for a failure after `prefix`, as "prefix: reason", on the
+  // error output when one is set (a batch run's standard error), else on the console.
   void print_reason(std::string_view prefix, int error);
+  void set_error_output(std::function<void(std::string_view)> output) {
+    m_error_output = std::move(output);
+  }
 
   // Saves the whole screen with its window, attribute and cursor; restore puts it back.
   void save_screen();
@@ -57,6 +62,7 @@ class Console {
   Memory& m_memory;
   platform::System& m_system;
   SavedScreen m_saved;
+  std::function<void(std::string_view)> m_error_output;
 };
 
 }  // namespace kvel

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "text/text_characters.h"
 
 namespace kvel {
 
@@ -61,6 +62,8 @@ void TextBlocks::draw_table_block(BlockPosition& position) {
 }
 
 void TextBlocks::convert_table_line(std::string_view line, double unit, std::string& table) {
+  // In a UTF-8 line a character of several bytes takes one column.
+  const bool utf8 = is_utf8_text(line);
   int c = 0;
   bool appended = false;
   std::size_t i = 0;
@@ -85,7 +88,7 @@ void TextBlocks::convert_table_line(std::string_view line, double unit, std::str
       if (k == '\t') break;
       if (white(k) && i + 1 < line.size() && white(line[i + 1])) break;
       if (k == '\\' && !(i + 1 < line.size() && line[i + 1] == '\\')) c -= 2;
-      ++c;
+      if (!utf8 || (static_cast<unsigned char>(k) & 0xC0) != 0x80) ++c;
       const bool escaped = k == '{' || k == '}' || k == '_' || k == '^';
       if (cell.size() + (escaped ? 2 : 1) > kCellBytes - 1) {
         cut = true;

@@ -19,9 +19,10 @@ namespace kvel {
 
 class TextBlocks final : public TextBlockOwner {
  public:
-  static constexpr std::size_t kTextBlockBytes = 2000;  // a text block's lines
-  static constexpr std::size_t kTableBytes = 5000;      // a table's text
-  static constexpr std::size_t kTableLimit = 3000;      // no cell is added past this
+  // A block's text grows with its lines up to the typesetter's limit of a text.
+  static constexpr std::size_t kTextBlockBytes = Typesetter::kExpansionBytes;  // a text block's lines
+  static constexpr std::size_t kTableBytes = Typesetter::kExpansionBytes;      // a table's text
+  static constexpr std::size_t kTableLimit = kTableBytes - 1000;  // no cell is added past this
   static constexpr std::size_t kCellBytes = 100;        // one cell with its escapes
   static constexpr int kTabColumns = 8;
 

@@ -323,6 +323,11 @@ class Batch {
       std::fwrite(text.data(), 1, text.size(), stdout);
       std::fflush(stdout);
     });
+    // The system's reason for a file that does not open goes to standard error, in every mode.
+    context.console.set_error_output([](std::string_view text) {
+      std::fwrite(text.data(), 1, text.size(), stderr);
+      std::fflush(stderr);
+    });
     context.memory.allocate_reserve();
     context.startup.program_dir = kvel::directory_of(system.program_path(program));
     context.abort.install_signal_handlers();

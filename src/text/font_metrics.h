@@ -94,7 +94,7 @@ struct FontMetricHeader {
 // The metrics of one character, in units of the text height.
 struct CharMetric {
   float width = 0;     // advance width
-  float reserved = 0;  // read with the record, not used
+  float reserved = 0;  // the math faces' italic correction (math mode); 0 in other faces
   float x1 = 0;        // bounding box: left, bottom, right, top
   float y1 = 0;
   float x2 = 0;

@@ -17,6 +17,7 @@
 // Lengths are in drawing units (cm), already multiplied by the text height in force.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -24,6 +25,7 @@
 #include <initializer_list>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace kvel {
 
@@ -81,21 +83,24 @@ constexpr std::uint32_t char_operand(int font, int code) {
 constexpr int char_font(std::uint32_t operand) { return static_cast<int>(operand / 256u); }
 constexpr int char_code(std::uint32_t operand) { return static_cast<int>(operand % 256u); }
 
-// A bounded text p-code array: the typed writer that appends entries and the typed accessors
-// through which layout rewrites them in place. Nothing is written past the capacity: an entry
-// that does not fit is refused whole and the buffer remembers that it overflowed.
+// A text p-code array that grows with the text up to `capacity` words: the typed writer that
+// appends entries and the typed accessors through which layout rewrites them in place.
+// Nothing is written past the capacity: an entry that does not fit is refused whole and the
+// array remembers that it overflowed.
 class TextPcode {
  public:
-  explicit TextPcode(std::span<std::uint32_t> storage) : m_words(storage) {}
+  explicit TextPcode(int capacity) : m_capacity(capacity) {}
 
   int count() const { return m_count; }
-  int capacity() const { return static_cast<int>(m_words.size()); }
+  int capacity() const { return m_capacity; }
   bool overflowed() const { return m_overflow; }
   void clear() {
     m_count = 0;
     m_overflow = false;
   }
-  std::span<std::uint32_t> words() { return m_words.first(static_cast<std::size_t>(m_count)); }
+  std::span<std::uint32_t> words() {
+    return std::span<std::uint32_t>(m_words).first(static_cast<std::size_t>(m_count));
+  }
   std::span<const std::uint32_t> words() const {
     return std::span<const std::uint32_t>(m_words).first(static_cast<std::size_t>(m_count));
   }
@@ -118,6 +123,7 @@ class TextPcode {
       m_overflow = true;
       return false;
     }
+    reserve(m_count + static_cast<int>(other.size()));
     for (std::uint32_t w : other) m_words[static_cast<std::size_t>(m_count++)] = w;
     return true;
   }
@@ -155,12 +161,22 @@ class TextPcode {
       m_overflow = true;
       return false;
     }
+    reserve(m_count + words);
     m_words[static_cast<std::size_t>(m_count++)] = static_cast<std::uint32_t>(op);
     for (std::uint32_t w : operands) m_words[static_cast<std::size_t>(m_count++)] = w;
     return true;
   }
 
-  std::span<std::uint32_t> m_words;
+  // Makes room for `words` words (within the capacity).
+  void reserve(int words) {
+    if (static_cast<std::size_t>(words) <= m_words.size()) return;
+    std::size_t size = std::max<std::size_t>(m_words.size() * 2, 256);
+    m_words.resize(std::min(std::max(size, static_cast<std::size_t>(words)),
+                            static_cast<std::size_t>(m_capacity)));
+  }
+
+  int m_capacity;
+  std::vector<std::uint32_t> m_words;
   int m_count = 0;
   bool m_overflow = false;
 };

@@ -25,6 +25,7 @@
 #include "base/messages.h"
 #include "platform/files.h"
 #include "text/font_table.h"
+#include "text/math_layout.h"
 #include "text/tex_definitions.h"
 #include "text/text_pcode.h"
 
@@ -40,15 +41,20 @@ struct TypesetterFiles {
 
 class Typesetter : public TextPort {
  public:
-  static constexpr int kExpansionBytes = 8000;   // the text after macro expansion
-  static constexpr int kPcodeWords = 5000;       // the shared p-code buffer
-  static constexpr int kFragmentBytes = 1000;    // a super- or subscript's expansion
-  static constexpr int kFragmentWords = kFragmentBytes / 4;  // and its p-code
+  // The buffers grow with the text up to these limits (a text beyond one is reported).
+  static constexpr int kExpansionBytes = 1'000'000;  // the text after macro expansion
+  static constexpr int kPcodeWords = 2'000'000;      // the shared p-code buffer
+  static constexpr int kFragmentBytes = kExpansionBytes;  // a super- or subscript's expansion
+  static constexpr int kFragmentWords = kPcodeWords;      // and its p-code
   static constexpr int kArgumentBytes = 100;     // one argument of a primitive or macro
   static constexpr int kReplacementBytes = 1000; // a macro's replacement text
   static constexpr int kGroupLevels = 9;
+  static constexpr int kMaxMacroArguments = 8;   // #1 to #8
   static constexpr int kNameLetters = 20;        // a control sequence name
-  static constexpr int kMaxExpansions = 300;     // macro and character replacements per text
+  // Macro and character replacements in a row with no byte of the text passed: more is a
+  // loop. A text may make kMaxExpansions plus kExpansionsPerByte for each of its bytes in all.
+  static constexpr int kMaxExpansions = 300;
+  static constexpr int kExpansionsPerByte = 16;
 
   // The primitive control sequences in byte order of their names, each with whether it does
   // something (the others are known names that are reported as not implemented).
@@ -77,10 +83,15 @@ class Typesetter : public TextPort {
     kEscape = 6,
     kBeginGroup = 7,
     kEndGroup = 8,
+    kIgnored = 9,
     kOther = 10,
     kParagraph = 11,
   };
   static constexpr unsigned char kParagraphByte = 255;
+  // Put by macro expansion between a control word that a replacement ends (or that stands
+  // before a replacement) and the letters after it, so that they do not join its name; it
+  // sets nothing.
+  static constexpr unsigned char kBoundaryByte = 0x1F;
 
   Typesetter(FontTable& fonts, GraphicsState& graphics, Messages& messages,
              TypesetterFiles files);
@@ -116,12 +127,15 @@ class Typesetter : public TextPort {
   const TexDefinitions& definitions() const { return m_defs; }
 
   // --- Layout (public for the tests and velrun --typeset) ---
-  // Breaks `pcode` into lines of `width`, setting each broken line's glue.
-  void wrap_pcode(TextPcode& pcode, double width);
+  // Breaks `pcode` into lines of `width`, setting each broken line's glue. With `fills`
+  // (a text given a width) the hfill glue of the last line and of a line ended by a newline
+  // or paragraph break stretches to the width, while their other glue keeps its width.
+  void wrap_pcode(TextPcode& pcode, double width, bool fills = false);
   // Sets the glue of entries [from, to) so that a line of natural width `actual` with these
-  // stretch and shrink sums fills `width`; the set width. `natural` leaves the glue as it is.
+  // stretch and shrink sums fills `width`; the set width. `natural` leaves the glue as it is,
+  // but with `fills` its hfill glue (no natural width) stretches to the width.
   double SET_GLUE(TextPcode& pcode, int from, int to, double actual, double width, double stretch,
-                  double shrink, bool natural = false);
+                  double shrink, bool natural = false, bool fills = false);
   // Draws (or, while measuring, only measures) `pcode`; its height entries size the
   // characters.
   void TEXT_DRAW(const TextPcode& pcode);
@@ -147,7 +161,7 @@ class Typesetter : public TextPort {
     int number;
     PrimitiveRun run;
   };
-  static const std::array<Primitive, 35> kPrimitives;
+  static const std::array<Primitive, 36> kPrimitives;
   static const Primitive* find_primitive(std::string_view name);
 
   // --- Input (typesetter_input.cpp) ---
@@ -206,8 +220,19 @@ class Typesetter : public TextPort {
   void p_family(Conversion& c, int number);
   void p_sub(Conversion& c, int number);
   void p_sup(Conversion& c, int number);
+  // \( opens a formula; \frac, \left, \overline and \underline set one as a formula.
+  void p_math(Conversion& c, int number);
+  void p_math_command(Conversion& c, int number);
+  // Sets the math construct `name` (read) at the conversion's position.
+  void math_command(Conversion& c, const std::string& name);
+  // Emits a laid-out formula: its characters, rules and the moves between them.
+  void emit_math(Conversion& c, const MathBox& box);
   // Reads `n` arguments into m_args; false when the text was stopped.
   bool arguments(Conversion& c, int n, bool keep_escape = false);
+
+  // `text` as the typesetter reads it: a valid UTF-8 text's characters beyond ASCII become
+  // the fonts' codes; one that no font holds is reported once and left out.
+  std::string read_characters(std::string_view text);
 
   // --- Layout (typesetter_layout.cpp) ---
   // Runs TEXT_BLOCK with measuring on and the drawing box saved; the box of what was set.
@@ -218,6 +243,7 @@ class Typesetter : public TextPort {
   Messages& m_messages;
   TypesetterFiles m_files;
   TexDefinitions m_defs;
+  MathSetter m_math{m_fonts, m_messages, m_defs};
 
   // Converter state.
   int m_p_fnt = 1;
@@ -228,6 +254,7 @@ class Typesetter : public TextPort {
   double m_parskip = kDefaultParSkip;
   double m_math_base_height = 1;
   int m_fragment_depth = 0;
+  bool m_math_breaks = false;  // a text set to a width: formulas may break across lines
   bool m_stopped = false;
   bool m_initialised = false;
   std::array<std::uint8_t, 256> m_category{};
@@ -236,8 +263,7 @@ class Typesetter : public TextPort {
 
   // Shared buffers and results.
   std::string m_expanded;
-  std::array<std::uint32_t, kPcodeWords> m_pcode_words{};
-  TextPcode m_pcode{m_pcode_words};
+  TextPcode m_pcode{kPcodeWords};
   bool m_measure_only = false;
   Box m_last_box;
   Point m_last_end;

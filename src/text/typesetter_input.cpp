@@ -16,6 +16,11 @@ namespace msg = typesetter_msg;
 
 namespace {
 
+// A file name is reported in pieces of this many characters, each a message line.
+constexpr std::size_t kPathPiece = 76;
+// Macro expansion sets finished text aside in pieces of at least this many bytes.
+constexpr std::size_t kFinishedPiece = 4096;
+
 bool is_letter(unsigned char b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); }
 
 // The leading decimal number of `s` (0 when there is none).
@@ -30,7 +35,8 @@ double leading_number(std::string_view s) {
 }  // namespace
 
 // The primitives, sorted by name; each is written after the escape character.
-const std::array<Typesetter::Primitive, 35> Typesetter::kPrimitives{{
+const std::array<Typesetter::Primitive, 36> Typesetter::kPrimitives{{
+    {"(", 34, &Typesetter::p_math},
     {"^", 23, &Typesetter::p_sup},
     {"_", 22, &Typesetter::p_sub},
     {"char", 2, &Typesetter::p_char},
@@ -39,9 +45,9 @@ const std::array<Typesetter::Primitive, 35> Typesetter::kPrimitives{{
     {"defbegin", 4, &Typesetter::p_not_implemented},
     {"delcode", 5, &Typesetter::p_mathcode},
     {"delimiter", 6, &Typesetter::p_not_implemented},
-    {"frac", 7, &Typesetter::p_not_implemented},
+    {"frac", 7, &Typesetter::p_math_command},
     {"hfill", 30, &Typesetter::p_hfill},
-    {"left", 8, &Typesetter::p_not_implemented},
+    {"left", 8, &Typesetter::p_math_command},
     {"linegap", 32, &Typesetter::p_linegap},
     {"lineskip", 9, &Typesetter::p_lineskip},
     {"mathchar", 10, &Typesetter::p_mathchar},
@@ -51,7 +57,7 @@ const std::array<Typesetter::Primitive, 35> Typesetter::kPrimitives{{
     {"newline", 29, &Typesetter::p_newline},
     {"nolimits", 14, &Typesetter::p_not_implemented},
     {"overbrace", 15, &Typesetter::p_not_implemented},
-    {"overline", 16, &Typesetter::p_not_implemented},
+    {"overline", 16, &Typesetter::p_math_command},
     {"parskip", 1, &Typesetter::p_parskip},
     {"presave", 27, &Typesetter::p_presave},
     {"right", 17, &Typesetter::p_not_implemented},
@@ -65,7 +71,7 @@ const std::array<Typesetter::Primitive, 35> Typesetter::kPrimitives{{
     {"sup", 23, &Typesetter::p_sup},
     {"tfont", 24, &Typesetter::p_family},
     {"underbrace", 25, &Typesetter::p_not_implemented},
-    {"underline", 26, &Typesetter::p_not_implemented},
+    {"underline", 26, &Typesetter::p_math_command},
 }};
 
 std::vector<Typesetter::PrimitiveName> Typesetter::primitive_names() {
@@ -98,6 +104,7 @@ void Typesetter::set_default_categories() {
   m_category['{'] = kBeginGroup;
   m_category['}'] = kEndGroup;
   m_category[kParagraphByte] = kParagraph;
+  m_category[kBoundaryByte] = kIgnored;
 }
 
 // init_typesetter: categories, the definitions file, then the built-in one-character macros.
@@ -176,7 +183,11 @@ bool Typesetter::load_inittex() {
 
   TexDefinitions staged = m_defs;
   if (!decode_inittex(bytes, staged)) {
-    m_messages.emit_message(msg::kDamagedInittex, path.c_str());
+    // The path follows on lines of its own, so that a long one is shown whole.
+    m_messages.emit_message("%s", msg::kDamagedInittex);
+    const std::string named = "{" + path + "}";
+    for (std::size_t at = 0; at < named.size(); at += kPathPiece)
+      m_messages.emit_message("%s\n", named.substr(at, kPathPiece).c_str());
     return false;
   }
   m_defs = std::move(staged);
@@ -214,6 +225,7 @@ bool Typesetter::parse_args(std::string_view text, std::size_t& pos, int n,
   auto at_end = [&] { return pos >= text.size() || text[pos] == 0; };
   for (int i = 0; i < n; ++i) {
     std::string arg;
+    while (!at_end() && category(static_cast<unsigned char>(text[pos])) == kIgnored) ++pos;
     if (!at_end()) {
       const auto b = static_cast<unsigned char>(text[pos]);
       if (category(b) == kBeginGroup) {
@@ -276,6 +288,27 @@ bool Typesetter::replace_arguments(const TexMacro& macro, const std::vector<std:
   return true;
 }
 
+namespace {
+
+// Whether `s` ends in a control word: letters (no more than a name holds) after an escape
+// that is not itself escaped.
+bool ends_in_control_word(std::string_view s) {
+  std::size_t i = s.size();
+  while (i > 0 && is_letter(static_cast<unsigned char>(s[i - 1]))) {
+    if (s.size() - i > static_cast<std::size_t>(Typesetter::kNameLetters)) return false;
+    --i;
+  }
+  if (i == s.size()) return false;
+  std::size_t escapes = 0;
+  while (i > 0 && s[i - 1] == '\\') {
+    --i;
+    ++escapes;
+  }
+  return escapes % 2 == 1;
+}
+
+}  // namespace
+
 bool Typesetter::expand_macros(std::string_view text, std::string& out, std::size_t limit) {
   const std::size_t capacity = limit - 1;  // room for the terminating zero
   const std::size_t end = std::min(text.find('\0'), text.size());
@@ -283,13 +316,46 @@ bool Typesetter::expand_macros(std::string_view text, std::string& out, std::siz
     m_messages.emit_message(msg::kExpansionTooLong, static_cast<int>(capacity));
     return false;
   }
+  // `out` holds the text still being expanded from `p` on; what lies before p is finished and
+  // is moved to `done` now and then, so that a replacement only moves the rest of the text.
+  std::string done;
   out.assign(text.substr(0, end));
   std::size_t p = 0;
-  int n = 0;
+  auto finish_some = [&] {
+    if (p < kFinishedPiece) return;
+    const auto last = static_cast<unsigned char>(out[p - 1]);
+    if (is_letter(last) || category(last) == kEscape) return;
+    done.append(out, 0, p);
+    out.erase(0, p);
+    p = 0;
+  };
+  int in_a_row = 0;  // replacements since p last moved on
+  bool in_math = false;  // between \( and \)
+  long total = 0;
+  const long total_limit = kMaxExpansions + static_cast<long>(kExpansionsPerByte) * static_cast<long>(end);
   std::string name, replacement;
   std::vector<std::string> args;
+  // Replaces out[p, q) by `text`, keeping a control word before p or at the end of `text`
+  // apart from letters after it.
+  auto replace = [&](std::size_t q, std::string_view with) {
+    std::string piece;
+    // (an empty replacement brings the letters after it next to the control word)
+    const char first = !with.empty() ? with[0] : q < out.size() ? out[q] : '\0';
+    const bool joins_before = is_letter(static_cast<unsigned char>(first)) &&
+                              ends_in_control_word(std::string_view(out).substr(0, p));
+    if (joins_before) piece.push_back(static_cast<char>(kBoundaryByte));
+    piece.append(with);
+    if (q < out.size() && is_letter(static_cast<unsigned char>(out[q])) && ends_in_control_word(with))
+      piece.push_back(static_cast<char>(kBoundaryByte));
+    if (done.size() + out.size() - (q - p) + piece.size() > capacity) {
+      m_messages.emit_message(msg::kExpansionTooLong, static_cast<int>(capacity));
+      return false;
+    }
+    out.replace(p, q - p, piece);
+    return true;
+  };
   while (p < out.size()) {
-    if (n > kMaxExpansions) {
+    if (in_a_row > kMaxExpansions || total > total_limit) {
       m_messages.emit_message("%s", msg::kLoop);
       return false;
     }
@@ -297,33 +363,38 @@ bool Typesetter::expand_macros(std::string_view text, std::string& out, std::siz
     if (category(b) == kEscape) {
       std::size_t q = p + 1;
       if (!scan_name(out, q, name)) return false;
-      if (const TexMacro* macro = m_defs.find_macro(name)) {
-        ++n;
+      const TexMacro* macro = m_defs.find_macro(name);
+      // Inside a formula, math mode's own \sum, \int, \quad, \ne ... go before the standard
+      // definitions' macros of these names for ordinary text.
+      if (macro && in_math && MathSetter::overrides_macro(name)) macro = nullptr;
+      if (macro) {
+        ++in_a_row;
+        ++total;
         if (!parse_args(out, q, macro->arguments, args, true)) return false;
         if (!replace_arguments(*macro, args, replacement)) return false;
-        if (out.size() - (q - p) + replacement.size() > capacity) {
-          m_messages.emit_message(msg::kExpansionTooLong, static_cast<int>(capacity));
-          return false;
-        }
-        out.replace(p, q - p, replacement);
+        if (!replace(q, replacement)) return false;
         continue;
       }
       // Not a macro: the name is passed whole, so that no character definition is applied
       // inside it.
       p = q;
+      if (name == "(") in_math = true;
+      if (name == ")") in_math = false;
+      in_a_row = 0;
+      finish_some();
       continue;
     }
     if (const std::string* def = m_defs.chardef(b)) {
-      ++n;
-      if (out.size() - 1 + def->size() > capacity) {
-        m_messages.emit_message(msg::kExpansionTooLong, static_cast<int>(capacity));
-        return false;
-      }
-      out.replace(p, 1, *def);
+      ++in_a_row;
+      ++total;
+      if (!replace(p + 1, *def)) return false;
       continue;
     }
     ++p;
+    in_a_row = 0;
+    finish_some();
   }
+  if (!done.empty()) out.insert(0, done);
   return true;
 }
 
@@ -376,6 +447,10 @@ bool Typesetter::text_to_pcode(std::string_view text, TextPcode& out) {
   while (!m_stopped && c.pos < text.size() && text[c.pos] != 0) {
     const auto b = static_cast<unsigned char>(text[c.pos]);
     const std::uint8_t cat = category(b);
+    if (cat == kIgnored) {
+      ++c.pos;
+      continue;
+    }
     if (cat != kSpace) c.space = false;
     switch (cat) {
       case kLetter:
@@ -471,7 +546,60 @@ void Typesetter::control_sequence(Conversion& c) {
     mathchar(c, *code);
     return;
   }
+  if (MathSetter::is_math_command(name)) {
+    math_command(c, name);
+    return;
+  }
   m_messages.emit_message(msg::kUnrecognized, name.c_str());
+}
+
+void Typesetter::p_math(Conversion& c, int) {
+  emit_math(c, m_math.set(c.text, c.pos, m_p_hei, {}, m_math_breaks && m_fragment_depth == 0));
+}
+
+void Typesetter::p_math_command(Conversion& c, int number) {
+  for (const Primitive& p : kPrimitives)
+    if (p.number == number) math_command(c, std::string(p.name));
+}
+
+void Typesetter::math_command(Conversion& c, const std::string& name) {
+  emit_math(c, m_math.set(c.text, c.pos, m_p_hei, name));
+}
+
+void Typesetter::emit_math(Conversion& c, const MathBox& box) {
+  double x = 0, y = 0, h = m_p_hei;
+  auto move_to = [&](double to_x, double to_y) {
+    if (std::fabs(to_x - x) > 1e-9 || std::fabs(to_y - y) > 1e-9)
+      emit(c, c.out.put_move(to_x - x, to_y - y));
+    x = to_x;
+    y = to_y;
+  };
+  std::size_t next_break = 0;
+  for (std::size_t i = 0; i < box.items.size(); ++i) {
+    // A break point: glue of the space's width and no stretch, on the baseline.
+    for (; next_break < box.breaks.size() && box.breaks[next_break].item == i; ++next_break) {
+      const MathBreak& b = box.breaks[next_break];
+      move_to(b.x, 0);
+      emit(c, c.out.put_glue(b.space, 0, 0));
+      x += b.space;
+    }
+    const MathItem& item = box.items[i];
+    move_to(item.x, item.y);
+    if (item.rule) {
+      emit(c, c.out.put_rule(item.width, item.height));
+      continue;
+    }
+    if (item.em != h) {
+      h = item.em;
+      emit(c, c.out.put_height(h));
+    }
+    const double width = char_width(item.font, item.code) * h;
+    emit(c, c.out.put_char(item.font, item.code, width));
+    x += width;
+  }
+  move_to(box.width, 0);
+  if (h != m_p_hei) emit(c, c.out.put_height(m_p_hei));
+  c.space = false;
 }
 
 // A math character: its family's font at that family's scale of the math base height. In a
@@ -520,8 +648,7 @@ void Typesetter::script(Conversion& c, bool superscript) {
   const std::string arg = m_args[0];
   const double saved = m_p_hei;
   m_p_hei = saved * kScriptScale;
-  std::array<std::uint32_t, kFragmentWords> words{};
-  TextPcode fragment(words);
+  TextPcode fragment(kFragmentWords);
   const bool ok = typeset_fragment(arg, 0, fragment);
   const double shift = superscript ? kSupRaise * m_p_hei : -kSubDrop * m_p_hei;
   if (ok || fragment.count() > 0) {
@@ -568,17 +695,25 @@ void Typesetter::p_def(Conversion& c, int) {
   if (!arguments(c, 1)) return;
   const std::string name = m_args[0];
   int count = 0;
+  bool bad_marker = false;
   while (c.pos < c.text.size() && c.text[c.pos] == '#') {
     ++c.pos;
     if (c.pos < c.text.size()) {
       const int d = c.text[c.pos] - '0';
-      if (d >= 1 && d <= 8) {
+      if (d >= 1 && d <= kMaxMacroArguments) {
         count = std::max(count, d);
+        ++c.pos;
+      } else if (c.text[c.pos] != '{') {
+        // #9, #0 or # and a letter: no argument marker. The macro is left undefined rather
+        // than taking the byte after the marker for its text.
+        m_messages.emit_message(msg::kBadArgumentMarker, c.text[c.pos], name.c_str());
+        bad_marker = true;
         ++c.pos;
       }
     }
   }
   if (!arguments(c, 1)) return;
+  if (bad_marker) return;
   if (name.empty()) {
     m_messages.emit_message("%s", msg::kNoMacroName);
     return;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "text/text_characters.h"
 #include "text/typesetter.h"
 #include "text/typesetter_messages.h"
 
@@ -32,10 +33,12 @@ void Typesetter::TEXT_BLOCK(std::string_view text, double width, double height) 
   if (end == 0) return;
   if (!m_initialised) init_typesetter();
 
-  std::string input(text.substr(0, end));
+  std::string input = read_characters(text.substr(0, end));
   for (std::size_t i = 1; i < input.size(); ++i)
     if (input[i] == '\n' && input[i - 1] == '\n') input[i] = static_cast<char>(kParagraphByte);
   if (expand_macros(input, m_expanded, kExpansionBytes)) {
+    const bool fills = width != 0;
+    m_math_breaks = fills;
     if (width == 0) {
       width = kDefaultWidth;
       m_category['\n'] = kLineBreak;
@@ -43,7 +46,8 @@ void Typesetter::TEXT_BLOCK(std::string_view text, double width, double height) 
       m_category['\n'] = kSpace;
     }
     text_to_pcode(m_expanded, m_pcode);
-    wrap_pcode(m_pcode, width);
+    m_math_breaks = false;
+    wrap_pcode(m_pcode, width, fills);
     TEXT_DRAW(m_pcode);
   }
   m_graphics.set_font(m_p_fnt);
@@ -102,15 +106,45 @@ void Typesetter::draw_measured_text(int justify) {
 void Typesetter::compile_textdef(std::string_view text) {
   m_pcode.clear();
   if (!m_initialised) init_typesetter();
-  text_to_pcode(text, m_pcode);
+  text_to_pcode(read_characters(text), m_pcode);
+}
+
+std::string Typesetter::read_characters(std::string_view text) {
+  if (!is_utf8_text(text)) return std::string(text);
+  std::vector<char32_t> missing;
+  std::string decoded = decode_utf8_text(text, missing);
+  for (char32_t c : missing) m_messages.emit_message(msg::kNoCharacter, static_cast<unsigned>(c));
+  return decoded;
 }
 
 // ---------------------------------------------------------------------------------------
 // Line breaking.
 
 double Typesetter::SET_GLUE(TextPcode& pcode, int from, int to, double actual, double width,
-                            double stretch, double shrink, bool natural) {
+                            double stretch, double shrink, bool natural, bool fills) {
   double c = 0, d = 0;
+  if (natural && fills && actual < width) {
+    // Only the glue of no natural width (hfill) stretches, as far as the width needs.
+    double fill = 0;
+    for (int i = from; i < to;) {
+      const std::uint32_t code = pcode.code(i);
+      if (code == op(TextOp::Glue) && pcode.float_operand(i, 1) == 0) fill += pcode.float_operand(i, 2);
+      const int words = text_op_words(code);
+      i += words == 0 ? 1 : words;
+    }
+    if (fill > 1e-7) {
+      const double ratio = (width - actual) / fill;
+      for (int i = from; i < to;) {
+        const std::uint32_t code = pcode.code(i);
+        if (code == op(TextOp::Glue) && pcode.float_operand(i, 1) == 0)
+          pcode.set_float(i, 1, ratio * pcode.float_operand(i, 2));
+        const int words = text_op_words(code);
+        i += words == 0 ? 1 : words;
+      }
+      SET_GLUE(pcode, from, to, width, width, 0, 0, true);
+      return width;
+    }
+  }
   if (!natural) {
     if (actual >= width) {
       d = shrink > 0 ? (actual - width) / shrink : 0;
@@ -138,7 +172,7 @@ double Typesetter::SET_GLUE(TextPcode& pcode, int from, int to, double actual, d
   return actual + c * stretch - d * shrink;
 }
 
-void Typesetter::wrap_pcode(TextPcode& pcode, double width) {
+void Typesetter::wrap_pcode(TextPcode& pcode, double width, bool fills) {
   struct Candidate {
     int index = -1;  // the glue, -1 when none lies after the line start
     double x = 0;    // x after the last item before it
@@ -245,7 +279,8 @@ void Typesetter::wrap_pcode(TextPcode& pcode, double width) {
         Candidate bp = cand;
         if (cand.index < start || !last_was_glue)
           bp = {i, x_last, voff, sum_stretch, sum_shrink, lowest, greatest};
-        const double s = SET_GLUE(pcode, start, bp.index, bp.x, width, bp.stretch, bp.shrink, true);
+        const double s =
+            SET_GLUE(pcode, start, bp.index, bp.x, width, bp.stretch, bp.shrink, true, fills);
         pcode.fill_nop(bp.index, i);
         pcode.rewrite_move(i, -s, 0);
         fill_previous_dy(bp.greatest);
@@ -277,7 +312,7 @@ void Typesetter::wrap_pcode(TextPcode& pcode, double width) {
     i += text_op_words(code);
   }
   // The last line keeps its natural width.
-  SET_GLUE(pcode, start, count, x_last, width, 0, 0, true);
+  SET_GLUE(pcode, start, count, x_last, width, 0, 0, true, fills);
   fill_previous_dy(greatest);
 }
 

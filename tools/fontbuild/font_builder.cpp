@@ -1,4 +1,5 @@
 #include "font_builder.h"
+#include "tfm.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -216,6 +217,21 @@ bool FontBuilder::build(const FontSpec& font, FontReport& report, std::string& e
       if (!glyphs[static_cast<std::size_t>(c)].present && font.encoding == "text" &&
           text_code_priority(c) == kAlwaysKept)
         report.missing.push_back(std::to_string(c) + " " + encoding[static_cast<std::size_t>(c)].front());
+    }
+    // The math faces (TeX encodings, indexed as their TFM files are) keep their italic
+    // corrections in the metric record's spare word.
+    if (font.kind == SourceKind::LatinModern && font.encoding != "text" && !m_dirs.lm_tfm.empty()) {
+      std::array<double, 256> italic{};
+      std::string tfm_error;
+      if (read_tfm_italics(m_dirs.lm_tfm + "/" + font.source + ".tfm", italic, tfm_error)) {
+        for (int c = 0; c < 256; ++c) {
+          const int tfm_code = c == static_cast<int>(kCodeZeroMovesTo) ? 0 : c;
+          Glyph& g = glyphs[static_cast<std::size_t>(c)];
+          if (g.present) g.metric.reserved = static_cast<float>(italic[static_cast<std::size_t>(tfm_code)]);
+        }
+      } else {
+        report.notes.push_back("no italic corrections: " + tfm_error);
+      }
     }
     for (const GlyphOverride& o : font.overrides) {
       Source* other = source(font.kind, o.source, error);

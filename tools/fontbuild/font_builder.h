@@ -18,6 +18,7 @@ struct SourceDirs {
   std::string lm_type1;
   std::string lm_afm;
   std::string lm_enc;
+  std::string lm_tfm;  // TFM files: the italic corrections of the math faces
   std::string urw;
   std::string hershey;
 };

@@ -1,6 +1,6 @@
 // kvel_fontbuild: builds KVEL's font directory from Debian's free fonts.
 //
-//   kvel_fontbuild --list fonts.list --out DIR --lm-type1 DIR --lm-afm DIR --lm-enc DIR
+//   kvel_fontbuild --list fonts.list --out DIR --lm-type1 DIR --lm-afm DIR --lm-enc DIR --lm-tfm DIR
 //                  --urw DIR --hershey DIR
 //
 // For each font of the list it writes the metric file and the vector file into the output
@@ -77,6 +77,7 @@ int main(int argc, char** argv) {
     else if (key == "--lm-type1") dirs.lm_type1 = value;
     else if (key == "--lm-afm") dirs.lm_afm = value;
     else if (key == "--lm-enc") dirs.lm_enc = value;
+    else if (key == "--lm-tfm") dirs.lm_tfm = value;
     else if (key == "--urw") dirs.urw = value;
     else if (key == "--hershey") dirs.hershey = value;
     else {
@@ -86,7 +87,7 @@ int main(int argc, char** argv) {
   }
   if (list.empty() || out.empty()) {
     std::fprintf(stderr, "usage: kvel_fontbuild --list FILE --out DIR [--lm-type1 DIR --lm-afm DIR "
-                         "--lm-enc DIR --urw DIR --hershey DIR]\n");
+                         "--lm-enc DIR --lm-tfm DIR --urw DIR --hershey DIR]\n");
     return 2;
   }
   std::vector<ListEntry> entries;
