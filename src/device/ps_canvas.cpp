@@ -16,6 +16,11 @@ constexpr int kPageDecimals = 4;
 constexpr int kGlyphDecimals = 2;
 // Characters of a header comment's text that are kept.
 constexpr std::size_t kMaxCommentText = 200;
+// Glyphs shown by one xyshow at most.
+constexpr std::size_t kLongestRun = 200;
+// Codes and steps written on one line.
+constexpr std::size_t kCodesPerLine = 64;
+constexpr std::size_t kStepsPerLine = 10;
 // Codes of a Type 3 font.
 constexpr int kFontCodes = 256;
 
@@ -28,7 +33,7 @@ constexpr std::string_view kProlog =
     "/rg /setrgbcolor load def /w /setlinewidth load def /J /setlinecap load def\n"
     "/j /setlinejoin load def /d /setdash load def\n"
     "/KVm matrix def /M {KVm currentmatrix pop} bind def /R {KVm setmatrix} bind def\n"
-    "/T {setfont M 3 1 roll translate concat 0 0 moveto show R} bind def\n"
+    "/X {setfont M 3 1 roll translate concat 0 0 moveto xyshow R} bind def\n"
     "end\n"
     "%%EndProlog\n";
 
@@ -136,6 +141,7 @@ bool PsCanvas::begin(const OutputPage& page) {
   m_glyph_names.clear();
   m_glyph_variants.clear();
   m_fonts.clear();
+  m_run = {};
   m_out.clear();
   if (!m_file.open(m_path)) return false;
   const double w = page.width * page_units::kPointsPerCm;
@@ -349,26 +355,71 @@ void PsCanvas::define_glyph(const GlyphUse& use) {
     for (int k = 0; k < numbers; ++k)
       append_number(m_out, e.v[static_cast<std::size_t>(k)], kGlyphDecimals), m_out += ' ';
     put(e.op == PathOp::Move ? "m " : e.op == PathOp::Line ? "l " : e.op == PathOp::Curve ? "c " : "h ");
-    if (++on_line >= 6) put("\n"), on_line = 0;
+    if (++on_line >= 4) put("\n"), on_line = 0;
   }
   put("f} bind put\n");
 }
 
-// show_glyph: the font's glyph by code at the origin, under the frame.
+// show_glyph: the font's glyph by code; glyphs of one font, frame and colour in a row are
+// shown together.
 void PsCanvas::show_glyph(const GlyphUse& use, const Rgb& colour) {
   if (use.code < 1 || use.code >= kFontCodes) return;
-  leave_postscript();
+  if (!m_run.codes.empty() && (m_run.font != use.font || m_run.frame != use.frame ||
+                               !(m_run.colour == colour) || m_run.codes.size() >= kLongestRun))
+    flush_glyphs();
+  if (m_run.codes.empty()) leave_postscript();
   if (!m_fonts.count(use.font)) define_font(use.font);
   if (!m_fonts[use.font].defined[static_cast<std::size_t>(use.code)]) define_glyph(use);
-  set_colour(colour);
-  char code[8];
-  std::snprintf(code, sizeof code, "<%02X> ", use.code);
-  put(code);
-  put_number(use.origin_x);
-  put_number(use.origin_y);
+  m_run.font = use.font;
+  m_run.frame = use.frame;
+  m_run.colour = colour;
+  m_run.codes.push_back(use.code);
+  m_run.origins.push_back({use.origin_x, use.origin_y});
+}
+
+// flush_glyphs: the run's codes with xyshow's steps from glyph to glyph in text space (glyph
+// units, through the frame's inverse), placed at the first glyph's origin under the frame.
+void PsCanvas::flush_glyphs() {
+  if (m_run.codes.empty()) return;
+  set_colour(m_run.colour);
+  const auto [a, b, c, d] = m_run.frame;
+  const double det = a * d - b * c;
+  put("<");
+  char hex[4];
+  // Lines are kept short (DSC asks for at most 255 characters).
+  for (std::size_t i = 0; i < m_run.codes.size(); ++i) {
+    if (i > 0 && i % kCodesPerLine == 0) m_out += '\n';
+    std::snprintf(hex, sizeof hex, "%02X", m_run.codes[i]);
+    m_out += hex;
+  }
+  put("> [");
+  // Each glyph's place from the first, rounded as the steps are written, so that the
+  // rounding does not add up along the run.
+  const double grain = std::pow(10.0, kGlyphDecimals);
+  auto place = [&](const Point& p) -> Point {
+    const double dx = p.x - m_run.origins.front().x, dy = p.y - m_run.origins.front().y;
+    return {std::round((d * dx - c * dy) / det * grain) / grain, std::round((a * dy - b * dx) / det * grain) / grain};
+  };
+  Point at{0, 0};
+  for (std::size_t i = 0; i < m_run.codes.size(); ++i) {
+    const Point next = i + 1 < m_run.codes.size() ? place(m_run.origins[i + 1]) : at;
+    append_number(m_out, next.x - at.x, kGlyphDecimals), m_out += ' ';
+    append_number(m_out, next.y - at.y, kGlyphDecimals);
+    m_out += (i + 1) % kStepsPerLine == 0 ? '\n' : ' ';
+    at = next;
+  }
+  put("] ");
+  put_number(m_run.origins.front().x);
+  put_number(m_run.origins.front().y);
   put("[");
-  for (double v : use.frame) append_number(m_out, v, 8), m_out += ' ';
-  put("0 0] F" + std::to_string(use.font) + " T\n");
+  char number[32];
+  for (double v : m_run.frame) {
+    std::snprintf(number, sizeof number, "%.9g ", v);
+    m_out += number;
+  }
+  put("0 0] F" + std::to_string(m_run.font) + " X\n");
+  m_run.codes.clear();
+  m_run.origins.clear();
 }
 
 // show_characters: the code's glyph of the Type 3 font is left empty (the outline is drawn
@@ -434,6 +485,7 @@ void PsCanvas::restore_clip() {
 
 // comment: one line, its line ends made blanks.
 void PsCanvas::comment(std::string_view text) {
+  flush_glyphs();
   std::string line = "% ";
   for (char ch : text) line += (ch == '\n' || ch == '\r') ? ' ' : ch;
   while (line.size() > 2 && line.back() == ' ') line.pop_back();
@@ -443,6 +495,7 @@ void PsCanvas::comment(std::string_view text) {
 // postscript_line: verbatim, under the page matrix of its coordinates. A text may be a piece
 // of a longer line: nothing is added to it, and the next text of our own starts a new line.
 void PsCanvas::postscript_line(std::string_view text, const Matrix& matrix) {
+  flush_glyphs();
   if (!m_in_postscript || !m_postscript_matrix || !(*m_postscript_matrix == matrix)) {
     end_postscript_piece();
     put("KVbase setmatrix ");
@@ -462,6 +515,7 @@ void PsCanvas::end_postscript_piece() {
 }
 
 void PsCanvas::leave_postscript() {
+  flush_glyphs();
   if (!m_in_postscript) return;
   end_postscript_piece();
   put("KVbase setmatrix\n");

@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "device/page_output.h"
 #include "device/vector_device.h"
@@ -59,6 +60,8 @@ class PsCanvas : public Canvas {
   // its glyph procedures are added as glyphs are first shown.
   void define_font(int font);
   void define_glyph(const GlyphUse& use);
+  // Shows the glyphs gathered so far; before anything else is written.
+  void flush_glyphs();
   // Back to the page's own matrix after included PostScript.
   void leave_postscript();
   // Ends an included line that arrived without its newline.
@@ -85,6 +88,14 @@ class PsCanvas : public Canvas {
     std::array<bool, 256> defined{};
   };
   std::map<int, Type3Font> m_fonts;
+  // Glyphs of one font, frame and colour waiting to be shown together.
+  struct GlyphRun {
+    int font = 0;
+    std::array<double, 4> frame{};
+    Rgb colour;
+    std::vector<int> codes;
+    std::vector<Point> origins;
+  } m_run;
 };
 
 }  // namespace kvel
