@@ -382,7 +382,8 @@ void PsCanvas::show_glyph(const GlyphUse& use, const Rgb& colour) {
 void PsCanvas::flush_glyphs() {
   if (m_run.codes.empty()) return;
   set_colour(m_run.colour);
-  const auto [a, b, c, d] = m_run.frame;
+  // Plain names, not a structured binding: the lambda below uses them (clang 14).
+  const double a = m_run.frame[0], b = m_run.frame[1], c = m_run.frame[2], d = m_run.frame[3];
   const double det = a * d - b * c;
   put("<");
   char hex[4];
