@@ -126,11 +126,13 @@ TEST_F(DriverTest, EachRecordKeepsTheEditorLineItsCommandStartsOn) {
 }
 
 TEST_F(DriverTest, LimitsOfTheLineAreReported) {
-  script({"amove 1 1 !" + std::string(250, 'x'), "amove 1 1 &"});
+  // A comment of any length is a comment; a longer command is reported once, by its number.
+  script({"amove 1 1 !" + std::string(250, 'x'), "! " + std::string(5002, 'X'),
+          "amove 1 1 " + std::string(250, ' ') + "2 2", "amove 1 1 &"});
   compile();
   EXPECT_EQ(sys.messages(), (std::vector<std::string>{
-                                "1: Line too long (more than 199 characters), the rest is ignored ",
-                                "2: Continuation & on the last line, there is nothing to join "}));
+                                "3: Line too long (more than 199 characters), the rest is ignored ",
+                                "4: Continuation & on the last line, there is nothing to join "}));
 }
 
 TEST_F(DriverTest, IncludeFilesAreCompiledInPlaceUpToNineDeep) {

@@ -173,7 +173,7 @@ std::vector<std::string> numbered(int count) {
 INSTANTIATE_TEST_SUITE_P(
     Moves, MoveTest,
     ::testing::Values(
-        MoveCase{"UpOnLineOne", kThree, {kUp}, {1, 1}, "Backup past end of file"},
+        MoveCase{"UpOnLineOne", kThree, {kUp}, {1, 1}, "Backup past top of file"},
         MoveCase{"DownOnLastLine", kThree, {kDown, kDown, kDown}, {3, 1},
                  "Advance past end of file"},
         MoveCase{"LeftAtStartOfFile", kThree, {kLeft}, {1, 1}, ""},
@@ -318,16 +318,26 @@ TEST_F(EditorTest, DeletingTheLastLineLeavesAnEmptyLineAndTheOnlyLineStays) {
 
 TEST_F(EditorTest, LineTailGoesToTheUndeleteBufferAndComesBackAtTheCursor) {
   set_lines({"abcdef", "last"});
-  // ^Q Y: the tail of the last line; an empty line is appended.
-  keys({kDown, kRight, ctrl('q'), key_for_char('y')});
+  // ^Q Y: the tail of the line; the next line stays where it is (nothing joined).
+  keys({kRight, kRight, ctrl('q'), key_for_char('y')});
   EXPECT_FALSE(run());
-  EXPECT_EQ(lines(), (std::vector<std::string>{"abcdef", "l", ""}));
-  EXPECT_EQ(editor.undelete_buffer(), "ast");
+  EXPECT_EQ(lines(), (std::vector<std::string>{"ab", "last"}));
+  EXPECT_EQ(editor.undelete_buffer(), "cdef");
 
-  go_to(1, 3);
+  go_to(2, 2);
   keys({ctrl('q'), key_for_char('u')});  // ^Q U: head + buffer, the tail on a new line below
   EXPECT_FALSE(run());
-  EXPECT_EQ(lines(), (std::vector<std::string>{"abast", "cdef", "l", ""}));
+  EXPECT_EQ(lines(), (std::vector<std::string>{"ab", "lcdef", "ast"}));
+}
+
+// ^K K ends the block: ^K Y then cuts from the start to that end, wherever the cursor is.
+TEST_F(EditorTest, CtrlKKEndsTheBlock) {
+  set_lines({"abcdef", "ghij"});
+  keys({kRight, ctrl('k'), key_for_char('b'), kRight, kRight, ctrl('k'), key_for_char('k'),
+        kDown, ctrl('k'), key_for_char('y')});
+  EXPECT_FALSE(run());
+  EXPECT_EQ(lines(), (std::vector<std::string>{"adef", "ghij"}));
+  EXPECT_EQ(editor.cut_buffer(), (std::vector<std::string>{"bc"}));
 }
 
 TEST_F(EditorTest, FullLineTableNeverLosesTextOnASplit) {
@@ -564,6 +574,54 @@ TEST_F(EditorTest, CancelledOrEmptySaveAsKeepsTheName) {
   EXPECT_FALSE(sys.scratch.exists(".vel"));
 }
 
+// Save-as over another existing file asks first; only Y replaces it, any other key (Enter
+// too) keeps it. The current file itself is saved without the question.
+TEST_F(EditorTest, SaveAsAsksBeforeReplacingAnotherFile) {
+  struct Case {
+    const char* name;
+    BiosKey answer;
+    bool replaced;
+  };
+  for (const Case& c : {Case{"yes", key_for_char('y'), true}, Case{"Y", key_for_char('Y'), true},
+                        Case{"enter", kEnter, false}, Case{"no", key_for_char('n'), false},
+                        Case{"esc", kEsc, false}}) {
+    SCOPED_TRACE(c.name);
+    sys.scratch.write("growth.dat", "1 2\n3 4\n");
+    set_lines({"size 1 1", "data growth.dat"});
+    buffer.set_file_name("plot.vel");
+    keys({kF4});
+    type("growth.dat");
+    keys({kEnter});
+    keys({c.answer});
+    EXPECT_FALSE(run());
+    EXPECT_EQ(sys.scratch.read("growth.dat"),
+              c.replaced ? "size 1 1\ndata growth.dat\n" : "1 2\n3 4\n");
+    EXPECT_EQ(buffer.current_file(), c.replaced ? "growth.dat" : "plot.vel");
+  }
+  // The file being edited: no question.
+  buffer.set_file_name("growth.dat");
+  keys({kF4});
+  type("growth.dat");
+  keys({kEnter});
+  EXPECT_FALSE(run());
+  EXPECT_EQ(status(), kHelpLine);
+}
+
+// A name with * or ? is a pattern: it is never saved under nor loaded.
+TEST_F(EditorTest, WildcardNamesAreNeverSavedOrLoaded) {
+  set_lines({"a", "b"});
+  buffer.set_file_name("plot.vel");
+  keys({kF4});
+  type("x?.vel");
+  keys({kEnter});
+  EXPECT_FALSE(run());
+  EXPECT_EQ(buffer.current_file(), "plot.vel");
+  EXPECT_FALSE(sys.scratch.exists("x?.vel"));
+  buffer.set_file_name("*.vel");
+  EXPECT_FALSE(buffer.save_script());
+  EXPECT_FALSE(sys.scratch.exists("*.vel"));
+}
+
 TEST_F(EditorTest, LoadReplacesTheBuffer) {
   sys.scratch.write("other.vel", "box 1 1\ncircle 2\nend\n");
   set_lines({"a", "b"});
@@ -591,7 +649,7 @@ TEST_F(EditorTest, EscAtTheChangesQuestionCancelsTheLoad) {
   set_lines({"a", "b"});
   keys({key_for_char('x'), kF3, key_for_char('q'), kEsc});  // 'q' is no answer
   EXPECT_FALSE(run());
-  EXPECT_EQ(status(), "Changes not saved,  save first ? (Y,N)");
+  EXPECT_EQ(status(), kHelpLine);  // the cancelled question does not stay
   EXPECT_EQ(lines(), (std::vector<std::string>{"xa", "b"}));
   EXPECT_TRUE(buffer.changed());
   EXPECT_EQ(sys.row(24), "");  // no file name was asked for
@@ -745,6 +803,32 @@ TEST_F(ErrorListTest, ManyMessagesShowSeventeenAndAskForAKey) {
   EXPECT_EQ(sys.row(19), "   17: message 17");
   EXPECT_EQ(sys.row(20), "");
   EXPECT_EQ(sys.row(22), "   Press any key to continue");
+}
+
+// The arrows and PgUp/PgDn scroll through every message; Enter takes the editor to the line
+// of the marked one (a quoted source line leads to its message's line).
+TEST_F(ErrorListTest, TheListScrollsAndEnterGoesToTheLine) {
+  std::vector<std::string> script;
+  for (int i = 1; i <= 40; ++i) script.push_back("line " + std::to_string(i));
+  set_lines(script);
+  add_messages(30);
+  keys({kF5, kPgDn, kDown, kDown});
+  EXPECT_FALSE(run());
+  EXPECT_EQ(sys.row(3), "   4: message 4");
+  EXPECT_EQ(sys.row(19), "   20: message 20");
+  EXPECT_EQ(sys.screen.cell(4, 19).attr, platform::make_attribute(platform::kBlack, platform::kLightGray));
+  keys({kF5, kPgDn, kPgDn, kEnter});
+  EXPECT_FALSE(run());
+  EXPECT_EQ(cursor().first, 30);  // PgDn stops at the last message
+
+  // With the source echo: Enter on "=== text" goes to that line too.
+  sys.context.startup.trace_flag = 0;
+  sys.context.messages.clear_for_compile();
+  sys.context.messages.set_line(7);
+  sys.context.messages.emit_message("bad\n");
+  keys({kF5, kEnter});
+  EXPECT_FALSE(run());
+  EXPECT_EQ(cursor().first, 7);
 }
 
 TEST_F(ErrorListTest, TwentyMessagesFillTheWindow) {
@@ -919,6 +1003,7 @@ TEST_F(EditorTest, DrawCompilesAndShowsTheMessagesOfTheCompile) {
   EXPECT_EQ(sys.context.graphics.pages_closed, 1);
   EXPECT_FALSE(sys.context.screen_device.graphics_active());
   EXPECT_EQ(sys.row(3), " size 10 10");
+  EXPECT_EQ(status(), kHelpLine);  // not "KVEL V3.2d,  Running..." any more
 
   // A bad line: the question, declined with y, then the error list until a key.
   set_lines({"size 10 10", "amove 1 +"});
@@ -945,7 +1030,52 @@ TEST_F(EditorTest, UnwiredToolsSayUnimplemented) {
   }
 }
 
-TEST_F(EditorTest, F9OpensTheGraphFormsAndCountsAsAChange) {
+// UTF-8 in the script: each character one cell (in code page 437 where it has one), the
+// cursor moves and deletes whole characters, typed characters (their UTF-8 bytes, as the
+// terminal gives them) are saved as UTF-8; bytes that are not UTF-8 show one cell each.
+TEST_F(EditorTest, Utf8CharactersAreShownTypedAndSavedAsCharacters) {
+  sys.scratch.write("u.vel", "text \xc3\xa9\xe2\x82\xac!\n\xe9t\xe9\n");
+  buffer.load_script("u.vel");
+  keys({kEnd});
+  EXPECT_FALSE(run());
+  EXPECT_EQ(cursor(), std::make_pair(1, 12));  // after 11 bytes
+  EXPECT_EQ(sys.screen.cell(7, 3).ch, 0x82);     // é
+  EXPECT_EQ(sys.screen.cell(8, 3).wide, U'\u20ac');  // €, beyond code page 437
+  EXPECT_EQ(sys.screen.cell(9, 3).ch, '!');
+  EXPECT_EQ(sys.screen.cell(2, 4).ch, 0xe9);     // a Latin-1 byte, shown as before
+  EXPECT_EQ(sys.screen.cell(4, 4).ch, 0xe9);
+  // Left over "!" and "€", Backspace takes "é" whole; then "ü" typed as its two bytes.
+  keys({kEnd, kLeft, kLeft, kBackspace, byte_key(0xc3), byte_key(0xbc), kF2});
+  EXPECT_FALSE(run());
+  EXPECT_EQ(sys.scratch.read("u.vel"), "text \xc3\xbc\xe2\x82\xac!\n\xe9t\xe9\n");
+}
+
+// A prompt's answer is edited by characters too: Backspace takes a UTF-8 character whole,
+// and the prompt row shows it as one cell.
+TEST_F(EditorTest, PromptsEditUtf8Characters) {
+  set_lines({"a", "b"});
+  keys({kF4, key_for_char('a'), byte_key(0xc3), byte_key(0xa9), key_for_char('b')});
+  EXPECT_FALSE(run());
+  EXPECT_EQ(sys.screen.cell(static_cast<int>(std::string("New vel file name ").size()) + 2, 24).ch,
+            0x82);  // é, one cell
+  keys({kF4, key_for_char('a'), byte_key(0xc3), byte_key(0xa9), key_for_char('b'), kLeft,
+        kBackspace, kEnter});
+  EXPECT_FALSE(run());
+  EXPECT_EQ(buffer.current_file(), "ab.vel");
+  EXPECT_TRUE(sys.scratch.exists("ab.vel"));
+}
+
+// A line longer than the editor's limit, as it came from its file, can still be edited.
+TEST_F(EditorTest, ALongLineFromTheFileCanBeEdited) {
+  sys.scratch.write("long.vel", "! " + std::string(300, 'x') + "\nsize 1 1\n");
+  buffer.load_script("long.vel");
+  keys({kEnd, key_for_char('y'), kF2});
+  EXPECT_FALSE(run());
+  EXPECT_EQ(sys.scratch.read("long.vel"), "! " + std::string(300, 'x') + "y\nsize 1 1\n");
+}
+
+// F9 left at the selection list changes nothing: the buffer is not marked changed.
+TEST_F(EditorTest, F9OpensTheGraphFormsAndLeftAtOnceChangesNothing) {
   set_lines({"a", "b"});
   keys({kF9});
   EXPECT_FALSE(run());  // waits in the selection form
@@ -953,7 +1083,7 @@ TEST_F(EditorTest, F9OpensTheGraphFormsAndCountsAsAChange) {
   set_lines({"a", "b"});
   keys({kF9, kEsc});
   EXPECT_FALSE(run());
-  EXPECT_TRUE(buffer.changed());
+  EXPECT_FALSE(buffer.changed());
   EXPECT_EQ(lines(), (std::vector<std::string>{"a", "b"}));
 }
 

@@ -3,8 +3,11 @@
 // wizard's lines, the chooser's listing and directory change, and help lookup.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,8 @@ using platform::special_key;
 namespace scan = platform::scan;
 
 using namespace test_keys;
+const BiosKey kCtrlY = ctrl('y');
+const BiosKey kTab = platform::key_for_char(9);
 
 struct FormsTest : ::testing::Test {
   TestSystem sys;
@@ -77,111 +82,212 @@ struct FormsTest : ::testing::Test {
 
 // ---- Reading and writing blocks -------------------------------------------------------
 
-struct BlockCase {
-  const char* name;
-  std::vector<std::string> script;
-  std::vector<std::string> expected;
-};
-
-class BlockTest : public FormsTest, public ::testing::WithParamInterface<BlockCase> {};
-
-TEST_P(BlockTest, WrittenBackAsExpected) {
-  set_lines(GetParam().script);
-  read_and_write();
-  EXPECT_EQ(lines(), GetParam().expected);
-}
-
-const std::vector<std::string> kCanonical = {
-    "amove 2 3 ",
-    "begin graph ",
-    "\tsize 10 8 ",
-    "\tnobox ",
-    "\ttitle \"My Plot\" hei 0.5 color RED ",
-    "\txaxis min 0 max 10 log ",
-    "\tyaxis off dticks 2 ",
-    "\txlabels hei 0.3 font RM ",
-    "\txaxis grid ",
-    "\tdata a.dat d1 d2",
-    "\td1 marker SQUARE lstyle 1 smooth key \"Run 1\" ",
-    "\td2 color BLUE errup D3 ",
-    "\txnames Jan Feb",
-    "\tx2axis off ",
-    "\tx2labels on hei 0.2 ",
-    "\tfill x1,d1 color grey10",
+// Every kind of graph line, in the user's own case, indentation and order, with words no
+// field holds, comments and quoted texts the graph reads in its own way.
+const std::vector<std::string> kEveryLineKind = {
+    "amove 2 3",
+    "begin graph",
+    "    size 10 8",
+    "nobox",
+    "\tTitle \"My Plot\" hei 0.5 color Red",
+    "\tti \"\"s",
+    "\txtitle \"x\"y dist 0.2",
     "\tlet d3 = d1*2",
+    "\txaxis min 0 MAX 10 log nticks 5 ! ticks",
+    "\tyaxis off dticks 2",
+    "\txlabels hei 0.3 font rm",
+    "\txaxis grid",
+    "\tdata Growth.Dat d1 d2",
+    "",
+    "\td1 line marker square smooth key \"Run 1\"",
+    "\td2 color blue errup d3 key \"x\"y",
+    "\txnames Jan Feb",
+    "\tx2axis off",
+    "\tx2labels on hei 0.2",
+    "\tfill x1,d1 color grey10",
     "\t! a comment",
+    "\tkey pos tl",
+    "\tsize 10 8 9",
+    "\txaxis max",
+    "\tfill a",
+    "\tfill b",
+    "\tfill c",
+    "\tfill d",
+    "\tfill e",
+    "\tbogus 1",
+    "\textract",
     "end graph",
 };
 
-INSTANTIATE_TEST_SUITE_P(
-    Blocks, BlockTest,
-    ::testing::Values(
-        BlockCase{"FullyKnownBlockComesBackTheSame", kCanonical, kCanonical},
-        BlockCase{"AxisWordsAndLog",
-                  {"begin graph", "xaxis min 0 max 10 log", "end graph"},
-                  {"begin graph ", "\tsize 24 18 ", "\txaxis min 0 max 10 log ", "end graph"}},
-        BlockCase{"TitleWithHeight",
-                  {"begin graph", "  title \"My Plot\" hei 0.5", "end graph"},
-                  {"begin graph ", "\tsize 24 18 ", "\ttitle \"My Plot\" hei 0.5 ", "end graph"}},
-        BlockCase{"LineGivesLstyleOne",
-                  {"begin graph", "d1 line marker square", "end graph"},
-                  {"begin graph ", "\tsize 24 18 ", "\td1 marker SQUARE lstyle 1 ", "end graph"}},
-        BlockCase{"NoboxTurnsBorderOff",
-                  {"begin graph", "nobox", "end graph"},
-                  {"begin graph ", "\tsize 24 18 ", "\tnobox ", "end graph"}},
-        BlockCase{"SixthFillIsKeptAsXtra",
-                  {"begin graph", "fill a", "fill b", "fill c", "fill d", "fill e", "fill f",
-                   "end graph"},
-                  {"begin graph ", "\tsize 24 18 ", "\tfill a", "\tfill b", "\tfill c",
-                   "\tfill d", "\tfill e", "\tfill f", "end graph"}},
-        BlockCase{"CommentComesBackLast",
-                  {"begin graph", "\t! note", "xaxis min 1", "end graph"},
-                  {"begin graph ", "\tsize 24 18 ", "\txaxis min 1 ", "\t! note", "end graph"}},
-        BlockCase{"AmoveJustBeforeBecomesPosition",
-                  {"size 30 20", "amove 2 2", "begin graph", "end graph", "box 1 1"},
-                  {"size 30 20", "amove 2 2 ", "begin graph ", "\tsize 24 18 ", "end graph",
-                   "box 1 1"}},
-        BlockCase{"AmoveFurtherUpStaysAndIsNotRepeated",
-                  {"amove 2 2", "rmove 3 3", "begin graph", "end graph"},
-                  {"amove 2 2", "rmove 3 3", "begin graph ", "\tsize 24 18 ", "end graph"}},
-        BlockCase{"UnknownWordsOfAKnownLineAreKept",
-                  {"begin graph", "xaxis min 0 nticks 5 ! ticks", "end graph"},
-                  {"begin graph ", "\tsize 24 18 ", "\txaxis min 0 ", "\tXAXIS NTICKS 5 ! ticks",
-                   "end graph"}},
-        BlockCase{"SubkeywordWithoutValueIsKept",
-                  {"begin graph", "xaxis max", "end graph"},
-                  {"begin graph ", "\tsize 24 18 ", "\tXAXIS MAX", "end graph"}},
-        BlockCase{"UnknownLinesAndBlankLinesAreAllKept",
-                  {"begin graph", "key pos tl", "hscale 0.8", "", "vscale 0.8", "\tfullsize",
-                   "bogus 1", "extract", "end graph"},
-                  {"begin graph ", "\tsize 24 18 ", "\tkey pos tl", "\thscale 0.8",
-                   "\tvscale 0.8", "\tfullsize", "\tbogus 1", "", "\textract", "end graph"}},
-        BlockCase{"SizeWithMoreWordsIsKeptWhole",
-                  {"begin graph", "size 10 8 9", "end graph"},
-                  {"begin graph ", "\tsize 24 18 ", "\tsize 10 8 9", "end graph"}},
-        BlockCase{"UnterminatedBlockIsClosed",
-                  {"begin graph", "xaxis min 1", "box 2 2"},
-                  {"begin graph ", "\tsize 24 18 ", "\txaxis min 1 ", "\tbox 2 2",
-                   "end graph"}},
-        BlockCase{"SecondAxisReadIntoItsForm",
-                  {"begin graph", "x2axis off", "end graph"},
-                  {"begin graph ", "\tsize 24 18 ", "\tx2axis off ", "end graph"}}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+// Read into the forms and written back without a change, every line stays as it was and
+// the buffer is not marked changed; so does a second time.
+TEST_F(FormsTest, AnUnchangedBlockIsLeftAlone) {
+  for (int pass = 0; pass < 2; ++pass) {
+    set_lines(kEveryLineKind);
+    read_and_write();
+    EXPECT_EQ(lines(), kEveryLineKind);
+    EXPECT_FALSE(buffer.changed());
+  }
+}
+
+// Through the keys: the main form shown and left at once (its toggles drawn as "ON "/"OFF")
+// leaves the block and the changed flag alone.
+TEST_F(FormsTest, LeavingTheFormsUntouchedChangesNothing) {
+  set_lines(kEveryLineKind);
+  keys({kEnter, kEsc});
+  forms.graph_forms();
+  EXPECT_EQ(lines(), kEveryLineKind);
+  EXPECT_FALSE(buffer.changed());
+}
+
+struct EditCase {
+  const char* name;
+  std::vector<std::string> script;
+  std::function<void(FormsTest&)> edit;
+  std::vector<std::string> expected;
+};
+
+// A change changes only the words it stands for; the other lines and words stay as written.
+TEST_F(FormsTest, AChangeTouchesOnlyItsOwnWords) {
+  auto set = [](int form, const char* keyword, const char* value, int nth = 0) {
+    return [=](FormsTest& t) { t.field(form, keyword, nth).value = value; };
+  };
+  auto flip = [](int form, const char* keyword) {
+    return [=](FormsTest& t) {
+      FormField& f = t.field(form, keyword);
+      f.type = f.type == kToggleOn ? kToggleOff : kToggleOn;
+    };
+  };
+  const std::vector<std::string> axis = {"begin graph", "  size 10 8",
+                                         "  xaxis min 0 MAX 10 nticks 5 ! ticks",
+                                         "  d1 line Marker square", "end graph"};
+  const EditCase cases[] = {
+      {"a value", axis, set(0, "xaxis max", "25"),
+       {"begin graph", "  size 10 8", "  xaxis min 0 MAX 25 nticks 5 ! ticks",
+        "  d1 line Marker square", "end graph"}},
+      {"a value cleared", axis, set(0, "xaxis min", ""),
+       {"begin graph", "  size 10 8", "  xaxis MAX 10 nticks 5 ! ticks", "  d1 line Marker square",
+        "end graph"}},
+      {"a word added to its line", axis, set(0, "d1 color", "Blue"),
+       {"begin graph", "  size 10 8", "  xaxis min 0 MAX 10 nticks 5 ! ticks",
+        "  d1 line Marker square color Blue", "end graph"}},
+      {"a toggle turned on", axis, flip(0, "xaxis log"),
+       {"begin graph", "  size 10 8", "  xaxis min 0 MAX 10 nticks 5 log ! ticks",
+        "  d1 line Marker square", "end graph"}},
+      {"line becomes another style", axis, set(0, "d1 lstyle", "2"),
+       {"begin graph", "  size 10 8", "  xaxis min 0 MAX 10 nticks 5 ! ticks",
+        "  d1 lstyle 2 Marker square", "end graph"}},
+      {"the size", axis, set(0, "size", "12"),
+       {"begin graph", "  size 12 8", "  xaxis min 0 MAX 10 nticks 5 ! ticks",
+        "  d1 line Marker square", "end graph"}},
+      {"a new line in the forms' place", axis, set(0, "d2 marker", "Circle"),
+       {"begin graph", "  size 10 8", "  xaxis min 0 MAX 10 nticks 5 ! ticks",
+        "  d1 line Marker square", "\td2 marker Circle", "end graph"}},
+      {"border off", axis, flip(0, "nobox"),
+       {"begin graph", "  size 10 8", "\tnobox", "  xaxis min 0 MAX 10 nticks 5 ! ticks",
+        "  d1 line Marker square", "end graph"}},
+      {"a data file in the user's case", {"begin graph", "d1 marker dot", "end graph"},
+       set(0, "data", "My Data.DAT"),
+       {"begin graph", "\tdata My Data.DAT", "d1 marker dot", "end graph"}},
+      {"a title's text keeps its words", {"begin graph", "title \"Old\" hei 0.5", "end graph"},
+       set(0, "title", "New one"), {"begin graph", "title \"New one\" hei 0.5", "end graph"}},
+      {"a title cleared goes with its words",
+       {"begin graph", "title \"Old\" hei 0.5", "xaxis min 1", "end graph"}, set(0, "title", ""),
+       {"begin graph", "xaxis min 1", "end graph"}},
+      {"an Xtra line", {"begin graph", "\tkey pos tl", "end graph"}, set(10, "xtra", "key pos br"),
+       {"begin graph", "\tkey pos br", "end graph"}},
+      {"a fill line", {"begin graph", "fill x1,d1 color red", "end graph"},
+       set(7, "fill", "x1,d2 color red"), {"begin graph", "fill x1,d2 color red", "end graph"}},
+      {"the position", {"amove 1 1", "begin graph", "end graph"}, set(0, "position", "4"),
+       {"amove 4 1", "begin graph", "end graph"}},
+      // A word added after a word in open quotes, or after a word that lacks its value,
+      // would be read otherwise: it goes on a line of its own.
+      {"after open quotes", {"begin graph", "d1 marker dot key \"open", "end graph"},
+       set(0, "d1 color", "red"),
+       {"begin graph", "\td1 color red", "d1 marker dot key \"open", "end graph"}},
+      {"after a word without its value", {"begin graph", "xaxis max", "end graph"},
+       set(0, "xaxis min", "1"), {"begin graph", "\txaxis min 1", "xaxis max", "end graph"}},
+      {"a position for a block without one", {"begin graph", "end graph"},
+       [](FormsTest& t) {
+         t.field(0, "position", 0).value = "2";
+         t.field(0, "position", 1).value = "3";
+       },
+       {"amove 2 3", "begin graph", "end graph"}},
+  };
+  for (const EditCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    set_lines(c.script);
+    forms.reset_forms();
+    forms.read_graph_block(1);
+    c.edit(*this);
+    ASSERT_TRUE(forms.write_graph_block());
+    EXPECT_EQ(lines(), c.expected);
+    EXPECT_TRUE(buffer.changed());
+    // A second write (F2 again) changes nothing more.
+    buffer.mark_saved();
+    ASSERT_TRUE(forms.write_graph_block());
+    EXPECT_EQ(lines(), c.expected);
+    EXPECT_FALSE(buffer.changed());
+  }
+}
+
+// What the graph draws for a quoted word: the tokenizer's word, its leading quote and its
+// last character dropped.
+std::string drawn(Tokenizer& tokenizer, const std::string& line, int word) {
+  TokenTable tokens(500, 5000);
+  tokenizer.use_command_separators();
+  tokenizer.tokenize(line, tokens);
+  return read_graph_text(tokens[word]);
+}
+
+// Quoted texts: the forms show what the graph draws, and a text typed or changed in a form
+// is written so that the graph draws exactly that; reading it again gives it back.
+TEST_F(FormsTest, QuotedTextsKeepWhatTheyDraw) {
+  Tokenizer& tokenizer = sys.context.tokenizer;
+  set_lines({"begin graph", "d1 key \"x\"y", "ti \"\"s", "end graph"});
+  forms.reset_forms();
+  forms.read_graph_block(1);
+  EXPECT_EQ(field(0, "d1 key").value, drawn(tokenizer, "d1 key \"x\"y", 3));
+  EXPECT_EQ(field(0, "title").value, drawn(tokenizer, "ti \"\"s", 2));
+
+  for (std::string text : {"plain", "two words", "x\"", "\"", "a\"B\"c d", "it's", "\"\"",
+                           "end\"", "say \"HI\" now", "tab\there"}) {
+    SCOPED_TRACE(text);
+    set_lines({"begin graph", "d1 marker dot", "end graph"});
+    forms.reset_forms();
+    forms.read_graph_block(1);
+    field(0, "d1 key").value = text;
+    ASSERT_TRUE(forms.write_graph_block());
+    ASSERT_EQ(buffer.count(), 3);
+    std::string line(buffer.line_text(2));
+    EXPECT_EQ(drawn(tokenizer, line, 5), text) << line;
+    EXPECT_EQ(field(0, "d1 key").value, text);
+    std::vector<std::string> once = lines();
+    ASSERT_TRUE(forms.write_graph_block());
+    EXPECT_EQ(lines(), once);
+  }
+  // A text whose inner quotes hold a blank cannot stay one word: it loses its quotes.
+  set_lines({"begin graph", "d1 marker dot", "end graph"});
+  forms.reset_forms();
+  forms.read_graph_block(1);
+  field(0, "d1 key").value = "a\" b\"";
+  ASSERT_TRUE(forms.write_graph_block());
+  EXPECT_EQ(drawn(tokenizer, std::string(buffer.line_text(2)), 5), "a b");
+  EXPECT_EQ(sys.row(25).substr(1), "No double quote inside a quoted text");
+}
 
 TEST_F(FormsTest, OnlyTheChosenOfSeveralBlocksChanges) {
   set_lines({"begin graph", "xaxis min 1", "end graph", "text between", "amove 1 1",
              "begin graph", "yaxis max 7", "end graph", "box 1 1"});
-  read_and_write(2);
-  EXPECT_EQ(lines(), (std::vector<std::string>{"begin graph", "xaxis min 1", "end graph",
-                                               "text between", "amove 1 1 ", "begin graph ",
-                                               "\tsize 24 18 ", "\tyaxis max 7 ", "end graph",
-                                               "box 1 1"}));
-  EXPECT_EQ(forms.first_line(), 5);
-  EXPECT_EQ(forms.last_line(), 9);
-  // A second write (F2 again) replaces the same lines.
+  forms.reset_forms();
+  forms.read_graph_block(2);
+  field(0, "yaxis max").value = "8";
   ASSERT_TRUE(forms.write_graph_block());
-  EXPECT_EQ(buffer.count(), 10);
-  EXPECT_EQ(lines().back(), "box 1 1");
+  EXPECT_EQ(lines(), (std::vector<std::string>{"begin graph", "xaxis min 1", "end graph",
+                                               "text between", "amove 1 1", "begin graph",
+                                               "yaxis max 8", "end graph", "box 1 1"}));
+  EXPECT_EQ(forms.first_line(), 5);
+  EXPECT_EQ(forms.last_line(), 8);
 }
 
 TEST_F(FormsTest, ReadsFieldsInTheirCaseAndQuotes) {
@@ -192,36 +298,9 @@ TEST_F(FormsTest, ReadsFieldsInTheirCaseAndQuotes) {
   EXPECT_EQ(field(0, "title").value, "A b");
   EXPECT_EQ(field(0, "title dist").value, "1");
   EXPECT_EQ(field(0, "d3 key").value, "x y");
-  EXPECT_EQ(field(0, "d3 color").value, "RED");
+  EXPECT_EQ(field(0, "d3 color").value, "red");
   EXPECT_EQ(field(0, "data").value, "File.Dat d1");
   EXPECT_EQ(field(1, "xnames").value, "\"One\" Two");
-}
-
-TEST_F(FormsTest, ManyUnknownLinesAreAllKeptInOrder) {
-  std::vector<std::string> script = {"begin graph"};
-  for (int i = 1; i <= 12; ++i) script.push_back("\tunknown " + std::to_string(i));
-  script.push_back("end graph");
-  set_lines(script);
-  read_and_write();
-  std::vector<std::string> got = lines();
-  ASSERT_EQ(got.size(), 15u);
-  for (int i = 1; i <= 12; ++i) EXPECT_EQ(got[static_cast<std::size_t>(i + 1)], "\tunknown " + std::to_string(i));
-}
-
-TEST_F(FormsTest, LongValuesGoOnLinesTheRunCanRead) {
-  set_lines({"begin graph", "end graph"});
-  forms.reset_forms();
-  forms.read_graph_block(1);
-  for (const char* word : {"d1 marker", "d1 color", "d1 lwidth", "d1 err", "d1 errup",
-                           "d1 errdown", "d1 msize"})
-    field(0, word).value = std::string(60, 'A');
-  ASSERT_TRUE(forms.write_graph_block());
-  int d1_lines = 0;
-  for (const std::string& text : lines()) {
-    EXPECT_LE(text.size(), GraphForms::kLineLimit);
-    if (text.starts_with("\td1 ")) ++d1_lines;
-  }
-  EXPECT_GE(d1_lines, 2);
 }
 
 // ---- The forms through the keyboard ---------------------------------------------------
@@ -244,9 +323,8 @@ TEST_F(FormsTest, EditingTheXAxisMaximumWritesItBack) {
   type("25");
   keys({kEsc});
   forms.graph_forms();
-  EXPECT_EQ(lines(), (std::vector<std::string>{"begin graph ", "\tsize 24 18 ",
-                                               "\txaxis min 0 max 25 ", "\tkey pos tl",
-                                               "end graph"}));
+  EXPECT_EQ(lines(), (std::vector<std::string>{"begin graph", "xaxis min 0 max 25",
+                                               "key pos tl", "end graph"}));
 }
 
 TEST_F(FormsTest, TogglesSubFormsAndF2) {
@@ -260,10 +338,10 @@ TEST_F(FormsTest, TogglesSubFormsAndF2) {
   keys({kDown, kEnter, kEsc});    // its axis toggle off
   keys({kF2, kEsc});
   forms.graph_forms();
-  std::vector<std::string> expected = {"begin graph ", "\tsize 24 18 ", "\txaxis off ",
-                                       "\ty2axis off ", "end graph"};
+  std::vector<std::string> expected = {"begin graph", "\txaxis off", "\ty2axis off",
+                                       "end graph"};
   EXPECT_EQ(lines(), expected) << screen_text();
-  EXPECT_EQ(sys.scratch.read("plot.vel"), "begin graph \n\tsize 24 18 \n\txaxis off \n\ty2axis off \nend graph\n");
+  EXPECT_EQ(sys.scratch.read("plot.vel"), "begin graph\n\txaxis off\n\ty2axis off\nend graph\n");
 }
 
 TEST_F(FormsTest, ValuesStopAtTheirLimitAndKeysWithoutUseSaySo) {
@@ -277,7 +355,7 @@ TEST_F(FormsTest, ValuesStopAtTheirLimitAndKeysWithoutUseSaySo) {
   keys({kEsc});
   forms.graph_forms();
   EXPECT_EQ(field(0, "title").value.size(), kValueLimit);
-  EXPECT_EQ(lines()[2], "\ttitle \"" + std::string(255, 'x') + "\" ");
+  EXPECT_EQ(lines()[1], "\ttitle \"" + std::string(255, 'x') + "\"");
 }
 
 TEST_F(FormsTest, EscOnTheSelectionChangesNothingAndEarlierBlocksAreSafe) {
@@ -331,6 +409,45 @@ TEST_F(FormsTest, WizardWithEveryDefaultAndTheChoosersFile) {
   EXPECT_TRUE(buffer.changed());
 }
 
+// Leaving the chooser with Esc gives no data line: the pattern is not a file.
+TEST_F(FormsTest, WizardChooserLeftGivesNoDataLine) {
+  set_lines({"size 10 10"});
+  keys({kEnter});
+  repeat(kEnter, 4);  // width, height, one file, "*.dat" opens the chooser
+  keys({kEsc});
+  repeat(kEnter, 7);
+  forms.graph_forms();
+  EXPECT_EQ(lines(), (std::vector<std::string>{"size 10 10", "amove 0 0", "begin graph",
+                                               "\tsize 24 18", "\txaxis   ", "\tyaxis   ",
+                                               "\td1  marker dot", "end graph"}));
+}
+
+// A size or a count that is not a number is asked again.
+TEST_F(FormsTest, WizardAsksAgainForANumber) {
+  set_lines({"size 10 10"});
+  keys({kEnter});
+  type("abc\r12\r-3\r9\r1x\r1\rmy.dat\r\r\r\r\r\r\r\r");
+  forms.graph_forms();
+  std::vector<std::string> got = lines();
+  ASSERT_GE(got.size(), 5u);
+  EXPECT_EQ(got[3], "\tsize 12 9");
+  EXPECT_EQ(got[4], "\tdata my.dat");
+  EXPECT_NE(screen_text().find("Not a number, please answer again"), std::string::npos);
+}
+
+// Back from a sub-form the cursor is on the button that opened it: Enter again opens the
+// same form, not the next one.
+TEST_F(FormsTest, AfterASubFormTheCursorStaysOnItsButton) {
+  set_lines({"begin graph", "end graph"});
+  keys({kEnter});
+  repeat(kDown, 8);          // the row of the buttons: X2axis
+  keys({kEnter, kEsc});      // form 5 and back
+  keys({kEnter});            // form 5 again
+  keys({kDown, kEnter, kEsc, kEsc});  // its axis toggle off
+  forms.graph_forms();
+  EXPECT_EQ(lines(), (std::vector<std::string>{"begin graph", "\tx2axis off", "end graph"}));
+}
+
 TEST_F(FormsTest, WizardCancelledAtOnceStillClosesTheBlock) {
   set_lines({"size 10 10"});
   keys({kEnter, kEsc});
@@ -364,27 +481,58 @@ struct ChooserTest : FormsTest {
 };
 
 TEST_F(ChooserTest, ListsSortedFourToARow) {
-  for (const char* name : {"d.vel", "b.vel", "a.vel", "e.vel", "c.vel", "x.dat"})
+  for (const char* name : {"d.vel", "B.vel", "a.vel", "E.VEL", "c.vel", "x.dat"})
     sys.scratch.write(name, "");
   std::filesystem::create_directory(sys.scratch.file("dir.vel"));
   std::string result;
   keys({kDown, kEnter});
   EXPECT_EQ(chooser.choose_file(result, "*.vel"), 0);
-  EXPECT_EQ(chooser.names(), (std::vector<std::string>{"a.vel", "b.vel", "c.vel", "d.vel", "e.vel"}));
-  EXPECT_EQ(result, "e.vel");
+  // Files without regard to case, then the directories to go to.
+  EXPECT_EQ(chooser.names(), (std::vector<std::string>{"a.vel", "B.vel", "c.vel", "d.vel",
+                                                       "E.VEL", "../", "dir.vel/", "exe/"}));
+  EXPECT_EQ(result, "E.VEL");
   for (int k = 0; k < 4; ++k) EXPECT_EQ(sys.row(5).substr(20 * k, 5), chooser.names()[k]);
-  EXPECT_EQ(sys.row(6).substr(0, 5), "e.vel");
+  EXPECT_EQ(sys.row(6).substr(0, 5), "E.VEL");
   EXPECT_EQ(sys.row(3), "    Disk/Dir Specification *.vel" + std::string(25, '\xf9'));
 }
 
-TEST_F(ChooserTest, ThousandsOfFilesListSeventy) {
+// Every name is listed, sorted first, seventy to a page; the page buttons turn the pages.
+TEST_F(ChooserTest, ThousandsOfFilesAreSortedAndPaged) {
   std::filesystem::create_directory(sys.scratch.file("many"));
-  for (int i = 0; i < 2000; ++i) sys.scratch.write("many/f" + std::to_string(i) + ".dat", "");
+  for (int i = 0; i < 500; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "many/f%03d.dat", 499 - i);
+    sys.scratch.write(name, "");
+  }
   std::string result;
-  keys({kEsc});
-  EXPECT_EQ(chooser.choose_file(result, "MANY\\*.DAT"), 1);
-  EXPECT_EQ(chooser.names().size(), FileChooser::kMaxNames);
-  EXPECT_TRUE(std::is_sorted(chooser.names().begin(), chooser.names().end()));
+  // To the page button on row 23 ("more names >>"), then the first name of page 2.
+  repeat(kDown, 18);
+  keys({kRight, kEnter, kEnter});
+  EXPECT_EQ(chooser.choose_file(result, "MANY\\*.DAT"), 0);
+  EXPECT_EQ(chooser.names().size(), 501u);  // and "../"
+  EXPECT_EQ(chooser.names()[1], "f001.dat");
+  EXPECT_EQ(result, "f070.dat");
+}
+
+TEST_F(ChooserTest, LongNamesAreShownCutWithAMark) {
+  sys.scratch.write("a-very-long-file-name.vel", "");
+  std::string result;
+  keys({kDown, kEnter});  // off the name and back shows it as not current
+  keys({kUp, kEnter});
+  EXPECT_EQ(chooser.choose_file(result, "*.vel"), 0);
+  EXPECT_EQ(result, "a-very-long-file-name.vel");
+}
+
+TEST_F(ChooserTest, ADirectoryInTheListIsEntered) {
+  std::filesystem::create_directory(sys.scratch.file("sub"));
+  sys.scratch.write("sub/inner.vel", "size 1 1\n");
+  sys.scratch.write("top.vel", "");
+  std::string result;
+  keys({kRight, kRight, kRight, kEnter});  // "sub/" (after top.vel, ../ and exe/)
+  keys({kEnter});                  // inner.vel
+  EXPECT_EQ(chooser.choose_file(result, "*.vel"), 0);
+  EXPECT_EQ(result, "inner.vel");
+  EXPECT_EQ(sys.files.root(), sys.scratch.path() + "/sub/");
 }
 
 TEST_F(ChooserTest, TypedDirectoryIsListedAndMadeCurrent) {
@@ -402,18 +550,85 @@ TEST_F(ChooserTest, TypedDirectoryIsListedAndMadeCurrent) {
   EXPECT_TRUE(sys.files.exists("one.vel"));
 }
 
-TEST_F(ChooserTest, EmptyDirectoryShowsTwoLinesAndABadDirectorySaysSo) {
+// A value longer than its field scrolls inside it (the row after the field stays as drawn);
+// ^Y empties the field; Tab goes to the next field and types nothing.
+TEST_F(ChooserTest, LongValuesStayInTheirFieldAndCtrlYClearsIt) {
+  std::filesystem::create_directory(sys.scratch.file("data"));
+  sys.scratch.write("data/one.vel", "");
   std::string result;
-  repeat(kBackspace, 5);
-  type("C:NODIR\\");
-  keys({kEnter});   // lists NODIR\*.vel: nothing
-  keys({kEnter});   // the pattern again
+  type(std::string(40, 'z'));
+  keys({kCtrlY, kTab});
+  type("data");
+  keys({kEnter, kEnter});
   EXPECT_EQ(chooser.choose_file(result, "*.vel"), 0);
-  EXPECT_EQ(result, "C:NODIR\\*.vel");
-  EXPECT_TRUE(screen_text().find("Cannot change dir: No such file or directory") !=
-              std::string::npos);
-  EXPECT_EQ(sys.system.delays, (std::vector<int>{3000}));
-  EXPECT_EQ(sys.files.root(), sys.scratch.path() + "/");
+  EXPECT_EQ(result, "one.vel");
+  EXPECT_EQ(sys.files.root(), sys.scratch.path() + "/data/");
+
+  type(std::string(40, 'z'));
+  keys({kEsc, kEsc});
+  EXPECT_EQ(chooser.choose_file(result, "none\\*.vel"), 1);
+  EXPECT_NE(sys.row(3).find("zzzz"), std::string::npos);
+  // 4 columns, the label (23) and the field's 30 cells: nothing beyond column 57.
+  EXPECT_LE(sys.row(3).size(), 57u) << sys.row(3);
+}
+
+// A form's value is shown and edited by characters: a UTF-8 name is one cell a character,
+// and Backspace takes a character whole.
+TEST_F(ChooserTest, FormValuesAreEditedByCharacters) {
+  std::filesystem::create_directory(sys.scratch.file("caf\xc3\xa9"));
+  sys.scratch.write("caf\xc3\xa9/x.vel", "");
+  std::string result;
+  repeat(kBackspace, 5);  // "*.vel" gone
+  type("caf\xc3\xa9\xc3\xa9");
+  keys({kBackspace, kEnter, kEnter});
+  EXPECT_EQ(chooser.choose_file(result, "*.vel"), 0);
+  EXPECT_EQ(result, "x.vel");
+  EXPECT_EQ(sys.files.root(), sys.scratch.path() + "/caf\xc3\xa9/");
+}
+
+// Enter on the specification applies it and stays in the chooser: in an empty, a missing or
+// an unreadable directory no pattern ever comes back as a name, and only Esc leaves.
+TEST_F(ChooserTest, EnterOnTheSpecificationNeverGivesThePattern) {
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    const char* message;
+  };
+  std::filesystem::create_directory(sys.scratch.file("empty"));
+  const Case cases[] = {
+      {"empty", [] {}, nullptr},
+      {"missing", [] {}, "Cannot read the directory: No such file or directory"},
+      {"unreadable", [&] { sys.files.searches_fail = true; },
+       "Cannot read the directory: Permission denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.make();
+    sys.files.error = EACCES;
+    std::string result = "unchanged";
+    std::string pattern = std::string(c.name) == "missing" ? "NODIR\\*.vel" : "empty\\*.vel";
+    keys({kEnter, kEnter, kEsc});
+    EXPECT_EQ(chooser.choose_file(result, pattern), 1);
+    EXPECT_EQ(result, "");
+    EXPECT_EQ(sys.files.root(), sys.scratch.path() + "/");
+    if (c.message)
+      EXPECT_NE(screen_text().find(c.message), std::string::npos) << screen_text();
+    sys.files.searches_fail = false;
+  }
+}
+
+// The editor's Load with the chooser left, or in an empty directory, keeps the buffer and
+// its file name; no file named like a pattern is ever made.
+TEST_F(ChooserTest, EditorLoadKeepsTheBufferWhenNothingIsChosen) {
+  std::filesystem::create_directory(sys.scratch.file("empty"));
+  sys.files.change_directory("empty");
+  set_lines({"size 1 1", "amove 2 2"});
+  buffer.set_file_name("mine.vel");
+  keys({kF3, kEnter, kEnter, kEnter, kEsc, kF2});
+  drive([&] { sys.context.editor.editor_main(); });
+  EXPECT_EQ(lines(), (std::vector<std::string>{"size 1 1", "amove 2 2"}));
+  EXPECT_EQ(buffer.current_file(), "mine.vel");
+  EXPECT_FALSE(sys.scratch.exists("empty/*.vel"));
 }
 
 TEST_F(ChooserTest, EditorLoadWithEmptyAnswerChoosesAVelFile) {
@@ -435,7 +650,8 @@ struct TopicCase {
 TEST(GraphHelpTopics, AreMappedToTheirSharedTopics) {
   const TopicCase cases[] = {
       {"d3 key", "dn", "key"},          {"ylabels hei", "xlabels", "hei"},
-      {"x2labels on", "xlabels", "off"}, {"title color", "xtitle", "color"},
+      {"x2labels on", "xlabels", "off"}, {"x2labels hei", "xlabels", "hei"},
+      {"y2labels dist", "xlabels", "dist"}, {"title color", "xtitle", "color"},
       {"y2axis min", "xaxis", "min"},   {"edt", "edt", ""},
       {"d10 marker", "d10", "marker"},  {"", "", ""},
   };
@@ -496,7 +712,7 @@ TEST_F(HelpTest, F1InTheEditorAndOnAFormField) {
   set_lines({"begin graph", "end graph"});
   keys({special_key(scan::kF1)});
   EXPECT_FALSE(drive([&] { sys.context.editor.editor_main(); }));  // waits in the help
-  EXPECT_EQ(sys.row(1), "Graph help on topic {edt},  sub topic {}");
+  EXPECT_EQ(sys.row(1), "Help on the KVEL editor");
   EXPECT_EQ(sys.row(3), "Editor keys.");
 
   keys({kEnter});
@@ -506,6 +722,17 @@ TEST_F(HelpTest, F1InTheEditorAndOnAFormField) {
   EXPECT_FALSE(drive([&] { forms.graph_forms(); }));
   EXPECT_EQ(sys.row(1), "Graph help on topic {dn},  sub topic {key}");
   EXPECT_EQ(sys.row(3), "Key text.");
+}
+
+// Esc at "Press any key for next screen of help" leaves the help.
+TEST_F(HelpTest, EscLeavesALongHelpAtOnce) {
+  std::string text = "3 edt\n";
+  for (int i = 1; i <= 30; ++i) text += "line " + std::to_string(i) + "\n";
+  help_file(text);
+  keys({kEsc});
+  help.graph_help("edt");
+  EXPECT_EQ(sys.keyboard.pending(), 0u);
+  EXPECT_EQ(sys.row(3), "line 1");  // the second screen was never shown
 }
 
 // Every keyword a form field carries has its help in our graph.hlp.

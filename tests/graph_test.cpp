@@ -168,6 +168,25 @@ TEST_F(GraphTest, TitleTakesItsHeightFromTheBaseOfItsMoment) {
   EXPECT_NEAR(*std::max_element(heights.begin(), heights.end()), 1.5 * 5.6 / 23, 1e-6);
 }
 
+// A message about a line of a graph block names that line and quotes it, whatever line of
+// the block it is, also after an include; what comes after the block names its own lines.
+TEST_F(GraphTest, MessagesNameTheGraphLineTheyAreAbout) {
+  write("inc.vel", "amove 1 1\namove 2 2\n");
+  run({"size 10 10", "include inc.vel", "begin graph", "  xaxis min 0 max 10",
+       "  bogusword 1", "  yaxis min 0 max 10", "end graph", "bogusverb 2"});
+  std::vector<std::string> all;
+  for (int i = 1; i <= ctx.messages.stored_count(); ++i)
+    all.emplace_back(ctx.messages.stored_line(i));
+  auto has = [&](const std::string& text) {
+    return std::find(all.begin(), all.end(), text) != all.end();
+  };
+  EXPECT_TRUE(has("===   bogusword 1")) << ::testing::PrintToString(all);
+  bool numbered = false;
+  for (const std::string& m : all) numbered |= m.starts_with("5: Unrecoginzed graph sub command");
+  EXPECT_TRUE(numbered) << ::testing::PrintToString(all);
+  EXPECT_TRUE(has("=== bogusverb 2")) << ::testing::PrintToString(all);
+}
+
 TEST_F(GraphTest, TheRunGoesOnAfterTheBlocks) {
   run({"size 10 10", "begin graph", "size 3 3", "end graph", "begin key", "end key",
        "begin graph", "end graph", "amove 1 2"});

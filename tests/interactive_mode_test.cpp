@@ -108,6 +108,24 @@ TEST_F(InteractiveTest, KeyboardCursorStartsInTheMiddleOnAGridOfOneCentimetre) {
             15);
 }
 
+// A coarser grid keeps the cross where it is on the page (never (0, 0) or beyond the page),
+// the arrows never take it off the page, and the numbers written are rounded to the step.
+TEST_F(InteractiveTest, TheCrossStaysOnThePageAndNumbersAreRoundedToTheStep) {
+  const BiosKey g = key_for_char('g'), f = key_for_char('f');
+  draw({kUp, g, g, kEnter});
+  EXPECT_EQ(mode().cursor(), (Point{5, 6}));  // 100 cm steps: the point itself
+  for (int i = 0; i < 3; ++i) sys.keyboard.push(f);  // back to 0.1 cm
+  for (int i = 0; i < 12; ++i) sys.keyboard.push(kRight);
+  draw({kEnter});
+  EXPECT_LE(mode().cursor().x, 10.0);
+  for (int i = 0; i < 7; ++i) sys.keyboard.push(f);  // to the finest step
+  sys.keyboard.push({kLeft, key_for_char('c'), kLeft, key_for_char('c')});
+  draw({kEnter});
+  std::vector<std::string> lines = appended();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1], "rline -0.000001 0");
+}
+
 TEST_F(InteractiveTest, KeyboardPlacesAChainOfLinesABoxAndBoxedText) {
   // From the centre (5, 5): to (2, 3), click, (4, 3), click, (4, 5), click, pen up.
   sys.keyboard.push({key_for_char('l'), kLeft, kLeft, kLeft, kDown, kDown, key_for_char('c'),

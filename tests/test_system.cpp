@@ -36,6 +36,20 @@ void* FakeSystem::heap_zalloc(std::size_t size) {
   return System::heap_zalloc(size);
 }
 
+std::vector<std::string> FaultyFileSystem::find_files(std::string_view where, std::size_t limit,
+                                                      int& error_out) {
+  if (!searches_fail) return FileSystem::find_files(where, limit, error_out);
+  error_out = error;
+  return {};
+}
+
+std::vector<std::string> FaultyFileSystem::find_directories(std::string_view where,
+                                                            std::size_t limit, int& error_out) {
+  if (!searches_fail) return FileSystem::find_directories(where, limit, error_out);
+  error_out = error;
+  return {};
+}
+
 platform::File FaultyFileSystem::open_read(std::string_view name, int& error_out) {
   if (operation_fails()) {
     error_out = error;

@@ -69,6 +69,10 @@ class FaultyFileSystem : public platform::FileSystem {
   platform::FileResult flush_to_disk(platform::File& file) override;
   platform::FileResult close(platform::File& file) override;
   platform::FileResult rename(std::string_view from, std::string_view to) override;
+  std::vector<std::string> find_files(std::string_view where, std::size_t limit,
+                                      int& error) override;
+  std::vector<std::string> find_directories(std::string_view where, std::size_t limit,
+                                            int& error) override;
 
   int fail_opens = 0;
   int fail_creates = 0;
@@ -78,6 +82,9 @@ class FaultyFileSystem : public platform::FileSystem {
   int fail_closes = 0;
   int fail_renames = 0;
   int renames_before_failure = 0;
+  // Directory searches fail with `error` while this is set (a directory root cannot be kept
+  // out of, as tests run as root).
+  bool searches_fail = false;
   int error = 28;  // ENOSPC
   // Every operation above counted from 1; operation number `fail_operation` (when not 0)
   // fails, whatever its kind.

@@ -49,21 +49,21 @@ TEST_F(TextBufferTest, GrowsPastItsFirstCapacity) {
   EXPECT_GE(buffer.capacity(), 2010);
 }
 
-TEST_F(TextBufferTest, LoadSplitsLongLinesAndAddsTheDefaults) {
+TEST_F(TextBufferTest, LoadKeepsLinesWholeAndAddsTheDefaults) {
   struct Case {
     const char* name;
     std::string bytes;
     std::vector<std::string> lines;
   };
-  const std::string l199(199, 'x');
   const Case cases[] = {
-      {"450 characters", std::string(450, 'a') + "\nnext\n",
-       {std::string(199, 'a'), std::string(199, 'a'), std::string(52, 'a'), "next"}},
-      {"exactly 199 characters", l199 + "\nnext\n", {l199, "next"}},
+      {"450 characters", std::string(450, 'a') + "\nnext\n", {std::string(450, 'a'), "next"}},
       {"one line", "amove 1 1\n", {"amove 1 1", ""}},
+      {"one line, no final newline", "amove 1 1", {"amove 1 1", ""}},
       {"no final newline", "a\nb", {"a", "b"}},
       {"empty file", "", {"size 24 18", ""}},
       {"blank lines kept", "a\n\n\nb\n", {"a", "", "", "b"}},
+      {"CR LF ends", "a\r\nb\r\n", {"a", "b"}},
+      {"a CR inside a line", "a\rb\nc\r", {"a\rb", "c\r"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -73,6 +73,53 @@ TEST_F(TextBufferTest, LoadSplitsLongLinesAndAddsTheDefaults) {
     EXPECT_EQ(lines_of(buffer), c.lines);
     EXPECT_FALSE(buffer.changed());
   }
+}
+
+// Whatever a file holds, saving it without an edit writes it back byte for byte: long lines,
+// CR LF ends, zero bytes, bytes that are not UTF-8, with or without a final line end.
+TEST_F(TextBufferTest, ASaveWithoutAnEditWritesTheFileBackByteForByte) {
+  std::string odd = std::string("nul\0in", 6) + "\xff\xfe\xc3(" + "\x80";
+  std::vector<std::pair<std::string, std::string>> cases;
+  for (int length : {198, 199, 200, 5000}) {
+    std::string line(static_cast<std::size_t>(length), '!');
+    std::string tag = std::to_string(length);
+    cases.push_back({tag + " LF", line + "\nsize 1 1\n"});
+    cases.push_back({tag + " CRLF", line + "\r\nsize 1 1\r\n"});
+    cases.push_back({tag + " NUL and invalid UTF-8", odd + line + odd + "\n" + odd});
+    cases.push_back({tag + " alone, no line end", line});
+  }
+  cases.push_back({"empty", ""});
+  cases.push_back({"one line", "size 2 2\n"});
+  cases.push_back({"one line, CR LF", "size 2 2\r\n"});
+  cases.push_back({"only newlines", "\n\n\n"});
+  cases.push_back({"mixed ends", "a\r\nb\nc\r\n"});
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    sys.scratch.write("f.vel", bytes);
+    buffer.release_lines();
+    buffer.load_script("f.vel");
+    ASSERT_TRUE(buffer.save_script());
+    EXPECT_EQ(sys.scratch.read("f.vel"), bytes);
+  }
+}
+
+// Lines the editor adds to a CR LF file end with CR LF too; a last line without a line end
+// gets one when a line comes after it.
+TEST_F(TextBufferTest, NewLinesTakeTheFilesLineEnd) {
+  sys.scratch.write("crlf.vel", "size 2 2\r\namove 1 1");
+  buffer.load_script("crlf.vel");
+  EXPECT_EQ(buffer.line_end(1), TextBuffer::LineEnd::CrLf);
+  buffer.append_line("box 1 1");
+  ASSERT_TRUE(buffer.save_script());
+  EXPECT_EQ(sys.scratch.read("crlf.vel"), "size 2 2\r\namove 1 1\r\nbox 1 1\r\n");
+
+  // An empty file's default lines are written once the user has typed after them.
+  sys.scratch.write("empty.vel", "");
+  buffer.release_lines();
+  buffer.load_script("empty.vel");
+  buffer.replace_line(2, "box 1 1");
+  ASSERT_TRUE(buffer.save_script());
+  EXPECT_EQ(sys.scratch.read("empty.vel"), "size 24 18\nbox 1 1");
 }
 
 TEST_F(TextBufferTest, MissingFileOpensAsDefaultPageWithMessage) {
@@ -105,22 +152,6 @@ TEST_F(TextBufferTest, FindsTheFileWhateverItsCaseAndSavesItUnderItsOwnName) {
   EXPECT_EQ(sys.scratch.read("MyPlot.Vel"), "size 10 10\nbox 2 2\n");
   EXPECT_FALSE(sys.scratch.exists("MYPLOT.vel"));
   EXPECT_EQ(sys.scratch.read("velvel.bak"), "size 10 10\nbox 1 1\n");
-}
-
-TEST_F(TextBufferTest, AnyBytesLoadAndSaveBackUnchanged) {
-  std::string bytes;
-  for (int i = 1; i < 256; ++i)
-    if (i != '\n') bytes += static_cast<char>(i);
-  bytes += '\n';
-  bytes += std::string("nul\0inside\r", 11) + "\n";
-  bytes += std::string(150, '\xe9') + "\n";
-  sys.scratch.write("bytes.vel", bytes);
-  buffer.load_script("bytes.vel");
-  ASSERT_TRUE(buffer.save_script());
-  // The first line is 254 bytes, so it comes back split after 199.
-  std::string expected = bytes;
-  expected.insert(199, "\n");
-  EXPECT_EQ(sys.scratch.read("bytes.vel"), expected);
 }
 
 TEST_F(TextBufferTest, TwoSavesKeepTheFirstInTheBackup) {
@@ -201,7 +232,7 @@ TEST_F(TextBufferTest, AFailedFinalRenamePutsTheOldFileBack) {
   sys.files.renames_before_failure = 1;
   EXPECT_FALSE(buffer.save_script());
   EXPECT_EQ(sys.scratch.read("plot.vel"), "old\n");
-  EXPECT_EQ(sys.scratch.read("velvel.tmp"), "new\n\n");
+  EXPECT_EQ(sys.scratch.read("velvel.tmp"), "new\n");
 }
 
 // Saving on Linux: through symbolic links, keeping the permissions, in the target's own

@@ -1,18 +1,38 @@
 #!/usr/bin/env bash
-# Drives the real kvel through tmux: F9 on a script with a graph block, the x axis maximum
-# changed in the main form, the block written back on leaving it and saved; F1 shows the
-# editor's help from graph.hlp, and on a word its reference entry, with the index of topics.
+# Drives the real kvel through tmux: F9 on a script with a graph block left without a change
+# (nothing changes), then the x axis maximum changed in the main form, written back on
+# leaving it (that word alone) and saved; F1 shows the editor's help from graph.hlp, and on a
+# word its reference entry, with the index of topics.
 set -euo pipefail
 kvel="$1"
 name=kvel-forms
 source "$(dirname "$0")/tmux_lib.sh"
 
-printf 'size 30 20\namove 2 2\nbegin graph\n\tsize 24 18\n\txaxis min 0 max 10\n\tkey pos tl\nend graph\n' \
-  > "$work/plot.vel"
+script=$'size 30 20\namove 2 2\nbegin graph\n  Size 24 18\n\tlet d2 = d1*2\n\td1 line marker Square\n\txaxis min 0 max 10 nticks 5\n\tkey pos tl\nend graph\n'
+printf '%s' "$script" > "$work/plot.vel"
 
 start_session "env TERM=screen-256color LSAN_OPTIONS=${LSAN_OPTIONS:-} $kvel plot"
 wait_for "Current file={PLOT.vel}"
 wait_for "key pos tl"
+
+# F9 and straight out again (at the list, then from the main form): nothing changes, and
+# leaving asks nothing about unsaved changes.
+keys F9
+wait_for "Graph 1"
+keys Escape
+wait_for "[EOF]"
+keys F9
+wait_for "Graph 1"
+keys Enter
+wait_for "Data Files"
+keys Escape
+wait_for "[EOF]"
+screen | grep -qF "  Size 24 18" || { echo "FAIL: F9 rewrote an unchanged block"; screen; exit 1; }
+keys Escape
+wait_for "Exit from kvel ? (Y,N)  [y]"
+screen | grep -qF "Changes not saved" && { echo "FAIL: F9 without a change marked the script changed"; exit 1; }
+keys n
+wait_for "F1-Help"
 
 # F9 lists the graph; Enter opens it in the main form.
 keys F9
@@ -22,7 +42,8 @@ keys Enter
 wait_for "Data Files"
 screen | grep -qF "Position 2" || { echo "FAIL: the amove line is not the Position"; screen; exit 1; }
 
-# Size -> Xaxis (four rows down) -> Min -> Max; 10 becomes 25.
+# Size -> Xaxis (four rows down) -> Min -> Max; 10 becomes 25. Only that word changes: the
+# other lines keep their case, indentation and order.
 keys Down Down Down Down Right Right
 keys BSpace BSpace 2 5
 wait_for "Max 25"
@@ -35,16 +56,16 @@ for _ in $(seq 1 300); do
   grep -qF "max 25" "$work/plot.vel" 2>/dev/null && break
   sleep 0.1
 done
-expected=$'size 30 20\namove 2 2 \nbegin graph \n\tsize 24 18 \n\txaxis min 0 max 25 \n\tkey pos tl\nend graph\n'
+expected="${script/max 10/max 25}"
 actual=$(cat "$work/plot.vel"; echo x)
 if [ "${actual%x}" != "$expected" ]; then
-  echo "FAIL: the saved script is not the written-back block:"; cat -A "$work/plot.vel"; exit 1
+  echo "FAIL: the saved script is not the script with the one change:"; cat -A "$work/plot.vel"; exit 1
 fi
 
 # F1 on a word that names nothing (the end of the first line, after `20`): the editor's help.
 keys C-q r End
 keys F1
-wait_for "Graph help on topic {edt},  sub topic {}"
+wait_for "Help on the KVEL editor"
 wait_for "compile and draw the script"
 wait_for "Press any key for next screen of help"
 keys Enter

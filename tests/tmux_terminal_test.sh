@@ -41,11 +41,12 @@ keys F2
 saved_is $'line two\nline three\n' "keys while too small"
 
 # Characters typed on a UTF-8 keyboard are text, even those whose code page 437 byte is a
-# command code (± is 241, Alt-X's code).
-keys "±π≡°"
-wait_for "±π≡°line two"
+# command code (± is 241, Alt-X's code), and are saved as UTF-8; so is a character beyond code
+# page 437 (€), shown as itself.
+keys "±π≡°€"
+wait_for "±π≡°€line two"
 keys F2
-saved_is $'\xf1\xe3\xf0\xf8line two\nline three\n' "typed characters"
+saved_is $'\xc2\xb1\xcf\x80\xe2\x89\xa1\xc2\xb0\xe2\x82\xacline two\nline three\n' "typed characters"
 keys Escape x
 wait_for_exit
 
@@ -86,4 +87,42 @@ keys Home
 wait_for "F10-Drawit"
 keys Escape x
 wait_for_exit
+# An 8-colour terminal (colors#8 pairs#64, as TERM=screen) shows the drawing in colour: the
+# red box is there, in red, on the white page.
+tmux -L "$socket" kill-server 2>/dev/null || true
+rm -f "$work/exit-status"
+start_session "env -u DISPLAY -u WAYLAND_DISPLAY -u VEL_HEADLESS LANG=C.UTF-8 LC_ALL= \
+  TERM=screen LSAN_OPTIONS=${LSAN_OPTIONS:-} $kvel t"
+wait_for "KVEL V3.2d"
+keys F10
+wait_for "Click on position for LINE"
+tmux -L "$socket" capture-pane -e -p -t "$session" | grep -qE $'\e\\[([0-9;]*;)?(31|41)(;[0-9;]*)?m' ||
+  { echo "FAIL: no red in the drawing on an 8-colour terminal"; tmux -L "$socket" capture-pane -e -p -t "$session" | cat -v | head -5; exit 1; }
+keys Enter
+wait_gone "Click on position for LINE"
+keys Escape x
+wait_for_exit
+# Under TERM=vt100 (whose description has no F10) F10 still draws and types nothing.
+tmux -L "$socket" kill-server 2>/dev/null || true
+rm -f "$work/exit-status"
+start_session "env -u DISPLAY -u WAYLAND_DISPLAY -u VEL_HEADLESS LANG=C.UTF-8 LC_ALL= \
+  TERM=vt100 LSAN_OPTIONS=${LSAN_OPTIONS:-} $kvel t"
+wait_for "KVEL V3.2d"
+keys F10
+wait_for "Click on position for LINE"
+keys Enter
+wait_gone "Click on position for LINE"
+wait_for "[EOF]"
+if screen | grep -qF "21~"; then echo "FAIL: F10 typed 21~ under TERM=vt100"; screen; exit 1; fi
+keys Escape x
+wait_for_exit
+
+# A terminal that cannot place the cursor: kvel says so and ends with status 1.
+tmux -L "$socket" kill-server 2>/dev/null || true
+rm -f "$work/exit-status"
+start_session "env TERM=dumb LSAN_OPTIONS=${LSAN_OPTIONS:-} $kvel t"
+wait_for "cannot run kvel"
+for _ in $(seq 1 300); do [ -s "$work/exit-status" ] && break; sleep 0.1; done
+[ "$(cat "$work/exit-status")" = 1 ] || { echo "FAIL: TERM=dumb ended with $(cat "$work/exit-status")"; exit 1; }
+
 echo "kvel terminal in tmux: ok"

@@ -38,6 +38,7 @@ constexpr const char* kReadOnly = "read-only file";
 constexpr const char* kCutNotSaved =
     "File was cut when loaded, not saved over it: save it under another name (F4)";
 constexpr const char* kNotSaved = ", file not saved";
+constexpr const char* kWildcardName = "a file name cannot hold * or ?";
 std::string unable_to_save(const std::string& name) { return "Unable to save {" + name + "}"; }
 }  // namespace texts
 
@@ -77,9 +78,15 @@ void TextBuffer::size_line_table(int capacity) {
   grow(capacity);
 }
 
+TextBuffer::LineEnd TextBuffer::line_end(int n) const {
+  return n >= 1 && n <= m_count ? m_lines[n].end : m_new_line_end;
+}
+
+// Line n gets a copy of `text`; its line end stays what it was.
 void TextBuffer::store(int n, std::string_view text) {
   m_lines[n].text = m_services.memory.mem_strdup(text);
   m_lines[n].length = static_cast<std::int32_t>(text.size());
+  m_lines[n].filler = false;
 }
 
 void TextBuffer::insert_line(int n, std::string_view text) {
@@ -91,6 +98,7 @@ void TextBuffer::insert_line(int n, std::string_view text) {
   n = std::clamp(n, 1, m_count + 1);
   ++m_count;
   std::move_backward(m_lines + n, m_lines + m_count, m_lines + m_count + 1);
+  m_lines[n].end = m_new_line_end;
   store(n, text);
 }
 
@@ -130,16 +138,48 @@ void TextBuffer::release_lines() {
   m_count = 0;
 }
 
+bool TextBuffer::names_other_file(std::string_view name) const {
+  const platform::FileSystem& files = m_services.files;
+  if (!files.file_info(name).exists) return false;
+  return files.link_target(name) != files.link_target(m_current_file);
+}
+
+// A line read from the file, at the end of the buffer.
+void TextBuffer::append_loaded(std::string_view text, LineEnd end) {
+  if (m_count + 1 > m_capacity - 300) grow((m_count + 501) * 2);
+  int before = m_count;
+  insert_line(m_count + 1, text);
+  if (m_count > before) m_lines[m_count].end = end;
+}
+
+// The file's bytes: each line and its line end. A line without one gets the file's kind when
+// lines follow it; fillers at the end that were never touched are not written at all.
+template <class Write>
+int TextBuffer::write_lines(Write&& write) const {
+  int last = m_count;
+  while (last > 0 && m_lines[last].filler) --last;
+  for (int i = 1; i <= last; ++i) {
+    const Line& line = m_lines[i];
+    LineEnd end = line.end == LineEnd::None && i < last ? m_new_line_end : line.end;
+    if (!write(std::string_view(line.text, static_cast<std::size_t>(line.length)))) return i;
+    if (end == LineEnd::Lf && !write(std::string_view("\n", 1))) return i;
+    if (end == LineEnd::CrLf && !write(std::string_view("\r\n", 2))) return i;
+  }
+  return 0;
+}
+
 void TextBuffer::load_script(std::string_view name) {
   m_changed = false;
   m_current_file = std::string(name);
   if (m_current_file.find('.') == std::string::npos) m_current_file += kScriptExtension;
   m_cut_file.clear();
   m_cut_at_line = 0;
+  m_new_line_end = LineEnd::Lf;
 
   int error = 0;
   platform::File file = m_services.files.open_read(m_current_file, error);
-  if (file.is_open()) {
+  const bool read = file.is_open();
+  if (read) {
     read_lines(file.stream());
     m_services.files.close(file);
     if (m_cut_at_line) m_cut_file = m_services.files.resolve(m_current_file);
@@ -154,7 +194,7 @@ void TextBuffer::load_script(std::string_view name) {
     m_services.status.show(texts::kPressReturn);
     m_services.keyboard.read_key();
   }
-  end_load();
+  end_load(read);
 }
 
 void TextBuffer::load_stream(std::FILE* stream, std::string_view name) {
@@ -162,25 +202,30 @@ void TextBuffer::load_stream(std::FILE* stream, std::string_view name) {
   m_current_file = std::string(name);
   m_cut_file.clear();
   m_cut_at_line = 0;
+  m_new_line_end = LineEnd::Lf;
   read_lines(stream);
   if (m_cut_at_line) m_cut_file = m_current_file;
-  end_load();
+  end_load(true);
 }
 
-// read_lines: the stream's lines appended, up to a full line table.
+// read_lines: the stream's lines appended, up to a full line table. Every line whole,
+// whatever its length, ending at a newline; a carriage return just before the newline
+// belongs to the line end. Bytes after the last newline are a last line without a line end.
+// The first line end met is the kind of the lines the editor makes.
 void TextBuffer::read_lines(std::FILE* stream) {
   int file_lines = 0;  // lines of the file read so far
-  // Pieces of at most 199 bytes, each ending at a newline (which is dropped). A newline
-  // that directly follows a full piece ends that piece rather than adding an empty line.
   std::vector<char> chunk(64 * 1024);
   std::string piece;
-  bool after_full_piece = false;
-  auto append = [&] {
+  bool first_end = true;
+  auto append = [&](LineEnd end) {
     ++file_lines;
+    if (first_end && end != LineEnd::None) {
+      m_new_line_end = end;
+      first_end = false;
+    }
     if (m_cut_at_line == 0) {
-      if (m_count + 1 > m_capacity - 300) grow((m_count + 501) * 2);
       int before = m_count;
-      insert_line(m_count + 1, piece);
+      append_loaded(piece, end);
       // A full table refuses the line; the rest of the file is not read, and the buffer
       // remembers that it does not hold the whole file.
       if (m_count == before) m_cut_at_line = file_lines;
@@ -189,28 +234,43 @@ void TextBuffer::read_lines(std::FILE* stream) {
   };
   std::size_t got = 0;
   while (m_cut_at_line == 0 && (got = std::fread(chunk.data(), 1, chunk.size(), stream)) > 0) {
-    for (std::size_t i = 0; i < got; ++i) {
-      char c = chunk[i];
-      if (c == '\n') {
-        if (!after_full_piece) append();
-        after_full_piece = false;
-        continue;
+    const char* bytes = chunk.data();
+    const char* stop = bytes + got;
+    while (bytes < stop) {
+      const char* newline = static_cast<const char*>(std::memchr(bytes, '\n', stop - bytes));
+      if (!newline) {
+        piece.append(bytes, stop);
+        break;
       }
-      after_full_piece = false;
-      piece += c;
-      if (static_cast<int>(piece.size()) == kPieceLength) {
-        append();
-        after_full_piece = true;
+      piece.append(bytes, newline);
+      bytes = newline + 1;
+      LineEnd end = LineEnd::Lf;
+      if (!piece.empty() && piece.back() == '\r') {
+        piece.pop_back();
+        end = LineEnd::CrLf;
       }
+      append(end);
+      if (m_cut_at_line) break;
     }
   }
-  if (!piece.empty()) append();
+  if (!piece.empty()) append(LineEnd::None);
 }
 
-// end_load: a buffer has at least its first line and an empty one; the screen starts at the top.
-void TextBuffer::end_load() {
-  if (m_count == 0) insert_line(1, kFirstLine);
-  if (m_count == 1) insert_line(2, "");
+// end_load: a buffer has at least its first line and an empty one; the screen starts at the
+// top. Lines read from a file keep those two as fillers, so that its save stays byte for byte
+// until they are edited.
+void TextBuffer::end_load(bool read) {
+  if (m_count == 0) {
+    insert_line(1, kFirstLine);
+    m_lines[1].filler = read;
+  }
+  if (m_count == 1) {
+    insert_line(2, "");
+    if (read) {
+      m_lines[2].end = LineEnd::None;
+      m_lines[2].filler = true;
+    }
+  }
   if (m_observer) m_observer->cursor_to_start();
 }
 
@@ -232,17 +292,16 @@ bool TextBuffer::write_temp_file(const std::string& temp, const platform::FileIn
     report_save_failure(texts::kOpenFailed, std::strerror(error));
     return false;
   }
-  for (int i = 1; i <= m_count; ++i) {
-    const Line& line = m_lines[i];
-    if (!files.write(file, line.text, static_cast<std::size_t>(line.length)) ||
-        !files.write(file, "\n", 1)) {
-      int write_error = errno;
-      m_services.console.printf(texts::kCannotWriteLine, i, line.text);
-      files.close(file);
-      files.remove(temp);
-      report_save_failure(texts::kWriteFailed, std::strerror(write_error));
-      return false;
-    }
+  int failed = write_lines([&](std::string_view bytes) {
+    return bytes.empty() || files.write(file, bytes.data(), bytes.size());
+  });
+  if (failed != 0) {
+    int write_error = errno;
+    m_services.console.printf(texts::kCannotWriteLine, failed, m_lines[failed].text);
+    files.close(file);
+    files.remove(temp);
+    report_save_failure(texts::kWriteFailed, std::strerror(write_error));
+    return false;
   }
   platform::FileResult kept = original.exists ? files.copy_attributes(file, original)
                                               : platform::FileResult{};
@@ -263,6 +322,10 @@ bool TextBuffer::write_temp_file(const std::string& temp, const platform::FileIn
 // not a plain file, or that the user may not write, is refused before anything is written.
 bool TextBuffer::save_script() {
   platform::FileSystem& files = m_services.files;
+  if (m_current_file.find_first_of("*?") != std::string::npos) {
+    report_save_failure(texts::unable_to_save(m_current_file), texts::kWildcardName);
+    return false;
+  }
   if (load_was_cut() && files.resolve(m_current_file) == m_cut_file) {
     m_services.status.show(texts::kCutNotSaved);
     return false;
@@ -303,10 +366,10 @@ bool TextBuffer::save_script() {
 bool TextBuffer::rescue_save(const char* name) {
   platform::RescueFile file(m_services.files, name);
   if (!file.is_open()) return false;
-  for (int i = 1; i <= m_count; ++i) {
-    file.write({m_lines[i].text, static_cast<std::size_t>(m_lines[i].length)});
-    file.write("\n");
-  }
+  write_lines([&](std::string_view bytes) {
+    file.write(bytes);
+    return true;
+  });
   return file.close();
 }
 

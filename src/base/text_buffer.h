@@ -2,8 +2,10 @@
 // operations, the reading of a script file into it and its saving through "velvel.tmp" with a
 // backup in "velvel.bak".
 //
-// Lines are byte strings (they may hold zero bytes); each is a block from the allocator with a
-// terminating zero after its bytes.
+// Lines are byte strings of any length (they may hold zero bytes and bytes that are not
+// UTF-8); each is a block from the allocator with a terminating zero after its bytes. Each
+// line remembers the line end that followed it in the file (none, LF or CR LF), so that a
+// file saved without an edit is written back byte for byte.
 #pragma once
 
 #include <cstdint>
@@ -47,7 +49,6 @@ struct TextBufferServices {
 class TextBuffer {
  public:
   static constexpr int kInitialCapacity = 500;
-  static constexpr int kPieceLength = 199;          // file lines are read in pieces of this
   static constexpr int kMaxCapacity = 1 << 22;      // the line table never grows past this
   static constexpr const char* kTempName = "velvel.tmp";
   static constexpr const char* kBackupName = "velvel.bak";
@@ -64,8 +65,15 @@ class TextBuffer {
   int count() const { return m_count; }
   int capacity() const { return m_capacity; }
 
+  // What follows a line in the file.
+  enum class LineEnd : std::uint8_t { None, Lf, CrLf };
+
   // Line n for 1 <= n <= count, "[EOB]" for count + 1, empty beyond.
   std::string_view line_text(int n) const;
+  // The line end after line n as loaded (new lines take the file's own kind: CR LF when its
+  // first line ended so, else LF). A line that ends without one is followed by the file's
+  // kind when lines come after it.
+  LineEnd line_end(int n) const;
   void insert_line(int n, std::string_view text);
   void append_line(std::string_view text);  // also marks the buffer changed
   void delete_line(int n);
@@ -93,6 +101,8 @@ class TextBuffer {
   // or saved. Loading and saving set both; the editor marks its edits.
   const std::string& current_file() const { return m_current_file; }
   void set_file_name(std::string_view name) { m_current_file = std::string(name); }
+  // True when `name` stands for a file on disk other than the current file.
+  bool names_other_file(std::string_view name) const;
   bool changed() const { return m_changed; }
   void mark_changed() { m_changed = true; }
   void mark_saved() { m_changed = false; }
@@ -101,10 +111,19 @@ class TextBuffer {
   struct Line {
     char* text = nullptr;
     std::int32_t length = 0;
+    LineEnd end = LineEnd::Lf;
+    // Added by the load to a file of no lines or one line; not written while it is the last
+    // and untouched, so that such a file too is saved back as it was.
+    bool filler = false;
   };
+  // Calls `write(bytes)` for every piece of the file the lines make, in order; stops and
+  // returns the failing line's number when a write fails, else 0. Allocates nothing.
+  template <class Write>
+  int write_lines(Write&& write) const;
+  void append_loaded(std::string_view text, LineEnd end);
   void grow(int capacity);
   void read_lines(std::FILE* stream);
-  void end_load();
+  void end_load(bool read);
   void store(int n, std::string_view text);
   bool write_temp_file(const std::string& temp, const platform::FileInfo& original);
   void report_save_failure(const std::string& what, const std::string& reason);
@@ -117,6 +136,7 @@ class TextBuffer {
   int m_cut_at_line = 0;
   int m_count = 0;
   int m_capacity = 0;
+  LineEnd m_new_line_end = LineEnd::Lf;  // the line end of lines the editor makes
   std::string m_current_file = "test.vel";
   bool m_changed = false;
 };

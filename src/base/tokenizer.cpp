@@ -157,6 +157,24 @@ bool Tokenizer::tokenize(std::string_view line, TokenTable& table) {
   return complete;
 }
 
+std::vector<Tokenizer::Span> Tokenizer::token_spans(std::string_view line) const {
+  std::vector<Span> spans;
+  line = until_zero(line);
+  std::size_t p = 0;
+  while (p < line.size()) {
+    if (is_blank(line[p])) {
+      ++p;
+      continue;
+    }
+    if (line[p] == '!') break;
+    std::size_t end = find_token_end(line, p);
+    if (end == p) break;
+    spans.push_back({p, end});
+    p = end;
+  }
+  return spans;
+}
+
 // split_words: text -> upper-cased words, cut at blanks, commas, `=`, tabs and newlines; stops
 // at a word starting with a double quote, `!` or `;` and returns where that word starts.
 std::optional<std::size_t> Tokenizer::split_words(std::string_view text, TokenTable& table) {

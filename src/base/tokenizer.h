@@ -67,6 +67,13 @@ class Tokenizer {
   // Returns false in that case, true when the whole line fitted.
   bool tokenize(std::string_view line, TokenTable& table);
 
+  // Where each token that `tokenize` would give stands in `line`: the offsets of its first
+  // character and one past its last, token 1 first (as written: quotes and case kept).
+  struct Span {
+    std::size_t begin = 0, end = 0;
+  };
+  std::vector<Span> token_spans(std::string_view line) const;
+
   // Select the current separator set.
   void use_command_separators() { m_current = SeparatorSet::Command; }
   void use_expression_separators() { m_current = SeparatorSet::Expression; }

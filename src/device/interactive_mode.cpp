@@ -18,7 +18,7 @@ constexpr std::string_view kLinePrompt = "Click on position for LINE";
 constexpr std::string_view kBoxPrompt = "Click on position for BOX";
 constexpr std::string_view kKeyHelp =
     "t=text l=line b=box o=bOxed_text c=Click u=penUp f=finer g=greater ESC=Exit";
-constexpr std::string_view kEnterTextHint = "Enter the text at the top of the screen";
+constexpr std::string_view kEnterTextHint = "Enter the text at the bottom of the screen";
 constexpr std::string_view kTextInputLabel = "Enter text? ";
 constexpr std::string_view kNoEffect = "Key has no affect";
 constexpr std::string_view kUnimplemented = "Unimplemented command";
@@ -227,13 +227,56 @@ void InteractiveMode::draw_cross() {
   raster.set_color(colour);
 }
 
-// Each coordinate to the nearest multiple of the grid step.
+// Each coordinate to the nearest multiple of the grid step that lies on the page; with a
+// step as large as the page, the point itself (kept on the page).
 Point InteractiveMode::snapped(Point point) const {
-  auto snap = [this](double v) {
-    const double s = std::floor(v / m_step + 0.5) * m_step;
+  const PageRange range = page_range();
+  auto snap = [this](double v, double low, double high) {
+    v = std::clamp(v, low, high);
+    if (m_step >= high - low) return v;  // a grid as coarse as the page has no point on it to go to
+    double s = std::floor(v / m_step + 0.5) * m_step;
+    if (s < low) s += m_step;
+    if (s > high) s -= m_step;
+    if (s < low || s > high) s = v;
     return s == 0 ? 0.0 : s;  // no "-0" in the script
   };
-  return {snap(point.x), snap(point.y)};
+  return {snap(point.x, range.low.x, range.high.x), snap(point.y, range.low.y, range.high.y)};
+}
+
+// The page's corners in user coordinates: the range the cursor keeps to.
+InteractiveMode::PageRange InteractiveMode::page_range() const {
+  const Point page = m_drawing.page_size();
+  PageRange range{{-kUnbounded, -kUnbounded}, {kUnbounded, kUnbounded}};
+  bool first = true;
+  for (Point corner : {Point{0, 0}, Point{page.x, 0},
+                              Point{0, page.y}, Point{page.x, page.y}}) {
+    Point user;
+    if (!m_drawing.page_to_user(corner, user)) return {{-kUnbounded, -kUnbounded}, {kUnbounded, kUnbounded}};
+    if (first) {
+      range = {user, user};
+      first = false;
+    }
+    range.low = {std::min(range.low.x, user.x), std::min(range.low.y, user.y)};
+    range.high = {std::max(range.high.x, user.x), std::max(range.high.y, user.y)};
+  }
+  return range;
+}
+
+// A coordinate as the script gets it: rounded to the grid step, with no more decimals than
+// the step has (so that sums of steps carry no rounding noise such as 1.77636e-15).
+std::string InteractiveMode::number(double v) const {
+  int decimals = 0;
+  for (double step = m_step; step < 0.999999 && decimals < kMaxDecimals; step *= 10) ++decimals;
+  const double rounded = std::round(v / m_step) * m_step;
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, rounded);
+  std::string out = text;
+  if (out.find('.') != std::string::npos) {
+    while (out.back() == '0') out.pop_back();
+    if (out.back() == '.') out.pop_back();
+  }
+  if (out == "-0") out = "0";
+  return out;
 }
 
 bool InteractiveMode::pixel_of(Point point, PixelPoint& pixel) {
@@ -264,7 +307,7 @@ void InteractiveMode::place_text(Point at) {
   m_upper_status = std::string(kEnterTextHint);
   std::string text;
   if (!read_text(text)) return;
-  append("amove %g %g ", at.x, at.y);
+  append("amove %s %s ", number(at.x).c_str(), number(at.y).c_str());
   if (m_boxed) append("begin box add .2");
   // A text ending in "&" would join the next line of the script to it.
   append("text %s%s", text.c_str(), text.back() == '&' ? " " : "");
@@ -281,7 +324,7 @@ void InteractiveMode::place_text(Point at) {
 // on from the end of the last one until pen-up, a mode key or leaving; a box ends at once.
 void InteractiveMode::place_lines(Point start) {
   const Mode kind = m_mode;
-  append("amove %g %g", start.x, start.y);
+  append("amove %s %s", number(start.x).c_str(), number(start.y).c_str());
   m_drawing.move_to(start.x, start.y);
   for (;;) {
     Point end = start;
@@ -306,10 +349,10 @@ void InteractiveMode::place_lines(Point start) {
     if (shown) toggle_cursor();
     if (kind == Mode::Line) {
       m_drawing.line_to(end.x, end.y);
-      append("rline %g %g", end.x - start.x, end.y - start.y);
+      append("rline %s %s", number(end.x - start.x).c_str(), number(end.y - start.y).c_str());
     } else {
       m_drawing.box(start.x, start.y, end.x, end.y);
-      append("box %g %g ", end.x - start.x, end.y - start.y);
+      append("box %s %s ", number(end.x - start.x).c_str(), number(end.y - start.y).c_str());
     }
     if (shown) toggle_cursor();
     if (kind == Mode::Box) return;

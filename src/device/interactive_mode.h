@@ -96,6 +96,8 @@ class InteractiveMode {
   // The grid step stays within these, so `f` and `g` can neither reach 0 nor overflow.
   static constexpr double kFinestStep = 1e-6;
   static constexpr double kCoarsestStep = 1e6;
+  static constexpr double kUnbounded = 1e30;  // no page range (a matrix without inverse)
+  static constexpr int kMaxDecimals = 9;
   // Half the size of the keyboard cursor's cross, pixels.
   static constexpr int kCrossArm = 10;
   // The margin of boxed text, cm ("begin box add .2").
@@ -129,6 +131,11 @@ class InteractiveMode {
   void toggle_cursor();
   void draw_cross();
   Point snapped(Point point) const;
+  struct PageRange {
+    Point low, high;
+  };
+  PageRange page_range() const;
+  std::string number(double v) const;
   // The pixel of user point `point`; false when it has none.
   bool pixel_of(Point point, PixelPoint& pixel);
   // The pointer's pixel in user coordinates; false when the matrix cannot be inverted (said

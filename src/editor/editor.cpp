@@ -10,6 +10,7 @@
 #include "base/console.h"
 #include "base/memory.h"
 #include "base/messages.h"
+#include "platform/utf8.h"
 
 namespace kvel {
 
@@ -26,17 +27,20 @@ constexpr int kLastTypedCode = 200;      // codes above this are commands, not c
 constexpr int kLastControlCode = 25;     // codes up to this (except Tab) do nothing
 constexpr int kTab = '\t';
 
-// The screen column (0-based) after `ch` when it starts at column `position`.
-int advance(int position, char ch) {
-  if (ch == '\t') return (position / Editor::kTabWidth + 1) * Editor::kTabWidth;
+// The screen column (0-based) after the character at text[i] when it starts at `position`.
+int advance(int position, std::string_view text, std::size_t i) {
+  if (text[i] == '\t') return (position / Editor::kTabWidth + 1) * Editor::kTabWidth;
   return position + 1;
 }
 
-// The screen column (0-based) of character index `column` (1-based) of `text`.
+// The screen column (0-based) of character index `column` (1-based) of `text`. A UTF-8
+// character takes one column, whatever its bytes; a byte that starts no valid sequence is a
+// character of its own (code page 437), as it always was.
 int screen_column(std::string_view text, int column) {
   int position = 0;
-  for (std::size_t i = 0; i + 1 < static_cast<std::size_t>(column) && i < text.size(); ++i)
-    position = advance(position, text[i]);
+  for (std::size_t i = 0; i + 1 < static_cast<std::size_t>(column) && i < text.size();
+       i += platform::char_length_at(text, i))
+    position = advance(position, text, i);
   return position;
 }
 
@@ -44,26 +48,32 @@ int screen_column(std::string_view text, int column) {
 int column_at_screen(std::string_view text, int goal) {
   int position = 0;
   std::size_t i = 0;
-  while (i < text.size() && position < goal) position = advance(position, text[i++]);
+  while (i < text.size() && position < goal) {
+    position = advance(position, text, i);
+    i += platform::char_length_at(text, i);
+  }
   return static_cast<int>(i) + 1;
 }
 
-// The cells a line shows in the text window: tabs expanded, a line wider than the window cut
-// with the cut mark in its last column.
-std::string display_cells(std::string_view text) {
-  std::string cells;
-  for (char ch : text) {
-    if (ch == '\t') {
-      do cells += ' ';
+// The cells a line shows in the text window: tabs expanded, UTF-8 characters one cell each
+// (in code page 437 where it has them), a line wider than the window cut with the cut mark
+// in its last column.
+std::vector<platform::Cell> display_cells(std::string_view text, std::uint8_t attribute) {
+  std::vector<platform::Cell> cells;
+  const std::size_t width = static_cast<std::size_t>(Editor::kTextWidth);
+  for (std::size_t i = 0; i < text.size() && cells.size() <= width;) {
+    std::size_t length = platform::char_length_at(text, i);
+    if (text[i] == '\t') {
+      do cells.push_back({' ', attribute, 0});
       while (cells.size() % Editor::kTabWidth != 0);
     } else {
-      cells += ch;
+      cells.push_back(platform::cells_of_text(text.substr(i, length), attribute).front());
     }
-    if (cells.size() > static_cast<std::size_t>(Editor::kTextWidth)) break;
+    i += length;
   }
-  if (cells.size() > static_cast<std::size_t>(Editor::kTextWidth)) {
-    cells.resize(Editor::kTextWidth);
-    cells.back() = Editor::kCutMark;
+  if (cells.size() > width) {
+    cells.resize(width);
+    cells.back() = {static_cast<std::uint8_t>(Editor::kCutMark), attribute, 0};
   }
   return cells;
 }
@@ -75,6 +85,9 @@ std::string lower_case(std::string_view text) {
     if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
   return lowered;
 }
+
+// True when a name holds a DOS wildcard: it is a pattern, not the name of a file.
+bool has_wildcard(std::string_view name) { return name.find_first_of("*?") != std::string_view::npos; }
 
 struct Position {
   int line, column;
@@ -104,6 +117,7 @@ std::span<const Editor::CommandEntry> Editor::command_table() {
       {kCmdTopOfFile, &Editor::cmd_top_of_file, false},
       {kCmdDelete, &Editor::cmd_delete, true},
       {kCmdBlockStart, &Editor::cmd_block_start, false},
+      {kCmdBlockEnd, &Editor::cmd_block_end, false},
       {kCmdCut, &Editor::cmd_cut, true},
       {kCmdPaste, &Editor::cmd_paste, true},
       {kCmdEndOfLine, &Editor::cmd_end_of_line, false},
@@ -182,7 +196,7 @@ void Editor::insert_character(int code) {
   }
   code = typed_byte(code);
   std::string text = line(cursor_line);
-  if (!fits(text.size() + 1)) return;
+  if (!fits(text.size() + 1, text.size())) return;
   text.insert(static_cast<std::size_t>(cursor_column - 1), 1, static_cast<char>(code));
   m_services.buffer.replace_line(cursor_line, text);
   ++cursor_column;
@@ -212,7 +226,9 @@ void Editor::vertical_move(int delta, const char* past_end_message) {
 // One character left; from column 1 to the end of the previous line.
 void Editor::cmd_left() {
   if (cursor_column > 1) {
-    --cursor_column;
+    std::string_view text = m_services.buffer.line_text(cursor_line);
+    cursor_column = static_cast<int>(
+                        platform::char_start_before(text, static_cast<std::size_t>(cursor_column - 1))) + 1;
   } else if (cursor_line > 1) {
     --cursor_line;
     cursor_column = static_cast<int>(m_services.buffer.line_text(cursor_line).size()) + 1;
@@ -221,9 +237,11 @@ void Editor::cmd_left() {
 
 // One character right; from the end of a line to the start of the next.
 void Editor::cmd_right() {
-  int length = static_cast<int>(m_services.buffer.line_text(cursor_line).size());
+  std::string_view text = m_services.buffer.line_text(cursor_line);
+  int length = static_cast<int>(text.size());
   if (cursor_column <= length) {
-    ++cursor_column;
+    cursor_column += static_cast<int>(
+        platform::char_length_at(text, static_cast<std::size_t>(cursor_column - 1)));
   } else if (cursor_line < m_services.buffer.count()) {
     ++cursor_line;
     cursor_column = 1;
@@ -278,23 +296,13 @@ void Editor::cmd_delete_line() {
   if (cursor_line > buffer.count()) buffer.insert_line(buffer.count() + 1, "");
 }
 
-// Deletes the line from the cursor on into the undelete buffer and joins the next line.
+// ^Q Y: the line from the cursor on goes to the undelete buffer; the next line stays as
+// it is.
 void Editor::cmd_delete_tail() {
-  TextBuffer& buffer = m_services.buffer;
   std::string text = line(cursor_line);
-  std::string head = text.substr(0, static_cast<std::size_t>(cursor_column - 1));
-  std::string tail = text.substr(head.size());
-  if (cursor_line < buffer.count()) {
-    std::string next = line(cursor_line + 1);
-    if (!fits(head.size() + next.size())) return;
-    m_undelete = tail;
-    buffer.replace_line(cursor_line, head + next);
-    buffer.delete_line(cursor_line + 1);
-  } else {
-    m_undelete = tail;
-    buffer.replace_line(cursor_line, head);
-    buffer.insert_line(buffer.count() + 1, "");
-  }
+  std::size_t at = static_cast<std::size_t>(cursor_column - 1);
+  m_undelete = text.substr(at);
+  m_services.buffer.replace_line(cursor_line, text.substr(0, at));
 }
 
 // Deletes the character under the cursor; at the end of a line joins the next line.
@@ -310,9 +318,11 @@ void Editor::cmd_backspace() {
   TextBuffer& buffer = m_services.buffer;
   if (cursor_column > 1) {
     std::string text = line(cursor_line);
-    text.erase(static_cast<std::size_t>(cursor_column - 2), 1);
+    std::size_t end = static_cast<std::size_t>(cursor_column - 1);
+    std::size_t start = platform::char_start_before(text, end);
+    text.erase(start, end - start);
     buffer.replace_line(cursor_line, text);
-    --cursor_column;
+    cursor_column = static_cast<int>(start) + 1;
     return;
   }
   if (cursor_line == 1) {
@@ -321,7 +331,7 @@ void Editor::cmd_backspace() {
   }
   std::string previous = line(cursor_line - 1);
   std::string current = line(cursor_line);
-  if (!fits(previous.size() + current.size())) return;
+  if (!fits(previous.size() + current.size(), std::max(previous.size(), current.size()))) return;
   buffer.replace_line(cursor_line - 1, previous + current);
   buffer.delete_line(cursor_line);
   --cursor_line;
@@ -357,6 +367,13 @@ void Editor::cmd_insert_undelete() {
 void Editor::cmd_block_start() {
   m_block_line = cursor_line;
   m_block_column = cursor_column;
+  m_block_end_line = m_block_end_column = 0;
+}
+
+// ^K K: the block ends at the cursor; ^K Y then cuts up to here, wherever the cursor is.
+void Editor::cmd_block_end() {
+  m_block_end_line = cursor_line;
+  m_block_end_column = cursor_column;
 }
 
 // Cuts the text between the block start and the cursor into the cut buffer.
@@ -368,6 +385,12 @@ void Editor::cmd_cut() {
   start.column = std::clamp(m_block_column, 1,
                             static_cast<int>(buffer.line_text(start.line).size()) + 1);
   Position end{cursor_line, cursor_column};
+  if (m_block_end_line > 0) {
+    end.line = std::clamp(m_block_end_line, 1, buffer.count());
+    end.column = std::clamp(m_block_end_column, 1,
+                            static_cast<int>(buffer.line_text(end.line).size()) + 1);
+    m_block_end_line = m_block_end_column = 0;
+  }
   if (end < start) std::swap(start, end);
   std::size_t first_at = static_cast<std::size_t>(start.column - 1);
   std::size_t last_at = static_cast<std::size_t>(end.column - 1);
@@ -402,7 +425,7 @@ void Editor::cmd_paste() {
   std::string head = text.substr(0, at);
   std::string tail = text.substr(at);
   if (m_cut.size() == 1) {
-    if (!fits(text.size() + m_cut.front().size())) return;
+    if (!fits(text.size() + m_cut.front().size(), text.size())) return;
     buffer.replace_line(cursor_line, head + m_cut.front() + tail);
     cursor_column += static_cast<int>(m_cut.front().size());
     return;
@@ -475,8 +498,20 @@ void Editor::cmd_save_as() {
   if (prompt_line(name, texts::kSaveAsQuestion, kFileNameLength) != 0) return;
   if (name.empty()) return;
   if (name.find('.') == std::string::npos) name += kScriptExtension;
-  m_services.buffer.set_file_name(name);
-  m_services.buffer.save_script();
+  if (has_wildcard(name)) {
+    show_status(texts::kWildcardName);
+    return;
+  }
+  TextBuffer& buffer = m_services.buffer;
+  // Another file of that name is replaced only when the user says so (No when unsure).
+  if (buffer.names_other_file(name)) {
+    show_status(texts::kOverwriteQuestion);
+    int key = read_key();
+    restore_help_line();
+    if (key != 'y' && key != 'Y') return;
+  }
+  buffer.set_file_name(name);
+  buffer.save_script();
 }
 
 // Loads another script in place of this one, after the changes question.
@@ -485,10 +520,15 @@ void Editor::cmd_load() {
   std::string name;
   if (prompt_line(name, texts::kLoadQuestion, kFileNameLength) != 0) return;
   if (name.empty()) name = kDefaultLoadPattern;
-  if (name.find('*') != std::string::npos) {
+  if (has_wildcard(name)) {
     std::string chosen;
     if (!choose_file(name, chosen)) return;
     name = chosen;
+  }
+  // A pattern is never taken for a file's name.
+  if (has_wildcard(name) || name.empty()) {
+    show_status(texts::kWildcardName);
+    return;
   }
   m_services.buffer.release_lines();
   m_services.buffer.load_script(name);
@@ -534,17 +574,18 @@ void Editor::cmd_shell() {
 void Editor::draw_script() {
   whole_screen_cleared();
   if (m_tools) m_tools->compile_and_run();
+  // "Compiling..." and "Running..." said what was going on; that is over now.
+  restore_help_line();
   if (m_services.messages.stored_count() > 0) show_error_list();
 }
 
-// F9: the graph forms; the buffer counts as changed afterwards.
+// F9: the graph forms; they mark the buffer changed themselves when they change a line.
 void Editor::graph_forms() {
   if (!m_tools) {
     show_status(texts::kUnimplemented);
     return;
   }
   m_tools->graph_forms();
-  m_services.buffer.mark_changed();
 }
 
 // F1: help on the word under the cursor, under the first of its topics that the help has;
@@ -585,7 +626,10 @@ void Editor::leave(bool ask_exit) {
   if (ask_exit) {
     show_status(texts::kExitQuestion);
     int key = read_key();
-    if (key != 'y' && key != 'Y' && key != kCmdEnter) return;
+    if (key != 'y' && key != 'Y' && key != kCmdEnter) {
+      restore_help_line();  // the question answered is not left standing
+      return;
+    }
   }
   m_leaving = true;
 }
@@ -598,7 +642,10 @@ bool Editor::changes_question() {
   show_status(texts::kChangesQuestion);
   for (;;) {
     int key = read_key();
-    if (key == kCmdQuit) return false;
+    if (key == kCmdQuit) {
+      restore_help_line();
+      return false;
+    }
     if (key == 'n' || key == 'N') {
       restore_help_line();
       return true;
@@ -620,9 +667,11 @@ void Editor::whole_screen_cleared() {
 // A copy of line n to edit.
 std::string Editor::line(int n) const { return std::string(m_services.buffer.line_text(n)); }
 
-// True when a line of `length` characters is allowed; otherwise says so.
-bool Editor::fits(std::size_t length) {
+// True when a line of `length` characters is allowed; otherwise says so. A line that is
+// already longer (`already`, as it came from its file) may still be edited.
+bool Editor::fits(std::size_t length, std::size_t already) {
   if (length <= static_cast<std::size_t>(kLineLimit)) return true;
+  if (already > static_cast<std::size_t>(kLineLimit)) return true;
   char text[80];
   std::snprintf(text, sizeof text, texts::kLineTooLongFormat, kLineLimit);
   show_status(text);
@@ -638,8 +687,16 @@ void Editor::ensure_a_line() {
 void Editor::clamp_cursor() {
   int count = std::max(m_services.buffer.count(), 1);
   cursor_line = std::clamp(cursor_line, 1, count);
-  int length = static_cast<int>(m_services.buffer.line_text(cursor_line).size());
+  std::string_view text = m_services.buffer.line_text(cursor_line);
+  int length = static_cast<int>(text.size());
   cursor_column = std::clamp(cursor_column, 1, length + 1);
+  // Never inside a UTF-8 character: at its start.
+  std::size_t at = static_cast<std::size_t>(cursor_column - 1);
+  if (at < text.size()) {
+    std::size_t start = platform::char_start_before(text, at + 1);
+    if (start < at && start + platform::char_length_at(text, start) > at)
+      cursor_column = static_cast<int>(start) + 1;
+  }
 }
 
 // Scrolls the window to keep the cursor line 5 lines inside it, or centres it on a cursor
@@ -715,7 +772,7 @@ void Editor::draw_text_row(int row) {
   TextBuffer& buffer = m_services.buffer;
   m_services.screen.fill_row(row, ' ', normal);
   if (index < kWindowHeight && n <= buffer.count())
-    m_services.screen.write_at(kTextLeft, row, display_cells(buffer.line_text(n)), normal);
+    m_services.screen.write_cells(kTextLeft, row, display_cells(buffer.line_text(n), normal));
   else if (n == buffer.count() + 1)
     m_services.screen.write_at(kTextLeft, row, texts::kEndOfFileMark, normal);
 }
@@ -746,12 +803,13 @@ void Editor::line_replaced(int n, int column) {
   int index = n - m_window_first;
   if (index < 0 || index >= kWindowHeight || m_services.status_line.aborting()) return;
   std::string_view text = m_services.buffer.line_text(n);
-  std::string cells = display_cells(text);
-  cells.resize(kTextWidth, ' ');
+  std::uint8_t normal = normal_attribute();
+  std::vector<platform::Cell> cells = display_cells(text, normal);
+  cells.resize(kTextWidth, platform::Cell{' ', normal, 0});
   std::size_t from = static_cast<std::size_t>(
       std::min(screen_column(text, std::max(column, 1)), kTextWidth - 1));
-  m_services.screen.write_at(kTextLeft + static_cast<int>(from), kTextTop + index,
-                            std::string_view(cells).substr(from), normal_attribute());
+  m_services.screen.write_cells(kTextLeft + static_cast<int>(from), kTextTop + index,
+                                std::vector<platform::Cell>(cells.begin() + static_cast<std::ptrdiff_t>(from), cells.end()));
 }
 
 }  // namespace kvel

@@ -114,7 +114,8 @@ class Editor : public TextBufferObserver {
                     std::size_t limit = kPatternLength);
   void editor_printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-  // The error list of the last compile; waits for a key.
+  // The error list of the last compile; waits for a key (the arrows and PgUp/PgDn scroll it,
+  // Enter takes the cursor to the marked message's line).
   void show_error_list();
 
   // Called by the script buffer: line n changed from `column` on.
@@ -175,6 +176,7 @@ class Editor : public TextBufferObserver {
   void cmd_top_of_file();
   void cmd_delete();
   void cmd_block_start();
+  void cmd_block_end();
   void cmd_cut();
   void cmd_paste();
   void cmd_end_of_line();
@@ -209,7 +211,7 @@ class Editor : public TextBufferObserver {
 
   // Editing helpers.
   std::string line(int n) const;
-  bool fits(std::size_t length);
+  bool fits(std::size_t length, std::size_t already = 0);
   bool insert_lines(int n, const std::vector<std::string>& texts);
   void vertical_move(int delta, const char* past_end_message);
   void search();
@@ -227,6 +229,8 @@ class Editor : public TextBufferObserver {
   std::uint8_t normal_attribute();
   void text_window();
 
+  int message_line_number(int index) const;
+
   // Prompts (editor_prompts.cpp).
   int edit_answer(std::string& buffer, const AnswerField& field);
   void draw_answer(const std::string& buffer, const AnswerField& field, std::size_t cursor,
@@ -238,6 +242,7 @@ class Editor : public TextBufferObserver {
   bool m_goal_valid = false;   // a vertical move has recorded the screen column
   int m_goal_column = 0;       // 0-based screen column vertical moves keep
   int m_block_line = 0, m_block_column = 0;
+  int m_block_end_line = 0, m_block_end_column = 0;  // ^K K's mark, 0 when none
   std::vector<std::string> m_cut;
   std::string m_undelete;
   std::string m_pattern;

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 
 #include "editor/editor.h"
 #include "editor/editor_texts.h"
 #include "base/console.h"
 #include "base/messages.h"
+#include "platform/utf8.h"
 
 namespace kvel {
 
@@ -97,14 +99,19 @@ int Editor::edit_answer(std::string& buffer, const AnswerField& field) {
       case kCmdEnter: return 0;
       case kCmdQuit:
       case kCmdExit: return 1;
+      // The cursor moves over and Backspace deletes whole UTF-8 characters.
       case kCmdLeft:
-        if (cursor > 0) --cursor;
+        cursor = platform::char_start_before(buffer, cursor);
         break;
       case kCmdRight:
-        if (cursor < buffer.size()) ++cursor;
+        if (cursor < buffer.size()) cursor += platform::char_length_at(buffer, cursor);
         break;
       case kCmdBackspace:
-        if (cursor > 0) buffer.erase(--cursor, 1);
+        if (cursor > 0) {
+          std::size_t start = platform::char_start_before(buffer, cursor);
+          buffer.erase(start, cursor - start);
+          cursor = start;
+        }
         break;
       case kCmdUp:
       case kCmdDown:
@@ -134,12 +141,17 @@ int Editor::edit_answer(std::string& buffer, const AnswerField& field) {
 void Editor::draw_answer(const std::string& buffer, const AnswerField& field, std::size_t cursor,
                          std::size_t& offset) {
   std::size_t width = static_cast<std::size_t>(std::max(field.width, 1));
-  if (cursor < offset) offset = cursor;
-  if (cursor >= offset + width) offset = cursor - width + 1;
-  std::string cells = buffer.substr(std::min(offset, buffer.size()), width);
-  cells.resize(width, ' ');
-  m_services.screen.write_at(field.column, field.row, cells, field.attribute);
-  m_services.screen.goto_xy(field.column + static_cast<int>(cursor - offset), field.row);
+  offset = std::min(offset, cursor);
+  // `offset` and `cursor` are byte indexes; the room is counted in characters.
+  auto characters = [&](std::size_t from, std::size_t to) {
+    return platform::cells_of_text(std::string_view(buffer).substr(from, to - from), 0).size();
+  };
+  while (characters(offset, cursor) >= width) offset += platform::char_length_at(buffer, offset);
+  std::vector<platform::Cell> cells =
+      platform::cells_of_text(std::string_view(buffer).substr(offset), field.attribute);
+  cells.resize(width, platform::Cell{' ', field.attribute, 0});
+  m_services.screen.write_cells(field.column, field.row, cells);
+  m_services.screen.goto_xy(field.column + static_cast<int>(characters(offset, cursor)), field.row);
 }
 
 // editor_printf: formats into 200 bytes and prints at the cursor as the console does.
@@ -168,6 +180,23 @@ std::string Editor::tabs_expanded(std::string_view text) {
 
 // The stored messages of the last compile in the text window (all when they fit, else the
 // first 17 and a line asking for a key); with none, a note on the status line. Then a key.
+// The script line a stored message is about: the number before its ':', or for the quoted
+// line ("=== text") the number of the message after it; 0 when there is none.
+int Editor::message_line_number(int index) const {
+  Messages& messages = m_services.messages;
+  for (int i = index; i <= messages.stored_count() && i <= index + 1; ++i) {
+    std::string_view text = messages.stored_line(i);
+    std::size_t digits = 0;
+    while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') ++digits;
+    if (digits > 0 && digits < text.size() && text[digits] == ':')
+      return std::atoi(std::string(text.substr(0, digits)).c_str());
+  }
+  return 0;
+}
+
+// The messages of the last compile, a window of them at a time: Up and Down move the marked
+// message, PgUp and PgDn a window; Enter takes the editor to the marked message's line; any
+// other key goes back.
 void Editor::show_error_list() {
   Messages& messages = m_services.messages;
   TextScreen& screen = m_services.screen;
@@ -188,19 +217,47 @@ void Editor::show_error_list() {
   m_services.console.normal_colors();
   screen.clear_window();
   std::uint8_t normal = screen.attribute();
+  const std::uint8_t marked = platform::make_attribute(platform::kBlack, platform::kLightGray);
   int column = kTextLeft + kErrorListColumn - 1;
   std::size_t room = static_cast<std::size_t>(kTextRight - column + 1);
-  int shown = count <= kErrorListRows ? count : kErrorListShortRows;
-  for (int i = 1; i <= shown; ++i)
-    screen.write_at(column, kTextTop + i - 1,
-                    tabs_expanded(messages.stored_line(i)).substr(0, room), normal);
-  int next_row = shown + 1;
-  if (count > kErrorListRows) {
-    screen.write_at(column, kTextTop + kErrorListRows - 1, texts::kPressAnyKey, normal);
-    next_row = kErrorListRows;
+  const int page = count <= kErrorListRows ? count : kErrorListShortRows;
+  int first = 1, selected = 1;
+  for (;;) {
+    for (int row = 0; row < page; ++row) {
+      int i = first + row;
+      screen.fill_row(kTextTop + row, ' ', normal);
+      if (i > count) continue;
+      std::string text = tabs_expanded(messages.stored_line(i)).substr(0, room);
+      screen.write_at(column, kTextTop + row, text, i == selected ? marked : normal);
+    }
+    int next_row = page + 1;
+    if (count > kErrorListRows) {
+      screen.write_at(column, kTextTop + kErrorListRows - 1, texts::kPressAnyKey, normal);
+      next_row = kErrorListRows;
+    }
+    screen.goto_xy(kErrorListColumn, std::min(next_row, screen.window().height()));
+    platform::BiosKey key = m_services.keyboard.read_key();
+    int moved = key.scan == platform::scan::kUp     ? -1
+                : key.scan == platform::scan::kDown ? 1
+                : key.scan == platform::scan::kPgUp ? -page
+                : key.scan == platform::scan::kPgDn ? page
+                                                    : 0;
+    if (moved != 0 && key.ch == 0) {
+      selected = std::clamp(selected + moved, 1, count);
+      if (selected < first) first = selected;
+      if (selected >= first + page) first = selected - page + 1;
+      continue;
+    }
+    if (key.ch == '\r') {
+      int line = message_line_number(selected);
+      if (line >= 1 && line <= m_services.buffer.count()) {
+        cursor_line = line;
+        cursor_column = 1;
+        m_goal_valid = false;
+      }
+    }
+    return;
   }
-  screen.goto_xy(kErrorListColumn, std::min(next_row, screen.window().height()));
-  m_services.keyboard.read_key();
 }
 
 }  // namespace kvel

@@ -9,7 +9,7 @@ inline constexpr const char* kTitleFormat =
 inline constexpr const char* kEndOfFileMark = "[EOF]";
 
 // Movement beyond the ends of the script.
-inline constexpr const char* kUpPastStart = "Backup past end of file";
+inline constexpr const char* kUpPastStart = "Backup past top of file";
 inline constexpr const char* kAdvancePastEnd = "Advance past end of file";
 inline constexpr const char* kBackupPastTop = "Backup past top of file";
 
@@ -27,6 +27,9 @@ inline constexpr const char* kExitQuestion = "Exit from kvel ? (Y,N)  [y]";
 inline constexpr const char* kLoadQuestion = "Name of file to load <return for menu> ";
 inline constexpr const char* kSaveAsQuestion = "New vel file name ";
 inline constexpr const char* kSearchQuestion = "Enter string to search for ";
+inline constexpr const char* kOverwriteQuestion = "File exists, overwrite (Y/N)?";
+inline constexpr const char* kWildcardName =
+    "A file name cannot hold * or ?, nothing loaded or saved";
 
 inline constexpr const char* kShellBanner = "Type in EXIT to return to KVEL\n\n";
 

@@ -21,7 +21,11 @@ class TextScreen;
 class FileChooser : private FormCommands {
  public:
   static constexpr std::size_t kPatternLength = 79;
-  static constexpr std::size_t kMaxNames = 70;
+  static constexpr std::size_t kMaxNames = 70;        // names on one page of the chooser
+  static constexpr std::size_t kMaxListed = 100000;   // names of one directory listed at most
+  static constexpr int kPageButtonRow = 23;
+  static constexpr int kNextColumn = 61;
+  static constexpr int kMessageRow = 4;
   static constexpr int kNamesPerRow = 4;
   static constexpr int kNameColumnStep = 20;
   static constexpr int kFirstNameRow = 5;
@@ -39,13 +43,23 @@ class FileChooser : private FormCommands {
   // left (`result` then holds the value of the field the cursor started on).
   int choose_file(std::string& result, const std::string& pattern);
 
-  // The names of the last listing, sorted.
+  // The names of the last listing: the files, then the subdirectories (ending in "/"), each
+  // part sorted without regard to case.
   const std::vector<std::string>& names() const { return m_names; }
 
  private:
+  // Where each kind of field stands in the form of one page.
+  struct PageLayout {
+    int names = 0;             // fields 0 .. names - 1
+    int pattern = 0;           // the specification field
+    int previous = -1, next = -1;  // the page buttons, -1 when absent
+  };
   void list();
-  FormEntry build_form() const;
+  FormEntry build_form(PageLayout& layout) const;
   void change_to_chosen_directory();
+  // Makes `typed` the specification (a pattern added to a directory).
+  void take_pattern(const std::string& typed);
+  void enter_directory(const std::string& name);
 
   // The chooser's form keys: help on its fields; no file fields, buttons, F2 or F10.
   void help(const std::string& keyword) override;
@@ -63,6 +77,9 @@ class FileChooser : private FormCommands {
   FormHost& m_host;
   std::string m_pattern;
   std::vector<std::string> m_names;
+  std::size_t m_file_count = 0;  // the files at the front of m_names
+  std::string m_list_error;  // why the directory could not be read, empty when it could
+  std::size_t m_page = 0;
   int m_last_index = 0;  // the field chosen at the last run
 };
 

@@ -10,6 +10,7 @@
 #include "editor/form_host.h"
 #include "editor/forms_texts.h"
 #include "platform/text_screen.h"
+#include "platform/utf8.h"
 
 namespace kvel {
 
@@ -52,26 +53,48 @@ void FormRunner::draw_form(FormEntry& entry) {
 void FormRunner::show_field(FormField& field, bool current) {
   if (field.is_toggle()) field.value = toggle_text(field.type);
   int x = field.x + label_length(field);
-  int length = static_cast<int>(field.value.size());
   if (current) {
-    std::string cells = field.value;
-    if (length < field.width) cells.append(static_cast<std::size_t>(field.width - length), kFillChar);
-    m_screen.write_at(x, field.y, cells, kCurrentAttribute);
     m_cursor = field.value.size();
+    m_offset = 0;
     place_cursor(field);
     return;
   }
-  if (!field.value.empty() && field.width > 0)
-    m_screen.write_at(x, field.y, std::string_view(field.value).substr(0, static_cast<std::size_t>(field.width)),
-                      kValueAttribute);
+  std::vector<platform::Cell> cells = platform::cells_of_text(field.value, kValueAttribute);
+  int length = static_cast<int>(cells.size());
+  if (!cells.empty() && field.width > 0) {
+    if (length > field.width) cells.resize(static_cast<std::size_t>(field.width));
+    m_screen.write_cells(x, field.y, cells);
+  }
   if (field.width - length > 0)
     m_screen.write_at(x + length, field.y,
                       std::string(static_cast<std::size_t>(field.width - length), kFillChar),
                       kFormAttribute);
 }
 
+// The current field's value in black on light grey with the room left, the cursor in it. A
+// value longer than its field shows the part around the cursor, so that it never runs over
+// the fields after it (a field of width 0 shows its whole value while current).
 void FormRunner::place_cursor(const FormField& field) {
-  int x = field.x + label_length(field) + static_cast<int>(m_cursor);
+  // The cursor and the first byte shown are byte indexes; the room is counted in characters.
+  const std::string& value = field.value;
+  auto characters = [&](std::size_t from, std::size_t to) {
+    return platform::cells_of_text(std::string_view(value).substr(from, to - from), 0).size();
+  };
+  std::size_t width = static_cast<std::size_t>(std::max(field.width, 0));
+  m_cursor = std::min(m_cursor, value.size());
+  if (width == 0 || characters(0, value.size()) <= width) {
+    m_offset = 0;
+  } else {
+    m_offset = std::min(m_offset, m_cursor);
+    while (characters(m_offset, m_cursor) > width)
+      m_offset += platform::char_length_at(value, m_offset);
+  }
+  std::vector<platform::Cell> cells =
+      platform::cells_of_text(std::string_view(value).substr(m_offset), kCurrentAttribute);
+  if (width > 0 && cells.size() > width) cells.resize(width);
+  if (cells.size() < width) cells.resize(width, platform::Cell{kFillChar, kCurrentAttribute, 0});
+  m_screen.write_cells(field.x + label_length(field), field.y, cells);
+  int x = field.x + label_length(field) + static_cast<int>(characters(m_offset, m_cursor));
   m_screen.set_window(1, kFormTop, platform::TextScreen::kColumns, kFormBottom);
   m_screen.goto_xy(std::min(x, platform::TextScreen::kColumns), field.y);
 }
@@ -100,22 +123,25 @@ bool FormRunner::handle_key(FormEntry& entry, FormCommands& commands, int code, 
   switch (code) {
     case kCmdUp: move_vertical(entry, -1); return false;
     case kCmdDown: move_vertical(entry, 1); return false;
+    // While editing, Left and Right move in the value and, at its ends, on to the next field.
     case kCmdLeft:
-      if (m_editing) {
-        if (m_cursor > 0) --m_cursor;
+      if (m_editing && m_cursor > 0) {
+        m_cursor = platform::char_start_before(field.value, m_cursor);
         place_cursor(field);
       } else {
         move_across(entry, -1);
       }
       return false;
     case kCmdRight:
-      if (m_editing) {
-        if (m_cursor < field.value.size()) ++m_cursor;
+      if (m_editing && m_cursor < field.value.size()) {
+        m_cursor += platform::char_length_at(field.value, m_cursor);
         place_cursor(field);
       } else {
         move_across(entry, 1);
       }
       return false;
+    case kTab: move_across(entry, 1); return false;
+    case kCmdDeleteLine: clear_value(field); return false;
     case kCmdQuit:
     case kCmdExit:
       result = 1;
@@ -172,9 +198,12 @@ void FormRunner::enter(FormEntry& entry, FormCommands& commands, bool& ended) {
       show_field(field, true);
       break;
     case kFieldButton:
+      // Back from the sub-form the cursor stays on its button: moving on would put it on
+      // the next button, where a second Enter opens the wrong form.
       commands.open_form(field.kind - kButtonBase);
       draw_form(entry);
-      break;
+      m_editing = false;
+      return;
     case kFieldChoice:
       ended = true;
       return;
@@ -242,7 +271,7 @@ void FormRunner::make_current(FormEntry& entry, int index) {
 // A typed character goes into the value at the cursor. Only fields that hold text take it:
 // a toggle's, a button's or a label's text is not the user's to type.
 void FormRunner::insert_character(FormField& field, int code) {
-  if (code <= kLastControlCode && code != kTab) {
+  if (code <= kLastControlCode) {
     m_host.show_status(texts::kNoAffect);
     return;
   }
@@ -275,11 +304,22 @@ void FormRunner::insert_character(FormField& field, int code) {
   place_cursor(field);
 }
 
+// ^Y: the value of a field that holds text is emptied.
+void FormRunner::clear_value(FormField& field) {
+  if (field.type != kFieldText && field.type != kFieldFile && field.type != kFieldChoice) {
+    m_host.show_status(texts::kNoAffect);
+    return;
+  }
+  field.value.clear();
+  m_editing = true;
+  show_field(field, true);
+}
+
 // Backspace: the character before the cursor goes; editing is on either way.
 void FormRunner::backspace(FormField& field) {
   if (!field.value.empty() && m_cursor > 0 && m_cursor <= field.value.size()) {
-    field.value.erase(m_cursor - 1, 1);
-    std::size_t cursor = m_cursor - 1;
+    std::size_t cursor = platform::char_start_before(field.value, m_cursor);
+    field.value.erase(cursor, m_cursor - cursor);
     show_field(field, true);
     m_cursor = cursor;
     place_cursor(field);

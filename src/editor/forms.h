@@ -53,12 +53,14 @@ class FormRunner {
   void make_current(FormEntry& entry, int index);
   void insert_character(FormField& field, int code);
   void backspace(FormField& field);
+  void clear_value(FormField& field);
   void place_cursor(const FormField& field);
 
   platform::TextScreen& m_screen;
   FormHost& m_host;
   bool m_editing = false;
   std::size_t m_cursor = 0;  // the cursor's index in the current field's value
+  std::size_t m_offset = 0;  // the first character of the value shown while current
 };
 
 }  // namespace kvel

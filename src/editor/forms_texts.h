@@ -38,14 +38,19 @@ inline constexpr const char* kAskDatasetCount =
     "How many datasets do you want to draw lines or markers for";
 inline constexpr const char* kAskLines = "Do you want lines drawn for these datasets";
 inline constexpr const char* kAskMarkers = "Do you want markers drawn for these datasets";
+inline constexpr const char* kNotANumber = "Not a number, please answer again";
 
 // The file chooser.
 inline constexpr const char* kChooserLabel = "Use arrow keys to select file then press return";
 inline constexpr const char* kPatternLabel = "Disk/Dir Specification ";
 inline constexpr const char* kCannotChangeDir = "Cannot change dir";
+inline constexpr const char* kCannotReadDir = "Cannot read the directory";
+inline constexpr const char* kPreviousPage = "<< previous names";
+inline constexpr const char* kNextPage = "more names >>";
 
 // The help viewer.
 inline constexpr const char* kHelpTitleFormat = "Graph help on topic {%s},  sub topic {%s}";
+inline constexpr const char* kEditorHelpTitle = "Help on the KVEL editor";
 inline constexpr const char* kHelpNotFound = "help text not found sorry ??? \n";
 inline constexpr const char* kHelpEnd = "Press any key to continue";
 inline constexpr const char* kHelpNextScreen = "Press any key for next screen of help";

@@ -1,7 +1,9 @@
 // graph_forms, read_graph_block and write_graph_block.
 #include "editor/graph_forms.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string_view>
 
 #include "editor/file_chooser.h"
@@ -24,6 +26,7 @@ constexpr int kSelectLabelRow = 1, kExitLabelRow = 22, kSelectLabelColumn = 2;
 constexpr std::size_t kPrintfBufferSize = 200;
 constexpr const char* kDataPattern = "*.dat";
 constexpr const char* kXtraWord = "xtra";
+constexpr int kTableReserve = 10;  // entries the line table keeps free (its refusal margin)
 
 std::string lower(std::string_view text) {
   std::string lowered(text);
@@ -33,24 +36,6 @@ std::string lower(std::string_view text) {
 }
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-// A value that begins with a double quote loses it, and its closing quote when it has one.
-std::string unquote(std::string_view token) {
-  if (token.empty() || token[0] != '"') return std::string(token);
-  token.remove_prefix(1);
-  if (!token.empty() && token.back() == '"') token.remove_suffix(1);
-  return std::string(token);
-}
-
-// The line after its first word: leading blanks and tabs, the word and the blanks and tabs
-// after it skipped, the rest as written.
-std::string rest_after_first_word(std::string_view line) {
-  std::size_t p = 0;
-  while (p < line.size() && is_blank(line[p])) ++p;
-  while (p < line.size() && !is_blank(line[p])) ++p;
-  while (p < line.size() && is_blank(line[p])) ++p;
-  return std::string(line.substr(p));
-}
 
 // The comment of a line: from its first `!` outside double quotes; empty when none.
 std::string comment_of(std::string_view line) {
@@ -67,61 +52,101 @@ std::string less_one_tab(std::string_view line) {
   return std::string(line);
 }
 
-// A word value with a blank in it goes back in double quotes, so it stays one word.
-std::string word_value(const std::string& value) {
-  if (!value.empty() && value[0] == '"') return value;
-  if (value.find_first_of(" \t") == std::string::npos) return value;
-  return "\"" + value + "\"";
+// Separators of a graph line outside double quotes.
+bool separates(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '!'; }
+
+}  // namespace
+
+// The text a quoted graph word stands for, as the graph reads it when the block runs: a word
+// that begins with a double quote loses that quote and its last character.
+std::string read_graph_text(std::string_view word) {
+  if (word.empty() || word[0] != '"') return std::string(word);
+  word.remove_prefix(1);
+  if (!word.empty()) word.remove_suffix(1);
+  return std::string(word);
 }
 
-// Builds the lines of a block: the pending line of the current first word, continued by the
-// fields of that word, and the lines of their own.
-class BlockWriter {
- public:
-  explicit BlockWriter(std::vector<std::string>& lines) : m_lines(lines) {}
 
-  void end_line() {
-    if (!m_pending.empty()) m_lines.push_back(m_pending);
-    m_pending.clear();
-    m_word.clear();
+// The one word that read_graph_text turns back into `text`: the text in double quotes. Quotes
+// inside the text close and reopen the quoting, so the parts between them are outside
+// quotes and may hold no blank or `!`; a text that cannot be written so loses its quotes
+// (false). After an odd number of inner quotes the word ends with a character that is not a
+// quote (the graph drops the last character whatever it is).
+bool write_graph_text(const std::string& text, std::string& word) {
+  int quotes = 0;
+  bool writable = true;
+  for (char c : text) {
+    if (c == '"') ++quotes;
+    else if (quotes % 2 == 1 && separates(c)) writable = false;
   }
-  void own_line(std::string text) {
-    end_line();
-    m_lines.push_back(std::move(text));
+  std::string body = text;
+  if (!writable) {
+    body.erase(std::remove(body.begin(), body.end(), '"'), body.end());
+    quotes = 0;
   }
-  // A title line: later words of the same first word continue it.
-  void start_title(std::string_view word, const std::string& value) {
-    end_line();
-    m_pending = "\t" + std::string(word) + " \"" + value + "\" ";
-    m_head = m_pending;
-    m_word = word;
-  }
-  // Appends to the line of `word`; a line that would grow past the limit is ended and the
-  // words go on in a new line of the same first word (a title's repeats its text).
-  void append(std::string_view word, const std::string& piece) {
-    if (m_word != word) {
-      end_line();
-      m_pending = "\t" + std::string(word) + " ";
-      m_head = m_pending;
-      m_word = word;
-    }
-    if (m_pending.size() + piece.size() > GraphForms::kLineLimit &&
-        m_pending.size() > m_head.size()) {
-      std::string head = m_head, current = m_word;
-      end_line();
-      m_pending = head;
-      m_head = head;
-      m_word = current;
-    }
-    m_pending += piece;
-  }
+  word = "\"" + body + (quotes % 2 == 0 ? "\"" : "'");
+  return writable;
+}
 
- private:
-  std::vector<std::string>& m_lines;
-  std::string m_pending;
-  std::string m_head;   // what a continuation of the pending line starts with
-  std::string m_word;   // the pending line's first word; empty for none
+namespace {
+
+// A word value goes back as it is unless it needs quotes to stay one word.
+bool write_word_value(const std::string& value, std::string& word) {
+  bool plain = !value.empty() && value[0] != '"' &&
+               std::none_of(value.begin(), value.end(), separates);
+  if (plain) {
+    word = value;
+    return true;
+  }
+  return write_graph_text(value, word);
+}
+
+// The offset in `line` where the text after its first word starts.
+std::size_t rest_start(std::string_view line) {
+  std::size_t p = 0;
+  while (p < line.size() && is_blank(line[p])) ++p;
+  while (p < line.size() && !is_blank(line[p])) ++p;
+  while (p < line.size() && is_blank(line[p])) ++p;
+  return p;
+}
+
+// What a changed field does to one line of the block.
+struct LineChange {
+  struct Edit {
+    int first, last;   // tokens, 1-based
+    std::string text;  // empty: the tokens go, with the blanks before them
+  };
+  std::vector<Edit> edits;
+  std::vector<std::string> appended;  // words added after the last token
+  std::optional<std::string> whole;   // the line's new text
+  bool deleted = false;
+  bool touched() const { return deleted || whole || !edits.empty() || !appended.empty(); }
 };
+
+// The line with its changes made, the rest of it as it was.
+std::string changed_line(const std::string& text, const std::vector<Tokenizer::Span>& spans,
+                         LineChange change) {
+  if (change.whole) return *change.whole;
+  std::string line = text;
+  std::size_t end = spans.empty() ? line.size() : spans.back().end;
+  std::string added;
+  for (const std::string& words : change.appended) added += " " + words;
+  line.insert(end, added);
+  std::sort(change.edits.begin(), change.edits.end(),
+            [](const LineChange::Edit& a, const LineChange::Edit& b) { return a.first > b.first; });
+  for (const LineChange::Edit& edit : change.edits) {
+    if (edit.first < 1 || edit.last > static_cast<int>(spans.size())) continue;
+    std::size_t from = spans[static_cast<std::size_t>(edit.first - 1)].begin;
+    std::size_t to = spans[static_cast<std::size_t>(edit.last - 1)].end;
+    if (edit.text.empty()) {
+      while (from > 0 && is_blank(line[from - 1])) --from;
+      line.erase(from, to - from);
+    } else {
+      line.replace(from, to - from, edit.text);
+    }
+  }
+  return line;
+}
 
 }  // namespace
 
@@ -209,8 +234,14 @@ void GraphForms::graph_forms() {
 
 void GraphForms::read_graph_block(int n) {
   m_xtra_count = 0;
-  m_kept.clear();
-  m_first_line = 0;
+  m_block.clear();
+  m_first_line = m_begin_line = 0;
+  m_amove_in_block = false;
+  m_block_number = n;
+  for (int form = 0; form < kGraphFormCount; ++form) {
+    std::vector<ReadState>& states = m_read[static_cast<std::size_t>(form)];
+    states.assign(m_forms[static_cast<std::size_t>(form)].fields.size(), ReadState{});
+  }
   m_tokenizer.use_command_separators();
   std::vector<FormField*> position;
   for (FormField& field : m_forms[kMainForm].fields)
@@ -223,16 +254,18 @@ void GraphForms::read_graph_block(int n) {
       begin_line = i;
   }
   if (begin_line == 0) return;
-  m_first_line = begin_line;
+  m_first_line = m_begin_line = begin_line;
   // An amove line just before the block, with the position alone, becomes part of it.
   if (begin_line > 1) {
-    std::string_view before = m_buffer.line_text(begin_line - 1);
+    std::string before(m_buffer.line_text(begin_line - 1));
     m_tokenizer.tokenize(before, m_tokens);
     if (m_tokens.count() == 3 && m_tokens[1] == "AMOVE" && comment_of(before).empty() &&
         position.size() == 2) {
+      std::vector<Tokenizer::Span> spans = m_tokenizer.token_spans(before);
       m_first_line = begin_line - 1;
-      position[0]->value = m_tokens[2];
-      position[1]->value = m_tokens[3];
+      m_amove_in_block = true;
+      for (std::size_t k = 0; k < 2; ++k)
+        position[k]->value = before.substr(spans[k + 1].begin, spans[k + 1].end - spans[k + 1].begin);
     }
   }
 
@@ -242,228 +275,403 @@ void GraphForms::read_graph_block(int n) {
     bool complete = m_tokenizer.tokenize(text, m_tokens);
     if (m_tokens.count() > 0 && m_tokens[1] == "END") {
       m_last_line = j;
-      return;
+      break;
     }
-    if (!complete) {
-      unknown_line(text);
-      continue;
+    m_block.push_back({text, "", -1});
+    int index = static_cast<int>(m_block.size()) - 1;
+    if (complete)
+      read_line(index);
+    else
+      unknown_line(index);
+  }
+  // What the block gave each field, to tell later what the user changed.
+  for (int form = 0; form < kGraphFormCount; ++form) {
+    std::vector<FormField>& fields = m_forms[static_cast<std::size_t>(form)].fields;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      read_state(form, i).type = fields[i].type;
+      read_state(form, i).value = fields[i].value;
     }
-    read_line(text);
   }
 }
 
-// One line of the block (already tokenized into m_tokens) into the fields.
-void GraphForms::read_line(const std::string& text) {
+// The field takes a value read from a line of the block.
+void GraphForms::take(FormField& field, int order, Origin origin, std::string value) {
+  field.value = std::move(value);
+  for (int form = 0; form < kGraphFormCount; ++form) {
+    std::vector<FormField>& fields = m_forms[static_cast<std::size_t>(form)].fields;
+    if (&field < fields.data() || &field >= fields.data() + fields.size()) continue;
+    read_state(form, static_cast<std::size_t>(&field - fields.data())).origin = origin;
+  }
+  BlockLine& line = m_block[static_cast<std::size_t>(origin.line)];
+  line.last_field = std::max(line.last_field, order);
+}
+
+// One line of the block (already tokenized into m_tokens) into the fields. Values are taken
+// as written (their case kept); words no field stands for stay in the line.
+void GraphForms::read_line(int index) {
   const TokenTable& tokens = m_tokens;
-  int count = tokens.count();
+  const std::string text = m_block[static_cast<std::size_t>(index)].text;
+  const std::vector<Tokenizer::Span> spans = m_tokenizer.token_spans(text);
+  auto raw = [&](int k) {
+    const Tokenizer::Span& span = spans[static_cast<std::size_t>(k - 1)];
+    return text.substr(span.begin, span.end - span.begin);
+  };
+  int count = std::min(tokens.count(), static_cast<int>(spans.size()));
+  if (!spans.empty()) {
+    std::string_view words(text.data(), spans.back().end);
+    m_block[static_cast<std::size_t>(index)].closed =
+        std::count(words.begin(), words.end(), '"') % 2 != 0;
+  }
   if (count == 0) {
-    if (text.find('!') != std::string::npos)
-      store_xtra(less_one_tab(text));
-    else
-      m_kept.push_back(text);  // a blank line
-    return;
+    if (text.find('!') != std::string::npos) store_xtra(index, less_one_tab(text));
+    return;  // a comment, or a blank line
   }
   std::string w = lower(tokens[1]);
-  std::vector<FormField*> candidates;
-  bool matched = false, done = false, title = false;
+  struct Candidate {
+    FormField* field;
+    int order;
+  };
+  std::vector<Candidate> candidates;
+  bool matched = false;
   int sub_start = 2;
-  for (int form = 0; form < kXtraForm && !done; ++form) {
+  std::string& line_word = m_block[static_cast<std::size_t>(index)].word;
+  for (int form = 0; form < kXtraForm; ++form) {
     std::vector<FormField>& fields = m_forms[static_cast<std::size_t>(form)].fields;
-    for (std::size_t i = 0; i < fields.size() && !done; ++i) {
+    for (std::size_t i = 0; i < fields.size(); ++i) {
       FormField& field = fields[i];
       if (w.size() <= 1 || !std::string_view(field.keyword).starts_with(w)) continue;
+      int order = form * 1000 + static_cast<int>(i);
+      auto matches = [&] {
+        matched = true;
+        if (line_word.empty()) line_word = std::string(keyword_word(field.keyword));
+      };
       switch (field.kind) {
         case kWriteWord:
         case kWriteQuotedWord:
         case kWriteOnWord:
         case kWriteOffWord:
           if (field.type == kFieldButton) break;
-          candidates.push_back(&field);
-          matched = true;
+          candidates.push_back({&field, order});
+          matches();
           break;
         case kWriteLine: {
           if (!field.value.empty()) break;
-          std::string rest = rest_after_first_word(text);
+          std::string rest = text.substr(rest_start(text));
           if (rest.empty()) break;  // nothing to hold: the line is kept as it is
-          field.value = rest;
-          matched = done = true;
+          matches();
+          take(field, order, {index, 0, 0}, rest);
           return;
         }
         case kWriteTitle:
-          if (count >= 2) field.value = unquote(tokens[2]);
+          if (count >= 2) take(field, order, {index, 2, 2}, read_graph_text(raw(2)));
           sub_start = 3;
-          matched = title = true;
+          matches();
           break;
         case kWriteSize:
           // Anything but the two sizes could not come back: such a line is kept whole.
           if (count != 3 || i + 1 >= fields.size()) {
-            unknown_line(text);
+            unknown_line(index);
             return;
           }
-          field.value = tokens[2];
-          fields[i + 1].value = tokens[3];
-          matched = done = true;
-          break;
+          matches();
+          take(field, order, {index, 2, 2}, raw(2));
+          take(fields[i + 1], order + 1, {index, 3, 3}, raw(3));
+          return;
         case kWriteNobox:
           if (count != 1) {
-            unknown_line(text);
+            unknown_line(index);
             return;
           }
+          matches();
           field.type = kToggleOff;
-          matched = done = true;
-          break;
+          take(field, order, {index, 0, 0}, field.value);
+          return;
         default: break;
       }
     }
   }
   if (!matched) {
-    unknown_line(text);
+    unknown_line(index);
     return;
   }
-  std::vector<std::string_view> leftover;
-  if (!done) {
-    for (int k = sub_start; k <= count; ++k) {
-      std::string v = lower(tokens[k]);
-      bool taken = false;
-      for (FormField* candidate : candidates) {
-        std::string_view s = keyword_rest(candidate->keyword);
-        if (s.empty()) continue;
-        if (s == "lstyle" && v == "line") {
-          candidate->value = "1";
-          taken = true;
-          break;
-        }
-        if (s != v) continue;
-        if (candidate->kind == kWriteWord || candidate->kind == kWriteQuotedWord) {
-          if (k + 1 > count) continue;  // a word that lacks its value stays as written
-          candidate->value = unquote(tokens[k + 1]);
-          ++k;
-        } else {
-          candidate->type = candidate->kind == kWriteOnWord ? kToggleOn : kToggleOff;
-        }
-        taken = true;
+  for (int k = sub_start; k <= count; ++k) {
+    std::string v = lower(tokens[k]);
+    for (const Candidate& candidate : candidates) {
+      FormField& field = *candidate.field;
+      std::string_view s = keyword_rest(field.keyword);
+      if (s.empty()) continue;
+      if (s == "lstyle" && v == "line") {
+        take(field, candidate.order, {index, k, k}, "1");
         break;
       }
-      if (!taken) leftover.push_back(tokens[k]);
+      if (s != v) continue;
+      if (field.kind == kWriteWord || field.kind == kWriteQuotedWord) {
+        if (k + 1 > count) {
+          // A word that lacks its value stays as written; a word added after it would be
+          // read as its value.
+          m_block[static_cast<std::size_t>(index)].closed = true;
+          continue;
+        }
+        std::string value = raw(k + 1);
+        if (field.kind == kWriteQuotedWord || value.starts_with('"')) value = read_graph_text(value);
+        take(field, candidate.order, {index, k, k + 1}, value);
+        ++k;
+      } else {
+        field.type = field.kind == kWriteOnWord ? kToggleOn : kToggleOff;
+        take(field, candidate.order, {index, k, k}, field.value);
+      }
+      break;
     }
   }
-  // What no field took, and a comment, are kept as a line of their own.
-  std::string comment = comment_of(text);
-  if (!leftover.empty()) {
-    std::string kept(tokens[1]);
-    if (title && count >= 2) kept += " " + std::string(tokens[2]);
-    for (std::string_view word : leftover) kept += " " + std::string(word);
-    if (!comment.empty()) kept += " " + comment;
-    store_xtra(kept);
-  } else if (!comment.empty()) {
-    store_xtra(comment);
+}
+
+// A line no field understands: reported, and shown in the Xtra form while there is room.
+void GraphForms::unknown_line(int index) {
+  const std::string& text = m_block[static_cast<std::size_t>(index)].text;
+  if (!m_quiet) {
+    char message[kPrintfBufferSize];
+    std::snprintf(message, sizeof message, texts::kUnrecognizedFormat,
+                  m_tokens.count() > 0 ? m_tokens.c_str(1) : "");
+    m_screen.console_write(message);
   }
+  store_xtra(index, less_one_tab(text));
 }
 
-// A line no field understands: reported, and kept as an Xtra line.
-void GraphForms::unknown_line(const std::string& text) {
-  char message[kPrintfBufferSize];
-  std::snprintf(message, sizeof message, texts::kUnrecognizedFormat,
-                m_tokens.count() > 0 ? m_tokens.c_str(1) : "");
-  m_screen.console_write(message);
-  store_xtra(less_one_tab(text));
-}
-
-// The next Xtra field takes the line; with the five full, it is kept all the same.
-void GraphForms::store_xtra(const std::string& text) {
+// The next Xtra field takes the line; with the five full, the line stays in the block all
+// the same (it is never written from a field).
+void GraphForms::store_xtra(int index, const std::string& text) {
   std::vector<FormField>& xtra = m_forms[kXtraForm].fields;
   if (m_xtra_count < kXtraLines && m_xtra_count < static_cast<int>(xtra.size())) {
-    xtra[static_cast<std::size_t>(m_xtra_count++)].value = text;
-    return;
+    int i = m_xtra_count++;
+    take(xtra[static_cast<std::size_t>(i)], kXtraForm * 1000 + i, {index, 0, 0}, text);
   }
-  m_kept.push_back("\t" + text);
 }
 
 // ---- Writing a block ------------------------------------------------------------------
 
-// The block's lines from the fields, in the forms' order.
-std::vector<std::string> GraphForms::block_lines() {
-  std::vector<std::string> lines;
-  std::vector<const FormField*> position;
-  for (const FormField& field : m_forms[kMainForm].fields)
-    if (field.kind == kWritePosition) position.push_back(&field);
-  if (position.size() == 2 && !position[0]->value.empty())
-    lines.push_back("amove " + position[0]->value + " " + position[1]->value + " ");
-  lines.push_back("begin graph ");
+// A toggle's state is its type (its value is only the text the form shows for it).
+bool GraphForms::differs(const FormField& field, const ReadState& was) {
+  if (field.type != was.type) return true;
+  return !field.is_toggle() && field.value != was.value;
+}
 
-  BlockWriter writer(lines);
-  for (FormEntry& entry : m_forms) {
-    std::vector<FormField>& fields = entry.fields;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-      const FormField& field = fields[i];
-      if (field.type < kFieldText || field.type > kToggleOff) continue;
-      if (!field.is_toggle() && field.value.empty()) continue;
-      std::string_view word = keyword_word(field.keyword);
-      std::string rest(keyword_rest(field.keyword));
-      const std::string& value = field.value;
-      switch (field.kind) {
-        case kWriteWord:
-          if (rest.empty()) break;  // the second size: written with the first
-          writer.append(word, rest + " " + word_value(value) + " ");
-          break;
-        case kWriteLine:
-          writer.own_line(word == kXtraWord ? "\t" + value : "\t" + std::string(word) + " " + value);
-          break;
-        case kWriteTitle: writer.start_title(word, value); break;
-        case kWriteQuotedWord: writer.append(word, rest + " \"" + value + "\" "); break;
-        case kWriteOnWord:
-          if (field.type == kToggleOn) writer.append(word, rest + " ");
-          break;
-        case kWriteSize: {
-          const std::string& second = i + 1 < fields.size() ? fields[i + 1].value : "";
-          writer.own_line("\tsize " + value + " " + second + " ");
-          writer.end_line();
-          ++i;
-          break;
-        }
-        case kWriteNobox:
-          if (field.type == kToggleOff) {
-            writer.own_line("\tnobox ");
-            writer.end_line();
-          }
-          break;
-        case kWriteOffWord:
-          if (field.type == kToggleOff) writer.append(word, rest + " ");
-          break;
-        default: break;  // the position: its amove line is written first
-      }
-    }
+bool GraphForms::fields_changed() const {
+  for (int form = 0; form < kGraphFormCount; ++form) {
+    const std::vector<FormField>& fields = m_forms[static_cast<std::size_t>(form)].fields;
+    const std::vector<ReadState>& states = m_read[static_cast<std::size_t>(form)];
+    for (std::size_t i = 0; i < fields.size() && i < states.size(); ++i)
+      if (differs(fields[i], states[i])) return true;
   }
-  writer.end_line();
-  for (const std::string& kept : m_kept) lines.push_back(kept);
-  lines.push_back("end graph");
-  return lines;
+  return false;
 }
 
 bool GraphForms::write_graph_block() {
   if (m_first_line == 0 && m_last_line == 0) return true;
-  return replace_block(block_lines());
+  if (m_begin_line == 0 || !fields_changed()) return true;
+  bool written = apply_changes();
+  // The block as it now stands is what the fields were read from: a second write (F2
+  // again) changes nothing more.
+  std::array<int, kGraphFormCount> current{};
+  for (int form = 0; form < kGraphFormCount; ++form)
+    current[static_cast<std::size_t>(form)] = m_forms[static_cast<std::size_t>(form)].current;
+  reset_forms();
+  m_quiet = true;
+  read_graph_block(m_block_number);
+  m_quiet = false;
+  for (int form = 0; form < kGraphFormCount; ++form)
+    m_forms[static_cast<std::size_t>(form)].current = current[static_cast<std::size_t>(form)];
+  return written;
 }
 
-// The new lines go in after the old block first and the old lines go only when all of them
-// are in, so a script with no room for them keeps its block as it was.
-bool GraphForms::replace_block(const std::vector<std::string>& lines) {
-  int first = std::max(m_first_line, 1);
-  int last = std::min(m_last_line, m_buffer.count());
-  int old_count = std::max(last - first + 1, 0);
-  int at = first + old_count;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    int before = m_buffer.count();
-    m_buffer.insert_line(at + static_cast<int>(i), lines[i]);
-    if (m_buffer.count() == before) {
-      for (std::size_t j = 0; j < i; ++j) m_buffer.delete_line(at);
-      m_host.show_status(texts::kWriteRefused);
-      return false;
+// The changed fields into the lines they came from (or new lines where they had none); the
+// buffer's lines that no change touches are left as they are.
+bool GraphForms::apply_changes() {
+  const int lines = static_cast<int>(m_block.size());
+  std::vector<LineChange> changes(static_cast<std::size_t>(lines));
+  // New lines: their text, the word later fields append to, and the line they follow.
+  struct NewLine {
+    std::string text;
+    std::string word;
+    int after;
+    int order;
+    std::vector<std::string> appended;
+  };
+  std::vector<NewLine> added;
+  bool unwritable = false;
+
+  // The line to add words of `word` to: the first of the block read as that word, else a new
+  // line in the forms' order.
+  auto words_of = [&](std::string_view word, int order) -> std::vector<std::string>& {
+    for (int j = 0; j < lines; ++j) {
+      const BlockLine& line = m_block[static_cast<std::size_t>(j)];
+      if (line.word == word && !line.closed && !changes[static_cast<std::size_t>(j)].deleted)
+        return changes[static_cast<std::size_t>(j)].appended;
+    }
+    for (NewLine& line : added)
+      if (line.word == word) return line.appended;
+    added.push_back({"\t" + std::string(word), std::string(word), -1, order, {}});
+    return added.back().appended;
+  };
+  auto new_line = [&](std::string text, std::string_view word, int order) {
+    added.push_back({std::move(text), std::string(word), -1, order, {}});
+  };
+
+  for (int form = 0; form < kGraphFormCount; ++form) {
+    std::vector<FormField>& fields = m_forms[static_cast<std::size_t>(form)].fields;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      const FormField& field = fields[i];
+      const ReadState& was = read_state(form, i);
+      bool second_size = field.kind == kWriteWord && keyword_rest(field.keyword).empty();
+      bool size_changed = field.kind == kWriteSize && i + 1 < fields.size() &&
+                          (fields[i + 1].value != read_state(form, i + 1).value);
+      if (!differs(field, was) && !size_changed) continue;
+      if (second_size) continue;  // written with the first
+      const int order = form * 1000 + static_cast<int>(i);
+      const Origin& origin = was.origin;
+      LineChange* change = origin.line >= 0 ? &changes[static_cast<std::size_t>(origin.line)] : nullptr;
+      std::string_view word = keyword_word(field.keyword);
+      std::string rest(keyword_rest(field.keyword));
+      const std::string& value = field.value;
+      std::string written;
+      switch (field.kind) {
+        case kWriteWord:
+        case kWriteQuotedWord: {
+          if (!value.empty())
+            unwritable |= !(field.kind == kWriteWord ? write_word_value(value, written)
+                                                     : write_graph_text(value, written));
+          std::string words = value.empty() ? "" : rest + " " + written;
+          // The value alone changes when its word was written before it; "line" becomes
+          // "lstyle V"; a value cleared takes its word with it.
+          if (change && !value.empty() && origin.last > origin.first)
+            change->edits.push_back({origin.last, origin.last, written});
+          else if (change)
+            change->edits.push_back({origin.first, origin.last, words});
+          else if (!words.empty())
+            words_of(word, order).push_back(words);
+          break;
+        }
+        case kWriteOnWord:
+        case kWriteOffWord: {
+          bool present = field.type == (field.kind == kWriteOnWord ? kToggleOn : kToggleOff);
+          if (change && !present)
+            change->edits.push_back({origin.first, origin.last, ""});
+          else if (!change && present)
+            words_of(word, order).push_back(rest);
+          break;
+        }
+        case kWriteNobox:
+          if (change && field.type != kToggleOff) change->deleted = true;
+          if (!change && field.type == kToggleOff) new_line("\tnobox", word, order);
+          break;
+        case kWriteLine: {
+          bool xtra = word == kXtraWord;
+          if (change && value.empty()) {
+            change->deleted = true;
+          } else if (change) {
+            const std::string& text = m_block[static_cast<std::size_t>(origin.line)].text;
+            change->whole = xtra ? (text.starts_with('\t') ? "\t" : "") + value
+                                 : text.substr(0, rest_start(text)) + value;
+          } else if (!value.empty()) {
+            new_line(xtra ? "\t" + value : "\t" + std::string(word) + " " + value, xtra ? "" : word,
+                     order);
+          }
+          break;
+        }
+        case kWriteTitle:
+          if (!value.empty()) unwritable |= !write_graph_text(value, written);
+          if (change && value.empty())
+            change->deleted = true;  // the words of a title go with it
+          else if (change)
+            change->edits.push_back({origin.first, origin.last, written});
+          else if (!value.empty())
+            new_line("\t" + std::string(word) + " " + written, word, order);
+          break;
+        case kWriteSize: {
+          const FormField& second = fields[i + 1];
+          const Origin& second_origin = read_state(form, i + 1).origin;
+          if (change && second_origin.line == origin.line) {
+            change->edits.push_back({origin.first, origin.last, value});
+            change->edits.push_back({second_origin.first, second_origin.last, second.value});
+          } else {
+            new_line("\tsize " + value + " " + second.value, word, order);
+          }
+          break;
+        }
+        default: break;
+      }
     }
   }
-  for (int k = 0; k < old_count; ++k) m_buffer.delete_line(first);
-  m_first_line = first;
-  m_last_line = first + static_cast<int>(lines.size()) - 1;
+  if (unwritable) m_host.show_status(texts::kNoQuoteInText);
+
+  // Each new line follows the last line holding a field that comes before it in the forms.
+  for (NewLine& line : added) {
+    for (int j = 0; j < lines; ++j)
+      if (m_block[static_cast<std::size_t>(j)].last_field >= 0 &&
+          m_block[static_cast<std::size_t>(j)].last_field < line.order)
+        line.after = j;
+    for (const std::string& words : line.appended) line.text += " " + words;
+  }
+  std::stable_sort(added.begin(), added.end(),
+                   [](const NewLine& a, const NewLine& b) { return a.order < b.order; });
+
+  // The line table takes every new line (and an amove line), or nothing is changed.
+  if (m_buffer.count() + static_cast<int>(added.size()) + 1 > TextBuffer::kMaxCapacity - kTableReserve) {
+    m_host.show_status(texts::kWriteRefused);
+    return false;
+  }
+  // From the bottom up, so that the buffer lines of the block above stay where they are.
+  for (int j = lines - 1; j >= -1; --j) {
+    int at = m_begin_line + 1 + j;  // the buffer line of block line j (the begin line for -1)
+    int inserted = 0;
+    for (const NewLine& line : added) {
+      if (line.after != j) continue;
+      int before = m_buffer.count();
+      m_buffer.insert_line(at + 1 + inserted, line.text);
+      if (m_buffer.count() == before) {
+        m_host.show_status(texts::kWriteRefused);
+        return false;
+      }
+      ++inserted;
+    }
+    if (j < 0) break;
+    LineChange& change = changes[static_cast<std::size_t>(j)];
+    if (!change.touched()) continue;
+    if (change.deleted) {
+      m_buffer.delete_line(at);
+      continue;
+    }
+    const std::string& text = m_block[static_cast<std::size_t>(j)].text;
+    std::string line = changed_line(text, m_tokenizer.token_spans(text), change);
+    if (line != text) m_buffer.replace_line(at, line);
+  }
+
+  // The position: the block's amove line, or a new one before "begin graph".
+  std::vector<const FormField*> position;
+  std::vector<const ReadState*> position_read;
+  std::vector<FormField>& main = m_forms[kMainForm].fields;
+  for (std::size_t i = 0; i < main.size(); ++i)
+    if (main[i].kind == kWritePosition) {
+      position.push_back(&main[i]);
+      position_read.push_back(&read_state(kMainForm, i));
+    }
+  if (position.size() == 2 && (position[0]->value != position_read[0]->value ||
+                               position[1]->value != position_read[1]->value)) {
+    std::string amove = "amove " + position[0]->value + " " + position[1]->value;
+    if (m_amove_in_block) {
+      std::string text(m_buffer.line_text(m_begin_line - 1));
+      std::vector<Tokenizer::Span> spans = m_tokenizer.token_spans(text);
+      LineChange change;
+      change.edits.push_back({2, 2, position[0]->value});
+      change.edits.push_back({3, 3, position[1]->value});
+      if (position[0]->value.empty() || position[1]->value.empty())
+        m_buffer.delete_line(m_begin_line - 1);
+      else
+        m_buffer.replace_line(m_begin_line - 1, changed_line(text, spans, change));
+    } else if (!position[0]->value.empty()) {
+      m_buffer.insert_line(m_begin_line, amove);
+    }
+  }
+  m_buffer.mark_changed();
   return true;
 }
 

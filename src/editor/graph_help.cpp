@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/key_reader.h"
 #include "editor/form_host.h"
 #include "editor/forms_texts.h"
 #include "base/key_reader.h"
@@ -40,6 +41,7 @@ constexpr TopicAlias kTopicAliases[] = {
     {"title", "xtitle", nullptr},
 };
 constexpr const char* kDatasetTopic = "dn";
+constexpr const char* kEditorTopic = "edt";  // the editor's own help (F1 in the editor)
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -88,7 +90,10 @@ GraphHelp::Topic GraphHelp::map_topic(std::string_view topic_text) {
   for (const TopicAlias& alias : kTopicAliases) {
     if (result.topic != alias.topic) continue;
     result.topic = alias.shown_as;
-    if (alias.subtopic) result.subtopic = alias.subtopic;
+    // The second axis's labels toggle ("x2labels on") is the first's "off"; its other words
+    // (hei, dist, ...) are the first's words of the same name.
+    if (alias.subtopic && (result.subtopic.empty() || result.subtopic == "on"))
+      result.subtopic = alias.subtopic;
     break;
   }
   return result;
@@ -96,8 +101,11 @@ GraphHelp::Topic GraphHelp::map_topic(std::string_view topic_text) {
 
 void GraphHelp::title(const Topic& topic) {
   char text[200];
-  std::snprintf(text, sizeof text, texts::kHelpTitleFormat, topic.topic.c_str(),
-                topic.subtopic.c_str());
+  if (topic.topic == kEditorTopic && topic.subtopic.empty())
+    std::snprintf(text, sizeof text, "%s", texts::kEditorHelpTitle);
+  else
+    std::snprintf(text, sizeof text, texts::kHelpTitleFormat, topic.topic.c_str(),
+                  topic.subtopic.c_str());
   m_screen.write_at(1, 1, std::string_view(text).substr(0, platform::TextScreen::kColumns),
                     kTitleAttribute);
 }

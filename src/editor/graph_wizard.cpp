@@ -32,6 +32,22 @@ int leading_number(const std::string& answer, int limit) {
   return number;
 }
 
+// A plain positive number ("24", "10.5"), or for `whole` a count of digits only.
+bool is_number(const std::string& answer, bool whole) {
+  if (answer.empty() || answer.size() > 12) return false;
+  bool digits = false, point = false;
+  for (char c : answer) {
+    if (c >= '0' && c <= '9') {
+      digits = true;
+    } else if (c == '.' && !point && !whole) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  return digits;
+}
+
 bool is_yes(const std::string& answer) {
   return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y');
 }
@@ -46,9 +62,21 @@ std::string range_part(const char* word, const std::string& answer) {
 
 int GraphWizard::ask_default(std::string& answer, const std::string& question,
                              const std::string& fallback) {
+  answer.clear();
   int result = m_host.prompt_inline(answer, question + " [" + fallback + "] ", kAnswerLength);
   if (result == 0 && answer.empty()) answer = fallback;
   return result;
+}
+
+// The same for an answer that must be a number (a count when `whole`): asked again until it
+// is one.
+int GraphWizard::ask_number(std::string& answer, const std::string& question,
+                            const std::string& fallback, bool whole) {
+  for (;;) {
+    int result = ask_default(answer, question, fallback);
+    if (result != 0 || is_number(answer, whole)) return result;
+    m_host.show_status(texts::kNotANumber);
+  }
 }
 
 void GraphWizard::graph_wizard() {
@@ -68,12 +96,12 @@ void GraphWizard::graph_wizard() {
 // a question was cancelled.
 bool GraphWizard::ask_questions() {
   std::string width, height;
-  if (ask_default(width, texts::kAskWidth, "24") != 0) return false;
-  if (ask_default(height, texts::kAskHeight, "18") != 0) return false;
+  if (ask_number(width, texts::kAskWidth, "24", false) != 0) return false;
+  if (ask_number(height, texts::kAskHeight, "18", false) != 0) return false;
   m_buffer.append_line("\tsize " + width + " " + height);
 
   std::string answer;
-  if (ask_default(answer, texts::kAskFileCount, "1") != 0) return false;
+  if (ask_number(answer, texts::kAskFileCount, "1", true) != 0) return false;
   int files = leading_number(answer, kMaxDataFiles);
   for (int i = 0; i < files; ++i) {
     std::string name;
@@ -84,11 +112,14 @@ bool GraphWizard::ask_questions() {
       std::uint8_t attribute = m_screen.attribute();
       int x = m_screen.where_x(), y = m_screen.where_y();
       std::string chosen;
-      if (m_chooser.choose_file(chosen, name) == 0) name = chosen;
+      bool picked = m_chooser.choose_file(chosen, name) == 0;
       m_screen.restore_rect(platform::ScreenRect{}, saved);
       m_screen.set_window(window.left, window.top, window.right, window.bottom);
       m_screen.set_attribute(attribute);
       m_screen.goto_xy(x, y);
+      // A chooser left without a choice gives no data line: a pattern is no file.
+      if (!picked) continue;
+      name = chosen;
     }
     m_buffer.append_line("\tdata " + name);
   }
@@ -102,7 +133,7 @@ bool GraphWizard::ask_questions() {
                          range_part("max", high) + " ");
   }
 
-  if (ask_default(answer, texts::kAskDatasetCount, "1") != 0) return false;
+  if (ask_number(answer, texts::kAskDatasetCount, "1", true) != 0) return false;
   int datasets = leading_number(answer, kMaxDatasets);
   if (ask_default(answer, texts::kAskLines, "no") != 0) return false;
   std::string line_part = is_yes(answer) ? "lstyle 1" : "";

@@ -30,6 +30,8 @@ class GraphWizard {
   // ask_default: the question with " [default] ", the answer edited after it; an empty answer
   // becomes the default. 0 confirmed, 1 cancelled.
   int ask_default(std::string& answer, const std::string& question, const std::string& fallback);
+  int ask_number(std::string& answer, const std::string& question, const std::string& fallback,
+                 bool whole);
 
  private:
   bool ask_questions();

@@ -35,9 +35,14 @@ BlockLineReader::BlockLineReader(const ProgramStore& program, Tokenizer& tokeniz
 bool BlockLineReader::next_block_text(BlockPosition& position, std::string& text) {
   if (word_of(position.record, position.index - 1) == layout::kBlockEnd) {
     position.line -= 1;
+    // What the block's end does is about its end line.
+    m_messages.set_line(m_program.source_line(position.line));
     text.clear();
     return false;
   }
+  // The line read is the program's line before `position.line`; a message about it names
+  // and quotes that line of the editor.
+  m_messages.set_line(m_program.source_line(position.line - 1));
   text = position.index >= 0 ? read_text(position.record, position.index) : std::string_view{};
   if (text.size() > kLineBufferSize - 1) text.resize(kLineBufferSize - 1);
   position.record = m_program.record(position.line);

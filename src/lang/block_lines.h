@@ -52,6 +52,7 @@ class BlockLineReader {
   // "Expecting another text in pcode (5) , got %ld \n" and gives false.
   bool check_block_record(BlockPosition& position);
 
+
   // The text of the line last read, at most kLineBufferSize - 1 bytes.
   std::string_view line() const { return m_line; }
 

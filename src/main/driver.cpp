@@ -55,6 +55,17 @@ void Driver::close_includes() {
 
 namespace {
 
+// Where the comment of a command line starts: its first `!` outside double quotes, else the
+// line's length.
+std::size_t comment_start(std::string_view line) {
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '"') quoted = !quoted;
+    if (line[i] == '!' && !quoted) return i;
+  }
+  return line.size();
+}
+
 // Reads one line of up to `limit` characters (the rest of a longer line comes as the next
 // line); false at the end of the file.
 bool read_line(std::FILE* file, int limit, std::string& line) {
@@ -131,6 +142,11 @@ bool Driver::compile_pass() {
       }
     }
     messages.set_line(joined_number);
+    if (static_cast<int>(joined.size()) > kLineBufferSize - 1) {
+      // A comment may be of any length: what counts is the command before it.
+      std::size_t comment = comment_start(joined);
+      if (comment < static_cast<std::size_t>(kLineBufferSize - 1)) joined.resize(comment);
+    }
     if (static_cast<int>(joined.size()) > kLineBufferSize - 1) {
       messages.emit_message(texts::kLineTooLong, kLineBufferSize - 1);
       joined.resize(kLineBufferSize - 1);

@@ -16,6 +16,8 @@ namespace {
 // What kvel says on standard error.
 namespace texts {
 constexpr const char* kNeedsTerminal = "kvel: needs a terminal (standard input and output)\n";
+constexpr const char* kTerminalCannotRun =
+    "kvel: this terminal (TERM=%s) cannot run kvel: it cannot place the cursor\n";
 }  // namespace texts
 
 // The real terminal, handed back around a shell and before the program ends.
@@ -37,6 +39,10 @@ int main(int argc, char** argv) {
   kvel::platform::TextScreen screen;
   kvel::platform::Terminal terminal;
   if (!terminal.start()) {
+    if (terminal.cannot_place_cursor()) {
+      std::fprintf(stderr, texts::kTerminalCannotRun, system.getenv("TERM").value_or("").c_str());
+      return 1;
+    }
     std::fprintf(stderr, texts::kNeedsTerminal);
     return 2;
   }

@@ -261,20 +261,34 @@ bool dos_wildcard_match(std::string_view pattern, std::string_view name) {
   return false;
 }
 
-std::vector<std::string> FileSystem::find_files(std::string_view where, std::size_t limit,
-                                                int& error) {
-  error = 0;
-  std::size_t cut = where.find_last_of(kPatternSeparators);
-  std::string_view pattern = cut == std::string_view::npos ? where : where.substr(cut + 1);
+namespace {
+
+// The directory a search names (before the last separator of `where`) and its pattern.
+struct SearchPlace {
   std::string directory;
+  std::string_view pattern;
+};
+
+SearchPlace search_place(const FileSystem& files, std::string_view where) {
+  std::size_t cut = where.find_last_of(kPatternSeparators);
+  SearchPlace place;
+  place.pattern = cut == std::string_view::npos ? where : where.substr(cut + 1);
   if (cut != std::string_view::npos) {
     // "C:*.DAT" and "C:" name the current directory of the drive; "\*.DAT" the root.
     std::string head(where.substr(0, cut + 1));
     if (head.size() == 2 && head[1] == ':') head.clear();
-    directory = resolve(head);
+    place.directory = files.resolve(head);
   } else {
-    directory = resolve("");
+    place.directory = files.resolve("");
   }
+  return place;
+}
+
+// The names of the directory's entries that `keep` takes (given the name and its status).
+template <class Keep>
+std::vector<std::string> search_directory(std::string directory, std::size_t limit, int& error,
+                                          Keep keep) {
+  error = 0;
   std::vector<std::string> names;
   DIR* d = ::opendir(directory.empty() ? "." : directory.c_str());
   if (!d) {
@@ -286,14 +300,39 @@ std::vector<std::string> FileSystem::find_files(std::string_view where, std::siz
     dirent* entry = ::readdir(d);
     if (!entry) break;
     std::string_view name = entry->d_name;
-    if (name.empty() || name[0] == '.') continue;
-    if (!dos_wildcard_match(pattern, name)) continue;
+    if (name.empty()) continue;
     struct stat st {};
-    if (::stat((directory + entry->d_name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    names.emplace_back(name);
+    if (::stat((directory + entry->d_name).c_str(), &st) != 0) continue;
+    if (keep(name, st)) names.emplace_back(name);
   }
   ::closedir(d);
   return names;
+}
+
+}  // namespace
+
+std::vector<std::string> FileSystem::find_files(std::string_view where, std::size_t limit,
+                                                int& error) {
+  SearchPlace place = search_place(*this, where);
+  return search_directory(place.directory, limit, error,
+                          [&](std::string_view name, const struct stat& st) {
+                            return name[0] != '.' && dos_wildcard_match(place.pattern, name) &&
+                                   S_ISREG(st.st_mode);
+                          });
+}
+
+std::vector<std::string> FileSystem::find_directories(std::string_view where, std::size_t limit,
+                                                      int& error) {
+  SearchPlace place = search_place(*this, where);
+  struct stat here {}, root {};
+  bool at_root = ::stat(place.directory.empty() ? "." : place.directory.c_str(), &here) == 0 &&
+                 ::stat("/", &root) == 0 && here.st_dev == root.st_dev && here.st_ino == root.st_ino;
+  return search_directory(place.directory, limit, error,
+                          [&](std::string_view name, const struct stat& st) {
+                            if (!S_ISDIR(st.st_mode)) return false;
+                            if (name == "..") return !at_root;
+                            return name[0] != '.';
+                          });
 }
 
 FileResult FileSystem::change_directory(std::string_view name) {

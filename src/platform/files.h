@@ -105,6 +105,11 @@ class FileSystem {
   // directory gives them. A directory that cannot be read gives no names and its reason.
   virtual std::vector<std::string> find_files(std::string_view where, std::size_t limit,
                                               int& error);
+  // The same search for the subdirectories of that directory (every name but "." and names
+  // starting with a dot; ".." is listed unless the directory is the root), whatever the
+  // pattern.
+  virtual std::vector<std::string> find_directories(std::string_view where, std::size_t limit,
+                                                    int& error);
   // Makes the directory `name` current: relative names are taken from it from now on.
   virtual FileResult change_directory(std::string_view name);
 

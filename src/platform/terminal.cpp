@@ -17,14 +17,13 @@
 #include <string>
 
 #include "platform/terminal_keys.h"
+#include "platform/utf8.h"
 
 namespace kvel::platform {
 
 namespace {
 
-// PC colour index to the terminal's ANSI colour index.
-constexpr short kAnsiForPc[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
-
+constexpr std::size_t kMaxSequence = 16;  // parameter bytes of a control sequence read at most
 constexpr const char* kTooSmall = "KVEL needs a terminal of at least 80 x 25; please enlarge it.";
 
 }  // namespace
@@ -54,6 +53,13 @@ bool Terminal::start() {
   std::setlocale(LC_CTYPE, "");
   m_unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   if (!initscr()) return false;
+  // A terminal that cannot place the cursor (TERM=dumb) cannot show the screen.
+  const char* cursor_address = tigetstr("cup");
+  if (cursor_address == nullptr || cursor_address == reinterpret_cast<const char*>(-1)) {
+    endwin();
+    m_cannot_place_cursor = true;
+    return false;
+  }
   raw();
   noecho();
   nonl();
@@ -69,24 +75,20 @@ void Terminal::init_colors() {
   m_color_mode = 0;
   if (!has_colors()) return;
   start_color();
-  if (COLORS >= 16 && COLOR_PAIRS >= 257) {
-    m_color_mode = 16;
-    for (int bg = 0; bg < 16; ++bg)
-      for (int fg = 0; fg < 16; ++fg)
-        init_pair(static_cast<short>(bg * 16 + fg + 1), kAnsiForPc[fg], kAnsiForPc[bg]);
-  } else if (COLOR_PAIRS >= 65) {
-    m_color_mode = 8;
-    for (int bg = 0; bg < 8; ++bg)
-      for (int fg = 0; fg < 8; ++fg)
-        init_pair(static_cast<short>(bg * 8 + fg + 1), kAnsiForPc[fg], kAnsiForPc[bg]);
+  m_color_mode = color_mode_for(COLORS, COLOR_PAIRS);
+  for (short pair = 1; pair < m_color_mode * m_color_mode; ++pair) {
+    PairColors colors = pair_colors(m_color_mode, pair);
+    init_pair(pair, colors.foreground, colors.background);
   }
 }
 
-short Terminal::pair_for(std::uint8_t attribute) {
-  int fg = attribute_foreground(attribute), bg = attribute_background(attribute);
-  if (m_color_mode == 16) return static_cast<short>(bg * 16 + fg + 1);
-  if (m_color_mode == 8) return static_cast<short>((bg & 7) * 8 + (fg & 7) + 1);
-  return 0;
+// The pair, the attributes and the character a cell of these colours is shown with.
+void Terminal::shown_colors(std::uint8_t attribute, short& pair, unsigned& attrs, wchar_t& ch) const {
+  CellColors colors =
+      cell_colors(m_color_mode, attribute_foreground(attribute), attribute_background(attribute));
+  pair = colors.pair;
+  if (colors.bold) attrs |= A_BOLD;
+  if (colors.blank) ch = L' ';
 }
 
 void Terminal::suspend() {
@@ -101,8 +103,10 @@ void Terminal::suspend() {
   for (int row = 1; row <= m_screen->cursor_row(); ++row) {
     std::size_t length = 0, kept = 0;
     for (int column = 1; column <= TextScreen::kColumns; ++column) {
-      std::uint8_t cell = m_screen->cell(column, row).ch;
-      char32_t ch = m_unicode ? cp437_to_unicode(cell) : ascii_stand_in(cell);
+      const Cell& shown = m_screen->cell(column, row);
+      std::uint8_t cell = shown.ch;
+      char32_t ch = m_unicode ? (shown.wide ? shown.wide : cp437_to_unicode(cell))
+                              : ascii_stand_in(cell);
       char bytes[8] = {};
       std::mbstate_t state{};
       std::size_t n = std::c32rtomb(bytes, ch, &state);
@@ -149,12 +153,13 @@ void Terminal::present(const TextScreen& screen) {
   for (int row = 1; row <= TextScreen::kRows; ++row) {
     for (int column = 1; column <= TextScreen::kColumns; ++column) {
       const Cell& c = screen.cell(column, row);
-      wchar_t text[2] = {shown_char(c.ch), 0};
+      wchar_t text[2] = {c.wide && m_unicode ? static_cast<wchar_t>(c.wide) : shown_char(c.ch), 0};
       attr_t attrs = A_NORMAL;
-      if (m_color_mode == 8 && attribute_foreground(c.attr) >= 8) attrs |= A_BOLD;
+      short pair = 0;
+      shown_colors(c.attr, pair, attrs, text[0]);
       if (m_color_mode == 0 && attribute_background(c.attr) == kLightGray) attrs |= A_REVERSE;
       cchar_t cch;
-      setcchar(&cch, text, attrs, pair_for(c.attr), nullptr);
+      setcchar(&cch, text, attrs, pair, nullptr);
       mvadd_wch(row - 1, column - 1, &cch);
     }
   }
@@ -192,14 +197,14 @@ void Terminal::draw_picture(const TerminalPicture& picture) {
       const HalfBlockCell& cell = picture.cell(column, row);
       wchar_t text[2] = {kUpperHalf, 0};
       attr_t attrs = A_NORMAL;
-      short pair = pair_for(make_attribute(cell.top, cell.bottom));
-      if (m_color_mode == 8 && cell.top >= 8) attrs |= A_BOLD;
+      short pair = 0;
+      shown_colors(make_attribute(cell.top, cell.bottom), pair, attrs, text[0]);
       if (!m_unicode) {
         // No half blocks: each cell one pixel, a blank in its colour, or without colours a
         // character that shows which of its two pixels are lit.
         std::uint8_t colour = cell.top == cell.bottom || cell.top != kWhite ? cell.top : cell.bottom;
-        pair = pair_for(make_attribute(colour, colour));
-        if (m_color_mode == 8 && colour >= 8) attrs = A_REVERSE | A_BOLD;
+        attrs = A_NORMAL;
+        shown_colors(make_attribute(colour, colour), pair, attrs, text[0]);
         text[0] = L' ';
         if (m_color_mode == 0) {
           bool top = cell.top != 0, bottom = cell.bottom != 0;
@@ -221,7 +226,10 @@ void Terminal::draw_picture(const TerminalPicture& picture) {
     for (int column = 0; column < static_cast<int>(status.size()) && column < columns; ++column) {
       wchar_t text[2] = {shown_char(static_cast<std::uint8_t>(status[column])), 0};
       cchar_t cch;
-      setcchar(&cch, text, A_NORMAL, pair_for(make_attribute(kLightGray, kBlack)), nullptr);
+      attr_t attrs = A_NORMAL;
+      short pair = 0;
+      shown_colors(make_attribute(kLightGray, kBlack), pair, attrs, text[0]);
+      setcchar(&cch, text, attrs, pair, nullptr);
       mvadd_wch(row, column, &cch);
     }
   }
@@ -278,6 +286,27 @@ bool Terminal::fetch(int milliseconds) {
     wint_t next = 0;
     int next_kind = get_wch(&next);
     std::optional<BiosKey> keypad;
+    if (next_kind == OK && next == '[') {
+      // A control sequence ncurses did not know: its parameters and final byte, read whole,
+      // so that none of it is typed; a sequence that is no key does nothing.
+      std::string parameters;
+      wint_t byte = 0;
+      int byte_kind = OK;
+      while ((byte_kind = get_wch(&byte)) == OK && byte >= 0x20 && byte < 0x40 &&
+             parameters.size() < kMaxSequence)
+        parameters += static_cast<char>(byte);
+      if (byte_kind != OK && parameters.empty()) {
+        key = alt_key(key_for_char('[').scan);  // ESC [ alone
+      } else {
+        std::optional<BiosKey> sequence =
+            byte_kind == OK ? csi_key(parameters, static_cast<char>(byte)) : std::nullopt;
+        if (!sequence) return false;
+        key = *sequence;
+      }
+      if (too_small()) return false;
+      m_pending.push_back(key);
+      return true;
+    }
     if (next_kind == OK && next == 'O') {
       // ESC O and a final character: a keypad key in application mode; ESC O alone is Alt-O.
       wint_t final = 0;
@@ -302,6 +331,13 @@ bool Terminal::fetch(int milliseconds) {
     key = BiosKey{35, 8, kControl};  // Ctrl-H, not the Backspace key
   } else if (wch < 127) {
     key = key_for_char(static_cast<std::uint8_t>(wch));
+  } else if (m_unicode) {
+    // A character beyond ASCII comes as its UTF-8 bytes, one key each, so that the script
+    // holds it as UTF-8.
+    if (too_small()) return false;
+    for (char byte : utf8_bytes(static_cast<char32_t>(wch)))
+      m_pending.push_back(BiosKey{0, static_cast<std::uint8_t>(byte), 0});
+    return true;
   } else {
     int byte = unicode_to_cp437(static_cast<char32_t>(wch));
     if (byte < 0) return false;

@@ -18,8 +18,10 @@ class Terminal : public ScreenPresenter, public Keyboard {
   Terminal& operator=(const Terminal&) = delete;
   ~Terminal() override;
 
-  // Takes over the terminal (raw mode, no echo, keypad decoding). False when there is none.
+  // Takes over the terminal (raw mode, no echo, keypad decoding). False when there is none,
+  // or when it cannot place the cursor (cannot_place_cursor() then says so).
   bool start();
+  bool cannot_place_cursor() const { return m_cannot_place_cursor; }
   // Gives the terminal back in its normal mode and prints there what the attached screen
   // showed from its top to the cursor row, so the text the program printed stays in view (the
   // shell banner, the last words of a fatal abort). `resume` takes the terminal again.
@@ -70,12 +72,13 @@ class Terminal : public ScreenPresenter, public Keyboard {
   // when none came.
   bool fetch(int milliseconds);
   void init_colors();
-  short pair_for(std::uint8_t attribute);
+  void shown_colors(std::uint8_t attribute, short& pair, unsigned& attrs, wchar_t& ch) const;
   void draw_picture(const TerminalPicture& picture);
   wchar_t shown_char(std::uint8_t ch) const;
   bool too_small() const;
 
   bool m_active = false;
+  bool m_cannot_place_cursor = false;
   bool m_suspended = false;
   bool m_unicode = true;  // the terminal's character set is UTF-8
   int m_color_mode = 0;  // 0 none, 8 colours with bold for bright, 16 colours

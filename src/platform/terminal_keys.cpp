@@ -48,6 +48,31 @@ constexpr std::uint8_t kHouse = 127;  // ⌂
 
 }  // namespace
 
+std::optional<BiosKey> csi_key(std::string_view parameters, char final) {
+  // ESC [ 1 ; 5 A and the like: the modifiers after the semicolon do not change the key.
+  std::string_view number = parameters.substr(0, parameters.find(';'));
+  if (final != '~') {
+    if (!number.empty() && number != "1") return std::nullopt;
+    for (const Ss3Key& entry : kSs3Keys)
+      if (entry.final == final && final >= 'A' && final <= 'S' && final != 'M') return entry.key;
+    return std::nullopt;
+  }
+  struct Tilde {
+    std::string_view number;
+    std::uint8_t scan;
+  };
+  static constexpr Tilde kTildeKeys[] = {
+      {"1", scan::kHome},  {"2", scan::kInsert}, {"3", scan::kDel},  {"4", scan::kEnd},
+      {"5", scan::kPgUp},  {"6", scan::kPgDn},   {"7", scan::kHome}, {"8", scan::kEnd},
+      {"11", scan::kF1},   {"12", scan::kF2},    {"13", scan::kF3},  {"14", scan::kF4},
+      {"15", scan::kF5},   {"17", scan::kF6},    {"18", scan::kF7},  {"19", scan::kF8},
+      {"20", scan::kF9},   {"21", scan::kF10},
+  };
+  for (const Tilde& entry : kTildeKeys)
+    if (entry.number == number) return special_key(entry.scan);
+  return std::nullopt;
+}
+
 std::optional<BiosKey> ss3_key(std::uint32_t final) {
   for (const Ss3Key& entry : kSs3Keys)
     if (static_cast<std::uint32_t>(static_cast<unsigned char>(entry.final)) == final)
@@ -60,6 +85,45 @@ char ascii_stand_in(std::uint8_t ch) {
   if (ch == 0) return ' ';
   if (ch < kFirstPrintable || ch == kHouse) return '.';  // the glyphs of the control codes
   return static_cast<char>(ch);
+}
+
+namespace {
+
+// PC colour index to the terminal's ANSI colour index.
+constexpr short kAnsiForPc[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+constexpr int kFullColors = 16, kFullPairs = 256;
+constexpr int kBasicColors = 8, kBasicPairs = 64;
+
+}  // namespace
+
+int color_mode_for(int colors, int pairs) {
+  if (colors >= kFullColors && pairs >= kFullPairs) return kFullColors;
+  if (colors >= kBasicColors && pairs >= kBasicPairs) return kBasicColors;
+  return 0;
+}
+
+CellColors cell_colors(int mode, std::uint8_t foreground, std::uint8_t background) {
+  CellColors colors;
+  if (mode != kFullColors && mode != kBasicColors) return colors;
+  int fg = foreground & 15, bg = background & 15;
+  if (mode == kBasicColors) {
+    colors.bold = fg >= 8;
+    fg &= 7;
+    bg &= 7;
+  }
+  if (fg == bg) {
+    // A blank on the background; any other foreground makes a pair that is not pair 0.
+    colors.blank = true;
+    colors.bold = false;
+    fg = bg == 0 ? 7 : 0;
+  }
+  colors.pair = static_cast<short>(bg * mode + fg);
+  return colors;
+}
+
+PairColors pair_colors(int mode, short pair) {
+  if ((mode != kFullColors && mode != kBasicColors) || pair < 1 || pair >= mode * mode) return {};
+  return {kAnsiForPc[pair % mode], kAnsiForPc[pair / mode]};
 }
 
 }  // namespace kvel::platform

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/utf8.h"
+
 namespace kvel::platform {
 
 TextScreen::TextScreen() { m_cells.fill(Cell{}); }
@@ -105,6 +107,15 @@ void TextScreen::write_at(int column, int row, std::string_view text, std::uint8
   }
 }
 
+void TextScreen::write_cells(int column, int row, const std::vector<Cell>& cells) {
+  if (row < 1 || row > kRows) return;
+  for (const Cell& c : cells) {
+    if (column > kColumns) break;
+    if (column >= 1) at(column, row) = c;
+    ++column;
+  }
+}
+
 void TextScreen::fill_row(int row, std::uint8_t ch, std::uint8_t attribute) {
   if (row < 1 || row > kRows) return;
   for (int column = 1; column <= kColumns; ++column) at(column, row) = Cell{ch, attribute};
@@ -172,6 +183,23 @@ int unicode_to_cp437(char32_t ch) {
   for (int i = 0; i < 129; ++i)
     if (kCp437High[i] == ch) return 127 + i;
   return -1;
+}
+
+std::vector<Cell> cells_of_text(std::string_view text, std::uint8_t attribute) {
+  std::vector<Cell> cells;
+  for (std::size_t i = 0; i < text.size();) {
+    Utf8Char ch = utf8_char_at(text, i);
+    if (ch.length == 0) {
+      cells.push_back({static_cast<std::uint8_t>(text[i]), attribute, 0});
+      ++i;
+      continue;
+    }
+    int byte = unicode_to_cp437(ch.code);
+    cells.push_back({static_cast<std::uint8_t>(byte >= 0 ? byte : '?'), attribute,
+                     byte >= 0 ? 0 : ch.code});
+    i += ch.length;
+  }
+  return cells;
 }
 
 }  // namespace kvel::platform

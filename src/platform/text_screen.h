@@ -30,6 +30,9 @@ constexpr std::uint8_t attribute_background(std::uint8_t attribute) { return att
 struct Cell {
   std::uint8_t ch = ' ';
   std::uint8_t attr = make_attribute(kLightGray, kBlack);
+  // A character beyond code page 437's that the cell shows where the display can (0: the
+  // cell shows `ch`, which then holds the nearest code page 437 character).
+  char32_t wide = 0;
   bool operator==(const Cell&) const = default;
 };
 
@@ -98,6 +101,8 @@ class TextScreen {
   // cursor does not move.
   void write_at(int column, int row, std::string_view text, std::uint8_t attribute);
   void fill_row(int row, std::uint8_t ch, std::uint8_t attribute);
+  // Writes whole cells at an absolute position, cut at the screen's edge.
+  void write_cells(int column, int row, const std::vector<Cell>& cells);
 
   // Copies a rectangle out of the screen, and back in.
   std::vector<Cell> save_rect(const ScreenRect& rect) const;
@@ -129,6 +134,10 @@ class TextScreen {
   ScreenPresenter* m_presenter = nullptr;
   std::function<void(std::string_view)> m_echo;
 };
+
+// The cells that show `text`: a valid UTF-8 character one cell (its code page 437 byte, or a
+// `wide` cell for a character beyond code page 437), every other byte a cell of its own.
+std::vector<Cell> cells_of_text(std::string_view text, std::uint8_t attribute);
 
 // The Unicode character that shows byte `ch` of code page 437.
 char32_t cp437_to_unicode(std::uint8_t ch);
