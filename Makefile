@@ -44,6 +44,12 @@ examples: build
 	  $(BUILD)/velrun -o $(BUILD)/examples/$$n.pdf $$f > /dev/null; \
 	  $(BUILD)/velrun -o $(BUILD)/examples/$$n.png --dpi 150 $$f > /dev/null; \
 	  $(BUILD)/velrun -o $(BUILD)/examples/$$n.svg $$f > /dev/null; \
+	done
+	sh examples/graphs/make_figure.sh $(BUILD)/examples/figure.eps
+	cp examples/graphs/sales.dat $(BUILD)/examples/
+	for n in hatched_bars with_figure; do cp examples/graphs/$$n.vel $(BUILD)/examples/; \
+	  (cd $(BUILD)/examples && ../velrun -o $$n.pdf $$n.vel > /dev/null && \
+	   ../velrun -o $$n.png --dpi 150 $$n.vel > /dev/null); \
 	done; ls $(BUILD)/examples
 
 # The language reference's pages, written from docs/reference/src and the code's tables.

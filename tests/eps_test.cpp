@@ -2,12 +2,15 @@
 // place on one with it, and the files that cannot be included.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "drawing_fixture.h"
 #include "graphics/eps.h"
 #include "main/interactive_wiring.h"
+#include "platform/text_reader.h"
 
 namespace kvel::testing {
 namespace {
@@ -146,6 +149,58 @@ TEST(EpsBoundingBox, FieldsAreSplitAtBlanksColonsAndTabs) {
   EXPECT_TRUE(box.usable());
 }
 
+TEST(EpsBoundingBox, OnlyAFiniteUprightBoxOfSaneSizePlacesAPicture) {
+  struct Case {
+    EpsBoundingBox box;
+    bool usable;
+  } cases[] = {
+      {{0, 0, 100, 50}, true},
+      {{-1e6, -1e6, 1e6, 1e6}, true},
+      {{110, 60, 10, 10}, false},  // inverted: the picture would be mirrored
+      {{10, 60, 110, 10}, false},
+      {{0, 0, 1e9, 1e9}, false},
+      {{0, 0, 100, 0}, false},
+      {{0, 0, std::nan(""), 10}, false},
+      {{0, -HUGE_VAL, 10, 10}, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.box.usable(), c.usable) << c.box.x1 << " " << c.box.y1 << " " << c.box.x2 << " " << c.box.y2;
+}
+
+// A DOS-binary EPS gives the section its header points to; a header pointing outside the
+// file gives nothing; any other text is the PostScript itself.
+TEST(EpsFileText, TheDosBinaryHeaderGivesItsPostScriptSection) {
+  std::string header("\xC5\xD0\xD3\xC6", 4);
+  auto word = [](std::uint32_t v) {
+    std::string w;
+    for (int i = 0; i < 4; ++i) w += static_cast<char>((v >> (8 * i)) & 0xFF);
+    return w;
+  };
+  const std::string ps = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 1 1\n";
+  const std::string file = header + word(30) + word(ps.size()) + std::string(18, '\0') + ps + "TIFF";
+  EXPECT_EQ(postscript_section(file), std::optional<std::string_view>(ps));
+  EXPECT_EQ(postscript_section(header + word(30) + word(1000) + std::string(18, '\0') + ps),
+            std::nullopt);
+  EXPECT_EQ(postscript_section(header + word(2) + word(4) + std::string(18, '\0')), std::nullopt);
+  EXPECT_EQ(postscript_section(header.substr(0, 3) + "x"), std::optional<std::string_view>(header.substr(0, 3) + "x"));
+  EXPECT_EQ(postscript_section(header + "12"), std::nullopt);
+}
+
+TEST(EpsFileText, LinesEndInLfCrOrCrLfAndLongOnesComeInPieces) {
+  const std::string text = "a\nb\rc\r\n" + std::string(5, 'x') + "\r";
+  std::vector<std::string> pieces;
+  std::string piece;
+  std::size_t at = 0;
+  while (next_piece(text, at, 3, piece)) pieces.push_back(piece);
+  EXPECT_EQ(pieces, (std::vector<std::string>{"a\n", "b\r", "c\r\n", "xxx", "xx\r"}));
+  at = 0;
+  pieces.clear();
+  const std::string cr = "%!PS\r%%BoundingBox: 1 2 30 40\r1 0 0 setrgbcolor\r";
+  EpsBoundingBox box = find_bounding_box([&](std::string& line) { return next_piece(cr, at, 189, line); });
+  EXPECT_TRUE(box.usable());
+  EXPECT_DOUBLE_EQ(box.y2, 40);
+}
+
 TEST(EpsScript, PostscriptCommandOutlinesThePictureOnTheScreen) {
   TestSystem sys;
   RecordingDevice rec;
@@ -159,6 +214,53 @@ TEST(EpsScript, PostscriptCommandOutlinesThePictureOnTheScreen) {
   const std::size_t box = log.find("box 2 2 7 5\n");
   ASSERT_NE(box, std::string::npos) << log;
   EXPECT_NE(log.find("line_to 3 3", box), std::string::npos) << log;
+}
+
+// The bounding box is looked for in the header (up to "%%EndComments") and, when that gives
+// none it can use, in the trailer: never through the whole of a large picture, so a box
+// buried in its middle is not found, and a file of zero bytes ends at once.
+TEST_F(EpsTest, TheBoundingBoxComesFromTheHeaderOrTheTrailer) {
+  std::string body;
+  while (body.size() < 3 * EpsInclusion::kHeaderScanBytes) body += std::string(99, 'x') + "\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    bool usable;
+  };
+  const Case cases[] = {
+      {"in the header", "%!PS\n%%BoundingBox: 0 0 100 50\n%%EndComments\n" + body +
+                            "%%BoundingBox: 0 0 0 0\n", true},
+      {"deferred to the trailer", "%!PS\n%%BoundingBox: (atend)\n%%EndComments\n" + body +
+                                      "%%Trailer\n%%BoundingBox: 0 0 100 50\n%%EOF\n", true},
+      {"after the header's end", "%!PS\n%%EndComments\n%%BoundingBox: 0 0 100 50\n" + body,
+       false},
+      {"buried in the middle", "%!PS\n" + body + "%%BoundingBox: 0 0 100 50\n" + body, false},
+      {"zero bytes", std::string(4 * EpsInclusion::kHeaderScanBytes, '\0'), false},
+  };
+  rec.name = "PS";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    rec.clear();
+    sys.scratch.write("big.eps", c.text);
+    include("big.eps", 5, 3);
+    EXPECT_EQ(log().find("Invalid EPS file") == std::string::npos, c.usable);
+    EXPECT_EQ(!ps_lines().empty(), c.usable);
+  }
+}
+
+// The abort key stops the copying of a large picture; the epilogue still closes it.
+TEST_F(EpsTest, TheAbortKeyStopsTheCopyingOfALargePicture) {
+  std::string text = "%!PS\n%%BoundingBox: 0 0 100 50\n";
+  while (text.size() < 20 * platform::TextReader::kPollBytes) text += "0 0 moveto\n";
+  sys.scratch.write("big.eps", text);
+  rec.name = "PS";
+  sys.keyboard.push(platform::key_for_char(27));
+  include("big.eps", 5, 3);
+  std::vector<std::string> lines = ps_lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_LT(lines.size(), 2 * platform::TextReader::kPollBytes / 11);
+  EXPECT_EQ(lines.back(), kEpilogue);
+  EXPECT_EQ(ctx.abort.abort_flag(), 1);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -413,7 +415,7 @@ TEST_F(FileDeviceTest, IncludedPostScriptIsVerbatimAndAnEpsFileIsWrappedAsADocum
   device->device_ps_line("%%BoundingBox: 0 0 1 1\n");
   EpsPlacement placement{0, 0, 100, 50, Matrix::translation(5, 5) * Matrix::scaling(0.02, 0.02)};
   EXPECT_TRUE(device->device_embed_eps("%!PS-Adobe-3.0 EPSF-3.0\nnewpath 0 0 moveto 100 50 lineto stroke\n",
-                                       placement));
+                                       placement).placed);
   close();
   std::string eps = sys.scratch.read("inc.eps");
   EXPECT_NE(eps.find("KVbase setmatrix [1 0 0 1 2 3 ] concat\n/VELSTATE save def \n"), std::string::npos);
@@ -421,10 +423,10 @@ TEST_F(FileDeviceTest, IncludedPostScriptIsVerbatimAndAnEpsFileIsWrappedAsADocum
   std::size_t body = eps.find("newpath 0 0 moveto 100 50 lineto stroke\n");
   std::size_t end = eps.find("%%EndDocument\n");
   EXPECT_LT(eps.find("save def"), begin);
-  EXPECT_NE(eps.find("[0.02 0 0 0.02 5 5 ] concat", eps.find("KVinc save")), std::string::npos);
+  EXPECT_NE(eps.find("[0.02 0 0 0.02 5 5 ] concat", eps.find("/KVEL$inc")), std::string::npos);
   EXPECT_LT(begin, body);
   EXPECT_LT(body, end);
-  EXPECT_NE(eps.find("KVinc restore", end), std::string::npos);
+  EXPECT_NE(eps.find("userdict /KVEL$end get exec", end), std::string::npos);
   // The box takes in the line (from 1 1), the included picture (to 7 6) and its corners in
   // points.
   EXPECT_NE(eps.find("%%BoundingBox: 28 28 199 171"), std::string::npos) << eps.substr(0, 200);
@@ -438,7 +440,7 @@ TEST_F(FileDeviceTest, GhostscriptFindsAnEmbeddedPictureWhereItWasPlaced) {
   EpsPlacement placement{0, 0, 100, 50, Matrix::translation(5, 5) * Matrix::scaling(0.02, 0.02)};
   ASSERT_TRUE(device->device_embed_eps(
       "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 100 50\n0 0 100 50 rectfill\nshowpage\n%%EOF\n",
-      placement));
+      placement).placed);
   close();
   ASSERT_TRUE(device->written());
   std::string command = "gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=bbox '" +
@@ -505,6 +507,192 @@ TEST_F(FileDeviceTest, AFailedWriteLeavesNoFileAndSaysWhy) {
           << c.name << ": " << entry.path();
     sys.files.*c.fault = 0;
   }
+}
+
+}  // namespace
+}  // namespace kvel::testing
+
+namespace kvel::testing {
+namespace {
+
+// -o onto what is already there: each target is drawn on with a small picture and checked
+// afterwards. `before` makes the target, `after` looks at what became of it.
+TEST_F(FileDeviceTest, OutputTargetsAreTreatedAsACarefulToolTreatsThem) {
+  namespace fs = std::filesystem;
+  const std::string old_bytes = "old picture\n";
+  auto mode_of = [](const fs::path& p) { return fs::status(p).permissions() & fs::perms::mask; };
+  struct Case {
+    const char* name;
+    const char* file;
+    std::function<void(FileDeviceTest&)> before;
+    bool written;
+    const char* reason;  // part of the failure, when not written
+    std::function<void(FileDeviceTest&)> after;
+  };
+  const Case cases[] = {
+      {"new", "new.eps", [](FileDeviceTest&) {}, true, "",
+       [](FileDeviceTest& t) { EXPECT_EQ(t.sys.scratch.read("new.eps").rfind("%!PS", 0), 0u); }},
+      {"existing keeps its mode", "old.eps",
+       [&](FileDeviceTest& t) {
+         t.sys.scratch.write("old.eps", old_bytes);
+         fs::permissions(t.sys.scratch.file("old.eps"), fs::perms(0640));
+       },
+       true, "",
+       [&](FileDeviceTest& t) {
+         EXPECT_NE(t.sys.scratch.read("old.eps"), old_bytes);
+         EXPECT_EQ(mode_of(t.sys.scratch.file("old.eps")), fs::perms(0640));
+       }},
+      {"read-only, also for root", "ro.eps",
+       [&](FileDeviceTest& t) {
+         t.sys.scratch.write("ro.eps", old_bytes);
+         fs::permissions(t.sys.scratch.file("ro.eps"), fs::perms(0444));
+       },
+       false, "read-only file",
+       [&](FileDeviceTest& t) { EXPECT_EQ(t.sys.scratch.read("ro.eps"), old_bytes); }},
+      {"symbolic link", "link.eps",
+       [&](FileDeviceTest& t) {
+         fs::create_directory(t.sys.scratch.file("sub"));
+         t.sys.scratch.write("sub/target.eps", old_bytes);
+         fs::permissions(t.sys.scratch.file("sub/target.eps"), fs::perms(0600));
+         fs::create_symlink("sub/target.eps", t.sys.scratch.file("link.eps"));
+       },
+       true, "",
+       [&](FileDeviceTest& t) {
+         EXPECT_TRUE(fs::is_symlink(t.sys.scratch.file("link.eps")));
+         EXPECT_EQ(t.sys.scratch.read("sub/target.eps").rfind("%!PS", 0), 0u);
+         EXPECT_EQ(mode_of(t.sys.scratch.file("sub/target.eps")), fs::perms(0600));
+       }},
+      {"dangling symbolic link", "dangling.eps",
+       [&](FileDeviceTest& t) { fs::create_symlink("made.eps", t.sys.scratch.file("dangling.eps")); },
+       true, "",
+       [&](FileDeviceTest& t) {
+         EXPECT_TRUE(fs::is_symlink(t.sys.scratch.file("dangling.eps")));
+         EXPECT_EQ(t.sys.scratch.read("made.eps").rfind("%!PS", 0), 0u);
+       }},
+      {"symbolic links in a loop", "loop.eps",
+       [&](FileDeviceTest& t) {
+         fs::create_symlink("loop2.eps", t.sys.scratch.file("loop.eps"));
+         fs::create_symlink("loop.eps", t.sys.scratch.file("loop2.eps"));
+       },
+       false, "Too many levels of symbolic links",
+       [&](FileDeviceTest& t) { EXPECT_TRUE(fs::is_symlink(t.sys.scratch.file("loop.eps"))); }},
+      {"hard link", "hard.eps",
+       [&](FileDeviceTest& t) {
+         t.sys.scratch.write("hard.eps", old_bytes);
+         fs::create_hard_link(t.sys.scratch.file("hard.eps"), t.sys.scratch.file("other.eps"));
+       },
+       true, "",
+       [&](FileDeviceTest& t) {
+         EXPECT_EQ(fs::hard_link_count(t.sys.scratch.file("hard.eps")), 2u);
+         EXPECT_EQ(t.sys.scratch.read("other.eps"), t.sys.scratch.read("hard.eps"));
+         EXPECT_EQ(t.sys.scratch.read("other.eps").rfind("%!PS", 0), 0u);
+       }},
+      {"directory", "dir.eps",
+       [&](FileDeviceTest& t) { fs::create_directory(t.sys.scratch.file("dir.eps")); }, false,
+       "Is a directory",
+       [&](FileDeviceTest& t) { EXPECT_TRUE(fs::is_directory(t.sys.scratch.file("dir.eps"))); }},
+      {"full disk", "full.eps",
+       [&](FileDeviceTest& t) {
+         t.sys.scratch.write("full.eps", old_bytes);
+         t.sys.files.fail_writes = 1;
+       },
+       false, "No space left on device",
+       [&](FileDeviceTest& t) { EXPECT_EQ(t.sys.scratch.read("full.eps"), old_bytes); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.before(*this);
+    open(c.file);
+    g.move_to(1, 1);
+    g.line_to(5, 5);
+    close();
+    sys.files.fail_writes = 0;
+    EXPECT_EQ(device->written(), c.written) << device->failure();
+    if (!c.written) EXPECT_NE(device->failure().find(c.reason), std::string::npos) << device->failure();
+    c.after(*this);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(sys.scratch.path()))
+      EXPECT_EQ(entry.path().filename().string().find(".kvel-"), std::string::npos) << entry.path();
+  }
+}
+
+// A hard-linked file whose writing in place fails keeps the finished picture under its
+// temporary name and says where.
+TEST_F(FileDeviceTest, AHardLinkedFileThatCannotBeWrittenInPlaceKeepsThePicture) {
+  namespace fs = std::filesystem;
+  sys.scratch.write("hard.eps", "old\n");
+  fs::create_hard_link(sys.scratch.file("hard.eps"), sys.scratch.file("other.eps"));
+  auto draw = [&] {
+    open("hard.eps");
+    g.move_to(1, 1);
+    g.line_to(5, 5);
+    close();
+  };
+  sys.files.operations = 0;
+  draw();
+  ASSERT_TRUE(device->written());
+  // The in-place copy ends with its flush and two closes; the second drawing's flush fails.
+  const int total = sys.files.operations;
+  sys.files.operations = 0;
+  sys.files.fail_operation = total - 2;
+  draw();
+  EXPECT_FALSE(device->written());
+  const std::string failure = device->failure();
+  const std::string kept_in = "; the new file is kept in ";
+  const std::size_t kept = failure.find(kept_in);
+  ASSERT_NE(kept, std::string::npos) << failure;
+  const std::string temporary = failure.substr(kept + kept_in.size());
+  EXPECT_EQ(std::string(temporary, 0, sys.scratch.file("hard.eps.kvel-").size()),
+            sys.scratch.file("hard.eps.kvel-"));
+  ASSERT_TRUE(fs::exists(temporary));
+  EXPECT_EQ(std::ifstream(temporary).get(), '%');
+}
+
+}  // namespace
+}  // namespace kvel::testing
+
+namespace kvel::testing {
+namespace {
+
+// The bytes of a kind-2 value: width, falling and rising spacing in hundredths of a cm.
+TEST(HatchPatterns, TheBytesGiveWidthAndSpacingsAndOtherKindsGiveNone) {
+  struct Case {
+    std::uint32_t value;
+    std::optional<Hatch> hatch;
+  } cases[] = {
+      {0x02000020, Hatch{Hatch::kThinnestWidth, 0.32, 0}},   // SHADE: rising lines
+      {0x02002000, Hatch{Hatch::kThinnestWidth, 0, 0.32}},   // RSHADE: falling lines
+      {0x02104040, Hatch{0.16, 0.64, 0.64}},                 // GRID4: crossed, wide
+      {0x02100000, std::nullopt},                            // no lines
+      {0x01000020, std::nullopt},
+      {0xFF000000, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    std::optional<Hatch> got = hatch_of(c.value);
+    ASSERT_EQ(got.has_value(), c.hatch.has_value()) << std::hex << c.value;
+    if (!got) continue;
+    EXPECT_NEAR(got->width, c.hatch->width, 1e-12);
+    EXPECT_NEAR(got->rising, c.hatch->rising, 1e-12);
+    EXPECT_NEAR(got->falling, c.hatch->falling, 1e-12);
+  }
+  // Strokes in a pattern stay the solid pattern grey.
+  EXPECT_EQ(paint_of(0x02000020).rgb, (Rgb{kPatternGrey, kPatternGrey, kPatternGrey}));
+}
+
+// Lines lie on one grid from the page's origin, `spacing` apart, and a box too large for
+// kMaxHatchLines gets fewer, wider spaced ones.
+TEST(HatchPatterns, LinesLieOnOneGridAndAreBounded) {
+  const Hatch shade{0.02, 0.5, 0};
+  auto lines = hatch_lines(shade, 1, 1, 3, 2);
+  ASSERT_FALSE(lines.empty());
+  for (const auto& l : lines) {
+    EXPECT_NEAR(l[3] - l[1], l[2] - l[0], 1e-9);  // rising at 45 degrees
+    const double c = (l[1] - l[0]) / (0.5 * std::sqrt(2.0));
+    EXPECT_NEAR(c, std::round(c), 1e-9);  // on the page's grid
+  }
+  const auto many = hatch_lines(Hatch{0.02, 0.01, 0.01}, 0, 0, 500, 500);
+  EXPECT_LE(many.size(), kMaxHatchLines);
+  EXPECT_GT(many.size(), kMaxHatchLines / 2);
+  EXPECT_TRUE(hatch_lines(shade, 3, 1, 1, 2).empty());
 }
 
 }  // namespace

@@ -87,9 +87,9 @@ for f in png pdf svg eps; do
   [ "$("$probe" at "$work/true.$f.png" 400 150)" = "0 0 255" ] || fail "BLUE in .$f is $("$probe" at "$work/true.$f.png" 400 150)"
 done
 
-# An included EPS file: the PostScript formats place the picture itself (here a red
-# rectangle with a line far longer than the pieces it is copied in), scaled to 4 cm wide at
-# (2, 2); the others draw its frame, as the screen does.
+# An included EPS file (here a red rectangle with a line far longer than the pieces it is
+# copied in) is placed in every format, scaled to 4 cm wide at (2, 2); eps_files_test.sh
+# takes a table of files through the formats.
 {
   echo '%!PS-Adobe-3.0 EPSF-3.0'
   echo '%%BoundingBox: 10 10 110 60'
@@ -102,11 +102,10 @@ for f in eps ps png; do
     fail "included EPS: .$f: $(cat "$work/include.$f.log")"
   rasterise $f "$work/include.$f" "$work/include.$f.png"
 done
-for f in eps ps; do
+for f in eps ps png; do
   [ "$("$probe" at "$work/include.$f.png" 157 182)" = "255 0 0" ] || fail "the included picture in .$f: $("$probe" at "$work/include.$f.png" 157 182)"
   [ "$("$probe" at "$work/include.$f.png" 354 182)" = "0 0 255" ] || fail "drawing after the picture in .$f"
 done
-[ "$("$probe" at "$work/include.png.png" 157 182)" = "255 255 255" ] || fail "the PNG fills the picture's frame"
 share=$("$probe" diff "$work/include.eps.png" "$work/include.ps.png")
 awk -v s="$share" -v a=$agreement 'BEGIN { exit !(s <= a) }' || fail "included EPS: .eps and .ps differ ($share)"
 grep -q "^%%BoundingBox: 56 56 284 114" "$work/include.eps" || fail "included EPS box: $(grep -m1 BoundingBox "$work/include.eps")"
@@ -194,6 +193,46 @@ if [ ! -w "$work/ro" ]; then
   "$velrun" -o "$work/ro/x.eps" "$work/fills.vel" > /dev/null 2>&1
   [ $? = 2 ] || fail "read-only directory: not status 2"
 fi
+
+# -o onto existing files from the command line (file_devices_test has the whole table): a
+# file without write permission is refused with status 2 and the reason, even for root, and
+# keeps its bytes; a symbolic link stays a link and its target gets the picture; a hard link
+# is written in place.
+echo "old" > "$work/ro.pdf" && chmod 444 "$work/ro.pdf"
+out=$("$velrun" -o "$work/ro.pdf" "$work/fills.vel" 2>&1 >/dev/null); status=$?
+[ $status = 2 ] && [[ "$out" == *"cannot write $work/ro.pdf: read-only file"* ]] || fail "read-only file: $status $out"
+[ "$(cat "$work/ro.pdf")" = old ] || fail "the read-only file was changed"
+echo "old" > "$work/target.pdf" && chmod 640 "$work/target.pdf" && ln -s target.pdf "$work/link.pdf"
+"$velrun" -o "$work/link.pdf" "$work/fills.vel" > /dev/null 2>&1 || fail "symbolic link: velrun fails"
+[ -L "$work/link.pdf" ] && pdfinfo "$work/target.pdf" > /dev/null 2>&1 || fail "symbolic link: not written through"
+[ "$(stat -c %a "$work/target.pdf")" = 640 ] || fail "symbolic link: the target's mode is $(stat -c %a "$work/target.pdf")"
+echo "old" > "$work/hard.svg" && ln "$work/hard.svg" "$work/hard2.svg"
+"$velrun" -o "$work/hard.svg" "$work/fills.vel" > /dev/null 2>&1 || fail "hard link: velrun fails"
+[ "$(stat -c %h "$work/hard2.svg")" = 2 ] && cmp -s "$work/hard.svg" "$work/hard2.svg" &&
+  xmllint --noout "$work/hard2.svg" || fail "hard link: not written in place"
+
+# Ctrl-C during a render: "Abort key", status 1, and no file, not even the temporary one. The
+# drawing never ends by itself; the signal is sent once its temporary file exists.
+printf 'size 10 10
+for i = 1 to 1000000000
+amove 1 1
+aline 5 5
+next i
+' > "$work/endless.vel"
+for f in pdf eps png; do
+  "$velrun" -o "$work/stopped.$f" "$work/endless.vel" > "$work/stopped.out" 2>&1 &
+  pid=$!
+  for _ in $(seq 1 600); do
+    ls "$work"/stopped.$f.kvel-* > /dev/null 2>&1 && break
+    sleep 0.1
+  done
+  kill -INT $pid
+  wait $pid
+  status=$?
+  [ $status = 1 ] || fail "Ctrl-C (.$f): status $status"
+  grep -q "Abort key" "$work/stopped.out" || fail "Ctrl-C (.$f): $(head -c 300 "$work/stopped.out")"
+  ls "$work"/stopped.$f* > /dev/null 2>&1 && fail "Ctrl-C (.$f) leaves $(ls "$work"/stopped.$f*)"
+done
 ls "$work"/*.kvel-* 2>/dev/null && fail "temporary files left behind"
 
 if [ $failures -gt 0 ]; then

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "device/recording_device.h"
+#include "platform/rescue_file.h"
 #include "main/language_ports.h"
 #include "test_system.h"
 
@@ -54,24 +55,18 @@ TEST(RescueDeathTest, UncaughtBadAllocEndsInTheFatalAbort) {
   EXPECT_EQ(sys.scratch.read("abort.vel"), "box 1 1\namove 2 2\n");
 }
 
-// A device that sends the program SIGTERM each time it is told the program is dying, as a
-// user pressing the key of a window manager twice would.
-class TerminatedAgain : public RecordingDevice {
- public:
-  void device_dying_notice() override {
-    RecordingDevice::device_dying_notice();
-    std::raise(SIGTERM);
-  }
-};
-
+// A second SIGTERM while the first one's rescue puts the terminal back, as a user pressing
+// the key of a window manager twice would send, does not cut the rescue short.
 TEST(RescueDeathTest, RepeatedTerminationSignalDoesNotSkipTheRescue) {
   TestSystem sys;
   script_of_two_lines(sys);
-  TerminatedAgain device;
-  sys.context.device = &device;
   struct Terminal final : TerminalHandover {
-    void release() override { std::fputs("[terminal restored]", stderr); }
+    void release() override {}
     void reclaim() override {}
+    void restore_at_once() override {
+      std::raise(SIGTERM);
+      platform::write_all(2, "[terminal restored]");
+    }
   } terminal;
   sys.context.connect_terminal(&terminal);
   EXPECT_EXIT(
@@ -79,7 +74,9 @@ TEST(RescueDeathTest, RepeatedTerminationSignalDoesNotSkipTheRescue) {
         sys.context.abort.install_signal_handlers();
         std::raise(SIGTERM);
       },
-      ::testing::ExitedWithCode(1), "\\[terminal restored\\]");
+      ::testing::ExitedWithCode(1),
+      "\\[terminal restored\\].*Exit handler called 15 .*Vel is aborting, Attempting to "
+      "save file in abort.vel\nFile is now saved \\(hopefully\\)");
   EXPECT_EQ(sys.scratch.read("abort.vel"), "box 1 1\namove 2 2\n");
 }
 

@@ -1,9 +1,14 @@
 // Fault sweeps: a representative script run with the allocator failing from its k-th request
-// on, for every k up to the run's total; and the save with its k-th file operation failing,
-// for every k. Each run either succeeds or ends through the fatal abort with the script in
-// "abort.vel" and the terminal given back; the user's file is always whole, old or new.
+// on, for every k up to the run's total; the save with its k-th file operation failing, and
+// the save stopped after its k-th file operation, for every k. Each run either succeeds or
+// ends through the fatal abort with the script in "abort.vel" and the terminal given back; the
+// user's file is always whole, old or new, and its backup holds its own old text.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <filesystem>
 #include <string>
 
@@ -137,6 +142,10 @@ TEST(SweepTest, EveryFileOperationOfASaveFailingLeavesTheFileWhole) {
     for (int i = 0; i < 100; ++i) new_text += "amove " + std::to_string(i) + " 1\n";
     sys.files.operations = 0;
     sys.files.fail_operation = k;
+    std::string failed_kind;
+    sys.files.after_operation = [&](int n, std::string_view kind) {
+      if (n == k) failed_kind = kind;
+    };
     bool saved = buffer.save_script();
     std::string on_disk = sys.scratch.read("plot.vel");
     if (saved) {
@@ -146,12 +155,87 @@ TEST(SweepTest, EveryFileOperationOfASaveFailingLeavesTheFileWhole) {
       EXPECT_TRUE(on_disk == old_text || on_disk == new_text) << on_disk.size() << " bytes";
       EXPECT_TRUE(buffer.changed());
     }
+    if (sys.scratch.exists("plot.vel.bak")) EXPECT_EQ(sys.scratch.read("plot.vel.bak"), old_text);
+    // What the save made is gone again, unless removing it was what failed.
+    std::vector<std::string> names = sys.scratch.names();
+    std::erase(names, "plot.vel.bak");
+    if (failed_kind != "remove") EXPECT_EQ(names, std::vector<std::string>{"plot.vel"}) << failed_kind;
     if (sys.files.operations < k || ::testing::Test::HasFailure()) {
       total = k - 1;
       break;
     }
   }
-  EXPECT_GT(total, 200);  // a write per line and its line end, the renames
+  EXPECT_GT(total, 200);  // a write per line and its line end, the link and the renames
+}
+
+// A save stopped after each of its file operations, as a kill or a crash stops it (the saver
+// is a child process, stopped there with SIGSTOP), alone or while a second saver saves another
+// script of the same directory; then the stopped save is killed or resumed. Every script
+// holds its old text or its new one, every backup its own script's old text; a killed save
+// leaves at most its temporary files, and the next save of the script goes through.
+TEST(SweepTest, ASaveStoppedAfterEachFileOperationLeavesEveryFileOldOrNew) {
+  const std::string old_a = "size 1 1\nbox 1 1\n", old_b = "size 2 2\nbox 2 2\n";
+  const std::string new_a = old_a + "amove 1 1\n", new_b = old_b + "amove 2 2\n";
+  for (bool second_saver : {false, true}) {
+    for (bool resumed : {false, true}) {
+      int total = 0;
+      for (int k = 1;; ++k) {
+        SCOPED_TRACE(std::string(second_saver ? "two savers" : "one saver") +
+                     (resumed ? ", resumed" : ", killed") + " after file operation " +
+                     std::to_string(k));
+        TestSystem a, b;
+        a.scratch.write("AAA.vel", old_a);
+        a.scratch.write("BBB.vel", old_b);
+        a.context.buffer.size_line_table(TextBuffer::kInitialCapacity);
+        a.context.buffer.load_script("AAA.vel");
+        a.context.buffer.append_line("amove 1 1");
+        b.context.buffer.size_line_table(TextBuffer::kInitialCapacity);
+        b.context.buffer.load_script(a.scratch.file("BBB.vel"));
+        b.context.buffer.append_line("amove 2 2");
+        a.files.operations = 0;
+
+        const pid_t saver = ::fork();
+        ASSERT_GE(saver, 0);
+        if (saver == 0) {
+          a.files.after_operation = [k](int n, std::string_view) {
+            if (n == k) ::raise(SIGSTOP);
+          };
+          ::_exit(a.context.buffer.save_script() ? 0 : 3);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(saver, &status, WUNTRACED), saver);
+        if (WIFEXITED(status)) {  // the save has fewer operations than k
+          EXPECT_EQ(WEXITSTATUS(status), 0);
+          total = k - 1;
+          break;
+        }
+        ASSERT_TRUE(WIFSTOPPED(status));
+        if (second_saver) EXPECT_TRUE(b.context.buffer.save_script());
+        ::kill(saver, resumed ? SIGCONT : SIGKILL);
+        ASSERT_EQ(::waitpid(saver, &status, 0), saver);
+        if (resumed) EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+        const std::string a_now = a.scratch.read("AAA.vel");
+        EXPECT_TRUE(a_now == (resumed ? new_a : old_a) || a_now == new_a) << a_now;
+        if (resumed || a.scratch.exists("AAA.vel.bak")) EXPECT_EQ(a.scratch.read("AAA.vel.bak"), old_a);
+        EXPECT_EQ(a.scratch.read("BBB.vel"), second_saver ? new_b : old_b);
+        EXPECT_EQ(a.scratch.exists("BBB.vel.bak"), second_saver);
+        if (second_saver) EXPECT_EQ(a.scratch.read("BBB.vel.bak"), old_b);
+        for (const std::string& name : a.scratch.names()) {
+          const bool own = name == "AAA.vel" || name == "AAA.vel.bak" || name == "BBB.vel" ||
+                           name == "BBB.vel.bak";
+          const bool temporary = name.starts_with("AAA.vel") && name.find(".kvel-") != std::string::npos;
+          EXPECT_TRUE(own || (temporary && !resumed)) << name;
+        }
+        // The next save (the same buffer, in this process) goes through.
+        EXPECT_TRUE(a.context.buffer.save_script());
+        EXPECT_EQ(a.scratch.read("AAA.vel"), new_a);
+        EXPECT_EQ(a.scratch.read("AAA.vel.bak"), a_now);
+        if (::testing::Test::HasFailure()) break;
+      }
+      EXPECT_GT(total, 8);  // create, a write per line and line end, finish, link, renames
+    }
+  }
 }
 
 // \presave writes inittex.ini through inittex.tmp: with any of its file operations failing,

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -53,47 +54,47 @@ std::vector<std::string> FaultyFileSystem::find_directories(std::string_view whe
 platform::File FaultyFileSystem::open_read(std::string_view name, int& error_out) {
   if (operation_fails()) {
     error_out = error;
-    return {};
+    return done("open_read", platform::File{});
   }
   if (fail_opens > 0) {
     --fail_opens;
     error_out = error;
-    return {};
+    return done("open_read", platform::File{});
   }
-  return FileSystem::open_read(name, error_out);
+  return done("open_read", FileSystem::open_read(name, error_out));
 }
 
 platform::File FaultyFileSystem::create_write(std::string_view name, int& error_out) {
   if (operation_fails()) {
     error_out = error;
-    return {};
+    return done("create_write", platform::File{});
   }
   if (fail_creates > 0) {
     --fail_creates;
     error_out = error;
-    return {};
+    return done("create_write", platform::File{});
   }
-  return FileSystem::create_write(name, error_out);
+  return done("create_write", FileSystem::create_write(name, error_out));
 }
 
 platform::File FaultyFileSystem::create_unique(std::string_view prefix, std::string& created,
                                                int& error_out) {
   if (operation_fails()) {
     error_out = error;
-    return {};
+    return done("create_unique", platform::File{});
   }
   if (fail_creates > 0) {
     --fail_creates;
     error_out = error;
-    return {};
+    return done("create_unique", platform::File{});
   }
-  return FileSystem::create_unique(prefix, created, error_out);
+  return done("create_unique", FileSystem::create_unique(prefix, created, error_out));
 }
 
 bool FaultyFileSystem::write(platform::File& file, const void* data, std::size_t size) {
   if (operation_fails()) {
     errno = error;
-    return false;
+    return done("write", false);
   }
   if (fail_writes > 0) {
     if (writes_before_failure > 0) {
@@ -101,45 +102,72 @@ bool FaultyFileSystem::write(platform::File& file, const void* data, std::size_t
     } else {
       --fail_writes;
       errno = error;
-      return false;
+      return done("write", false);
     }
   }
-  return FileSystem::write(file, data, size);
+  return done("write", FileSystem::write(file, data, size));
 }
 
 platform::FileResult FaultyFileSystem::flush_to_disk(platform::File& file) {
-  if (operation_fails()) return {error};
+  if (operation_fails()) return done("flush_to_disk", platform::FileResult{error});
   if (fail_flushes > 0) {
     --fail_flushes;
-    return {error};
+    return done("flush_to_disk", platform::FileResult{error});
   }
-  return FileSystem::flush_to_disk(file);
+  return done("flush_to_disk", FileSystem::flush_to_disk(file));
 }
 
 platform::FileResult FaultyFileSystem::close(platform::File& file) {
   if (operation_fails()) {
     FileSystem::close(file);
-    return {error};
+    return done("close", platform::FileResult{error});
   }
   if (fail_closes > 0) {
     --fail_closes;
     FileSystem::close(file);
-    return {error};
+    return done("close", platform::FileResult{error});
   }
-  return FileSystem::close(file);
+  return done("close", FileSystem::close(file));
 }
 
 platform::FileResult FaultyFileSystem::rename(std::string_view from, std::string_view to) {
-  if (operation_fails()) return {error};
+  if (operation_fails()) return done("rename", platform::FileResult{error});
   if (fail_renames > 0) {
     if (renames_before_failure > 0) {
       --renames_before_failure;
     } else {
       --fail_renames;
-      return {error};
+      return done("rename", platform::FileResult{error});
     }
   }
-  return FileSystem::rename(from, to);
+  return done("rename", FileSystem::rename(from, to));
+}
+
+platform::FileResult FaultyFileSystem::remove(std::string_view name) {
+  if (operation_fails()) return done("remove", platform::FileResult{error});
+  return done("remove", FileSystem::remove(name));
+}
+
+platform::FileResult FaultyFileSystem::share(platform::File& file) {
+  if (operation_fails()) return done("share", platform::FileResult{error});
+  return done("share", FileSystem::share(file));
+}
+
+platform::FileResult FaultyFileSystem::copy_attributes(platform::File& file,
+                                                       const platform::FileInfo& info) {
+  if (operation_fails()) return done("copy_attributes", platform::FileResult{error});
+  return done("copy_attributes", FileSystem::copy_attributes(file, info));
+}
+
+platform::FileResult FaultyFileSystem::link_unique(std::string_view existing,
+                                                   std::string_view prefix,
+                                                   std::string& created) {
+  if (operation_fails()) return done("link_unique", platform::FileResult{error});
+  if (fail_links > 0) {
+    --fail_links;
+    return done("link_unique", platform::FileResult{link_error});
+  }
+  return done("link_unique", FileSystem::link_unique(existing, prefix, created));
 }
 
 std::map<std::string, std::string> tree_snapshot(const std::string& root) {
@@ -193,6 +221,15 @@ std::string ScratchDirectory::read(const std::string& name) const {
 
 bool ScratchDirectory::exists(const std::string& name) const {
   return std::filesystem::exists(file(name));
+}
+
+std::vector<std::string> ScratchDirectory::names(const std::string& sub) const {
+  std::vector<std::string> found;
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator(sub.empty() ? m_path : file(sub), ignored))
+    found.push_back(entry.path().filename().string());
+  std::sort(found.begin(), found.end());
+  return found;
 }
 
 TestSystem::TestSystem()

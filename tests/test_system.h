@@ -69,6 +69,11 @@ class FaultyFileSystem : public platform::FileSystem {
   platform::FileResult flush_to_disk(platform::File& file) override;
   platform::FileResult close(platform::File& file) override;
   platform::FileResult rename(std::string_view from, std::string_view to) override;
+  platform::FileResult remove(std::string_view name) override;
+  platform::FileResult share(platform::File& file) override;
+  platform::FileResult copy_attributes(platform::File& file, const platform::FileInfo& info) override;
+  platform::FileResult link_unique(std::string_view existing, std::string_view prefix,
+                                   std::string& created) override;
   std::vector<std::string> find_files(std::string_view where, std::size_t limit,
                                       int& error) override;
   std::vector<std::string> find_directories(std::string_view where, std::size_t limit,
@@ -82,6 +87,8 @@ class FaultyFileSystem : public platform::FileSystem {
   int fail_closes = 0;
   int fail_renames = 0;
   int renames_before_failure = 0;
+  int fail_links = 0;   // with link_error: a file system without hard links
+  int link_error = 1;   // EPERM
   // Directory searches fail with `error` while this is set (a directory root cannot be kept
   // out of, as tests run as root).
   bool searches_fail = false;
@@ -90,9 +97,17 @@ class FaultyFileSystem : public platform::FileSystem {
   // fails, whatever its kind.
   int operations = 0;
   int fail_operation = 0;
+  // Called after each operation above has been done (or failed), with its number and its
+  // kind ("write", "rename", ...): a test stops or ends the process there.
+  std::function<void(int operation, std::string_view kind)> after_operation;
 
  private:
   bool operation_fails() { return ++operations == fail_operation; }
+  template <typename Result>
+  Result done(std::string_view kind, Result result) {
+    if (after_operation) after_operation(operations, kind);
+    return result;
+  }
 };
 
 // A directory of its own under the system's temporary directory, removed at the end.
@@ -105,6 +120,8 @@ class ScratchDirectory {
   void write(const std::string& name, const std::string& bytes) const;
   std::string read(const std::string& name) const;
   bool exists(const std::string& name) const;
+  // The names in the directory (or in its subdirectory `sub`), sorted.
+  std::vector<std::string> names(const std::string& sub = "") const;
 
  private:
   std::string m_path;

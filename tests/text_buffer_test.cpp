@@ -1,5 +1,5 @@
-// The script buffer: line operations, loading files of any bytes, and saving through
-// velvel.tmp and velvel.bak without ever losing the user's file.
+// The script buffer: line operations, loading files of any bytes, and saving through a private
+// temporary file and the backup NAME.bak without ever losing the user's file.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -13,6 +13,8 @@ namespace kvel::testing {
 namespace {
 
 namespace fs = std::filesystem;
+
+std::string path_in(const TestSystem& sys, const std::string& name) { return sys.scratch.file(name); }
 
 std::vector<std::string> lines_of(const TextBuffer& buffer) {
   std::vector<std::string> lines;
@@ -151,44 +153,57 @@ TEST_F(TextBufferTest, FindsTheFileWhateverItsCaseAndSavesItUnderItsOwnName) {
   EXPECT_TRUE(buffer.save_script());
   EXPECT_EQ(sys.scratch.read("MyPlot.Vel"), "size 10 10\nbox 2 2\n");
   EXPECT_FALSE(sys.scratch.exists("MYPLOT.vel"));
-  EXPECT_EQ(sys.scratch.read("velvel.bak"), "size 10 10\nbox 1 1\n");
+  EXPECT_EQ(sys.scratch.read("MyPlot.Vel.bak"), "size 10 10\nbox 1 1\n");
 }
 
 TEST_F(TextBufferTest, TwoSavesKeepTheFirstInTheBackup) {
   buffer.load_script("new.vel");
   ASSERT_TRUE(buffer.save_script());
-  EXPECT_FALSE(sys.scratch.exists("velvel.bak"));  // no earlier file to back up
+  EXPECT_FALSE(sys.scratch.exists("new.vel.bak"));  // no earlier file to back up
   buffer.replace_line(1, "size 5 5");
   ASSERT_TRUE(buffer.save_script());
-  EXPECT_EQ(sys.scratch.read("velvel.bak"), "size 24 18\n\n");
+  EXPECT_EQ(sys.scratch.read("new.vel.bak"), "size 24 18\n\n");
   EXPECT_EQ(sys.scratch.read("new.vel"), "size 5 5\n\n");
-  EXPECT_FALSE(sys.scratch.exists("velvel.tmp"));
+  buffer.replace_line(1, "size 6 6");
+  ASSERT_TRUE(buffer.save_script());
+  EXPECT_EQ(sys.scratch.read("new.vel.bak"), "size 5 5\n\n");
+  EXPECT_EQ(sys.scratch.read("new.vel"), "size 6 6\n\n");
+  EXPECT_EQ(sys.scratch.names(), (std::vector<std::string>{"new.vel", "new.vel.bak"}));
   EXPECT_EQ(sys.row(25).substr(0, 8), " F1-Help");
 }
 
-// Every way the save can fail leaves the user's file as it was (or, when only the last rename
-// fails, as velvel.bak), keeps the buffer and its changed flag, and says what happened.
+// Every way the save can fail leaves the user's file as it was, keeps the buffer and its
+// changed flag, says what happened and leaves nothing of its own behind but, when the failure
+// comes after it, the backup of the old file.
 TEST_F(TextBufferTest, FailedSavesNeverLoseTheScript) {
   struct Case {
     const char* name;
     std::function<void(FaultyFileSystem&)> inject;
     const char* console_text;
-    bool original_in_place;  // else it survives as velvel.bak
+    bool backup_made;
   };
   const Case cases[] = {
       {"create fails", [](FaultyFileSystem& f) { f.fail_creates = 1; },
-       "Unable to open output file VELVEL.TMP: No space left on device", true},
+       "Unable to open output file VELVEL.TMP: No space left on device", false},
       {"first write fails", [](FaultyFileSystem& f) { f.fail_writes = 1; },
-       "Unable to write line 1 {size 3 3} ", true},
+       "Unable to write line 1 {size 3 3} ", false},
       {"write of the last line fails", [](FaultyFileSystem& f) {
          f.fail_writes = 1;
          f.writes_before_failure = 3;
        },
-       "Unable to write line 2 {box 9 9} ", true},
+       "Unable to write line 2 {box 9 9} ", false},
       {"flush fails", [](FaultyFileSystem& f) { f.fail_flushes = 1; },
-       "Unable to close output file VELVEL.TMP: No space left on device", true},
+       "Unable to close output file VELVEL.TMP: No space left on device", false},
       {"close fails", [](FaultyFileSystem& f) { f.fail_closes = 1; },
-       "Unable to close output file VELVEL.TMP: No space left on device", true},
+       "Unable to close output file VELVEL.TMP: No space left on device", false},
+      {"the backup's rename fails", [](FaultyFileSystem& f) { f.fail_renames = 1; },
+       "Unable to keep the old file as {plot.vel.bak}: No space left on device", false},
+      {"no link and no room for a copy", [](FaultyFileSystem& f) {
+         f.fail_links = 1;
+         f.fail_writes = 1;
+         f.writes_before_failure = 4;  // the new text's two lines and their ends
+       },
+       "Unable to keep the old file as {plot.vel.bak}: No space left on device", false},
       {"final rename fails", [](FaultyFileSystem& f) {
          f.fail_renames = 1;
          f.renames_before_failure = 1;
@@ -209,30 +224,84 @@ TEST_F(TextBufferTest, FailedSavesNeverLoseTheScript) {
     EXPECT_TRUE(b.changed());
     EXPECT_EQ(lines_of(b), (std::vector<std::string>{"size 3 3", "box 9 9"}));
     EXPECT_NE(fresh.console.find(c.console_text), std::string::npos) << fresh.console;
-    EXPECT_EQ(fresh.scratch.read(c.original_in_place ? "plot.vel" : "velvel.bak"),
-              "size 10 10\nbox 1 1\n");
-    if (!c.original_in_place) {
-      EXPECT_EQ(fresh.scratch.read("velvel.tmp"), "size 3 3\nbox 9 9\n");
+    EXPECT_EQ(fresh.scratch.read("plot.vel"), "size 10 10\nbox 1 1\n");
+    if (c.backup_made) {
+      EXPECT_EQ(fresh.scratch.names(), (std::vector<std::string>{"plot.vel", "plot.vel.bak"}));
+      EXPECT_EQ(fresh.scratch.read("plot.vel.bak"), "size 10 10\nbox 1 1\n");
+    } else {
+      EXPECT_EQ(fresh.scratch.names(), std::vector<std::string>{"plot.vel"});
     }
     // The status line says why, not only the console.
     EXPECT_NE(fresh.row(25).find("No space left on device"), std::string::npos) << fresh.row(25);
     // Once the disk recovers, the next save goes through.
     EXPECT_TRUE(b.save_script());
     EXPECT_EQ(fresh.scratch.read("plot.vel"), "size 3 3\nbox 9 9\n");
+    EXPECT_EQ(fresh.scratch.read("plot.vel.bak"), "size 10 10\nbox 1 1\n");
   }
 }
 
-// A final rename that fails puts the old file back under its name; the new text is kept in
-// velvel.tmp.
-TEST_F(TextBufferTest, AFailedFinalRenamePutsTheOldFileBack) {
+// The backup is the old file itself (a hard link) or, on a file system without links, a copy
+// with its permissions; either way an earlier backup is replaced, and a backup name taken by
+// something that is not a file stops the save before the old file could be lost.
+TEST_F(TextBufferTest, TheBackupIsALinkOrACopyOfTheOldFile) {
+  for (bool links : {true, false}) {
+    SCOPED_TRACE(links ? "hard links" : "no hard links");
+    TestSystem fresh;
+    TextBuffer& b = fresh.context.buffer;
+    fresh.scratch.write("plot.vel", "old\n");
+    ::chmod(fresh.scratch.file("plot.vel").c_str(), 0640);
+    fresh.scratch.write("plot.vel.bak", "older\n");
+    struct stat before {};
+    ::stat(fresh.scratch.file("plot.vel").c_str(), &before);
+    b.load_script("plot.vel");
+    b.replace_line(1, "new");
+    if (!links) fresh.files.fail_links = 1;
+    ASSERT_TRUE(b.save_script());
+    EXPECT_EQ(fresh.scratch.read("plot.vel"), "new\n");
+    EXPECT_EQ(fresh.scratch.read("plot.vel.bak"), "old\n");
+    struct stat backup {}, saved {};
+    ::stat(fresh.scratch.file("plot.vel.bak").c_str(), &backup);
+    ::stat(fresh.scratch.file("plot.vel").c_str(), &saved);
+    EXPECT_EQ(backup.st_ino == before.st_ino, links);
+    EXPECT_EQ(backup.st_mode & 07777, 0640u);
+    EXPECT_EQ(saved.st_mode & 07777, 0640u);
+    EXPECT_EQ(fresh.scratch.names(), (std::vector<std::string>{"plot.vel", "plot.vel.bak"}));
+  }
+  fs::remove(path_in(sys, "plot.vel.bak"));
   sys.scratch.write("plot.vel", "old\n");
+  fs::create_directory(path_in(sys, "plot.vel.bak"));
   buffer.load_script("plot.vel");
   buffer.replace_line(1, "new");
-  sys.files.fail_renames = 1;
-  sys.files.renames_before_failure = 1;
   EXPECT_FALSE(buffer.save_script());
   EXPECT_EQ(sys.scratch.read("plot.vel"), "old\n");
-  EXPECT_EQ(sys.scratch.read("velvel.tmp"), "new\n");
+  EXPECT_EQ(sys.scratch.names(), (std::vector<std::string>{"plot.vel", "plot.vel.bak"}));
+  EXPECT_NE(sys.row(25).find("Unable to keep the old file as {plot.vel.bak}"), std::string::npos)
+      << sys.row(25);
+}
+
+// The temporary file is new and private: a link planted under any name beside the script is
+// never written through, and until the save is complete only its owner may read it.
+TEST_F(TextBufferTest, TheTemporaryFileIsNewAndPrivate) {
+  sys.scratch.write("plot.vel", "old\n");
+  ::chmod(sys.scratch.file("plot.vel").c_str(), 0600);
+  sys.scratch.write("elsewhere", "keep\n");
+  for (const char* planted : {"velvel.tmp", "velvel.bak"})
+    fs::create_symlink(sys.scratch.file("elsewhere"), path_in(sys, planted));
+  buffer.load_script("plot.vel");
+  buffer.replace_line(1, "secret");
+  unsigned temporary_mode = 0;
+  sys.files.after_operation = [&](int, std::string_view) {
+    for (const std::string& name : sys.scratch.names())
+      if (name.find(".kvel-") != std::string::npos) {
+        struct stat st {};
+        ::stat(sys.scratch.file(name).c_str(), &st);
+        temporary_mode |= st.st_mode & 0777;
+      }
+  };
+  ASSERT_TRUE(buffer.save_script());
+  EXPECT_EQ(temporary_mode, 0600u);
+  EXPECT_EQ(sys.scratch.read("elsewhere"), "keep\n");
+  EXPECT_EQ(sys.scratch.read("plot.vel"), "secret\n");
 }
 
 // Saving on Linux: through symbolic links, keeping the permissions, in the target's own
@@ -260,8 +329,7 @@ TEST_F(SaveOnDiskTest, ADirectoryOfTheScriptsNameIsLeftAlone) {
   EXPECT_FALSE(buffer.save_script());
   EXPECT_TRUE(fs::is_directory(path("plot.vel")));
   EXPECT_EQ(sys.scratch.read("plot.vel/inside"), "x");
-  EXPECT_FALSE(sys.scratch.exists("velvel.bak"));
-  EXPECT_FALSE(sys.scratch.exists("velvel.tmp"));
+  EXPECT_EQ(sys.scratch.names(), std::vector<std::string>{"plot.vel"});
   EXPECT_EQ(sys.row(25), " Unable to save {plot.vel}: not a regular file, file not saved");
 }
 
@@ -274,9 +342,9 @@ TEST_F(SaveOnDiskTest, ASymbolicLinkIsSavedThroughToItsTarget) {
   EXPECT_TRUE(fs::is_symlink(path("link.vel")));
   EXPECT_EQ(sys.scratch.read("real/target.vel"), "size 5 5\nbox 1 1\n");
   // The backup and the temporary file live beside the target.
-  EXPECT_EQ(sys.scratch.read("real/velvel.bak"), "size 1 1\nbox 1 1\n");
-  EXPECT_FALSE(sys.scratch.exists("velvel.bak"));
-  EXPECT_FALSE(sys.scratch.exists("real/velvel.tmp"));
+  EXPECT_EQ(sys.scratch.read("real/target.vel.bak"), "size 1 1\nbox 1 1\n");
+  EXPECT_EQ(sys.scratch.names(), (std::vector<std::string>{"link.vel", "real"}));
+  EXPECT_EQ(sys.scratch.names("real"), (std::vector<std::string>{"target.vel", "target.vel.bak"}));
 }
 
 TEST_F(SaveOnDiskTest, AScriptInAnotherDirectoryIsWrittenThere) {
@@ -285,9 +353,8 @@ TEST_F(SaveOnDiskTest, AScriptInAnotherDirectoryIsWrittenThere) {
   edit("sub/plot.vel");
   ASSERT_TRUE(buffer.save_script());
   EXPECT_EQ(sys.scratch.read("sub/plot.vel"), "size 5 5\nbox 1 1\n");
-  EXPECT_EQ(sys.scratch.read("sub/velvel.bak"), "size 1 1\nbox 1 1\n");
-  EXPECT_FALSE(sys.scratch.exists("velvel.bak"));
-  EXPECT_FALSE(sys.scratch.exists("velvel.tmp"));
+  EXPECT_EQ(sys.scratch.read("sub/plot.vel.bak"), "size 1 1\nbox 1 1\n");
+  EXPECT_EQ(sys.scratch.names(), std::vector<std::string>{"sub"});
 }
 
 TEST_F(SaveOnDiskTest, ThePermissionsAreKept) {
@@ -310,7 +377,7 @@ TEST_F(SaveOnDiskTest, AReadOnlyFileIsNotOverwritten) {
   EXPECT_TRUE(buffer.changed());
   EXPECT_EQ(sys.scratch.read("plot.vel"), "size 1 1\nbox 1 1\n");
   EXPECT_EQ(mode_of("plot.vel"), 0444u);
-  EXPECT_FALSE(sys.scratch.exists("velvel.tmp"));
+  EXPECT_EQ(sys.scratch.names(), std::vector<std::string>{"plot.vel"});
   EXPECT_EQ(sys.row(25), " Unable to save {plot.vel}: read-only file, file not saved");
 }
 

@@ -22,7 +22,7 @@ keys "! drawn by tmux" Enter
 wait_for "! drawn by tmux"
 keys F2
 for _ in $(seq 1 300); do
-  [ -f "$work/velvel.bak" ] && break
+  [ -f "$work/MyPlot.vel.bak" ] && break
   sleep 0.1
 done
 expected=$'! drawn by tmux\nsize 10 10\namove 2 2\nbox 3 2 fill grey20\n'
@@ -30,8 +30,8 @@ actual=$(cat "$work/MyPlot.vel"; echo x)
 if [ "${actual%x}" != "$expected" ]; then
   echo "FAIL: the saved file is not what was typed:"; cat -A "$work/MyPlot.vel"; exit 1
 fi
-[ "$(cat "$work/velvel.bak")" = $'size 10 10\namove 2 2\nbox 3 2 fill grey20' ] ||
-  { echo "FAIL: velvel.bak does not hold the old file"; exit 1; }
+[ "$(cat "$work/MyPlot.vel.bak")" = $'size 10 10\namove 2 2\nbox 3 2 fill grey20' ] ||
+  { echo "FAIL: MyPlot.vel.bak does not hold the old file"; exit 1; }
 
 # Alt-X leaves at once: the buffer is saved, so there is no question.
 keys Escape x

@@ -29,9 +29,14 @@ wait_gone() {
 # ends its exit status goes to $work/exit-status.
 # A tmux server that fails to come up on a busy machine ("server exited unexpectedly") is
 # started again on a fresh server, up to three times.
+# Each session also gets a server of its own: a server still going away after a kill-server
+# would take no new session.
+sessions=0
 start_session() {
   local attempt
   for attempt in 1 2 3; do
+    sessions=$((sessions + 1))
+    socket="${name}-$$-$sessions"
     if tmux -L "$socket" -f /dev/null new-session -d -s "$session" -x 100 -y 30 -c "$work" \
       "$1; echo \$? > $work/exit-status; sleep 30"; then
       return 0

@@ -9,7 +9,7 @@ source "$(dirname "$0")/tmux_lib.sh"
 
 saved_is() {  # waits for F2's backup, then compares the saved script with $1
   for _ in $(seq 1 300); do
-    [ -f "$work/velvel.bak" ] && break
+    [ -f "$work/T.vel.bak" ] && break
     sleep 0.1
   done
   local actual
@@ -17,7 +17,7 @@ saved_is() {  # waits for F2's backup, then compares the saved script with $1
   if [ "${actual%x}" != "$1" ]; then
     echo "FAIL: $2: the saved script is:"; cat -A "$work/T.vel"; exit 1
   fi
-  rm -f "$work/velvel.bak"
+  rm -f "$work/T.vel.bak"
 }
 
 printf 'line one\nline two\nline three\n' > "$work/T.vel"

@@ -228,12 +228,35 @@ if [ "$cut_status" != 1 ] || [ "$cut_report" != \
 fi
 rm -f "$work/long.vel"
 
+# Memory that runs out ends the run in the fatal abort with status 2 (not the 1 of messages),
+# the script (as far as it was loaded) rescued to a new abort file beside an abort.vel that is
+# already there. The heap
+# is limited by the sanitizer's largest allocation, or without one by the address space.
+awk 'BEGIN { print "size 5 5"; for (i = 0; i < 4000000; i++) print "amove 1 1" }' > "$work/huge.vel"
+echo "another rescue" > "$work/abort.vel"
+sanitized() { ldd "$velrun" 2>/dev/null | grep -q libasan || grep -qa AddressSanitizer "$velrun"; }
+oom_output=$(cd "$work" && ulimit -v "$(sanitized && echo unlimited || echo 200000)" &&
+  ASAN_OPTIONS=allocator_may_return_null=1:max_allocation_size_mb=8:detect_leaks=0 \
+  "$velrun" "$work/huge.vel" 2>&1)
+oom_status=$?
+# The line being loaded when memory ran out may be rescued as an empty last line.
+[ -f "$work/abort1.vel" ] && perl -0pe 's/\n+\z/\n/' "$work/abort1.vel" > "$work/rescued.txt"
+if [ "$oom_status" != 2 ] || ! grep -qF "Attempting to save file in abort1.vel" <<< "$oom_output" ||
+  [ "$(cat "$work/abort.vel")" != "another rescue" ] || [ ! -s "$work/abort1.vel" ] ||
+  ! cmp -s "$work/rescued.txt" <(head -c "$(stat -c %s "$work/rescued.txt")" "$work/huge.vel"); then
+  echo "FAIL: memory running out ends with status 2 and a new abort file (status $oom_status)"
+  grep -v "alot of memory" <<< "$oom_output" | tail -5
+  failures=$((failures + 1))
+fi
+rm -f "$work/huge.vel" "$work"/abort*.vel "$work/rescued.txt"
+
 # Every graph example runs without a message, in a copy of its directory (bigfile.vel with a
 # thousand points of its own data).
 examples="$(cd "$(dirname "$0")/../examples/graphs" && pwd)"
 cp -r "$examples" "$work/graphs"
 sh "$examples/make_bigfile.sh" 1000 "$work/graphs/bigfile.dat"
 sh "$examples/make_scatter.sh" 1000 "$work/graphs/scatter.dat"
+sh "$examples/make_figure.sh" "$work/graphs/figure.eps"
 for script in "$work"/graphs/*.vel; do
   name=$(basename "$script" .vel)
   (cd "$work/graphs" && check "the graph example $name runs clean" 0 "" -- \

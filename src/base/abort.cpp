@@ -22,16 +22,20 @@ namespace {
 // What the abort says.
 namespace texts {
 constexpr const char* kAbortKey = "Abort key\n";
-constexpr const char* kFloatingPointError = "Floating point error %d %d \n";
+constexpr const char* kFloatingPointError = "Floating point error ";  // signal, code
 constexpr const char* kDivideByZero = "Divide by zero \n";
 constexpr const char* kIntegerDivideByZero = "Interger Divide by zero \n";
 constexpr const char* kNumericOverflow = "Numeric overflow \n";
 constexpr const char* kFloatingPointExit = "Floating point Exit handler called";
-constexpr const char* kExitHandler = "Exit handler called %d %d \n";
+constexpr const char* kExitHandler = "Exit handler called ";  // signal, code
 constexpr const char* kOutOfMemory = "\n Memory allocation failure (operator new)  \n";
 constexpr const char* kUnexpectedError = "\n Unexpected fatal error  \n";
-constexpr const char* kAborting = "\n\n\n\n %.*s \nVel is aborting, Attempting to save file in abort.vel\n";
+constexpr const char* kAborting = "\n\n\n\n %.*s \nVel is aborting, Attempting to save file in %s\n";
+// The same for a signal handler, in pieces: the message, then the file's name.
+constexpr const char* kAbortingStart = "\n\n\n\n ";
+constexpr const char* kAbortingFile = " \nVel is aborting, Attempting to save file in ";
 constexpr const char* kSaved = "File is now saved (hopefully)\n";
+constexpr const char* kNotSaved = "File could not be saved: no new file could be made here\n";
 // Printed after the rescue when the message speaks of memory ("alloc", "Init").
 constexpr const char* kShortOfMemoryWords[] = {"alloc", "Init"};
 constexpr const char* kShortOfMemory[] = {
@@ -46,7 +50,9 @@ constexpr const char* kShortOfMemory[] = {
 
 constexpr std::size_t kTranscriptSize = 2048;  // what the fatal abort printed, for stderr
 constexpr std::size_t kMessageSize = 400;      // the fatal abort's first lines
-constexpr const char* kRescueName = "abort.vel";
+// The rescue file: "abort.vel", or "abort1.vel", "abort2.vel", ... when that is taken.
+constexpr const char* kRescueStem = "abort";
+constexpr const char* kRescueExtension = ".vel";
 
 // The abort control the signal handlers act on (signal handlers cannot carry one); cleared
 // when it goes, so a late signal never reaches freed memory.
@@ -64,43 +70,62 @@ void default_action(int signal_number) {
   ::_exit(1);
 }
 
-void on_floating_point_error(int signal_number, siginfo_t* info, void*) {
-  if (!g_signal_target) default_action(signal_number);
-  AbortControl& abort = *g_signal_target;
-  int code = info ? info->si_code : 0;
-  char text[80];
-  std::snprintf(text, sizeof text, texts::kFloatingPointError, signal_number, code);
-  abort.dying_notice();
-  abort.print(text);
-  switch (code) {
-    case FPE_FLTDIV: abort.fatal_abort(texts::kDivideByZero);
-    case FPE_INTDIV: abort.fatal_abort(texts::kIntegerDivideByZero);
-    case FPE_FLTOVF:
-    case FPE_INTOVF: abort.fatal_abort(texts::kNumericOverflow);
-    default: abort.fatal_abort(texts::kFloatingPointExit);
-  }
-}
-
 // The fatal abort under way: a repeated termination signal during the rescue is ignored, so
 // the rescue is never skipped.
 volatile std::sig_atomic_t g_aborting = 0;
 
-void on_fatal_signal(int signal_number, siginfo_t* info, void*) {
-  static volatile std::sig_atomic_t handling = 0;
-  if (!g_signal_target) default_action(signal_number);
-  AbortControl& abort = *g_signal_target;
-  if (handling || g_aborting) {
-    // A fault inside the rescue itself cannot be recovered from; anything else (a second
-    // SIGTERM, an abort) is left to the rescue that is already running.
-    if (signal_number == SIGSEGV || signal_number == SIGILL) abort.end_at_once();
-    return;
+// A fault of the program itself (as opposed to a signal sent to it): met again during the
+// rescue, it cannot be recovered from.
+bool is_fault(int signal_number) {
+  return signal_number == SIGSEGV || signal_number == SIGILL || signal_number == SIGBUS ||
+         signal_number == SIGFPE;
+}
+
+// The handlers of the fatal signals rescue the script through AbortControl::signal_rescue,
+// which takes no lock and waits for nothing: the signal may have stopped the program inside
+// the allocator or a stdio call, or while it waits for a terminal that has gone.
+bool rescue_under_way(int signal_number) {
+  if (!g_aborting) {
+    g_aborting = 1;
+    return false;
   }
-  handling = 1;
-  abort.dying_notice();
+  if (is_fault(signal_number)) g_signal_target->end_at_once();
+  return true;
+}
+
+// "Floating point error %d %d \n" and "Exit handler called %d %d \n" with their numbers,
+// made without printf.
+void signal_text(char (&text)[80], const char* start, int signal_number, int code) {
+  text[0] = '\0';
+  platform::append_text(text, sizeof text, start);
+  platform::append_number(text, sizeof text, signal_number);
+  platform::append_text(text, sizeof text, " ");
+  platform::append_number(text, sizeof text, code);
+  platform::append_text(text, sizeof text, " \n");
+}
+
+void on_floating_point_error(int signal_number, siginfo_t* info, void*) {
+  if (!g_signal_target) default_action(signal_number);
+  if (rescue_under_way(signal_number)) return;
+  int code = info ? info->si_code : 0;
   char text[80];
-  std::snprintf(text, sizeof text, texts::kExitHandler, signal_number,
-                info ? info->si_code : 0);
-  abort.fatal_abort(text);
+  signal_text(text, texts::kFloatingPointError, signal_number, code);
+  platform::write_all(STDERR_FILENO, text);
+  switch (code) {
+    case FPE_FLTDIV: g_signal_target->signal_rescue(texts::kDivideByZero);
+    case FPE_INTDIV: g_signal_target->signal_rescue(texts::kIntegerDivideByZero);
+    case FPE_FLTOVF:
+    case FPE_INTOVF: g_signal_target->signal_rescue(texts::kNumericOverflow);
+    default: g_signal_target->signal_rescue(texts::kFloatingPointExit);
+  }
+}
+
+void on_fatal_signal(int signal_number, siginfo_t* info, void*) {
+  if (!g_signal_target) default_action(signal_number);
+  if (rescue_under_way(signal_number)) return;
+  char text[80];
+  signal_text(text, texts::kExitHandler, signal_number, info ? info->si_code : 0);
+  g_signal_target->signal_rescue(text);
 }
 
 // Operator new that finds no memory: the program ends through the fatal abort, which saves
@@ -128,7 +153,8 @@ void on_terminate() {
 }
 
 // The signals the program handles, and what was installed for each before it.
-constexpr int kHandledSignals[] = {SIGINT, SIGFPE, SIGABRT, SIGILL, SIGSEGV, SIGTERM};
+constexpr int kHandledSignals[] = {SIGINT,  SIGFPE,  SIGABRT, SIGILL,
+                                   SIGSEGV, SIGBUS,  SIGTERM, SIGHUP};
 struct sigaction g_previous[std::size(kHandledSignals)];
 
 void install(int signal_number, void (*handler)(int, siginfo_t*, void*)) {
@@ -152,7 +178,6 @@ void AbortControl::dying_notice() {
   if (m_hooks.device_dying_notice) m_hooks.device_dying_notice();
 }
 
-void AbortControl::print(std::string_view text) { m_services.console.print(text); }
 
 int AbortControl::break_or_flag() {
   if (s_break_pending) {
@@ -191,6 +216,7 @@ void AbortControl::install_signal_handlers() {
   install(SIGABRT, on_fatal_signal);
   install(SIGILL, on_fatal_signal);
   install(SIGSEGV, on_fatal_signal);
+  install(SIGBUS, on_fatal_signal);
   install(SIGTERM, on_fatal_signal);
   // A closed terminal (or a killed tmux session) ends the program as termination does.
   install(SIGHUP, on_fatal_signal);
@@ -199,8 +225,25 @@ void AbortControl::install_signal_handlers() {
 }
 
 void AbortControl::end_at_once() {
-  if (m_hooks.release_terminal) m_hooks.release_terminal();
-  ::_exit(1);
+  if (m_hooks.restore_terminal_at_once) m_hooks.restore_terminal_at_once();
+  ::_exit(m_fatal_status);
+}
+
+// signal_rescue: the script to a new abort file with write(2), the terminal put back as the
+// shell had it, the transcript on standard error, the end. No dying notice (the drawing's end
+// waits for a key), no pause, no stdio, no allocation.
+void AbortControl::signal_rescue(const char* message) {
+  m_services.status.set_aborting();
+  TextBuffer::RescueName name;
+  const bool saved = m_services.buffer.rescue_save(kRescueStem, kRescueExtension, name);
+  if (m_hooks.restore_terminal_at_once) m_hooks.restore_terminal_at_once();
+  platform::write_all(STDERR_FILENO, texts::kAbortingStart);
+  platform::write_all(STDERR_FILENO, message);
+  platform::write_all(STDERR_FILENO, texts::kAbortingFile);
+  platform::write_all(STDERR_FILENO, name[0] ? name : "abort.vel");
+  platform::write_all(STDERR_FILENO, "\n");
+  platform::write_all(STDERR_FILENO, saved ? texts::kSaved : texts::kNotSaved);
+  ::_exit(m_fatal_status);
 }
 
 // Nothing here allocates: the memory may be gone. The texts go through fixed buffers, the
@@ -233,14 +276,15 @@ void AbortControl::fatal_abort(std::string_view message) {
   m_services.screen.set_window(1, 1, platform::TextScreen::kColumns, platform::TextScreen::kRows);
   m_services.console.normal_colors();
   m_services.screen.clear_window();
+  TextBuffer::RescueName name;
+  const bool saved = m_services.buffer.rescue_save(kRescueStem, kRescueExtension, name);
   char text[kMessageSize];
   std::snprintf(text, sizeof text, texts::kAborting,
                 static_cast<int>(std::min<std::size_t>(message.size(), kMessageSize / 2)),
-                message.data());
+                message.data(), name[0] ? name : "abort.vel");
   print(text);
-  m_services.buffer.set_file_name(kRescueName);
-  m_services.buffer.rescue_save(kRescueName);
-  print(texts::kSaved);
+  if (name[0]) m_services.buffer.set_file_name(name);
+  print(saved ? texts::kSaved : texts::kNotSaved);
   if (std::any_of(std::begin(texts::kShortOfMemoryWords), std::end(texts::kShortOfMemoryWords),
                   [&](const char* word) { return message.find(word) != std::string_view::npos; }))
     for (const char* line : texts::kShortOfMemory) print(line);
@@ -252,8 +296,7 @@ void AbortControl::fatal_abort(std::string_view message) {
     std::fflush(stdout);
     platform::write_all(STDERR_FILENO, {transcript, used});
   }
-  std::fflush(nullptr);
-  m_services.system.exit_program(1);
+  m_services.system.exit_program(m_fatal_status);
   std::_Exit(1);  // exit_program does not return; this keeps the promise if it did
 }
 

@@ -35,6 +35,9 @@ struct AbortHooks {
   std::function<bool()> release_terminal;
   // Gives the allocator's reserve block back to the heap.
   std::function<void()> release_reserve;
+  // Puts the terminal back as the shell had it, as a signal handler may: no lock, no
+  // allocation, no wait. Empty when there is no real terminal.
+  std::function<void()> restore_terminal_at_once;
 };
 
 class AbortControl {
@@ -78,20 +81,27 @@ class AbortControl {
   // segment-violation and termination signals; they act on this object until it is gone.
   void install_signal_handlers();
 
-  // Reports `message`, saves the script to "abort.vel" and ends the program with status 1.
+  // Reports `message`, saves the script to a new "abort.vel" (or "abort1.vel", ... when that
+  // name is taken) and ends the program with the fatal status.
   [[noreturn]] void fatal_abort(std::string_view message);
+  // The exit status of a fatal abort: 1 unless the program sets another.
+  void set_fatal_status(int status) { m_fatal_status = status; }
 
-  // Used by the signal handlers: the break sets the flag; a fatal signal first has the
-  // device leave graphics mode and prints on the console.
+  // The rescue of a fatal signal: `message` and the script saved as fatal_abort does, with
+  // nothing that takes a lock, allocates or waits; then the terminal is put back and the
+  // program ends.
+  [[noreturn]] void signal_rescue(const char* message);
+
+  // Used by the signal handlers: the break sets the flag.
   void on_break() { m_flag = 1; }
   // The break handler's note that the main flow prints "Abort key" at its next poll.
   static void note_break_signal() { s_break_pending = 1; }
-  void dying_notice();
-  void print(std::string_view text);
-  // A fault during the rescue: the terminal is given back and the program ends.
+  // A fault during the rescue: the terminal is put back and the program ends.
   [[noreturn]] void end_at_once();
 
  private:
+  // The device leaves graphics mode (without waiting for a key).
+  void dying_notice();
   // abort_requested with a break to report or the flag set.
   int break_or_flag();
   // The keyboard's answer: 1 when an abort key was waiting (it is taken).
@@ -100,6 +110,7 @@ class AbortControl {
   AbortServices m_services;
   AbortHooks m_hooks;
   volatile std::sig_atomic_t m_flag = 0;
+  int m_fatal_status = 1;
   // The keyboard's change mark when it last held no abort key.
   std::uint64_t m_quiet_mark = ~std::uint64_t{0};
   // Set by the break handler (signal handlers cannot carry an object); the main flow prints

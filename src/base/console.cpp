@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/memory.h"
+#include "platform/files.h"
 
 namespace kvel {
 
@@ -42,7 +43,7 @@ void Console::printf(const char* format, ...) {
 void Console::print_reason(std::string_view prefix, int error) {
   std::string text(prefix);
   text += ": ";
-  text += std::strerror(error);
+  text += platform::error_text(error);
   text += '\n';
   if (m_error_output)
     m_error_output(text);

@@ -11,6 +11,7 @@
 #include "base/memory.h"
 #include "base/messages.h"
 #include "base/status_line.h"
+#include "platform/output_file.h"
 #include "platform/rescue_file.h"
 
 namespace kvel {
@@ -40,6 +41,9 @@ constexpr const char* kCutNotSaved =
 constexpr const char* kNotSaved = ", file not saved";
 constexpr const char* kWildcardName = "a file name cannot hold * or ?";
 std::string unable_to_save(const std::string& name) { return "Unable to save {" + name + "}"; }
+std::string unable_to_keep(const std::string& backup) {
+  return "Unable to keep the old file as {" + backup + "}";
+}
 }  // namespace texts
 
 // The lines a buffer is never left without: a page size, then an empty line.
@@ -113,10 +117,13 @@ void TextBuffer::delete_line(int n) {
     return;
   }
   if (n < 1 || n > m_count) return;
-  m_services.memory.mem_free(m_lines[n].text, "line");
+  // The line leaves the table before its block is released: a rescue from a signal handler
+  // never reads a released line.
+  char* text = m_lines[n].text;
   std::move(m_lines + n + 1, m_lines + m_count + 1, m_lines + n);
   m_lines[m_count] = Line{};
   --m_count;
+  m_services.memory.mem_free(text, "line");
 }
 
 void TextBuffer::replace_line(int n, std::string_view text) {
@@ -124,18 +131,18 @@ void TextBuffer::replace_line(int n, std::string_view text) {
   std::string_view old = line_text(n);
   std::size_t column = 0;
   while (column < old.size() && column < text.size() && old[column] == text[column]) ++column;
-  std::string copy(text);  // `text` may point into the line being replaced
-  m_services.memory.mem_free(m_lines[n].text, "line");
-  store(n, copy);
+  char* old_text = m_lines[n].text;  // `text` may point into it
+  store(n, text);
+  m_services.memory.mem_free(old_text, "line");
   if (m_observer) m_observer->line_replaced(n, static_cast<int>(column) + 1);
 }
 
 void TextBuffer::release_lines() {
-  for (int i = 1; i <= m_count; ++i) {
-    m_services.memory.mem_free(m_lines[i].text, "line");
-    m_lines[i] = Line{};
+  while (m_count > 0) {
+    char* text = m_lines[m_count].text;
+    m_lines[m_count--] = Line{};
+    m_services.memory.mem_free(text, "line");
   }
-  m_count = 0;
 }
 
 bool TextBuffer::names_other_file(std::string_view name) const {
@@ -281,45 +288,12 @@ void TextBuffer::report_save_failure(const std::string& what, const std::string&
   m_services.status.show(what + ": " + reason + texts::kNotSaved);
 }
 
-// Writes every line to the temporary file `temp` with the permissions and owner of `original`
-// (when it exists) and makes sure the bytes are on the disk. On any failure the reason is shown,
-// the temporary file removed and false returned; the user's file has not been touched by then.
-bool TextBuffer::write_temp_file(const std::string& temp, const platform::FileInfo& original) {
-  platform::FileSystem& files = m_services.files;
-  int error = 0;
-  platform::File file = files.create_write(temp, error);
-  if (!file.is_open()) {
-    report_save_failure(texts::kOpenFailed, std::strerror(error));
-    return false;
-  }
-  int failed = write_lines([&](std::string_view bytes) {
-    return bytes.empty() || files.write(file, bytes.data(), bytes.size());
-  });
-  if (failed != 0) {
-    int write_error = errno;
-    m_services.console.printf(texts::kCannotWriteLine, failed, m_lines[failed].text);
-    files.close(file);
-    files.remove(temp);
-    report_save_failure(texts::kWriteFailed, std::strerror(write_error));
-    return false;
-  }
-  platform::FileResult kept = original.exists ? files.copy_attributes(file, original)
-                                              : platform::FileResult{};
-  platform::FileResult flushed = files.flush_to_disk(file);
-  platform::FileResult closed = files.close(file);
-  int failure = !kept.ok() ? kept.error : !flushed.ok() ? flushed.error : closed.error;
-  if (failure != 0) {
-    files.remove(temp);
-    report_save_failure(texts::kCloseFailed, std::strerror(failure));
-    return false;
-  }
-  return true;
-}
-
 // save_script: the file the current name stands for (through its symbolic links) is replaced
-// by the buffer's lines, written first to velvel.tmp in that file's own directory (so that the
-// rename stays on one file system); the old file becomes velvel.bak beside it. A target that is
-// not a plain file, or that the user may not write, is refused before anything is written.
+// by the buffer's lines in one rename of a private temporary file written beside it (so that
+// the rename stays on one file system); the old file is kept before that as NAME.bak beside
+// it. The target name always holds the old text or the new one, whatever stops the save, and
+// a save removes nothing but its own temporary files. A target that is not a plain file, or
+// that the user may not write, is refused before anything is written.
 bool TextBuffer::save_script() {
   platform::FileSystem& files = m_services.files;
   if (m_current_file.find_first_of("*?") != std::string::npos) {
@@ -332,9 +306,6 @@ bool TextBuffer::save_script() {
   }
   m_services.status.show(texts::kSaving);
   const std::string target = files.link_target(m_current_file);
-  const std::string directory = platform::directory_part(target);
-  const std::string temp = directory + kTempName;
-  const std::string backup = directory + kBackupName;
   const platform::FileInfo original = files.file_info(target);
   if (original.exists && !original.regular) {
     report_save_failure(texts::unable_to_save(m_current_file), texts::kNotRegular);
@@ -346,16 +317,33 @@ bool TextBuffer::save_script() {
                                                     : std::strerror(original.write_error));
     return false;
   }
-  files.remove(temp);
-  if (!write_temp_file(temp, original)) return false;
-
-  files.remove(backup);
-  bool backed_up = original.exists && files.rename(target, backup).ok();
-  platform::FileResult renamed = files.rename(temp, target);
-  if (!renamed.ok()) {
-    // The old file goes back under its name; the new text stays in velvel.tmp.
-    if (backed_up) files.rename(backup, target);
-    report_save_failure(texts::kRenameFailed, std::strerror(renamed.error));
+  platform::OutputFile out(files);
+  if (!out.open(target)) {
+    report_save_failure(texts::kOpenFailed, out.error());
+    return false;
+  }
+  int failed = write_lines([&](std::string_view bytes) {
+    return bytes.empty() || out.write(bytes);
+  });
+  if (failed != 0) {
+    m_services.console.printf(texts::kCannotWriteLine, failed, m_lines[failed].text);
+    out.abandon();
+    report_save_failure(texts::kWriteFailed, out.error());
+    return false;
+  }
+  if (original.exists) {
+    out.keep_attributes_of(original);
+    out.keep_backup_as(backup_name(target));
+  }
+  if (!out.commit()) {
+    using Step = platform::OutputFile::Step;
+    switch (out.failed_step()) {
+      case Step::kBackup:
+        report_save_failure(texts::unable_to_keep(backup_name(m_current_file)), out.error());
+        break;
+      case Step::kRename: report_save_failure(texts::kRenameFailed, out.error()); break;
+      default: report_save_failure(texts::kCloseFailed, out.error()); break;
+    }
     return false;
   }
   m_changed = false;
@@ -363,9 +351,15 @@ bool TextBuffer::save_script() {
   return true;
 }
 
-bool TextBuffer::rescue_save(const char* name) {
-  platform::RescueFile file(m_services.files, name);
+std::string TextBuffer::backup_name(std::string_view file) {
+  return std::string(file) + kBackupSuffix;
+}
+
+bool TextBuffer::rescue_save(const char* stem, const char* extension, RescueName& made) {
+  made[0] = '\0';
+  platform::RescueFile file(m_services.files, stem, extension);
   if (!file.is_open()) return false;
+  platform::append_text(made, sizeof made, file.name());
   write_lines([&](std::string_view bytes) {
     file.write(bytes);
     return true;

@@ -1,6 +1,6 @@
 // The script buffer: the script being worked on as one table of text lines, with its line
-// operations, the reading of a script file into it and its saving through "velvel.tmp" with a
-// backup in "velvel.bak".
+// operations, the reading of a script file into it and its saving through a private temporary
+// file renamed over the script, with the old file kept as NAME.bak beside it.
 //
 // Lines are byte strings of any length (they may hold zero bytes and bytes that are not
 // UTF-8); each is a block from the allocator with a terminating zero after its bytes. Each
@@ -15,6 +15,7 @@
 
 #include "platform/files.h"
 #include "platform/keyboard.h"
+#include "platform/rescue_file.h"
 #include "platform/system.h"
 
 namespace kvel {
@@ -50,8 +51,8 @@ class TextBuffer {
  public:
   static constexpr int kInitialCapacity = 500;
   static constexpr int kMaxCapacity = 1 << 22;      // the line table never grows past this
-  static constexpr const char* kTempName = "velvel.tmp";
-  static constexpr const char* kBackupName = "velvel.bak";
+  // The backup of a script is its own name with this ending (plot.vel keeps plot.vel.bak).
+  static constexpr const char* kBackupSuffix = ".bak";
   static constexpr const char* kEndOfBuffer = "[EOB]";
 
   explicit TextBuffer(const TextBufferServices& services) : m_services(services) {}
@@ -88,9 +89,15 @@ class TextBuffer {
   // Writes the buffer to the current file; true when the file was replaced. A buffer whose
   // load was cut is not written over the file it came from (another name is fine).
   bool save_script();
-  // Writes every line to `name` without allocating (the fatal abort, when memory may be
-  // gone); true when the whole file was written.
-  bool rescue_save(const char* name);
+  // Writes every line to a new file named `stem` and `extension`, or with a number after the
+  // stem while that name is taken ("abort.vel", "abort1.vel", ...), never over an existing
+  // file, without allocating or locking (the fatal abort, when memory may be gone, and the
+  // fatal signals); `made` gets the name (empty when none could be made). True when the whole
+  // file was written.
+  using RescueName = char[platform::RescueFile::kMaxName];
+  bool rescue_save(const char* stem, const char* extension, RescueName& made);
+  // The name of the backup that saving `file` keeps.
+  static std::string backup_name(std::string_view file);
 
   // True when the last load could not hold the whole file; `cut_at_line` is the first line
   // of the file that is not in the buffer.
@@ -125,7 +132,6 @@ class TextBuffer {
   void read_lines(std::FILE* stream);
   void end_load(bool read);
   void store(int n, std::string_view text);
-  bool write_temp_file(const std::string& temp, const platform::FileInfo& original);
   void report_save_failure(const std::string& what, const std::string& reason);
 
   TextBufferServices m_services;

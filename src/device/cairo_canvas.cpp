@@ -3,11 +3,13 @@
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <cairo.h>
+#include <poppler.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
+#include "platform/eps_converter.h"
 #include "platform/png_writer.h"
 
 namespace kvel {
@@ -114,6 +116,24 @@ cairo_line_join_t join_of(int join) {
 }
 
 }  // namespace
+
+// A converted picture: poppler's document over the PDF bytes (which it reads in place), or the
+// reason there is none.
+struct CairoCanvas::Picture {
+  std::string pdf;
+  GBytes* bytes = nullptr;
+  PopplerDocument* document = nullptr;
+  PopplerPage* page = nullptr;
+  std::string failure;
+  Picture() = default;
+  Picture(const Picture&) = delete;
+  Picture& operator=(const Picture&) = delete;
+  ~Picture() {
+    if (page) g_object_unref(page);
+    if (document) g_object_unref(document);
+    if (bytes) g_bytes_unref(bytes);
+  }
+};
 
 CairoCanvas::CairoCanvas(platform::FileSystem& files, std::string path, OutputFormat format,
                          const OutputOptions& options)
@@ -477,6 +497,60 @@ void CairoCanvas::set_pdf_metadata() {
     cairo_pdf_surface_set_metadata(m_surface, CAIRO_PDF_METADATA_CREATE_DATE, date.c_str());
     cairo_pdf_surface_set_metadata(m_surface, CAIRO_PDF_METADATA_MOD_DATE, date.c_str());
   }
+}
+
+// picture: converted on first use (a file's text comes with the same box each time); a
+// failure is kept too, so it is not tried again.
+const CairoCanvas::Picture& CairoCanvas::picture(std::string_view text,
+                                                 const EpsPlacement& placement) {
+  auto known = m_pictures.find(text);
+  if (known != m_pictures.end()) return *known->second;
+  auto made = std::make_shared<Picture>();
+  std::string why;
+  std::optional<std::string> pdf = platform::convert_eps_to_pdf(
+      text, placement.x1, placement.y1, placement.x2, placement.y2, why);
+  if (!pdf) {
+    made->failure = why;
+  } else {
+    made->pdf = std::move(*pdf);
+    made->bytes = g_bytes_new_static(made->pdf.data(), made->pdf.size());
+    GError* error = nullptr;
+    made->document = poppler_document_new_from_bytes(made->bytes, nullptr, &error);
+    if (made->document) made->page = poppler_document_get_page(made->document, 0);
+    if (!made->page) {
+      made->failure = error && error->message ? error->message : "the converted picture has no page";
+    }
+    if (error) g_error_free(error);
+  }
+  return *m_pictures.emplace(std::string(text), std::move(made)).first->second;
+}
+
+// embed_eps: the picture's page, y downwards from its top, mapped onto its bounding box in the
+// file's units, then by the placement onto the page; clipped to the box.
+EpsOutcome CairoCanvas::embed_eps(std::string_view text, const EpsPlacement& placement) {
+  if (!m_cairo) return {false, error()};
+  const Picture& shown = picture(text, placement);
+  if (!shown.page) return {false, shown.failure};
+  double page_width = 0, page_height = 0;
+  poppler_page_get_size(shown.page, &page_width, &page_height);
+  if (!(page_width > 0) || !(page_height > 0)) return {false, "the converted picture is empty"};
+  flush_glyphs();
+  const auto& m = placement.to_page.m;
+  cairo_matrix_t to_page;
+  cairo_matrix_init(&to_page, m[0][0], m[1][0], m[0][1], m[1][1], m[0][2], m[1][2]);
+  cairo_save(m_cairo);
+  cairo_transform(m_cairo, &to_page);
+  cairo_new_path(m_cairo);
+  cairo_rectangle(m_cairo, placement.x1, placement.y1, placement.x2 - placement.x1,
+                  placement.y2 - placement.y1);
+  cairo_clip(m_cairo);
+  cairo_translate(m_cairo, placement.x1, placement.y2);
+  cairo_scale(m_cairo, (placement.x2 - placement.x1) / page_width,
+              -(placement.y2 - placement.y1) / page_height);
+  poppler_page_render_for_printing(shown.page, m_cairo);
+  cairo_restore(m_cairo);
+  m_current_face = nullptr;  // the picture's own text may have chosen fonts
+  return {true, ""};
 }
 
 // line_grain: PNG strokes short pieces and passes over points within a tenth of a pixel of

@@ -3,10 +3,15 @@
 // the page's centimetres) or to pixels at the chosen resolution (PNG, anti-aliased, on an
 // opaque white page). Cairo writes through a stream into an OutputFile, so a file is
 // complete or absent.
+//
+// An included EPS picture is turned into PDF by ghostscript (platform/eps_converter) and its
+// page drawn by poppler's cairo renderer, so it stays vectors in PDF and SVG. Each picture is
+// converted once per drawing, however often it is placed.
 #pragma once
 
 #include <array>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,6 +48,7 @@ class CairoCanvas : public Canvas {
   bool shows_glyphs() const override { return m_format != OutputFormat::Png; }
   void show_glyph(const GlyphUse& use, const Rgb& colour) override;
   void show_characters(const GlyphUse& use) override;
+  EpsOutcome embed_eps(std::string_view text, const EpsPlacement& placement) override;
   LineGrain line_grain() const override;
 
   // The pixel size of the PNG picture (after begin).
@@ -83,6 +89,9 @@ class CairoCanvas : public Canvas {
   void set_pdf_metadata();
   std::string text_layer() const;
   bool write_out(const char* data, std::size_t length);
+  // A picture converted (or the reason it could not be), by its text.
+  struct Picture;
+  const Picture& picture(std::string_view text, const EpsPlacement& placement);
 
   platform::OutputFile m_file;
   std::string m_path;
@@ -112,6 +121,7 @@ class CairoCanvas : public Canvas {
     std::vector<cairo_text_cluster_t> clusters;
   } m_run;
   std::string m_tail;  // the SVG's last bytes, held back for the text layer
+  std::map<std::string, std::shared_ptr<Picture>, std::less<>> m_pictures;
   double m_pixels_per_cm = 0;  // PNG only, after begin
 };
 

@@ -29,10 +29,20 @@ struct EpsPlacement {
   Matrix to_page;
 };
 
+// What became of an included picture: placed, or not; a device that draws pictures says why
+// it could not (`failure`), one that cannot take them leaves `failure` empty and the caller
+// draws the picture's frame.
+struct EpsOutcome {
+  bool placed = false;
+  std::string failure;
+};
+
 // The shapes a device may draw by itself. For a shape the device does not draw, the core
 // sends simpler calls instead: a curve as straight line segments (`device_line_to`), a
-// rounded corner as a line, a curve and a line.
-enum class DeviceShape { Curve, RoundedCorner };
+// rounded corner as a line, a curve and a line. A device that draws included EPS pictures
+// (`Picture`) gets them whole through `device_embed_eps`; one that does not but whose name
+// contains "PS" gets their lines through `device_ps_line`; any other, their frame.
+enum class DeviceShape { Curve, RoundedCorner, Picture };
 
 // A character to draw: character `code` of font `font` with its origin at page point
 // `origin`, `height` user units high, under `matrix` (the user-to-page matrix).
@@ -152,10 +162,10 @@ class Device {
   virtual void device_dfont(std::string_view text) {}
   // One line of included PostScript text.
   virtual void device_ps_line(std::string_view text) {}
-  // Places the text of an EPS file on the page, wrapped as a document of its own; false when
-  // the device cannot take PostScript (the caller then draws the picture's frame).
-  virtual bool device_embed_eps(std::string_view text, const EpsPlacement& placement) {
-    return false;
+  // Places the PostScript text of an EPS file on the page, wrapped as a document of its own,
+  // clipped to its bounding box. Only called when device_draws(DeviceShape::Picture).
+  virtual EpsOutcome device_embed_eps(std::string_view text, const EpsPlacement& placement) {
+    return {};
   }
 };
 

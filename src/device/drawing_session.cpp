@@ -72,6 +72,11 @@ void DrawingSession::end_drawing(bool interactive) {
   if (!interactive || !m_port || !m_port->end_of_drawing()) wait_for_return_or_escape();
 }
 
+void DrawingSession::end_drawing_at_once() {
+  m_previous_message.clear();
+  m_screen.raster().present();
+}
+
 // The keys of the editor's key reader: RETURN or ESC end the drawing.
 void DrawingSession::wait_for_return_or_escape() {
   for (;;) {

@@ -72,6 +72,8 @@ class DrawingSession {
   // The end of the drawing: the prompt, then the connected end of drawing (when
   // `interactive`) or the plain wait for RETURN or ESC.
   void end_drawing(bool interactive);
+  // The end of the drawing of a program that is dying: no prompt and no wait.
+  void end_drawing_at_once();
   // Keeps the finished screen as the next DIR/NNNN.png when VEL_SNAPSHOT names a directory.
   void keep_snapshot();
 

@@ -14,6 +14,7 @@ constexpr double kQuarterTurn = kPi / 2;
 // The kind byte (the top byte) of a colour value: a colour, or CLEAR.
 constexpr std::uint32_t kColorKind = 0x01;
 constexpr std::uint32_t kClearKind = 0xFF;
+constexpr std::uint32_t kPatternKind = 0x02;
 
 // Arcs are cut into this many pieces at most (a few turns' worth); a larger sweep is a
 // full circle drawn once.
@@ -52,11 +53,67 @@ OutputPage OutputPage::from(double width, double height) {
 // paint_of: by the kind byte.
 Paint paint_of(std::uint32_t value) {
   const std::uint32_t kind = value >> 24;
-  if (kind == kClearKind) return {false, {}};
+  if (kind == kClearKind) return {false, {}, std::nullopt};
   if (kind == kColorKind || kind == 0)
     return {true,
-            {((value >> 16) & 0xFF) / 255.0, ((value >> 8) & 0xFF) / 255.0, (value & 0xFF) / 255.0}};
-  return {true, {kPatternGrey, kPatternGrey, kPatternGrey}};
+            {((value >> 16) & 0xFF) / 255.0, ((value >> 8) & 0xFF) / 255.0, (value & 0xFF) / 255.0},
+            std::nullopt};
+  return {true, {kPatternGrey, kPatternGrey, kPatternGrey}, hatch_of(value)};
+}
+
+std::optional<Hatch> hatch_of(std::uint32_t value) {
+  if ((value >> 24) != kPatternKind) return std::nullopt;
+  Hatch hatch;
+  const std::uint32_t width = (value >> 16) & 0xFF;
+  if (width > 0) hatch.width = width * Hatch::kUnit;
+  hatch.falling = ((value >> 8) & 0xFF) * Hatch::kUnit;
+  hatch.rising = (value & 0xFF) * Hatch::kUnit;
+  if (hatch.falling == 0 && hatch.rising == 0) return std::nullopt;
+  return hatch;
+}
+
+// hatch_lines: rising lines y = x + c and falling lines y = -x + c, c on multiples of the
+// spacing times the square root of 2 (lines `spacing` apart), from the left side of the box
+// to its right.
+std::vector<std::array<double, 4>> hatch_lines(const Hatch& hatch, double x1, double y1,
+                                               double x2, double y2) {
+  std::vector<std::array<double, 4>> lines;
+  if (!(x2 > x1) || !(y2 > y1)) return lines;
+  const double slack = hatch.width;
+  x1 -= slack, y1 -= slack, x2 += slack, y2 += slack;
+  const double reach = (x2 - x1) + (y2 - y1);
+  const int directions = (hatch.rising > 0) + (hatch.falling > 0);
+  for (const auto& [spacing, sign] : {std::pair{hatch.rising, 1.0}, std::pair{hatch.falling, -1.0}}) {
+    if (!(spacing > 0)) continue;
+    double step = spacing * std::sqrt(2.0);
+    const double most = static_cast<double>(kMaxHatchLines / static_cast<std::size_t>(directions));
+    if (reach / step > most) step = reach / most;
+    // c = y - sign * x over the box's corners.
+    const double c_low = sign > 0 ? y1 - x2 : y1 + x1;
+    const double c_high = sign > 0 ? y2 - x1 : y2 + x2;
+    std::size_t made = 0;
+    for (double k = std::ceil(c_low / step); k * step <= c_high && made < most; k += 1, ++made) {
+      const double c = k * step;
+      lines.push_back({x1, sign * x1 + c, x2, sign * x2 + c});
+    }
+  }
+  return lines;
+}
+
+void Canvas::fill_hatched(const PathBuilder& path, FillRule rule, const Hatch& hatch,
+                          const PageBox& box) {
+  save_clip();
+  clip(path, rule);
+  fill(path, rule, Rgb{1, 1, 1});
+  PathBuilder lines;
+  for (const auto& line : hatch_lines(hatch, box.xmin, box.ymin, box.xmax, box.ymax)) {
+    lines.move_to(line[0], line[1]);
+    lines.line_to(line[2], line[3]);
+  }
+  Pen pen;
+  pen.width = hatch.width;
+  if (!lines.empty()) stroke(lines, pen, Rgb{0, 0, 0});
+  restore_clip();
 }
 
 // dash_pattern: digits times the unit.

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,14 +45,37 @@ struct Rgb {
   double blue = 0;
   friend bool operator==(const Rgb&, const Rgb&) = default;
 };
+// A hatching pattern, the low three bytes of a colour value of kind 2: bits 16-23 the width of
+// its lines, bits 8-15 the spacing of lines falling to the right (\\\), bits 0-7 the spacing of
+// lines rising to the right (///), all in hundredths of a centimetre on the page; a spacing of
+// 0 is no lines of that direction, both is a cross-hatch, width 0 the thinnest hatching line.
+// The lines lie on one grid from the page's origin, so hatched areas side by side join up.
+// Filled, the area is white between the black lines, covering what is beneath as a fill does.
+struct Hatch {
+  static constexpr double kUnit = 0.01;          // cm per step of the bytes
+  static constexpr double kThinnestWidth = 0.02;  // cm, for width 0
+  double width = kThinnestWidth;  // cm
+  double rising = 0;              // spacing of the /// lines, cm; 0 none
+  double falling = 0;             // spacing of the \\\ lines, cm; 0 none
+  friend bool operator==(const Hatch&, const Hatch&) = default;
+};
+// The hatch of a kind-2 value; none for another kind, or a pattern without lines.
+std::optional<Hatch> hatch_of(std::uint32_t value);
+// The hatching lines (x1, y1, x2, y2 page cm) that cover the box from (x1, y1) to (x2, y2),
+// at most kMaxHatchLines of them (the spacing is widened for a larger box).
+constexpr std::size_t kMaxHatchLines = 20000;
+std::vector<std::array<double, 4>> hatch_lines(const Hatch& hatch, double x1, double y1,
+                                               double x2, double y2);
+
 struct Paint {
   bool visible = true;
   Rgb rgb;
+  std::optional<Hatch> hatch;  // fills with a hatching pattern; strokes take `rgb`
   friend bool operator==(const Paint&, const Paint&) = default;
 };
 // The paint of colour value `value`: kind 1 (and a value without a kind byte) its three
-// intensities, CLEAR nothing; a hatching pattern (kind 2) or another kind is painted as a
-// solid pattern grey.
+// intensities, CLEAR nothing; a hatching pattern (kind 2) its hatch, a solid pattern grey for
+// strokes in it; another kind (and a pattern without lines) the pattern grey.
 Paint paint_of(std::uint32_t value);
 constexpr double kPatternGrey = 0.75;
 
@@ -178,6 +202,10 @@ class Canvas {
   virtual std::string notice() const { return ""; }
 
   virtual void fill(const PathBuilder& path, FillRule rule, const Rgb& colour) = 0;
+  // The path filled with a hatching pattern: clipped to the path, white, then the hatching
+  // lines over the path's box (page cm) stroked black, the clip given back.
+  virtual void fill_hatched(const PathBuilder& path, FillRule rule, const Hatch& hatch,
+                            const PageBox& box);
   virtual void stroke(const PathBuilder& path, const Pen& pen, const Rgb& colour) = 0;
   // The clip becomes its intersection with the path.
   virtual void clip(const PathBuilder& path, FillRule rule) = 0;
@@ -197,8 +225,12 @@ class Canvas {
   // A line of PostScript; formats that cannot take PostScript ignore it. `matrix` is the
   // page matrix the line's coordinates are in.
   virtual void postscript_line(std::string_view text, const Matrix& matrix) {}
-  // An EPS file's text placed on the page; false when the format cannot take PostScript.
-  virtual bool embed_eps(std::string_view text, const EpsPlacement& placement) { return false; }
+  // An EPS file's PostScript text placed on the page, clipped to its bounding box; not placed
+  // (with the reason) when the format could not draw it, not placed without a reason when it
+  // draws no pictures at all.
+  virtual EpsOutcome embed_eps(std::string_view text, const EpsPlacement& placement) {
+    return {};
+  }
   // How connected lines are best handed to this format (asked after begin).
   virtual LineGrain line_grain() const { return LineGrain{}; }
 };

@@ -35,6 +35,12 @@ constexpr std::string_view kProlog =
     "/KVm matrix def /M {KVm currentmatrix pop} bind def /R {KVm setmatrix} bind def\n"
     "/X {setfont M 3 1 roll translate concat 0 0 moveto xyshow R} bind def\n"
     "end\n"
+    // The end of an included EPS picture (embed_eps), bound here so that operators the picture
+    // defines again cannot change it.
+    "userdict /KVEL$end {count userdict /KVEL$ops get sub dup 0 gt {{pop} repeat} {pop} ifelse\n"
+    " countdictstack userdict /KVEL$dicts get sub dup 0 gt {{end} repeat} {pop} ifelse\n"
+    " userdict /KVEL$dict get dup currentdict ne {begin} {pop} ifelse\n"
+    " userdict /KVEL$inc get restore} bind put\n"
     "%%EndProlog\n";
 
 // Appends `value` with at most `decimals` decimals, trailing zeros dropped.
@@ -163,7 +169,7 @@ bool PsCanvas::begin(const OutputPage& page) {
   if (!m_options.title.empty()) put("%%Title: " + dsc_text(m_options.title) + "\n");
   put("%%Creator: " + dsc_text(m_options.creator) + "\n");
   if (m_options.creation_time) put("%%CreationDate: " + iso_date(*m_options.creation_time) + "\n");
-  put("%%LanguageLevel: 2\n%%EndComments\n");
+  put("%%LanguageLevel: 3\n%%EndComments\n");
   put(kProlog);
   if (!m_encapsulated) {
     std::snprintf(line, sizeof line,
@@ -530,22 +536,45 @@ void PsCanvas::forget_settings() {
   m_pen.reset();
 }
 
-// embed_eps: the file as a document of its own: its state saved, showpage made harmless,
-// its units placed on the page, the stacks cleaned up after it.
-bool PsCanvas::embed_eps(std::string_view text, const EpsPlacement& placement) {
+// embed_eps: the file as a document of its own. Its state is saved and the counts of the
+// stacks kept (in userdict, which the file cannot pop); showpage and the like are made
+// harmless; the picture is placed and clipped to its box. These are put in userdict after
+// the save, so that the restore gives an including picture (our own EPS output included in
+// another drawing) its own values back. The text is read through a
+// SubFileDecode filter that ends at a mark the text does not hold, and run under `stopped`,
+// so a file that is cut short or fails stops itself and no more: the rest of it is skipped,
+// both stacks are cleaned back to their counts, our dictionary is put back if the file took
+// it off (found as it was, not by a name the file may have defined again), and the saved
+// state is restored, by the procedure KVEL$end of the prolog.
+EpsOutcome PsCanvas::embed_eps(std::string_view text, const EpsPlacement& placement) {
   leave_postscript();
-  put("/KVinc save def /KVdicts countdictstack def /KVops count 1 sub def\n"
-      "userdict begin /showpage {} def\n");
+  std::string mark = "%KVEL-end-of-included-file";
+  while (text.find(mark) != std::string_view::npos) mark += "-";
+  put("currentdict save userdict /KVEL$inc 3 -1 roll put userdict /KVEL$dict 3 -1 roll put\n"
+      "count userdict /KVEL$ops 3 -1 roll put countdictstack userdict /KVEL$dicts 3 -1 roll put\n"
+      "userdict begin /showpage {} def /copypage {} def /erasepage {} def /quit {} def\n"
+      "/exitserver {pop} def /a4small {} def /legal {} def /letter {} def /note {} def\n");
   put("KVbase setmatrix ");
   put_matrix(placement.to_page);
-  put("concat\n0 setgray 0 setlinecap 1 setlinewidth 0 setlinejoin 10 setmiterlimit [] 0 setdash "
-      "newpath\n%%BeginDocument: included.eps\n");
+  put("concat\n");
+  put_number(placement.x1);
+  put_number(placement.y1);
+  put_number(placement.x2 - placement.x1);
+  put_number(placement.y2 - placement.y1);
+  put("rectclip newpath\n0 setgray 0 setlinecap 1 setlinewidth 0 setlinejoin 10 setmiterlimit "
+      "[] 0 setdash false setstrokeadjust\n"
+      "/KVEL$file currentfile << /EODCount 0 /EODString (");
+  put(mark);
+  put(") >> /SubFileDecode filter def\n"
+      "{KVEL$file cvx stopped {$error /newerror false put} if KVEL$file flushfile} exec\n"
+      "%%BeginDocument: included.eps\n");
   put(text);
-  if (text.empty() || text.back() != '\n') put("\n");
-  put("%%EndDocument\ncount KVops sub {pop} repeat countdictstack KVdicts sub {end} repeat "
-      "KVinc restore\n");
+  if (text.empty() || (text.back() != '\n' && text.back() != '\r')) put("\n");
+  put("%%EndDocument\n");
+  put(mark);
+  put("\nuserdict /KVEL$end get exec\n");
   forget_settings();
-  return true;
+  return {true, ""};
 }
 
 }  // namespace kvel

@@ -44,7 +44,7 @@ class PsCanvas : public Canvas {
   void show_characters(const GlyphUse& use) override;
   void comment(std::string_view text) override;
   void postscript_line(std::string_view text, const Matrix& matrix) override;
-  bool embed_eps(std::string_view text, const EpsPlacement& placement) override;
+  EpsOutcome embed_eps(std::string_view text, const EpsPlacement& placement) override;
 
  private:
   void put(std::string_view text);

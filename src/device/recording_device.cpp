@@ -60,6 +60,7 @@ bool RecordingDevice::device_draws(DeviceShape shape) const {
   switch (shape) {
     case DeviceShape::Curve: return draws_curves;
     case DeviceShape::RoundedCorner: return draws_rounded_corners;
+    case DeviceShape::Picture: return false;
   }
   return false;
 }

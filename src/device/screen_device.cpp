@@ -131,7 +131,11 @@ void ScreenDevice::device_open(double width, double height) {
 void ScreenDevice::device_close() {
   device_end_line();
   if (!m_graphics_active) return;
-  m_session.end_drawing(!m_dying);
+  // A program that is dying does not wait for a key: the terminal may have gone.
+  if (m_dying)
+    m_session.end_drawing_at_once();
+  else
+    m_session.end_drawing(true);
   m_graphics_active = false;
   raster().restore_crt_mode();
   m_session.keep_snapshot();

@@ -27,6 +27,7 @@ constexpr const char* kLineTooWide =
     "Line width %g cm is wider than the page's diagonal, %g cm used \n";
 constexpr const char* kTooManyClips = "Too many nested begin clip's (more than %d) \n";
 constexpr const char* kClipNotOpen = "End clip without begin clip \n";
+constexpr const char* kStoppedRun = "the run was stopped";
 
 std::string format_message(const char* format, double a, double b, double c, double d) {
   char text[256];
@@ -86,8 +87,10 @@ VectorDevice::~VectorDevice() {
   if (drawing()) m_canvas->abandon();
 }
 
-// Curves are drawn as curves; rounded corners come from the core as lines and a curve.
-bool VectorDevice::device_draws(DeviceShape shape) const { return shape == DeviceShape::Curve; }
+// Curves and included pictures are drawn as they are; rounded corners come from the core as lines and a curve.
+bool VectorDevice::device_draws(DeviceShape shape) const {
+  return shape == DeviceShape::Curve || shape == DeviceShape::Picture;
+}
 
 // device_open: the page made sane (and said so), the canvas started.
 void VectorDevice::device_open(double width, double height) {
@@ -98,6 +101,7 @@ void VectorDevice::device_open(double width, double height) {
   m_opened = true;
   m_closed = false;
   m_written = false;
+  m_was_stopped = false;
   m_failure.clear();
   m_painted = PageBox{};
   if (!m_canvas->begin(m_page)) {
@@ -112,11 +116,15 @@ void VectorDevice::device_open(double width, double height) {
   m_grain = m_canvas->line_grain();
 }
 
-// device_close: the last line stroked, the file finished.
+// device_close: the last line stroked, the file finished; a stopped run leaves no file.
 void VectorDevice::device_close() {
   if (!drawing()) return;
   flush_line();
   m_closed = true;
+  if (m_failure.empty() && m_stopped && m_stopped()) {
+    m_was_stopped = true;
+    m_failure = kStoppedRun;
+  }
   if (!m_failure.empty()) {
     m_canvas->abandon();
     return;
@@ -324,7 +332,16 @@ void VectorDevice::paint_fill(const PathBuilder& path, std::uint32_t value) {
   if (!drawing() || path.empty()) return;
   Paint paint = paint_of(value);
   if (!paint.visible) return;
-  m_canvas->fill(path, FillRule::NonZero, paint.rgb);
+  if (paint.hatch) {
+    // The hatching covers the path's box as far as it lies on the page.
+    PageBox box;
+    for (const PathElement& e : path.elements())
+      for (int i = 0; i < (e.op == PathOp::Curve ? 6 : e.op == PathOp::Close ? 0 : 2); i += 2)
+        box.add(std::clamp(e.v[i], 0.0, m_page.width), std::clamp(e.v[i + 1], 0.0, m_page.height), 0);
+    if (!box.empty()) m_canvas->fill_hatched(path, FillRule::NonZero, *paint.hatch, box);
+  } else {
+    m_canvas->fill(path, FillRule::NonZero, paint.rgb);
+  }
   take_in(path, 0);
 }
 
@@ -682,12 +699,13 @@ void VectorDevice::device_ps_line(std::string_view text) {
 }
 
 // device_embed_eps: the canvas places the file; its corners go into the painted box.
-bool VectorDevice::device_embed_eps(std::string_view text, const EpsPlacement& placement) {
-  if (!drawing()) return false;
+EpsOutcome VectorDevice::device_embed_eps(std::string_view text, const EpsPlacement& placement) {
+  if (!drawing()) return {};
   flush_line();
-  if (!m_canvas->embed_eps(text, placement)) return false;
-  take_in_corners(placement.to_page, placement.x1, placement.y1, placement.x2, placement.y2);
-  return true;
+  EpsOutcome outcome = m_canvas->embed_eps(text, placement);
+  if (outcome.placed)
+    take_in_corners(placement.to_page, placement.x1, placement.y1, placement.x2, placement.y2);
+  return outcome;
 }
 
 }  // namespace kvel

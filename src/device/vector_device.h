@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -95,6 +96,11 @@ class VectorDevice : public Device {
   bool opened() const { return m_opened; }
   bool written() const { return m_written; }
   const std::string& failure() const { return m_failure; }
+  // Asked when the drawing is finished: true when the run was stopped (the abort key), and
+  // the file is then given up rather than written.
+  void set_stopped_check(std::function<bool()> stopped) { m_stopped = std::move(stopped); }
+  // Whether the file was given up because the run was stopped.
+  bool stopped() const { return m_was_stopped; }
 
   bool device_draws(DeviceShape shape) const override;
   void device_open(double width, double height) override;
@@ -140,7 +146,7 @@ class VectorDevice : public Device {
 
   void device_dfont(std::string_view text) override;
   void device_ps_line(std::string_view text) override;
-  bool device_embed_eps(std::string_view text, const EpsPlacement& placement) override;
+  EpsOutcome device_embed_eps(std::string_view text, const EpsPlacement& placement) override;
 
  private:
   // Strokes the connected line collected so far; with `go_on` the line continues from its
@@ -188,6 +194,8 @@ class VectorDevice : public Device {
   bool m_opened = false;
   bool m_closed = false;
   bool m_written = false;
+  std::function<bool()> m_stopped;
+  bool m_was_stopped = false;
   std::string m_failure;
   OutputPage m_page;
   PageBox m_painted;

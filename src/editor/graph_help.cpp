@@ -195,7 +195,7 @@ int GraphHelp::show(const Topic& topic) {
   if (!file.is_open()) {
     std::string text = texts::kHelpOpenFailed;
     text += ": ";
-    text += std::strerror(error);
+    text += platform::error_text(error);
     m_host.show_status(text);
     return kOpenFailed;
   }

@@ -58,6 +58,15 @@ bool read_line(std::FILE* file, char* buffer, int size, int& error, bool& binary
 
 std::string_view line_of(const char* buffer) { return std::string_view(buffer, std::strlen(buffer)); }
 
+// Counts the bytes of a line read and asks `stop` once every kPollBytes of them: true when the
+// reading is to stop.
+bool stop_now(const StopReading& stop, std::size_t& since_poll, const char* line) {
+  since_poll += std::strlen(line);
+  if (since_poll < platform::TextReader::kPollBytes) return false;
+  since_poll = 0;
+  return stop && stop();
+}
+
 }  // namespace
 
 void DataLine::split(std::string_view line) {
@@ -100,22 +109,24 @@ bool ScratchValues::add(double value, bool is_missing) {
 // line with fields; lines starting with a double quote are skipped. A file holding bytes that
 // are not text is reported once and not read.
 DataFileResult read_data_file(platform::FileSystem& files, Messages& messages,
-                              const std::string& name, bool row_form, ScratchValues& scratch) {
+                              const std::string& name, bool row_form, ScratchValues& scratch,
+                              const StopReading& stop) {
   DataFileResult result;
   scratch.release();
   int error = 0;
   platform::File file = files.open_read(name, error);
   if (!file.is_open()) {
     messages.emit_message(texts::kOpenData, name.c_str());
-    messages.emit_message(texts::kReason, std::strerror(error));
+    messages.emit_message(texts::kReason, platform::error_text(error));
     return result;
   }
   result.opened = true;
   char buffer[kDataLineLength + 1];
   DataLine line;
   bool full = false, binary = false;
+  std::size_t since_poll = 0;
   while (!full && read_line(file.stream(), buffer, sizeof buffer, error, binary)) {
-    if (binary) break;
+    if (binary || stop_now(stop, since_poll, buffer)) break;
     if (buffer[0] == '"') continue;
     line.split(line_of(buffer));
     if (line.count() == 0) continue;
@@ -140,7 +151,7 @@ DataFileResult read_data_file(platform::FileSystem& files, Messages& messages,
   } else if (error != 0) {
     // A directory or an unreadable device opens but cannot be read.
     messages.emit_message(texts::kOpenData, name.c_str());
-    messages.emit_message(texts::kReason, std::strerror(error));
+    messages.emit_message(texts::kReason, platform::error_text(error));
     scratch.release();
     result = DataFileResult{};
   }
@@ -184,6 +195,7 @@ bool BigfileStream::open(std::string_view file_and_columns) {
   platform::File file = m_files.open_read(name, error);
   if (!file.is_open()) {
     m_messages.emit_message(texts::kOpenData, name.c_str());
+    m_messages.emit_message(texts::kReason, platform::error_text(error));
     return false;
   }
   m_file = file.release();
@@ -200,7 +212,7 @@ bool BigfileStream::fill_line() {
   if (!m_file || m_binary) return false;
   int error = 0;
   if (!read_line(m_file, m_buffer.data(), static_cast<int>(m_buffer.size()), error, m_binary) ||
-      m_binary)
+      m_binary || stop_now(m_stop, m_since_poll, m_buffer.data()))
     return false;
   m_line.split(line_of(m_buffer.data()));
   m_field = 0;

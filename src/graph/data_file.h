@@ -5,11 +5,13 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "graph/graph_records.h"
+#include "platform/text_reader.h"
 
 namespace kvel {
 class Memory;
@@ -66,16 +68,21 @@ struct DataFileResult {
   int first_multi_fields = 0; // fields on the first line with more than one field
 };
 
+// Asked while a data file is read, every TextReader::kPollBytes bytes (well under a
+// millisecond of reading): true stops the reading (the abort key).
+using StopReading = std::function<bool()>;
+
 // Reads the data file `name` for a DATA line into `scratch`, with the messages of the file's
 // faults; `row_form` leaves the column count unchecked.
 DataFileResult read_data_file(platform::FileSystem& files, Messages& messages,
-                              const std::string& name, bool row_form, ScratchValues& scratch);
+                              const std::string& name, bool row_form, ScratchValues& scratch,
+                              const StopReading& stop = {});
 
 // A BIGFILE dataset read point by point. Memory stays the same whatever the file's length.
 class BigfileStream {
  public:
-  BigfileStream(platform::FileSystem& files, Messages& messages)
-      : m_files(files), m_messages(messages) {}
+  BigfileStream(platform::FileSystem& files, Messages& messages, StopReading stop = {})
+      : m_files(files), m_messages(messages), m_stop(std::move(stop)) {}
   BigfileStream(const BigfileStream&) = delete;
   BigfileStream& operator=(const BigfileStream&) = delete;
   ~BigfileStream() { close(); }
@@ -97,6 +104,8 @@ class BigfileStream {
 
   platform::FileSystem& m_files;
   Messages& m_messages;
+  StopReading m_stop;
+  std::size_t m_since_poll = 0;  // bytes read since the last question to stop
   std::FILE* m_file = nullptr;
   int m_xcol = 1;
   int m_ycol = 2;

@@ -183,6 +183,8 @@ class Graph {
   void begin_axes_clip();
   void end_axes_clip();
   bool poll_abort(long count);
+  // What reading a data file asks every few milliseconds: the abort test.
+  StopReading stop_reading();
   const CurvePoints* smoothed(DatasetRecord& d, CurvePoints& curve);
   void draw_fills();
   void draw_bars();

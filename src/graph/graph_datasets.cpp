@@ -167,7 +167,8 @@ void Graph::data_line(Words& w, std::string_view) {
   }
   if (!column_form && listed) expected = static_cast<int>(map.size()) + 1;
 
-  DataFileResult file = read_data_file(m_services.files, messages, name, any_rows, m_scratch);
+  DataFileResult file = read_data_file(m_services.files, messages, name, any_rows, m_scratch,
+                                       stop_reading());
   if (!file.opened) return;
   if (!listed) {
     // Every column after the first, into the lowest free dataset numbers; a column beyond the
@@ -239,7 +240,7 @@ void Graph::scan_bigfiles() {
   for (int n = 1; n <= s.max_dataset; ++n) {
     DatasetRecord* d = dataset(n);
     if (!d || d->bigfile.empty()) continue;
-    BigfileStream stream(m_services.files, m_services.messages);
+    BigfileStream stream(m_services.files, m_services.messages, stop_reading());
     if (!stream.open(d->bigfile)) {
       d->bigfile.clear();
       continue;

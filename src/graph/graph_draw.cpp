@@ -332,6 +332,10 @@ void Graph::segment(double x1, double y1, double x2, double y2) {
 
 void Graph::reset_last() { m_last = {kNoLastPoint, kNoLastPoint}; }
 
+StopReading Graph::stop_reading() {
+  return [this] { return m_services.abort.abort_requested() != 0; };
+}
+
 // begin_axes_clip: what is drawn until end_axes_clip is cut at the axes' box, so that markers and
 // the ends of error bars stay inside as clipped lines do.
 void Graph::begin_axes_clip() {
@@ -545,7 +549,7 @@ void Graph::draw_lines() {
         segment(c->x[k], c->y[k], c->x[k + 1], c->y[k + 1]);
       }
     } else if (!d->bigfile.empty()) {
-      BigfileStream stream(m_services.files, m_services.messages);
+      BigfileStream stream(m_services.files, m_services.messages, stop_reading());
       if (stream.open(d->bigfile)) {
         double px = 0, py = 0, x = 0, y = 0;
         bool have = false, missing = false;
@@ -609,7 +613,7 @@ bool Graph::error_bars(DatasetRecord& d, bool horizontal) {
   State& s = *m_state;
   GraphicsState& g = m_services.graphics;
   Messages& messages = m_services.messages;
-  BigfileStream stream(m_services.files, messages);
+  BigfileStream stream(m_services.files, messages, stop_reading());
   const bool streamed = !horizontal && !d.bigfile.empty();
   if (streamed && !stream.open(d.bigfile)) return true;
   s.drawn = true;
@@ -718,7 +722,7 @@ void Graph::draw_markers() {
       m_services.markers.draw_marker_value(d->marker, size, value);
     };
     if (d->np == 0 && !d->bigfile.empty()) {
-      BigfileStream stream(m_services.files, m_services.messages);
+      BigfileStream stream(m_services.files, m_services.messages, stop_reading());
       if (stream.open(d->bigfile)) {
         double x = 0, y = 0;
         bool missing = false;

@@ -1,6 +1,8 @@
 // The colour and pattern names of the command language and their 32-bit colour values. The top
 // byte of a value is its kind: 1 a colour with R, G, B in bits 16-23, 8-15 and 0-7, 2 a
 // hatching pattern, 0xFF clear (no colour). Names resolve to values when a line is compiled.
+// A pattern's three bytes are its line width and the spacings of its falling and rising lines
+// (the file devices read them: `hatch_of` in device/page_output.h).
 #pragma once
 
 #include <array>

@@ -79,7 +79,10 @@ void Context::wire_base() {
         m_terminal->release();  // prints what the screen shows
         return true;
       },
-      [this] { memory.release_reserve(); }});
+      [this] { memory.release_reserve(); },
+      [this] {
+        if (m_terminal) m_terminal->restore_at_once();
+      }});
   buffer.set_observer(&editor);
 }
 

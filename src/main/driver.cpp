@@ -26,6 +26,8 @@ constexpr const char* kLineTooLong =
 constexpr const char* kBlockInBigfile =
     "Blocks cannot run from a BIGFILE file, their lines are skipped \n";
 constexpr const char* kSourceTrace = "Source | %s \n";
+// An included or BIGFILE script that holds a zero byte (a binary or sparse file).
+constexpr const char* kNotText = "File {%s} is not a text file (a zero byte), read no further \n";
 constexpr const char* kRunTrace = "Trace |";
 }  // namespace texts
 
@@ -67,11 +69,16 @@ std::size_t comment_start(std::string_view line) {
 }
 
 // Reads one line of up to `limit` characters (the rest of a longer line comes as the next
-// line); false at the end of the file.
-bool read_line(std::FILE* file, int limit, std::string& line) {
+// line); false at the end of the file, and at a zero byte, which no script holds
+// (`zero_byte` is then set).
+bool read_line(std::FILE* file, int limit, std::string& line, bool& zero_byte) {
   line.clear();
   int c = 0;
-  while (static_cast<int>(line.size()) < limit && (c = std::fgetc(file)) != EOF) {
+  while (static_cast<int>(line.size()) < limit && (c = getc_unlocked(file)) != EOF) {
+    if (c == '\0') {
+      zero_byte = true;
+      return false;
+    }
     line += static_cast<char>(c);
     if (c == '\n') break;
   }
@@ -85,7 +92,10 @@ bool read_line(std::FILE* file, int limit, std::string& line) {
 bool Driver::next_source_line(int& line_number, std::string& line) {
   while (m_include_depth > 0) {
     std::FILE* file = m_includes[m_include_depth];
-    if (file && read_line(file, kIncludeLineLength, line)) return true;
+    bool zero_byte = false;
+    if (file && read_line(file, kIncludeLineLength, line, zero_byte)) return true;
+    if (zero_byte)
+      m_context.messages.emit_message(texts::kNotText, m_include_names[m_include_depth].c_str());
     if (file) std::fclose(file);
     m_includes[m_include_depth--] = nullptr;
   }
@@ -107,6 +117,7 @@ void Driver::open_include(std::string_view name) {
                                        file_name, texts::kNoIncludeFile);
   if (!file.is_open()) return;
   m_includes[++m_include_depth] = file.release();
+  m_include_names[m_include_depth] = file_name;
 }
 
 bool Driver::compile_pass() {
@@ -210,7 +221,8 @@ void Driver::run_bigfile(std::string_view name) {
   std::vector<std::uint32_t> words(kBigfileRecordWords);
   std::string line;
   bool block_reported = false;
-  while (read_line(file.stream(), kIncludeLineLength, line)) {
+  bool zero_byte = false;
+  while (read_line(file.stream(), kIncludeLineLength, line, zero_byte)) {
     m_context.messages.set_line(bigfile_line);
     if (m_context.startup.trace_flag)
       m_context.messages.emit_message(texts::kSourceTrace, line.c_str());
@@ -235,6 +247,7 @@ void Driver::run_bigfile(std::string_view name) {
     if (m_context.abort.abort_requested()) break;
   }
   m_context.messages.set_line(bigfile_line);
+  if (zero_byte) m_context.messages.emit_message(texts::kNotText, std::string(name).c_str());
 }
 
 int Driver::source_line(int record) const { return m_context.program.source_line(record); }

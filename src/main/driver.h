@@ -65,6 +65,7 @@ class Driver final : public ScriptFiles, private RunTrace {
   Context& m_context;
   int m_next_editor_line = 1;
   std::FILE* m_includes[kIncludeSlots + 1] = {};  // slots 1 to 9
+  std::string m_include_names[kIncludeSlots + 1];
   int m_include_depth = 0;
 };
 

@@ -102,7 +102,8 @@ InteractiveWiring::InteractiveWiring(Context& context)
                                                *m_keys, *m_script)),
       m_eps(std::make_unique<EpsInclusion>(
           context.graphics, context.files,
-          FileReport{context.messages, context.console})) {}
+          FileReport{context.messages, context.console},
+          [&context] { return context.abort.abort_requested() != 0; })) {}
 
 InteractiveWiring::~InteractiveWiring() = default;
 

@@ -26,6 +26,7 @@ class TerminalHandover final : public kvel::TerminalHandover {
   explicit TerminalHandover(kvel::platform::Terminal& terminal) : m_terminal(terminal) {}
   void release() override { m_terminal.suspend(); }
   void reclaim() override { m_terminal.resume(); }
+  void restore_at_once() override { m_terminal.restore_at_once(); }
 
  private:
   kvel::platform::Terminal& m_terminal;

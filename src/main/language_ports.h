@@ -19,6 +19,8 @@ class TerminalHandover {
  public:
   virtual void release() = 0;
   virtual void reclaim() = 0;
+  // Puts the terminal back at once, from a signal handler: no lock, no allocation, no wait.
+  virtual void restore_at_once() {}
 
  protected:
   ~TerminalHandover() = default;

@@ -8,8 +8,10 @@
 //
 // Exit status, the same for every mode: 0 when the script ran (or the expression or text was
 // worked) without a message, 1 when there were messages (or the file was too long to be loaded
-// whole), 2 for a command line velrun does not take, a script it cannot read or a file it
-// cannot write.
+// whole, or a run with -o was stopped with the abort key, which leaves no output file), 2 for
+// a command line velrun does not take, a script it cannot read, a file it cannot write or a
+// run that ended in the fatal abort (memory exhausted, a fatal signal; the script is rescued
+// to a new abort.vel, abort1.vel, ...).
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -52,7 +54,7 @@ constexpr const char* kHelpIntro =
 constexpr const char* kHelpOption = "  %-22s %s\n";
 constexpr const char* kHelpStatus =
     "\nExit status: 0 drawn without a message, 1 the script had messages, 2 a command line\n"
-    "velrun does not take, a script it cannot read or a file it cannot write.\n";
+    "velrun does not take, a script it cannot read, a file it cannot write or a fatal abort.\n";
 constexpr const char* kVersion = "velrun (KVEL) %s\n";
 constexpr const char* kPngName = "--png needs a file name";
 constexpr const char* kOutputName = "-o needs a file name";
@@ -331,6 +333,9 @@ class Batch {
     context.memory.allocate_reserve();
     context.startup.program_dir = kvel::directory_of(system.program_path(program));
     context.abort.install_signal_handlers();
+    // A run that ends in the fatal abort (memory exhausted, a fatal signal) did not finish:
+    // status 2, not the 1 of a script that had messages.
+    context.abort.set_fatal_status(2);
     context.buffer.size_line_table(kvel::TextBuffer::kInitialCapacity);
   }
 
@@ -388,7 +393,7 @@ bool load_script(Batch& batch, const Options& options, bool& cut) {
     int error = 0;
     kvel::platform::File probe = batch.files.open_read(options.file, error);
     if (!probe.is_open()) {
-      std::fprintf(stderr, texts::kCannotOpen, name, std::strerror(error));
+      std::fprintf(stderr, texts::kCannotOpen, name, kvel::platform::error_text(error));
       return false;
     }
     batch.context.buffer.load_script(options.file);
@@ -482,6 +487,8 @@ int run_script(Batch& batch, const Options& options) {
       std::fprintf(stderr, texts::kCannotStart, why.c_str());
       return 2;
     }
+    // A run stopped by the abort key (Ctrl-C, Esc) writes no file.
+    output->set_stopped_check([&context] { return context.abort.abort_requested() != 0; });
     context.device = output.get();
   }
 
@@ -501,6 +508,7 @@ int run_script(Batch& batch, const Options& options) {
       context.graphics.close_page();
     }
     context.device = &context.screen_device;
+    if (output->stopped()) return 1;
     if (!output->written()) {
       std::fprintf(stderr, texts::kCannotWrite, target.name(options).c_str(),
                    output->failure().c_str());

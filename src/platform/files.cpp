@@ -1,15 +1,23 @@
 #include "platform/files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace kvel::platform {
+
+const char* error_text(int error) {
+  if (error == kNotRegularFile) return "Not a regular file";
+  return std::strerror(error);
+}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
@@ -115,6 +123,7 @@ FileInfo FileSystem::file_info(std::string_view name) const {
   info.mode = static_cast<unsigned>(st.st_mode & 07777);
   info.owner = st.st_uid;
   info.group = st.st_gid;
+  info.links = static_cast<unsigned>(st.st_nlink);
   if (::access(path.c_str(), W_OK) != 0)
     info.write_error = errno;
   else if ((st.st_mode & 0222) == 0)
@@ -145,15 +154,35 @@ FileResult FileSystem::copy_attributes(File& file, const FileInfo& info) {
   return {};
 }
 
+// open_read: the name is looked at first, so that a device or a pipe is never opened; then
+// opened without waiting (a pipe swapped in meanwhile would block the open) and looked at
+// again through the open file, which is what is read.
 File FileSystem::open_read(std::string_view name, int& error) {
   std::string path = resolve(name);
+  auto refusal = [](const struct stat& st) {
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    return S_ISREG(st.st_mode) ? 0 : kNotRegularFile;
+  };
   struct stat st {};
-  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-    error = EISDIR;
+  if (::stat(path.c_str(), &st) == 0 && (error = refusal(st)) != 0) return {};
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    error = errno;
     return {};
   }
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  error = f ? 0 : errno;
+  if (::fstat(fd, &st) != 0 || (error = refusal(st)) != 0 ||
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    if (error == 0) error = errno;
+    ::close(fd);
+    return {};
+  }
+  std::FILE* f = ::fdopen(fd, "rb");
+  if (!f) {
+    error = errno;
+    ::close(fd);
+    return {};
+  }
+  error = 0;
   return File(f);
 }
 
@@ -163,19 +192,16 @@ File FileSystem::create_write(std::string_view name, int& error) {
   return File(f);
 }
 
-// create_unique: mkstemp, then the permissions a file made by fopen would have.
+// create_unique: mkstemp, which makes the file with the owner's permissions only.
 File FileSystem::create_unique(std::string_view prefix, std::string& created, int& error) {
   std::string path = resolve(prefix) + "XXXXXX";
   std::vector<char> name(path.begin(), path.end());
   name.push_back('\0');
-  int fd = ::mkstemp(name.data());
+  int fd = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) {
     error = errno;
     return File();
   }
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
   std::FILE* stream = ::fdopen(fd, "wb");
   if (!stream) {
     error = errno;
@@ -186,6 +212,53 @@ File FileSystem::create_unique(std::string_view prefix, std::string& created, in
   created = name.data();
   error = 0;
   return File(stream);
+}
+
+FileResult FileSystem::share(File& file) {
+  if (!file.is_open()) return {EBADF};
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  if (::fchmod(::fileno(file.stream()), 0666 & ~mask) != 0) return {errno};
+  return {};
+}
+
+namespace {
+
+// Six characters for a new name, different at each call.
+std::string unique_ending() {
+  static constexpr char kLetters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  static unsigned long long state = 0;
+  state += static_cast<unsigned long long>(
+               std::chrono::steady_clock::now().time_since_epoch().count()) ^
+           (static_cast<unsigned long long>(::getpid()) << 32);
+  std::string ending;
+  unsigned long long bits = state * 6364136223846793005ULL + 1442695040888963407ULL;
+  state = bits;
+  for (int i = 0; i < 6; ++i) {
+    ending += kLetters[bits % (sizeof kLetters - 1)];
+    bits /= sizeof kLetters - 1;
+  }
+  return ending;
+}
+
+}  // namespace
+
+// link_unique: link(2) never replaces a name, so a name taken meanwhile is only tried again.
+FileResult FileSystem::link_unique(std::string_view existing, std::string_view prefix,
+                                   std::string& created) {
+  const std::string from = resolve(existing);
+  const std::string base = resolve(prefix);
+  constexpr int kAttempts = 100;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    std::string name = base + unique_ending();
+    if (::link(from.c_str(), name.c_str()) == 0) {
+      created = name;
+      return {};
+    }
+    if (errno != EEXIST) return {errno};
+  }
+  return {EEXIST};
 }
 
 bool FileSystem::write(File& file, const void* data, std::size_t size) {

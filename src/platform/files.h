@@ -41,6 +41,12 @@ class File {
   std::FILE* m_stream = nullptr;
 };
 
+// The reason given for a name that is not a regular file where only one will do (a directory
+// gives EISDIR); beyond the system's errno values.
+constexpr int kNotRegularFile = 0x4e52;
+// The text of an errno value, or of kNotRegularFile.
+const char* error_text(int error);
+
 // The result of an operation that can fail: 0 for success, else the system's errno value.
 struct FileResult {
   int error = 0;
@@ -54,6 +60,7 @@ struct FileInfo {
   int write_error = 0;    // 0 when the user may write it, else the reason (errno)
   unsigned mode = 0;      // permission bits
   unsigned owner = 0, group = 0;
+  unsigned links = 0;     // names the file has (hard links)
 };
 
 class FileSystem {
@@ -83,13 +90,23 @@ class FileSystem {
   // owner and group.
   virtual FileResult copy_attributes(File& file, const FileInfo& info);
 
+  // Opens a regular file for reading; anything else (a directory, a device, a pipe, a socket)
+  // is refused without being opened for long (kNotRegularFile, EISDIR), so that reading never
+  // blocks on a pipe nor runs on for ever on a device.
   virtual File open_read(std::string_view name, int& error);
   // Creates (or truncates) a file for writing; reuses an existing file whose name matches
   // case-insensitively.
   virtual File create_write(std::string_view name, int& error);
   // Creates a file that did not exist, named `prefix` and six characters chosen to make the
-  // name new, never through an existing name or link; `created` is the path made.
+  // name new, never through an existing name or link; `created` is the path made. Only the
+  // owner may read or write it until `share` (or copy_attributes) says otherwise.
   virtual File create_unique(std::string_view prefix, std::string& created, int& error);
+  // Gives a file made by create_unique the permissions a new file gets (the umask's).
+  virtual FileResult share(File& file);
+  // Makes a new hard link to the file `existing`, named `prefix` and six characters that make
+  // the name new; `created` is the path made.
+  virtual FileResult link_unique(std::string_view existing, std::string_view prefix,
+                                 std::string& created);
   // Writes `size` bytes; false on failure with errno left set.
   virtual bool write(File& file, const void* data, std::size_t size);
   // Flushes the file's data to the disk itself (fflush and fsync).

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -10,15 +11,43 @@
 
 namespace kvel::platform {
 
-RescueFile::RescueFile(const FileSystem& files, const char* name) {
+void append_text(char* out, std::size_t size, std::string_view text) {
+  if (size == 0) return;
+  std::size_t used = std::strlen(out);
+  std::size_t n = std::min(text.size(), size - 1 - used);
+  std::memcpy(out + used, text.data(), n);
+  out[used + n] = '\0';
+}
+
+void append_number(char* out, std::size_t size, long value) {
+  char digits[24];
+  std::size_t n = 0;
+  unsigned long magnitude = value < 0 ? 0UL - static_cast<unsigned long>(value)
+                                      : static_cast<unsigned long>(value);
+  do {
+    digits[sizeof digits - 1 - n++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0 && n < sizeof digits - 1);
+  if (value < 0) digits[sizeof digits - 1 - n++] = '-';
+  append_text(out, size, std::string_view(digits + sizeof digits - n, n));
+}
+
+RescueFile::RescueFile(const FileSystem& files, const char* stem, const char* extension) {
   char path[kMaxPath];
   const std::string& root = files.root();
-  std::size_t root_length = root.size();
-  std::size_t name_length = std::strlen(name);
-  if (root_length + name_length + 1 > sizeof path) return;
-  std::memcpy(path, root.data(), root_length);
-  std::memcpy(path + root_length, name, name_length + 1);
-  m_fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  for (int number = 0; number <= kMaxNumber; ++number) {
+    m_name[0] = '\0';
+    append_text(m_name, sizeof m_name, stem);
+    if (number > 0) append_number(m_name, sizeof m_name, number);
+    append_text(m_name, sizeof m_name, extension);
+    if (root.size() + std::strlen(m_name) + 1 > sizeof path) break;
+    std::memcpy(path, root.data(), root.size());
+    std::memcpy(path + root.size(), m_name, std::strlen(m_name) + 1);
+    m_fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (m_fd >= 0) return;
+    if (errno != EEXIST) break;
+  }
+  m_name[0] = '\0';
 }
 
 RescueFile::~RescueFile() { close(); }

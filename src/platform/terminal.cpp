@@ -5,9 +5,11 @@
 #endif
 #include <langinfo.h>
 #include <ncursesw/curses.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -52,6 +54,7 @@ bool Terminal::start() {
   // and messages stay as the C locale has them.
   std::setlocale(LC_CTYPE, "");
   m_unicode = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  m_have_shell_mode = ::tcgetattr(STDIN_FILENO, &m_shell_mode) == 0;
   if (!initscr()) return false;
   // A terminal that cannot place the cursor (TERM=dumb) cannot show the screen.
   const char* cursor_address = tigetstr("cup");
@@ -59,6 +62,15 @@ bool Terminal::start() {
     endwin();
     m_cannot_place_cursor = true;
     return false;
+  }
+  // What leaves the program's screen: the keypad's normal mode, plain attributes, the cursor,
+  // the main screen.
+  m_leave[0] = '\0';
+  for (const char* capability : {"rmkx", "sgr0", "cnorm", "rmcup"}) {
+    char* text = tigetstr(const_cast<char*>(capability));
+    if (text && text != reinterpret_cast<char*>(-1) &&
+        std::strlen(m_leave) + std::strlen(text) < sizeof m_leave)
+      std::strcat(m_leave, text);
   }
   raw();
   noecho();
@@ -127,6 +139,29 @@ void Terminal::resume() {
   clearok(stdscr, TRUE);
   refresh();
   m_suspended = false;
+}
+
+void Terminal::restore_at_once() {
+  if (!m_active || m_suspended) return;
+  auto put = [](const char* text) {
+    for (std::size_t left = std::strlen(text); left > 0;) {
+      ssize_t n = ::write(STDOUT_FILENO, text, left);
+      if (n <= 0) return;
+      text += n;
+      left -= static_cast<std::size_t>(n);
+    }
+  };
+  if (m_reporting_mouse) put("\033[?1000l");
+  put(m_leave);
+  put("\r\n");
+  if (m_have_shell_mode) ::tcsetattr(STDIN_FILENO, TCSANOW, &m_shell_mode);
+  m_suspended = true;
+}
+
+bool Terminal::gone() {
+  struct pollfd input {STDIN_FILENO, POLLIN, 0};
+  if (::poll(&input, 1, 0) < 0) return false;
+  return (input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
 void Terminal::stop() {
@@ -353,7 +388,9 @@ BiosKey Terminal::read_key() {
   if (m_screen) present(*m_screen);
   while (m_pending.empty()) {
     if (!m_active) return key_for_char(27);
-    fetch(-1);
+    // A terminal that has gone gives nothing for ever: the program ends as on a hang-up,
+    // through the handler that rescues the script.
+    if (!fetch(-1) && m_pending.empty() && gone()) ::raise(SIGHUP);
   }
   BiosKey key = m_pending.front();
   m_pending.pop_front();
@@ -384,7 +421,9 @@ std::deque<Terminal::MouseReport> Terminal::take_mouse_reports() {
 }
 
 void Terminal::wait_for_input(int milliseconds) {
-  if (m_pending.empty()) fetch(milliseconds);
+  if (m_pending.empty() && !fetch(milliseconds) && m_pending.empty() && milliseconds != 0 &&
+      gone())
+    ::raise(SIGHUP);
 }
 
 BiosKey Terminal::peek_key() { return m_pending.empty() ? BiosKey{} : m_pending.front(); }

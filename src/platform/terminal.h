@@ -2,6 +2,8 @@
 // characters as Unicode) and decodes the terminal's input into BIOS keys.
 #pragma once
 
+#include <termios.h>
+
 #include <deque>
 #include <functional>
 
@@ -29,6 +31,12 @@ class Terminal : public ScreenPresenter, public Keyboard {
   void resume();
   void stop();
   bool active() const { return m_active; }
+  // Puts the terminal back as the shell had it (its modes, the main screen, a visible
+  // cursor, no mouse reports) with write(2) and tcsetattr(3) only, as a signal handler may;
+  // what the screen showed is not printed.
+  void restore_at_once();
+  // True when the terminal has gone (hung up, closed): reading it gives nothing any more.
+  static bool gone();
 
   void present(const TextScreen& screen) override;
   // Sounds the terminal's bell.
@@ -88,6 +96,10 @@ class Terminal : public ScreenPresenter, public Keyboard {
   std::deque<MouseReport> m_mouse_reports;
   bool m_reporting_mouse = false;
   std::uint8_t m_shift = 0;
+  // The shell's terminal modes, and the bytes that leave the program's screen, made at start.
+  struct termios m_shell_mode {};
+  bool m_have_shell_mode = false;
+  char m_leave[256] = {};
 };
 
 }  // namespace kvel::platform

@@ -239,7 +239,8 @@ void FontTable::read_ligkern(std::FILE* file, LigKernEntry* ligkern) {
     list = block;
     return true;
   };
-  while (true) {
+  // A block for each character at most: the section's bound, whatever the file holds.
+  for (int block = 0; block < metric_file::kCharCount; ++block) {
     int code = std::fgetc(file);
     // The end of the file inside the section ends it; what was read stays.
     if (code == EOF || code == metric_file::kEndOfLigKern) return;

@@ -24,9 +24,11 @@ namespace kvel {
 
 namespace inittex {
 constexpr std::string_view kFileName = "inittex.ini";
-constexpr std::string_view kTempName = "inittex.tmp";  // written first, then renamed
 constexpr std::int16_t kEndOfRecords = 4095;
 constexpr std::size_t kMaxString = 255;  // a one-byte length
+// The largest file read: room for some 30,000 definitions of the longest kind, far more than
+// the typesetter's definitions ever hold; a larger file is not one of ours.
+constexpr std::size_t kMaxFileBytes = std::size_t{16} << 20;
 }  // namespace inittex
 
 class InittexWriter {

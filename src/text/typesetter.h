@@ -146,6 +146,8 @@ class Typesetter : public TextPort {
   double stretch_factor() const { return m_stretch; }
 
  private:
+  // The path of inittex.ini after a message about it, in pieces that the messages show whole.
+  void report_inittex_path(const std::string& path);
   // One conversion of a text into p-code.
   struct Conversion {
     std::string_view text;

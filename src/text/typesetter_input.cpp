@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/output_file.h"
 #include "text/inittex.h"
 #include "text/typesetter.h"
 #include "text/typesetter_messages.h"
@@ -125,44 +126,36 @@ void Typesetter::init_typesetter() {
 // ---------------------------------------------------------------------------------------
 // inittex.ini
 
+// The path of inittex.ini after a message about it, on lines of its own, so that a long one is
+// shown whole.
+void Typesetter::report_inittex_path(const std::string& path) {
+  const std::string named = "{" + path + "}";
+  for (std::size_t at = 0; at < named.size(); at += kPathPiece)
+    m_messages.emit_message("%s\n", named.substr(at, kPathPiece).c_str());
+}
+
 bool Typesetter::save_inittex() {
   std::vector<std::string> skipped;
   std::vector<std::uint8_t> image = encode_inittex(m_defs, skipped);
   for (const std::string& name : skipped) m_messages.emit_message(msg::kNotSaved, name.c_str());
 
+  // Written under a private temporary name beside it and renamed over it when complete.
   platform::FileSystem& files = m_files.files;
-  const std::string temp = m_files.paths.exe_path(inittex::kTempName);
+  platform::OutputFile out(files);
   const std::string target = m_files.paths.exe_path(inittex::kFileName);
-  int error = 0;
-  platform::File file = files.create_write(temp, error);
-  if (!file.is_open()) {
+  if (!out.open(files.resolve(target))) {
     m_messages.emit_message("%s", msg::kNoInittex);
-    m_files.console.print_reason("Reason", error);
+    m_files.console.print("{" + target + "}\n");
+    m_files.console.print_reason("Reason", out.error_number());
     return false;
   }
-  bool ok = files.write(file, image.data(), image.size());
-  if (!ok) error = errno;
-  if (ok) {
-    platform::FileResult flushed = files.flush_to_disk(file);
-    ok = flushed.ok();
-    if (!ok) error = flushed.error;
-  }
-  platform::FileResult closed = files.close(file);
-  if (ok && !closed.ok()) {
-    ok = false;
-    error = closed.error;
-  }
-  if (ok) {
-    platform::FileResult renamed = files.rename(files.resolve(temp), files.resolve(target));
-    ok = renamed.ok();
-    if (!ok) error = renamed.error;
-  }
-  if (!ok) {
-    files.remove(temp);
+  out.write(image.data(), image.size());
+  if (!out.commit()) {
     m_messages.emit_message("%s", msg::kSaveFailed);
-    m_files.console.print_reason("Reason", error);
+    m_files.console.print_reason("Reason", out.error_number());
+    return false;
   }
-  return ok;
+  return true;
 }
 
 bool Typesetter::load_inittex() {
@@ -171,23 +164,28 @@ bool Typesetter::load_inittex() {
   platform::File file = m_files.files.open_read(path, error);
   if (!file.is_open()) {
     m_messages.emit_message("%s", msg::kNoInittex);
+    // The file and the reason on the console.
+    m_files.console.print("{" + path + "}\n");
     m_files.console.print_reason("Reason", error);
     return false;
   }
   std::vector<std::uint8_t> bytes;
   std::uint8_t block[4096];
   std::size_t n = 0;
-  while ((n = std::fread(block, 1, sizeof block, file.stream())) > 0)
+  while (bytes.size() <= inittex::kMaxFileBytes &&
+         (n = std::fread(block, 1, sizeof block, file.stream())) > 0)
     bytes.insert(bytes.end(), block, block + n);
   m_files.files.close(file);
+  if (bytes.size() > inittex::kMaxFileBytes) {
+    m_messages.emit_message(msg::kInittexTooLarge, inittex::kMaxFileBytes);
+    report_inittex_path(path);
+    return false;
+  }
 
   TexDefinitions staged = m_defs;
   if (!decode_inittex(bytes, staged)) {
-    // The path follows on lines of its own, so that a long one is shown whole.
     m_messages.emit_message("%s", msg::kDamagedInittex);
-    const std::string named = "{" + path + "}";
-    for (std::size_t at = 0; at < named.size(); at += kPathPiece)
-      m_messages.emit_message("%s\n", named.substr(at, kPathPiece).c_str());
+    report_inittex_path(path);
     return false;
   }
   m_defs = std::move(staged);

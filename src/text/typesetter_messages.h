@@ -9,6 +9,8 @@ constexpr const char* kSaving = "Saving definitions\n";
 constexpr const char* kNoInittex = "Could not open INITTEX file \n";
 constexpr const char* kLoop = "Loop in text macros\n";
 constexpr const char* kDamagedInittex = "Damaged INITTEX file, using the built-in definitions: \n";
+constexpr const char* kInittexTooLarge =
+    "INITTEX file larger than %zu bytes, using the built-in definitions: \n";
 constexpr const char* kSaveFailed = "INITTEX file not saved, the old one is kept \n";
 constexpr const char* kNotSaved = "Definition too long to save {%.40s} \n";
 constexpr const char* kTooManyGroups = "Too many begin group brackets (more than %d) \n";

@@ -6,7 +6,7 @@
 set -uo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 mode="$1" build="$2" seconds="${3:-60}"
-targets=(script eval font editor graph_block startup_file eps unpacker typesetter)
+targets=(script eval font editor graph_block startup_file eps unpacker typesetter output data_file)
 failures=0
 for t in "${targets[@]}"; do
   exe="$build/fuzz_$t"
