@@ -473,7 +473,7 @@ TEST_F(ExpressionTest, StringResultsAreCutAtTheirLongestLength) {
 }
 
 // ---------------------------------------------------------------------------------------
-// Hooks to other subsystems.
+// Ports to other subsystems.
 
 // Fakes of every port but the user functions, which note what they were asked.
 struct FakePorts final : DrawingQueries, TextMeasures, GraphScales, NameConversions {

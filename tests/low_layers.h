@@ -23,7 +23,7 @@ namespace kvel::testing {
 
 struct LowLayers {
   LowLayers() {
-    screen.set_console_echo([this](std::string_view text) { console_text += text; });
+    screen.set_console_echo(&console_sink);
   }
   LowLayers(const LowLayers&) = delete;
   LowLayers& operator=(const LowLayers&) = delete;
@@ -57,6 +57,7 @@ struct LowLayers {
   Expressions expressions{messages, variables, tokenizer, system};
   // The console output printed so far.
   std::string console_text;
+  StringSink console_sink{console_text};
 };
 
 }  // namespace kvel::testing

@@ -234,7 +234,7 @@ std::vector<std::string> ScratchDirectory::names(const std::string& sub) const {
 
 TestSystem::TestSystem()
     : context({system, files, screen, keyboard, presenter, &m_batch_session}) {
-  screen.set_console_echo([this](std::string_view text) { console += text; });
+  screen.set_console_echo(&m_console_sink);
 }
 
 void TestSystem::use_interactive_mode() { context.drawing_session.connect(*context.interactive); }

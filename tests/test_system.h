@@ -132,6 +132,21 @@ class ScratchDirectory {
 // below was written, made, removed or replaced.
 std::map<std::string, std::string> tree_snapshot(const std::string& root);
 
+// Appends what is written to it to `text`, up to `limit` bytes (the piece that reaches the
+// limit whole).
+class StringSink final : public platform::TextSink {
+ public:
+  explicit StringSink(std::string& text, std::size_t limit = std::string::npos)
+      : m_text(text), m_limit(limit) {}
+  void write(std::string_view piece) override {
+    if (m_text.size() < m_limit) m_text += piece;
+  }
+
+ private:
+  std::string& m_text;
+  std::size_t m_limit;
+};
+
 struct TestSystem {
   TestSystem();
   // The characters of screen row `row` (1-based), trailing blanks removed.
@@ -160,6 +175,9 @@ struct TestSystem {
   Context context;
   // The console output printed so far.
   std::string console;
+
+ private:
+  StringSink m_console_sink{console};
 };
 
 // The interpreter's drawing commands with MARKER handed to `marker` (POSTSCRIPT and PLOTTER

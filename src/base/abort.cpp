@@ -175,7 +175,7 @@ AbortControl::~AbortControl() {
 }
 
 void AbortControl::dying_notice() {
-  if (m_hooks.device_dying_notice) m_hooks.device_dying_notice();
+  if (m_port) m_port->device_dying_notice();
 }
 
 
@@ -225,7 +225,7 @@ void AbortControl::install_signal_handlers() {
 }
 
 void AbortControl::end_at_once() {
-  if (m_hooks.restore_terminal_at_once) m_hooks.restore_terminal_at_once();
+  if (m_port) m_port->restore_terminal_at_once();
   ::_exit(m_fatal_status);
 }
 
@@ -236,7 +236,7 @@ void AbortControl::signal_rescue(const char* message) {
   m_services.status.set_aborting();
   TextBuffer::RescueName name;
   const bool saved = m_services.buffer.rescue_save(kRescueStem, kRescueExtension, name);
-  if (m_hooks.restore_terminal_at_once) m_hooks.restore_terminal_at_once();
+  if (m_port) m_port->restore_terminal_at_once();
   platform::write_all(STDERR_FILENO, texts::kAbortingStart);
   platform::write_all(STDERR_FILENO, message);
   platform::write_all(STDERR_FILENO, texts::kAbortingFile);
@@ -258,7 +258,7 @@ void AbortControl::fatal_abort(std::string_view message) {
     ~AbortUnderWay() { g_aborting = 0; }
   } under_way;
   // The reserve goes back to the heap, for what restoring the terminal needs.
-  if (m_hooks.release_reserve) m_hooks.release_reserve();
+  if (m_port) m_port->release_reserve();
   dying_notice();
   m_services.system.delay_ms(1000);
   m_services.status.set_aborting();
@@ -289,7 +289,7 @@ void AbortControl::fatal_abort(std::string_view message) {
                   [&](const char* word) { return message.find(word) != std::string_view::npos; }))
     for (const char* line : texts::kShortOfMemory) print(line);
   m_services.screen.present();
-  if (m_hooks.release_terminal && m_hooks.release_terminal()) {
+  if (m_port && m_port->release_terminal()) {
     // the terminal has printed what the screen shows
     platform::write_all(STDOUT_FILENO, "\n");
   } else {

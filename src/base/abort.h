@@ -4,7 +4,6 @@
 
 #include <csignal>
 #include <cstdint>
-#include <functional>
 #include <string_view>
 
 #include "platform/keyboard.h"
@@ -27,17 +26,21 @@ struct AbortServices {
   TextBuffer& buffer;
 };
 
-// The steps of a fatal abort that belong to higher layers; main sets them.
-struct AbortHooks {
+// The steps of a fatal abort that belong to higher layers; main connects them.
+class AbortPort {
+ public:
   // The current device leaves graphics mode so that the text can be read.
-  std::function<void()> device_dying_notice;
+  virtual void device_dying_notice() = 0;
   // Hands the terminal back in its normal state; false when there is no real terminal.
-  std::function<bool()> release_terminal;
+  virtual bool release_terminal() = 0;
   // Gives the allocator's reserve block back to the heap.
-  std::function<void()> release_reserve;
+  virtual void release_reserve() = 0;
   // Puts the terminal back as the shell had it, as a signal handler may: no lock, no
-  // allocation, no wait. Empty when there is no real terminal.
-  std::function<void()> restore_terminal_at_once;
+  // allocation, no wait. Nothing when there is no real terminal.
+  virtual void restore_terminal_at_once() = 0;
+
+ protected:
+  ~AbortPort() = default;
 };
 
 class AbortControl {
@@ -48,7 +51,8 @@ class AbortControl {
   // When the signal handlers act on this object, puts back the ones found before them.
   ~AbortControl();
 
-  void set_hooks(AbortHooks hooks) { m_hooks = std::move(hooks); }
+  // None connected (or null): a fatal abort skips those steps.
+  void connect(AbortPort* port) { m_port = port; }
 
   // The keys that stop a compile or a run: Esc, and Ctrl-C, which the raw terminal gives as a
   // key where the break signal would have come.
@@ -108,7 +112,7 @@ class AbortControl {
   int look_for_abort_key();
 
   AbortServices m_services;
-  AbortHooks m_hooks;
+  AbortPort* m_port = nullptr;
   volatile std::sig_atomic_t m_flag = 0;
   int m_fatal_status = 1;
   // The keyboard's change mark when it last held no abort key.

@@ -46,7 +46,7 @@ void Console::print_reason(std::string_view prefix, int error) {
   text += platform::error_text(error);
   text += '\n';
   if (m_error_output)
-    m_error_output(text);
+    m_error_output->write(text);
   else
     print(text);
 }

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -35,9 +34,7 @@ class Console {
   // Prints the system's reason for a failure after `prefix`, as "prefix: reason", on the
   // error output when one is set (a batch run's standard error), else on the console.
   void print_reason(std::string_view prefix, int error);
-  void set_error_output(std::function<void(std::string_view)> output) {
-    m_error_output = std::move(output);
-  }
+  void set_error_output(platform::TextSink* output) { m_error_output = output; }
 
   // Saves the whole screen with its window, attribute and cursor; restore puts it back.
   void save_screen();
@@ -62,7 +59,7 @@ class Console {
   Memory& m_memory;
   platform::System& m_system;
   SavedScreen m_saved;
-  std::function<void(std::string_view)> m_error_output;
+  platform::TextSink* m_error_output = nullptr;
 };
 
 }  // namespace kvel

@@ -11,7 +11,7 @@
 #include "expr/function_table.h"
 #include "base/record.h"
 #include "base/messages.h"
-#include "expr/expression_hooks.h"
+#include "expr/expression_ports.h"
 #include "expr/variables.h"
 #include "expr/expr_texts.h"
 #include "platform/c_numbers.h"

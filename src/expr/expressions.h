@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "expr/eval.h"
-#include "expr/expression_hooks.h"
+#include "expr/expression_ports.h"
 #include "expr/polish.h"
 
 namespace kvel {

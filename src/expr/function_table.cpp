@@ -11,7 +11,7 @@
 #include "base/ascii.h"
 #include "expr/eval.h"
 #include "expr/expr_texts.h"
-#include "expr/expression_hooks.h"
+#include "expr/expression_ports.h"
 #include "platform/c_numbers.h"
 
 namespace kvel {

@@ -1,5 +1,6 @@
 // Graph drawing: the range, the mapping of data onto the page, clipping, and the data steps:
 // fills, bars, lines, error bars and markers; with the FILL and BAR lines that define them.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>

@@ -1,11 +1,11 @@
-// What the graph module needs from the layers above it or beside it, as small interfaces that
-// main/ connects: typeset text (the plain-text stand-in until the typesetter is there) and the
-// box shapes of the graphics core.
+// What the graph module draws its texts and boxes with, as small interfaces that
+// main/graph_connection connects: texts typeset and measured by the typesetter, and the box
+// shapes of the graphics core.
 #pragma once
 
 #include <string_view>
 
-#include "expr/expression_hooks.h"
+#include "expr/expression_ports.h"
 
 namespace kvel::graph {
 

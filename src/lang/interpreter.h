@@ -19,7 +19,7 @@
 #include <utility>
 
 #include "expr/expr_code.h"
-#include "expr/expression_hooks.h"
+#include "expr/expression_ports.h"
 #include "lang/command_table.h"
 #include "lang/program_store.h"
 #include "lang/run_cache.h"

@@ -12,7 +12,7 @@
 #include <array>
 #include <string_view>
 
-#include "expr/expression_hooks.h"
+#include "expr/expression_ports.h"
 
 namespace kvel {
 

@@ -8,6 +8,30 @@
 
 namespace kvel {
 
+// A fatal abort's steps above the base layer: the current device's dying notice, the terminal
+// handed back or, from a signal handler, put back at once (when the program has one), and the
+// allocator's reserve given back.
+class FatalAbortSteps final : public AbortPort {
+ public:
+  FatalAbortSteps(DeviceChoice& device, Memory& memory, TerminalHandover* const& terminal)
+      : m_device(device), m_memory(memory), m_terminal(terminal) {}
+  void device_dying_notice() override { m_device->device_dying_notice(); }
+  bool release_terminal() override {
+    if (!m_terminal) return false;
+    m_terminal->release();  // prints what the screen shows
+    return true;
+  }
+  void release_reserve() override { m_memory.release_reserve(); }
+  void restore_terminal_at_once() override {
+    if (m_terminal) m_terminal->restore_at_once();
+  }
+
+ private:
+  DeviceChoice& m_device;
+  Memory& m_memory;
+  TerminalHandover* const& m_terminal;
+};
+
 Context::Context(const PlatformServices& services)
     : system(services.system),
       files(services.files),
@@ -40,7 +64,9 @@ Context::Context(const PlatformServices& services)
                          services.screen, services.system, startup.trace_flag})),
       editor(*owned_editor),
       program(memory),
-      driver(*this),
+      driver(DriverServices{buffer, services.files, messages, console, abort, status_line, keys,
+                            tokenizer, parser, program, subroutines, interpreter, variables,
+                            graphics, paths, startup.trace_flag}),
       interpreter(InterpreterServices{messages, abort, console, services.keyboard, program,
                                       expressions, variables, graphics, names, boxes,
                                       subroutines}),
@@ -72,17 +98,8 @@ Context::Context(const PlatformServices& services)
 // script buffer.
 void Context::wire_base() {
   messages.connect(device);
-  abort.set_hooks(AbortHooks{
-      [this] { device->device_dying_notice(); },
-      [this] {
-        if (!m_terminal) return false;
-        m_terminal->release();  // prints what the screen shows
-        return true;
-      },
-      [this] { memory.release_reserve(); },
-      [this] {
-        if (m_terminal) m_terminal->restore_at_once();
-      }});
+  m_abort_steps = std::make_unique<FatalAbortSteps>(device, memory, m_terminal);
+  abort.connect(m_abort_steps.get());
   buffer.set_observer(&editor);
 }
 
@@ -121,8 +138,9 @@ void Context::connect_ports() {
 }
 
 Context::~Context() {
-  // The font table goes before the allocator.
+  // The font table goes before the allocator; the abort's steps before the abort.
   memory.connect(nullptr);
+  abort.connect(nullptr);
 }
 
 }  // namespace kvel

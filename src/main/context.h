@@ -46,6 +46,7 @@ namespace kvel {
 
 class Editor;
 class EditorFormHost;
+class FatalAbortSteps;
 class InteractiveWiring;
 class CorePorts;
 class LanguagePorts;
@@ -140,6 +141,8 @@ class Context {
   void wire_drawing_mode(DrawingSessionPort* drawing_end);
   void connect_ports();
 
+  // The steps of a fatal abort that belong to the device, the terminal and the allocator.
+  std::unique_ptr<FatalAbortSteps> m_abort_steps;
   // The ports of the expressions, the interpreter and the editor that no one subsystem answers.
   std::unique_ptr<LanguagePorts> m_language_ports;
   TerminalHandover* m_terminal = nullptr;

@@ -3,8 +3,22 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/abort.h"
+#include "base/console.h"
 #include "base/file_report.h"
-#include "main/context.h"
+#include "base/install_paths.h"
+#include "base/key_reader.h"
+#include "base/messages.h"
+#include "base/status_line.h"
+#include "base/text_buffer.h"
+#include "base/tokenizer.h"
+#include "expr/variables.h"
+#include "graphics/graphics_state.h"
+#include "lang/interpreter.h"
+#include "lang/parser.h"
+#include "lang/program_store.h"
+#include "lang/subroutines.h"
+#include "platform/files.h"
 
 namespace kvel {
 
@@ -32,21 +46,23 @@ constexpr const char* kRunTrace = "Trace |";
 }  // namespace texts
 
 // A file that does not open is reported in the messages, its reason on the console.
-FileReport file_report(Context& context) { return FileReport{context.messages, context.console}; }
+FileReport file_report(const DriverServices& services) {
+  return FileReport{services.messages, services.console};
+}
 
 }  // namespace
 
-Driver::Driver(Context& context) : m_context(context) {}
+Driver::Driver(const DriverServices& services) : m_services(services) {}
 
 Driver::~Driver() { close_includes(); }
 
 std::span<const std::uint32_t> Driver::record(int index) const {
-  return m_context.program.record(index);
+  return m_services.program.record(index);
 }
 
-int Driver::line_count() const { return m_context.program.line_count(); }
-int Driver::table_capacity() const { return m_context.program.table_capacity(); }
-void Driver::release_records() { m_context.program.release(); }
+int Driver::line_count() const { return m_services.program.line_count(); }
+int Driver::table_capacity() const { return m_services.program.table_capacity(); }
+void Driver::release_records() { m_services.program.release(); }
 
 void Driver::close_includes() {
   while (m_include_depth > 0) {
@@ -95,11 +111,11 @@ bool Driver::next_source_line(int& line_number, std::string& line) {
     bool zero_byte = false;
     if (file && read_line(file, kIncludeLineLength, line, zero_byte)) return true;
     if (zero_byte)
-      m_context.messages.emit_message(texts::kNotText, m_include_names[m_include_depth].c_str());
+      m_services.messages.emit_message(texts::kNotText, m_include_names[m_include_depth].c_str());
     if (file) std::fclose(file);
     m_includes[m_include_depth--] = nullptr;
   }
-  TextBuffer& buffer = m_context.buffer;
+  TextBuffer& buffer = m_services.buffer;
   if (buffer.count() < m_next_editor_line) return false;
   line_number = m_next_editor_line;
   line = std::string(buffer.line_text(m_next_editor_line));
@@ -110,10 +126,10 @@ bool Driver::next_source_line(int& line_number, std::string& line) {
 void Driver::open_include(std::string_view name) {
   std::string file_name(name);
   if (m_include_depth >= kIncludeSlots) {
-    m_context.messages.emit_message(texts::kTooManyIncludes, kIncludeSlots, file_name.c_str());
+    m_services.messages.emit_message(texts::kTooManyIncludes, kIncludeSlots, file_name.c_str());
     return;
   }
-  platform::File file = open_or_report(m_context.files, file_report(m_context),
+  platform::File file = open_or_report(m_services.files, file_report(m_services),
                                        file_name, texts::kNoIncludeFile);
   if (!file.is_open()) return;
   m_includes[++m_include_depth] = file.release();
@@ -121,21 +137,21 @@ void Driver::open_include(std::string_view name) {
 }
 
 bool Driver::compile_pass() {
-  Messages& messages = m_context.messages;
-  m_context.program.start(m_context.buffer.count());
-  m_context.tokenizer.use_command_separators();
+  Messages& messages = m_services.messages;
+  m_services.program.start(m_services.buffer.count());
+  m_services.tokenizer.use_command_separators();
   TokenTable tokens(kCommandTokenSlots, kCommandTokenText);
 
-  m_context.abort.clear();
+  m_services.abort.clear();
   messages.reset_errors();
   messages.clear_for_compile();
-  m_context.status_line.show(texts::kCompiling);
+  m_services.status_line.show(texts::kCompiling);
 
-  m_context.parser.reset();
-  m_context.subroutines.reset_subroutines();
-  m_context.interpreter.reset();
+  m_services.parser.reset();
+  m_services.subroutines.reset_subroutines();
+  m_services.interpreter.reset();
   m_next_editor_line = 1;
-  m_context.interpreter.clear_size_seen();
+  m_services.interpreter.clear_size_seen();
 
   std::vector<std::uint32_t> words(kCommandRecordWords);
   int line_number = 0;
@@ -164,102 +180,102 @@ bool Driver::compile_pass() {
     }
     // Messages of the command name the editor line it starts on, also when it is continued.
     messages.set_line(joined_number);
-    if (m_context.startup.trace_flag) messages.emit_message(texts::kSourceTrace, joined.c_str());
+    if (m_services.trace_flag) messages.emit_message(texts::kSourceTrace, joined.c_str());
 
-    m_context.tokenizer.tokenize(joined, tokens);
+    m_services.tokenizer.tokenize(joined, tokens);
     RecordBuffer record{std::span<std::uint32_t>(words.data(), words.size())};
-    m_context.parser.pass(m_context.program.line_count() + 1, first, tokens, record, joined_number);
-    m_context.program.store(
+    m_services.parser.pass(m_services.program.line_count() + 1, first, tokens, record, joined_number);
+    m_services.program.store(
         std::span<const std::uint32_t>(words.data(), static_cast<std::size_t>(record.length)),
         joined_number);
-    if (m_context.abort.abort_requested()) {
+    if (m_services.abort.abort_requested()) {
       close_includes();
       return false;
     }
   }
-  m_context.parser.end_of_input();
+  m_services.parser.end_of_input();
   return true;
 }
 
 void Driver::compile_and_run() {
-  Messages& messages = m_context.messages;
+  Messages& messages = m_services.messages;
   bool completed = compile_pass();
   if (completed) {
-    m_context.status_line.show(texts::kRunning);
+    m_services.status_line.show(texts::kRunning);
     if (messages.errors() > 0) {
       messages.emit_message(texts::kAbortQuestion);
-      int key = m_context.keys.read_key();
+      int key = m_services.keys.read_key();
       if (key != 'n' && key != 'N') {
         release_records();
         return;
       }
     }
     // The interpreter names the record's source line in the messages itself.
-    m_context.interpreter.run_program(m_context.startup.trace_flag ? this : nullptr);
+    m_services.interpreter.run_program(m_services.trace_flag ? this : nullptr);
   }
-  m_context.graphics.close_page();
+  m_services.graphics.close_page();
   release_records();
-  m_context.variables.release_spare_frames();
+  m_services.variables.release_spare_frames();
 }
 
 // The trace: each line's source before it runs.
 void Driver::before_line(int line) {
   std::string text =
-      texts::kRunTrace + std::string(m_context.buffer.line_text(source_line(line))) + "\n";
-  m_context.console.print(text);
+      texts::kRunTrace + std::string(m_services.buffer.line_text(source_line(line))) + "\n";
+  m_services.console.print(text);
 }
 
 void Driver::run_bigfile(std::string_view name) {
   platform::File file =
-      open_or_report(m_context.files, file_report(m_context), name, texts::kNoBigfile);
+      open_or_report(m_services.files, file_report(m_services), name, texts::kNoBigfile);
   if (!file.is_open()) return;
   // Lines of the file report the number of the BIGFILE line, and moves to another line do
   // not leave it: the file has no stored lines to move to.
-  int bigfile_line = m_context.messages.line();
-  const int bigfile_record = m_context.interpreter.current_record();
+  int bigfile_line = m_services.messages.line();
+  const int bigfile_record = m_services.interpreter.current_record();
   TokenTable tokens(kBigfileTokenSlots, kBigfileTokenText);
   std::vector<std::uint32_t> words(kBigfileRecordWords);
   std::string line;
   bool block_reported = false;
   bool zero_byte = false;
   while (read_line(file.stream(), kIncludeLineLength, line, zero_byte)) {
-    m_context.messages.set_line(bigfile_line);
-    if (m_context.startup.trace_flag)
-      m_context.messages.emit_message(texts::kSourceTrace, line.c_str());
-    m_context.tokenizer.tokenize(line, tokens);
+    m_services.messages.set_line(bigfile_line);
+    if (m_services.trace_flag)
+      m_services.messages.emit_message(texts::kSourceTrace, line.c_str());
+    m_services.tokenizer.tokenize(line, tokens);
     RecordBuffer record{std::span<std::uint32_t>(words.data(), words.size())};
-    const bool in_block = m_context.parser.state().block_mode != BeginType::None;
-    m_context.parser.pass(m_context.program.line_count() + 1, line, tokens, record, bigfile_line);
+    const bool in_block = m_services.parser.state().block_mode != BeginType::None;
+    m_services.parser.pass(m_services.program.line_count() + 1, line, tokens, record, bigfile_line);
     // A block (text, graph, key, table) reads its lines from the stored records, which a
     // BIGFILE file does not have: its lines are skipped rather than run one by one as
     // commands they are not.
-    if (in_block || m_context.parser.state().block_mode != BeginType::None) {
+    if (in_block || m_services.parser.state().block_mode != BeginType::None) {
       if (!block_reported)
-        m_context.messages.emit_message(texts::kBlockInBigfile);
+        m_services.messages.emit_message(texts::kBlockInBigfile);
       block_reported = true;
       continue;
     }
     int run_line = bigfile_record;
     int stop_index = 0;
-    m_context.interpreter.do_pcode(
+    m_services.interpreter.do_pcode(
         run_line, std::span<const std::uint32_t>(words.data(), static_cast<std::size_t>(record.length)),
         stop_index);
-    if (m_context.abort.abort_requested()) break;
+    if (m_services.abort.abort_requested()) break;
   }
-  m_context.messages.set_line(bigfile_line);
-  if (zero_byte) m_context.messages.emit_message(texts::kNotText, std::string(name).c_str());
+  m_services.messages.set_line(bigfile_line);
+  if (zero_byte) m_services.messages.emit_message(texts::kNotText, std::string(name).c_str());
 }
 
-int Driver::source_line(int record) const { return m_context.program.source_line(record); }
+int Driver::source_line(int record) const { return m_services.program.source_line(record); }
 
 std::string Driver::font_path(std::string_view name) const {
-  return m_context.paths.font_path(name);
+  return m_services.paths.font_path(name);
 }
 
 std::string Driver::exe_path(std::string_view name) const {
-  return m_context.paths.exe_path(name);
+  return m_services.paths.exe_path(name);
 }
 
-std::string Driver::bgi_path() const { return m_context.paths.bgi_path(); }
+std::string Driver::bgi_path() const { return m_services.paths.bgi_path(); }
 
 }  // namespace kvel

@@ -15,7 +15,44 @@
 
 namespace kvel {
 
-class Context;
+namespace platform {
+class FileSystem;
+}
+class AbortControl;
+class Console;
+class GraphicsState;
+class InstallPaths;
+class Interpreter;
+class KeyReader;
+class Messages;
+class Parser;
+class ProgramStore;
+class StatusLine;
+class Subroutines;
+class TextBuffer;
+class Tokenizer;
+class Variables;
+
+// What the driver compiles from, compiles and runs with.
+struct DriverServices {
+  TextBuffer& buffer;
+  platform::FileSystem& files;
+  Messages& messages;
+  Console& console;
+  AbortControl& abort;
+  StatusLine& status_line;
+  KeyReader& keys;
+  Tokenizer& tokenizer;
+  Parser& parser;
+  ProgramStore& program;
+  Subroutines& subroutines;
+  Interpreter& interpreter;
+  Variables& variables;
+  GraphicsState& graphics;
+  const InstallPaths& paths;
+  // Start-up's trace flag: each source line and each line run is printed.
+  const int& trace_flag;
+};
 
 class Driver final : public ScriptFiles, private RunTrace {
  public:
@@ -23,7 +60,7 @@ class Driver final : public ScriptFiles, private RunTrace {
   static constexpr int kIncludeSlots = 9;       // include files open at once
   static constexpr int kIncludeLineLength = 190;
 
-  explicit Driver(Context& context);
+  explicit Driver(const DriverServices& services);
   Driver(const Driver&) = delete;
   Driver& operator=(const Driver&) = delete;
   ~Driver();
@@ -62,7 +99,7 @@ class Driver final : public ScriptFiles, private RunTrace {
   void close_includes();
   void before_line(int line) override;
 
-  Context& m_context;
+  DriverServices m_services;
   int m_next_editor_line = 1;
   std::FILE* m_includes[kIncludeSlots + 1] = {};  // slots 1 to 9
   std::string m_include_names[kIncludeSlots + 1];

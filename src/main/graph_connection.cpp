@@ -36,8 +36,7 @@ class GraphConnection::Shapes : public graph::GraphShapes {
 };
 
 GraphConnection::GraphConnection(Context& context)
-    : m_context(context),
-      m_text(std::make_unique<Text>(context)),
+    : m_text(std::make_unique<Text>(context)),
       m_shapes(std::make_unique<Shapes>(context)),
       m_reader(context.program, context.tokenizer, context.messages) {
   m_graph = std::make_unique<graph::Graph>(graph::GraphServices{

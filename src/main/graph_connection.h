@@ -1,7 +1,7 @@
-// The graph module connected to the program: its text goes through the plain-text stand-in
-// until the typesetter takes over, its boxes through the graphics core, its blocks' lines
-// through the block-line reader over the driver's records; the interpreter's graph and key
-// blocks and the XG and YG built-ins call it.
+// The graph module connected to the program: its texts are typeset and measured by the
+// typesetter, its boxes drawn by the graphics core, its blocks' lines read through the
+// block-line reader over the stored records; it answers the interpreter's graph and key blocks
+// and the XG and YG built-ins.
 #pragma once
 
 #include <memory>
@@ -34,7 +34,6 @@ class GraphConnection final : public GraphBlockOwner, public GraphScales {
   // Reads the block whose BEGIN is at `position`, leaving the line at its end line.
   void run_block(BlockPosition& position, bool key);
 
-  Context& m_context;
   std::unique_ptr<Text> m_text;
   std::unique_ptr<Shapes> m_shapes;
   BlockLineReader m_reader;

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "editor/editor.h"
-#include "expr/expression_hooks.h"
+#include "expr/expression_ports.h"
 #include "lang/run_ports.h"
 
 namespace kvel {

@@ -316,20 +316,28 @@ void print_stored_messages(const kvel::Messages& messages) {
 
 // velrun's system: the real system and disk, an in-memory screen whose console text is
 // printed, a keyboard that answers Enter when it runs dry, and no display.
+// Text copied to a standard stream, flushed after each piece when `flush`.
+class StreamSink final : public kvel::platform::TextSink {
+ public:
+  StreamSink(std::FILE* stream, bool flush) : m_stream(stream), m_flush(flush) {}
+  void write(std::string_view text) override {
+    std::fwrite(text.data(), 1, text.size(), m_stream);
+    if (m_flush) std::fflush(m_stream);
+  }
+
+ private:
+  std::FILE* m_stream;
+  bool m_flush;
+};
+
 class Batch {
  public:
   explicit Batch(const char* program)
       : keyboard(kvel::platform::ScriptedKeyboard::WhenEmpty::Enter),
         context({system, files, screen, keyboard, presenter, &batch_session}) {
-    screen.set_console_echo([](std::string_view text) {
-      std::fwrite(text.data(), 1, text.size(), stdout);
-      std::fflush(stdout);
-    });
+    screen.set_console_echo(&console_echo);
     // The system's reason for a file that does not open goes to standard error, in every mode.
-    context.console.set_error_output([](std::string_view text) {
-      std::fwrite(text.data(), 1, text.size(), stderr);
-      std::fflush(stderr);
-    });
+    context.console.set_error_output(&error_output);
     context.memory.allocate_reserve();
     context.startup.program_dir = kvel::directory_of(system.program_path(program));
     context.abort.install_signal_handlers();
@@ -341,6 +349,10 @@ class Batch {
 
   int status() const { return context.messages.errors() > 0 ? 1 : 0; }
 
+  StreamSink console_echo{stdout, true};
+  StreamSink error_output{stderr, true};
+  // --calls: message lines come through the device; other console text is printed as it is.
+  StreamSink calls_echo{stdout, false};
   kvel::platform::System system;
   kvel::platform::FileSystem files;
   kvel::platform::TextScreen screen;
@@ -408,10 +420,7 @@ bool load_script(Batch& batch, const Options& options, bool& cut) {
 // each message as its plain line.
 void record_calls(Batch& batch, kvel::RecordingDevice& recorder) {
   recorder.observe(&batch.call_printer);
-  batch.screen.set_console_echo([](std::string_view text) {
-    // Message lines come through the device; other console text is printed as it is.
-    std::fwrite(text.data(), 1, text.size(), stdout);
-  });
+  batch.screen.set_console_echo(&batch.calls_echo);
   batch.context.device = &recorder;
 }
 

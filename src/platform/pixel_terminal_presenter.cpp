@@ -86,19 +86,21 @@ MousePosition pixel_of_cell(const TerminalPicture& picture, int width, int heigh
 
 // Gives the terminal back its text screen if a drawing is still shown.
 PixelTerminalPresenter::~PixelTerminalPresenter() {
-  if (m_framebuffer) m_terminal.set_picture_source({});
+  if (m_framebuffer) m_terminal.set_picture_source(nullptr);
 }
 
 // The terminal shows the picture in place of the text screen from now on.
 void PixelTerminalPresenter::enter_graphics(const Framebuffer& framebuffer) {
   m_framebuffer = &framebuffer;
-  m_terminal.set_picture_source([this](int columns, int rows) -> const TerminalPicture& {
-    m_picture = make_terminal_picture(*m_framebuffer, columns, rows);
-    return m_picture;
-  });
+  m_terminal.set_picture_source(this);
   m_mouse.forget();
   m_terminal.report_mouse(true);
   refresh(Refresh::Now);
+}
+
+const TerminalPicture& PixelTerminalPresenter::picture(int columns, int rows) {
+  m_picture = make_terminal_picture(*m_framebuffer, columns, rows);
+  return m_picture;
 }
 
 // The terminal shows the text screen again.
@@ -106,7 +108,7 @@ void PixelTerminalPresenter::leave_graphics() {
   if (!m_framebuffer) return;
   m_framebuffer = nullptr;
   m_terminal.report_mouse(false);
-  m_terminal.set_picture_source({});
+  m_terminal.set_picture_source(nullptr);
   m_terminal.redraw();
 }
 

@@ -27,7 +27,7 @@ TerminalPicture make_terminal_picture(const Framebuffer& framebuffer, int column
 MousePosition pixel_of_cell(const TerminalPicture& picture, int width, int height, int column,
                             int row);
 
-class PixelTerminalPresenter : public GraphicsPresenter {
+class PixelTerminalPresenter : public GraphicsPresenter, private Terminal::PictureSource {
  public:
   // The shortest time between two showings of changed pixels.
   static constexpr std::chrono::milliseconds kRefreshInterval{100};
@@ -45,6 +45,9 @@ class PixelTerminalPresenter : public GraphicsPresenter {
   Mouse& mouse() override { return m_mouse; }
 
  private:
+  // The shown framebuffer painted for the terminal's size.
+  const TerminalPicture& picture(int columns, int rows) override;
+
   // The terminal's mouse reports while the picture is shown.
   class TerminalMouse : public Mouse {
    public:

@@ -176,7 +176,7 @@ void Terminal::present(const TextScreen& screen) {
   int rows = 0, columns = 0;
   getmaxyx(stdscr, rows, columns);
   if (m_picture_source) {
-    draw_picture(m_picture_source(columns, rows));
+    draw_picture(m_picture_source->picture(columns, rows));
     return;
   }
   erase();
@@ -213,7 +213,7 @@ void Terminal::redraw() {
   if (m_picture_source) {
     int rows = 0, columns = 0;
     getmaxyx(stdscr, rows, columns);
-    draw_picture(m_picture_source(columns, rows));
+    draw_picture(m_picture_source->picture(columns, rows));
   } else if (m_screen) {
     present(*m_screen);
   }

@@ -5,7 +5,6 @@
 #include <termios.h>
 
 #include <deque>
-#include <functional>
 
 #include "platform/keyboard.h"
 #include "platform/terminal_picture.h"
@@ -69,9 +68,15 @@ class Terminal : public ScreenPresenter, public Keyboard {
 
   // While a drawing is shown in the terminal, the source paints it for the terminal's size
   // (columns, rows) and the terminal shows that picture wherever it would show the text
-  // screen; an empty source brings the text screen back.
-  using PictureSource = std::function<const TerminalPicture&(int columns, int rows)>;
-  void set_picture_source(PictureSource source) { m_picture_source = std::move(source); }
+  // screen; no source (null) brings the text screen back.
+  class PictureSource {
+   public:
+    virtual const TerminalPicture& picture(int columns, int rows) = 0;
+
+   protected:
+    ~PictureSource() = default;
+  };
+  void set_picture_source(PictureSource* source) { m_picture_source = source; }
   // Shows what is current now: the picture, or the attached text screen.
   void redraw();
 
@@ -91,7 +96,7 @@ class Terminal : public ScreenPresenter, public Keyboard {
   bool m_unicode = true;  // the terminal's character set is UTF-8
   int m_color_mode = 0;  // 0 none, 8 colours with bold for bright, 16 colours
   const TextScreen* m_screen = nullptr;
-  PictureSource m_picture_source;
+  PictureSource* m_picture_source = nullptr;
   std::deque<BiosKey> m_pending;
   std::deque<MouseReport> m_mouse_reports;
   bool m_reporting_mouse = false;

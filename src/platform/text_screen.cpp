@@ -95,7 +95,7 @@ void TextScreen::console_write(std::string_view text) {
       default: put_char(static_cast<std::uint8_t>(c)); break;
     }
   }
-  if (m_echo) m_echo(text);
+  if (m_echo) m_echo->write(text);
 }
 
 void TextScreen::write_at(int column, int row, std::string_view text, std::uint8_t attribute) {

@@ -8,12 +8,21 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace kvel::platform {
+
+// Where a copy of text goes: console output echoed by a batch run or kept by a test, a batch
+// run's error output.
+class TextSink {
+ public:
+  virtual void write(std::string_view text) = 0;
+
+ protected:
+  ~TextSink() = default;
+};
 
 // The 16 PC colours.
 enum PcColor : std::uint8_t {
@@ -119,7 +128,7 @@ class TextScreen {
   }
 
   // Where console output is also copied, if anywhere (the batch program prints it).
-  void set_console_echo(std::function<void(std::string_view)> echo) { m_echo = std::move(echo); }
+  void set_console_echo(TextSink* echo) { m_echo = echo; }
 
  private:
   Cell& at(int column, int row) { return m_cells[(row - 1) * kColumns + (column - 1)]; }
@@ -132,7 +141,7 @@ class TextScreen {
   int m_cursor_x = 1, m_cursor_y = 1;
   bool m_cursor_visible = true;
   ScreenPresenter* m_presenter = nullptr;
-  std::function<void(std::string_view)> m_echo;
+  TextSink* m_echo = nullptr;
 };
 
 // The cells that show `text`: a valid UTF-8 character one cell (its code page 437 byte, or a

@@ -74,9 +74,7 @@ struct FuzzSystem {
     context.device = &recorder;
     // The device's log would grow with every call of a long run; nothing reads it here.
     recorder.observe(&log_limit);
-    screen.set_console_echo([this](std::string_view text) {
-      if (console.size() < 1 << 16) console += text;
-    });
+    screen.set_console_echo(&console_sink);
   }
   testing::ScratchDirectory scratch;
   FuzzHeapSystem system;
@@ -96,6 +94,7 @@ struct FuzzSystem {
   } log_limit{recorder};
   Context context;
   std::string console;  // what was printed on the console (the start of it)
+  testing::StringSink console_sink{console, 1 << 16};
 
   // A font directory whose fonts all share one small metric file and one vector file, so
   // that texts and markers are set instead of ending in the fatal abort of a missing font.
