@@ -42,6 +42,12 @@ struct FileDeviceTest : ::testing::Test {
     g.close_page();
     ctx.device = &ctx.screen_device;
   }
+  std::string messages() const {
+    std::string all;
+    for (int i = 1; i <= sys.context.messages.stored_count(); ++i)
+      all += std::string(sys.context.messages.stored_line(i)) + "\n";
+    return all;
+  }
   static std::size_t count(const std::string& text, const std::string& what) {
     std::size_t n = 0;
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -371,7 +377,9 @@ TEST_F(FileDeviceTest, ZeroAndHugeWidthsAreSane) {
   close();
   std::string ps = sys.scratch.read("widths.ps");
   EXPECT_NE(ps.find("0.0088 w"), std::string::npos);  // 0.25 pt
-  EXPECT_NE(ps.find("100000 w"), std::string::npos);
+  // Cut to the diagonal of the 10 x 10 cm page, and said.
+  EXPECT_NE(ps.find("14.1421 w"), std::string::npos);
+  EXPECT_NE(messages().find("wider than the page's diagonal"), std::string::npos);
 }
 
 TEST(PathBuilderTest, ReverseWalksEachSubPathBack) {

@@ -14,6 +14,7 @@
 #include "graphics/markers.h"
 #include "test_system.h"
 #include "base/font_bytes.h"
+#include "text/glyph_names.h"
 #include "text/myfont.h"
 #include "text/vector_glyphs.h"
 
@@ -265,6 +266,100 @@ TEST_F(FontFilesTest, GlyphsDrawThroughTheGraphicsCore) {
   g.draw_char(fonts.font_number("PLSR"), 'A', 1);
   EXPECT_NE(rec.text().find("stroke_path"), std::string::npos);
   EXPECT_TRUE(sys.messages().empty());
+}
+
+}  // namespace
+}  // namespace kvel::testing
+
+namespace kvel::testing {
+namespace {
+
+// Each font's glyph names file reads back whole, and the loader gives each glyph the name and
+// characters the file devices write: letters as themselves, ligatures as their letters, TeX's
+// Greek and math signs as their Unicode characters, the plotter fonts' ASCII.
+TEST_F(FontFilesTest, GlyphNamesGiveEachGlyphItsCharacters) {
+  for (const auto& [number, font] : read_font_dat()) {
+    SCOPED_TRACE(font.vector_file);
+    std::ifstream in(kFontDir + "/" + glyph_names_file(font.vector_file));
+    ASSERT_TRUE(in) << "no glyph names file";
+    std::string line;
+    int lines = 0, read = 0;
+    GlyphNameEntry entry;
+    while (std::getline(in, line)) {
+      if (line.empty() || line[0] == '!') continue;
+      ++lines;
+      if (read_glyph_name_line(line, entry)) ++read;
+    }
+    EXPECT_GT(lines, 0);
+    EXPECT_EQ(read, lines);
+    if (is_text_font(number))
+      for (int c = 'A'; c <= 'Z'; ++c) EXPECT_EQ(sys.context.myfont.glyph_meaning(number, c).text, std::string(1, char(c)));
+  }
+  struct Case {
+    const char* font;
+    int code;
+    const char* name;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"RM", 12, "fi", "fi"},          {"RM", 14, "ffi", "ffi"},   {"RM", 233, "eacute", "é"},
+      {"RM", 10, "Omega", "Ω"},        {"TEXMI", 11, "alpha", "α"}, {"TEXSY", 20, "lessequal", "≤"},
+      {"TEXSY", 33, "arrowright", "→"}, {"TEXEX", 80, "summationtext", "∑"},
+      {"PSSYM", 'a', "alpha", "α"},    {"PLSR", 'g', "g", "g"},     {"VELMARK", 4, "marker4", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.font) + " " + std::to_string(c.code));
+    const int font = fonts.font_number(c.font);
+    ASSERT_GT(font, 0);
+    GlyphMeaning meaning = sys.context.myfont.glyph_meaning(font, c.code);
+    EXPECT_EQ(meaning.name, c.name);
+    EXPECT_EQ(meaning.text, c.text);
+    EXPECT_GT(meaning.advance, 0);
+  }
+}
+
+// The reader takes sound lines only: what a damaged or hostile file holds never reaches a
+// PostScript name or a character.
+TEST(GlyphNamesFile, OnlySoundLinesAreRead) {
+  struct Case {
+    const char* line;
+    bool read;
+    int code;
+    const char* name;
+    std::vector<std::uint32_t> characters;
+  };
+  const Case cases[] = {
+      {"12 fi 66 69", true, 12, "fi", {0x66, 0x69}},
+      {"  65\tA 41  ", true, 65, "A", {0x41}},
+      {"4 marker4", true, 4, "marker4", {}},
+      {"7 x 1 2 3 4 5 6", true, 7, "x", {1, 2, 3, 4}},  // the characters beyond four are left
+      {"! a comment", false, 0, "", {}},
+      {"", false, 0, "", {}},
+      {"0 A 41", false, 0, "", {}},
+      {"256 A 41", false, 0, "", {}},
+      {"65x A 41", false, 0, "", {}},
+      {"65 A} 41", false, 0, "", {}},
+      {"65 (A) 41", false, 0, "", {}},
+      {"65 A/B 41", false, 0, "", {}},
+      {"65 A 110000", false, 0, "", {}},
+      {"65 A D800", false, 0, "", {}},
+      {"65 A 0", false, 0, "", {}},
+      {"65 A zz", false, 0, "", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    GlyphNameEntry entry;
+    ASSERT_EQ(read_glyph_name_line(c.line, entry), c.read);
+    if (!c.read) continue;
+    EXPECT_EQ(entry.code, c.code);
+    EXPECT_EQ(entry.name, c.name);
+    EXPECT_EQ(entry.characters, c.characters);
+    GlyphNameEntry again;
+    ASSERT_TRUE(read_glyph_name_line(glyph_name_line(entry), again));
+    EXPECT_EQ(again.characters, entry.characters);
+  }
+  GlyphNameEntry long_name;
+  EXPECT_FALSE(read_glyph_name_line("65 " + std::string(glyph_names::kMaxNameLength + 1, 'a'), long_name));
 }
 
 }  // namespace

@@ -45,6 +45,7 @@ cases=(
   "colours|amove 0.5 1; box 1.5 2 fill red; amove 2.2 1; box 1.5 2 fill green; amove 3.9 1; box 1.5 2 fill blue; amove 5.6 1; box 1.5 2 fill magenta; amove 7.3 1; box 1.5 2 fill yellow; amove 9 1; box 1.5 2 fill grey20; amove 0.5 4; box 3 2 fill (0.3)"
   "text in three fonts|set hei 0.8; amove 0.5 5.5; set font rm; text Roman Bag 10; amove 0.5 3.5; set font pstr; text Times ABg&8; amove 0.5 1.5; set font tt; set color red; text Mono {x}; amove 9 1; set font rm; begin rotate 30; text Turned; end rotate"
   "markers|set hei 0.8; amove 1 2; marker circle; amove 3 2; marker fcircle; amove 5 2; marker triangle; amove 7 2; marker ftriangle; amove 9 2; marker star; amove 11 2; marker square; amove 2 5; marker diamond 1.5; amove 6 5; marker fsquare 2"
+  "a line nearly as wide as the page|set lwidth 14; set color red; amove 0 1; aline 12.7 1"
   "transforms and saved states|set lwidth 0.1; gsave; set color red; set lwidth 0.3; gsave; set color blue; set lwidth 0.05; amove 1 1; aline 11 1; grestore; amove 1 2; aline 11 2; grestore; amove 1 3; aline 11 3; amove 6 5; begin rotate 30; box 3 1.5 fill green; end rotate; amove 2 5; begin scale 2 1; circle 0.5; end scale"
 )
 
@@ -109,13 +110,30 @@ share=$("$probe" diff "$work/include.eps.png" "$work/include.ps.png")
 awk -v s="$share" -v a=$agreement 'BEGIN { exit !(s <= a) }' || fail "included EPS: .eps and .ps differ ($share)"
 grep -q "^%%BoundingBox: 56 56 284 114" "$work/include.eps" || fail "included EPS box: $(grep -m1 BoundingBox "$work/include.eps")"
 
+# A line wider than the page's diagonal is drawn as wide as the diagonal, with a message, in
+# every format alike.
+wide="$work/wide"
+printf '%s\nset lwidth 5e4\namove 1 1\naline 11 6\n' "$page" > "$wide.vel"
+for f in png pdf svg eps; do
+  "$velrun" -o "$wide.$f" --dpi $dpi "$wide.vel" > "$wide.$f.log" 2>&1
+  grep -q "wider than the page's diagonal" "$wide.$f.log" || fail "wide line: no message for .$f: $(cat "$wide.$f.log")"
+  rasterise "$f" "$wide.$f" "$wide.$f.png" || fail "wide line: the .$f file does not rasterise"
+done
+ink=$("$probe" ink "$wide.png.png")
+awk -v i="$ink" 'BEGIN { exit !(i > 0.8) }' || fail "wide line: the PNG is not covered ($ink)"
+for f in pdf svg eps; do
+  share=$("$probe" diff "$wide.png.png" "$wide.$f.png")
+  awk -v s="$share" -v a=$agreement 'BEGIN { exit !(s ~ /^[0-9.]+$/ && s <= a) }' ||
+    fail "wide line: .$f differs from the PNG in $share of its pixels"
+done
+
 # The readers' own checks: pdfinfo without a word on standard error, SVG that parses as XML
-# with its viewBox in centimetres, EPS whose bounding box holds what ghostscript finds inked.
+# measured in points, EPS whose bounding box holds what ghostscript finds inked.
 pdfinfo "$work/fills.pdf" > "$work/pdfinfo.txt" 2> "$work/pdfinfo.err" || fail "pdfinfo rejects the PDF"
 [ -s "$work/pdfinfo.err" ] && fail "pdfinfo warns: $(cat "$work/pdfinfo.err")"
 grep -q "Page size: *360 x 216 pts" "$work/pdfinfo.txt" || fail "PDF page size: $(grep 'Page size' "$work/pdfinfo.txt")"
 xmllint --noout "$work/fills.svg" || fail "the SVG is not well-formed XML"
-grep -q 'width="12.7cm" height="7.62cm" viewBox="0 0 12.7 7.62"' "$work/fills.svg" ||
+grep -q 'width="360pt" height="216pt" viewBox="0 0 360 216"' "$work/fills.svg" ||
   fail "SVG size: $(grep -o '<svg[^>]*>' "$work/fills.svg")"
 for name in fills text_in_three_fonts arcs_and_circles; do
   eps="$work/$name.eps"
@@ -127,9 +145,17 @@ for name in fills text_in_three_fonts arcs_and_circles; do
   gs -q -dSAFER -dNOPAUSE -dBATCH -dEPSCrop -sDEVICE=nullpage "$eps" > "$work/gs.err" 2>&1
   [ -s "$work/gs.err" ] && fail "$name.eps: ghostscript says $(cat "$work/gs.err")"
 done
-# Glyphs are written once per font and character, then shown by name.
-defs=$(grep -c '^/G1_97 ' "$work/text_in_three_fonts.eps")
+# Glyphs are written once per font and character, into the font's Type 3 font, then shown by code.
+defs=$(grep -c '^KVD1 /CharProcs get /a ' "$work/text_in_three_fonts.eps")
 [ "$defs" = 1 ] || fail "the glyph a of font 1 is defined $defs times"
+
+# SVG coordinates keep 0.001 mm: the line's ends come back within 0.0001 cm of the script's.
+printf '%s\nset lwidth 0.01\namove 1.00013 2.00029\naline 9.87654 3.33337\n' "$page" > "$work/fine.vel"
+"$velrun" -o "$work/fine.svg" "$work/fine.vel" > /dev/null 2>&1
+read -r fx1 fy1 fx2 fy2 < <(grep -o 'd="M [-0-9. ]* L [-0-9. ]*"' "$work/fine.svg" | tr -d 'd="ML')
+awk -v a="$fx1" -v b="$fy1" -v c="$fx2" -v d="$fy2" 'function off(u, v) { return (u > v ? u - v : v - u) > 0.0001 }
+  BEGIN { exit off(a, 1.00013) || off(b, 2.00029) || off(c, 9.87654) || off(d, 3.33337) }' ||
+  fail "SVG coordinates: $fx1 $fy1 $fx2 $fy2 for 1.00013 2.00029 9.87654 3.33337"
 
 # A drawing that draws nothing is a valid empty page of its size.
 printf 'size 6 4\n' > "$work/empty.vel"
@@ -147,6 +173,10 @@ printf 'size -3 5\namove 1 1\naline 2 2\n' > "$work/odd.vel"
 [ $? = 1 ] || fail "an odd page size is not reported"
 grep -q "Page size" "$work/odd.out" || fail "odd page size message: $(cat "$work/odd.out")"
 pdfinfo "$work/odd.pdf" 2>&1 | grep -q "Page size: *283.465 x 141.732 pts" || fail "odd page is not 10 x 5 cm"
+printf 'size 0.001 0.001\namove 0 0\naline 1 1\n' > "$work/tiny.vel"
+"$velrun" -o "$work/tiny.pdf" "$work/tiny.vel" > "$work/tiny.out" 2>&1
+grep -q "Page size" "$work/tiny.out" || fail "tiny page message: $(cat "$work/tiny.out")"
+pdfinfo "$work/tiny.pdf" 2>&1 | grep -q "Page size: *3 x 3 pts" || fail "tiny page: $(pdfinfo "$work/tiny.pdf" 2>&1 | grep 'Page size')"
 printf 'size 400 400\namove 1 1\naline 2 2\n' > "$work/huge.vel"
 "$velrun" -o "$work/huge.png" "$work/huge.vel" > "$work/huge.out" 2>&1
 grep -q "too large" "$work/huge.out" || fail "huge PNG message: $(cat "$work/huge.out")"

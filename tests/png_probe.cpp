@@ -8,6 +8,7 @@
 //                                        anti-aliased edges drawn a fraction of a pixel apart
 //                                        do not count; "size" when the sizes differ
 //   kvel_png_probe ink A.png             prints the share of pixels that are not white
+//   kvel_png_probe dpi A.png             prints the resolution of its pHYs chunk ("none")
 #include <png.h>
 
 #include <cmath>
@@ -56,6 +57,33 @@ int blurred(const Picture& p, int x, int y, int c) {
 
 }  // namespace
 
+// The pHYs chunk's pixels per metre as dots per inch ("X Y"), read from the chunk list.
+std::string png_dpi(const char* path) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (!file) return "none";
+  unsigned char head[8];
+  std::string result = "none";
+  if (std::fread(head, 1, 8, file) == 8) {
+    unsigned char chunk[8];
+    while (std::fread(chunk, 1, 8, file) == 8) {
+      const unsigned long length = (static_cast<unsigned long>(chunk[0]) << 24) | (chunk[1] << 16) | (chunk[2] << 8) | chunk[3];
+      if (std::memcmp(chunk + 4, "pHYs", 4) == 0 && length == 9) {
+        unsigned char body[9];
+        if (std::fread(body, 1, 9, file) != 9) break;
+        auto word = [&](int at) {
+          return (static_cast<unsigned long>(body[at]) << 24) | (body[at + 1] << 16) | (body[at + 2] << 8) | body[at + 3];
+        };
+        if (body[8] == 1)
+          result = std::to_string(std::lround(word(0) * 0.0254)) + " " + std::to_string(std::lround(word(4) * 0.0254));
+        break;
+      }
+      if (std::fseek(file, static_cast<long>(length) + 4, SEEK_CUR) != 0) break;
+    }
+  }
+  std::fclose(file);
+  return result;
+}
+
 int main(int argc, char** argv) {
   if (argc < 3) return 2;
   std::string what = argv[1];
@@ -69,6 +97,8 @@ int main(int argc, char** argv) {
   } else if (what == "at" && argc == 5) {
     int x = std::atoi(argv[3]), y = std::atoi(argv[4]);
     std::printf("%d %d %d\n", a.at(x, y, 0), a.at(x, y, 1), a.at(x, y, 2));
+  } else if (what == "dpi") {
+    std::printf("%s\n", png_dpi(argv[2]).c_str());
   } else if (what == "ink") {
     long ink = 0;
     for (int y = 0; y < a.height; ++y)

@@ -117,14 +117,15 @@ fi
 case "$from_stdin" in *"fill"*) ;; *) echo "FAIL: the include of a piped script was not run"; failures=$((failures + 1)) ;; esac
 
 # -o - writes the same file as -o FILE, in every format, and nothing else: the messages go to
-# standard error, the status is the script's, no temporary file is left.
+# standard error, the status is the script's, no temporary file is left. Both take their
+# date from SOURCE_DATE_EPOCH and their title from the script's name.
 for format in pdf svg eps ps png; do
-  (cd "$work/pipe" && TMPDIR="$work/pipe/tmp" "$velrun" -o "main.$format" main.vel > /dev/null 2>&1)
-  (cd "$work/pipe" && TMPDIR="$work/pipe/tmp" "$velrun" -o - --format "$format" - \
-     < main.vel > "$work/pipe/stdout.$format" 2> "$work/pipe/stderr.$format")
+  (cd "$work/pipe" && SOURCE_DATE_EPOCH=1700000000 TMPDIR="$work/pipe/tmp" "$velrun" -o "main.$format" \
+     main.vel > /dev/null 2>&1)
+  (cd "$work/pipe" && SOURCE_DATE_EPOCH=1700000000 TMPDIR="$work/pipe/tmp" "$velrun" -o - --format "$format" \
+     main.vel > "$work/pipe/stdout.$format" 2> "$work/pipe/stderr.$format")
   piped_status=$?
-  if ! cmp -s <(grep -av CreationDate "$work/pipe/main.$format") \
-              <(grep -av CreationDate "$work/pipe/stdout.$format"); then
+  if ! cmp -s "$work/pipe/main.$format" "$work/pipe/stdout.$format"; then
     echo "FAIL: -o - --format $format differs from -o main.$format"
     failures=$((failures + 1))
   fi

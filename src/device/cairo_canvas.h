@@ -9,9 +9,11 @@
 // converted once per drawing, however often it is placed.
 #pragma once
 
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "device/page_output.h"
 #include "device/vector_device.h"
@@ -19,6 +21,8 @@
 
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
+typedef struct _cairo_font_face cairo_font_face_t;
+#include <cairo.h>
 
 namespace kvel {
 
@@ -41,6 +45,9 @@ class CairoCanvas : public Canvas {
   void clip(const PathBuilder& path, FillRule rule) override;
   void save_clip() override;
   void restore_clip() override;
+  bool shows_glyphs() const override { return m_format != OutputFormat::Png; }
+  void show_glyph(const GlyphUse& use, const Rgb& colour) override;
+  void show_characters(const GlyphUse& use) override;
   EpsOutcome embed_eps(std::string_view text, const EpsPlacement& placement) override;
   LineGrain line_grain() const override;
 
@@ -51,9 +58,37 @@ class CairoCanvas : public Canvas {
   // Cairo's write callback.
   bool write_bytes(const unsigned char* data, unsigned int length);
 
+  // A glyph of an output font: its outline in glyph units and its advance.
+  struct FontGlyph {
+    PathBuilder path;
+    double advance = 0;  // glyph units
+  };
+  // The glyph `code` of KVEL font `font` as shown so far; null when it was not.
+  const FontGlyph* font_glyph(int font, int code) const;
+
  private:
   void set_path(const PathBuilder& path);
   void release();
+  // The user font of KVEL font `font`, made on first use.
+  cairo_font_face_t* font_face(int font);
+  // The SVG's characters: pieces of text laid over the glyphs, invisible, for search and
+  // selection; written before the document's end.
+  struct TextPiece {
+    double x = 0, y = 0;         // page cm of the first glyph's origin
+    double end_x = 0, end_y = 0;  // page cm where the last glyph's advance ends
+    double size = 0;             // em, cm
+    double angle = 0;            // degrees, counter-clockwise
+    std::array<double, 4> frame{};
+    std::string text;
+  };
+  void add_text(const GlyphUse& use);
+  // Shows the glyphs gathered so far in one call; before anything else is painted.
+  void flush_glyphs();
+  // Adds glyph `index` of the KVEL font's user font to the run.
+  void add_to_run(const GlyphUse& use, unsigned long index, const Rgb& colour);
+  void set_pdf_metadata();
+  std::string text_layer() const;
+  bool write_out(const char* data, std::size_t length);
   // A picture converted (or the reason it could not be), by its text.
   struct Picture;
   const Picture& picture(std::string_view text, const EpsPlacement& placement);
@@ -69,6 +104,23 @@ class CairoCanvas : public Canvas {
   int m_png_width = 0;
   int m_png_height = 0;
   int m_saved = 0;
+  OutputPage m_page;
+  double m_scale = 1;  // surface units per cm
+  std::map<int, cairo_font_face_t*> m_faces;
+  std::map<std::pair<int, int>, FontGlyph> m_font_glyphs;
+  cairo_font_face_t* m_current_face = nullptr;
+  std::array<double, 4> m_current_frame{};
+  std::vector<TextPiece> m_text;
+  // Glyphs of one font, frame and colour waiting to be shown together, with their characters.
+  struct GlyphRun {
+    cairo_font_face_t* face = nullptr;
+    std::array<double, 4> frame{};
+    Rgb colour;
+    std::vector<cairo_glyph_t> glyphs;
+    std::string text;
+    std::vector<cairo_text_cluster_t> clusters;
+  } m_run;
+  std::string m_tail;  // the SVG's last bytes, held back for the text layer
   std::map<std::string, std::shared_ptr<Picture>, std::less<>> m_pictures;
   double m_pixels_per_cm = 0;  // PNG only, after begin
 };

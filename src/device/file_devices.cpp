@@ -13,7 +13,8 @@ std::unique_ptr<VectorDevice> make_file_device(const OutputFormatInfo& format, s
   switch (format.format) {
     case OutputFormat::Eps:
     case OutputFormat::Ps:
-      canvas = std::make_unique<PsCanvas>(files, std::move(path), format.format == OutputFormat::Eps);
+      canvas = std::make_unique<PsCanvas>(files, std::move(path), format.format == OutputFormat::Eps,
+                                          options);
       break;
     case OutputFormat::Pdf:
     case OutputFormat::Svg:
@@ -22,7 +23,7 @@ std::unique_ptr<VectorDevice> make_file_device(const OutputFormatInfo& format, s
       break;
   }
   return std::make_unique<VectorDevice>(std::move(canvas), std::string(format.device_name),
-                                        std::move(reports));
+                                        std::move(reports), options.glyphs);
 }
 
 }  // namespace kvel

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "base/font_bytes.h"
@@ -156,6 +157,14 @@ class GlyphReader {
   std::size_t m_position = 0;
 };
 
+// What a glyph is: its PostScript name and the characters it stands for (UTF-8), for devices
+// that write text as text. Both empty when the font's glyph names are not known.
+struct GlyphMeaning {
+  std::string name;
+  std::string text;
+  double advance = 0;  // the advance width, in units of the text height
+};
+
 // Where glyph programs come from: the font table's numbers and the glyph cache, which main
 // connects to the devices and the graphics core that draw them.
 class GlyphPrograms {
@@ -166,6 +175,8 @@ class GlyphPrograms {
   // The program of character `code` of `font`; empty when there is none. It stays valid
   // until the next call.
   virtual std::span<const std::uint8_t> glyph_program(int font, int code) = 0;
+  // The name and characters of character `code` of `font`.
+  virtual GlyphMeaning glyph_meaning(int font, int code) { return {}; }
 };
 
 }  // namespace kvel

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 
 namespace kvel {
@@ -25,7 +26,8 @@ Point apply(const Matrix& m, double x, double y) {
 
 }  // namespace
 
-// from: 0, negative, NaN and infinite sides are replaced, enormous ones cut down.
+// from: 0, negative, NaN and infinite sides are replaced, enormous ones cut down, tiny ones
+// widened.
 OutputPage OutputPage::from(double width, double height) {
   OutputPage page;
   auto sane = [&page](double side) {
@@ -36,6 +38,10 @@ OutputPage OutputPage::from(double width, double height) {
     if (side > kLargestSide) {
       page.adjusted = true;
       return kLargestSide;
+    }
+    if (side < kSmallestSide) {
+      page.adjusted = true;
+      return kSmallestSide;
     }
     return side;
   };
@@ -236,6 +242,29 @@ void PathBuilder::reverse() {
   m_elements = std::move(out);
   m_glyphs.clear();
   m_in_glyph = false;
+}
+
+// iso_date: the civil calendar from the day number (Howard Hinnant's days-to-civil).
+std::string iso_date(long long seconds) {
+  constexpr long long kDay = 86400;
+  constexpr long long kEarliest = -62167219200LL;  // 0000-01-01
+  constexpr long long kLatest = 253402300799LL;    // 9999-12-31 23:59:59
+  seconds = std::clamp(seconds, kEarliest, kLatest);
+  long long days = seconds / kDay, rest = seconds % kDay;
+  if (rest < 0) rest += kDay, --days;
+  days += 719468;
+  const long long era = (days >= 0 ? days : days - 146096) / 146097;
+  const long long doe = days - era * 146097;
+  const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const long long mp = (5 * doy + 2) / 153;
+  const long long day = doy - (153 * mp + 2) / 5 + 1;
+  const long long month = mp < 10 ? mp + 3 : mp - 9;
+  const long long year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+  char text[40];
+  std::snprintf(text, sizeof text, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lldZ", year, month, day,
+                rest / 3600, rest / 60 % 60, rest % 60);
+  return text;
 }
 
 void PageBox::add(double x, double y, double margin) {

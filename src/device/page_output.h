@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "device/device.h"
+#include "device/glyph_program.h"
 
 namespace kvel {
 
@@ -23,10 +24,13 @@ constexpr double kCmPerInch = 2.54;
 }  // namespace page_units
 
 // The page of a file device, made sane: a side that is not finite or not above zero becomes
-// the default, one above the largest becomes the largest.
+// the default, one above the largest becomes the largest, one below the smallest the
+// smallest.
 struct OutputPage {
   static constexpr double kDefaultSide = 10;    // cm
   static constexpr double kLargestSide = 500;   // cm: beyond it PDF readers refuse the page
+  // cm: PDF's smallest page side, 3 points.
+  static constexpr double kSmallestSide = 3 / page_units::kPointsPerCm;
   double width = kDefaultSide;
   double height = kDefaultSide;
   // Set when the size asked for was changed.
@@ -156,6 +160,19 @@ struct PageBox {
   void add(double x, double y, double margin);
 };
 
+struct GlyphShape;
+
+// A glyph shown as a glyph of a font of the output: character `code` of KVEL font `font`,
+// its outline `shape` (glyph units) placed by the frame at the origin, as in GlyphSpan.
+struct GlyphUse {
+  int font = 0;
+  int code = 0;
+  double origin_x = 0, origin_y = 0;
+  std::array<double, 4> frame{};
+  const GlyphShape* shape = nullptr;
+  const GlyphMeaning* meaning = nullptr;
+};
+
 // How a format takes long connected lines. A vector format keeps its pieces long (each piece
 // is one path in the file); a raster one strokes short pieces, which its rasteriser handles in
 // time proportional to their length, and the points of a line that stay within `merge` cm of
@@ -195,6 +212,14 @@ class Canvas {
   // Saves and restores the clip (begin clip ... end clip, and glyphs' saved states).
   virtual void save_clip() = 0;
   virtual void restore_clip() = 0;
+  // Whether the format shows glyphs as glyphs of its own fonts (show_glyph); otherwise each
+  // glyph comes as a filled path.
+  virtual bool shows_glyphs() const { return false; }
+  // Shows a glyph that only fills its outline, in `colour`; the frame is invertible.
+  virtual void show_glyph(const GlyphUse& use, const Rgb& colour) {}
+  // The characters of a glyph that is drawn as its outline (a stroked one): text that paints
+  // nothing, where the format can take it, so that the text can be searched.
+  virtual void show_characters(const GlyphUse& use) {}
   // A comment line, where the format has them.
   virtual void comment(std::string_view text) {}
   // A line of PostScript; formats that cannot take PostScript ignore it. `matrix` is the
@@ -209,6 +234,9 @@ class Canvas {
   // How connected lines are best handed to this format (asked after begin).
   virtual LineGrain line_grain() const { return LineGrain{}; }
 };
+
+// `seconds` since 1970-01-01 00:00 UTC as "YYYY-MM-DDThh:mm:ssZ" (the years 0 to 9999).
+std::string iso_date(long long seconds);
 
 // The path elements of the arc of radius 1 about the origin from angle a1 to a2 (radians;
 // counter-clockwise when a2 > a1, clockwise when a2 < a1), as cubic Bezier pieces of at most

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "device/glyph_shape.h"
+
 namespace kvel {
 
 namespace {
@@ -12,6 +14,15 @@ namespace {
 // Decimals written: page centimetres to a micrometre, glyph units to a hundredth.
 constexpr int kPageDecimals = 4;
 constexpr int kGlyphDecimals = 2;
+// Characters of a header comment's text that are kept.
+constexpr std::size_t kMaxCommentText = 200;
+// Glyphs shown by one xyshow at most.
+constexpr std::size_t kLongestRun = 200;
+// Codes and steps written on one line.
+constexpr std::size_t kCodesPerLine = 64;
+constexpr std::size_t kStepsPerLine = 10;
+// Codes of a Type 3 font.
+constexpr int kFontCodes = 256;
 
 constexpr std::string_view kProlog =
     "%%BeginProlog\n"
@@ -22,6 +33,7 @@ constexpr std::string_view kProlog =
     "/rg /setrgbcolor load def /w /setlinewidth load def /J /setlinecap load def\n"
     "/j /setlinejoin load def /d /setdash load def\n"
     "/KVm matrix def /M {KVm currentmatrix pop} bind def /R {KVm setmatrix} bind def\n"
+    "/X {setfont M 3 1 roll translate concat 0 0 moveto xyshow R} bind def\n"
     "end\n"
     // The end of an included EPS picture (embed_eps), bound here so that operators the picture
     // defines again cannot change it.
@@ -51,6 +63,43 @@ void append_number(std::string& out, double value, int decimals) {
   out += number;
 }
 
+// A header comment's text: printable, on one line, not too long.
+std::string dsc_text(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (out.size() >= kMaxCommentText) break;
+    out += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? ' ' : c;
+  }
+  return out;
+}
+
+// UTF-8 `text` as the hexadecimal UTF-16BE string of a GlyphNames2Unicode entry.
+std::string utf16_hex(std::string_view text) {
+  std::string out = "<";
+  char hex[8];
+  auto unit = [&](unsigned u) {
+    std::snprintf(hex, sizeof hex, "%04X", u);
+    out += hex;
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    unsigned value = c;
+    int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    if (more) value = c & (0x3F >> more);
+    ++i;
+    for (; more > 0 && i < text.size(); --more, ++i)
+      value = (value << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
+    if (value >= 0x10000) {
+      value -= 0x10000;
+      unit(0xD800 + (value >> 10));
+      unit(0xDC00 + (value & 0x3FF));
+    } else {
+      unit(value);
+    }
+  }
+  return out + ">";
+}
+
 std::string padded(std::string text, std::size_t width) {
   if (text.size() < width) text.append(width - text.size(), ' ');
   return text;
@@ -58,8 +107,9 @@ std::string padded(std::string text, std::size_t width) {
 
 }  // namespace
 
-PsCanvas::PsCanvas(platform::FileSystem& files, std::string path, bool encapsulated)
-    : m_file(files), m_path(std::move(path)), m_encapsulated(encapsulated) {}
+PsCanvas::PsCanvas(platform::FileSystem& files, std::string path, bool encapsulated,
+                   const OutputOptions& options)
+    : m_file(files), m_path(std::move(path)), m_options(options), m_encapsulated(encapsulated) {}
 
 std::string PsCanvas::error() const { return m_file.error(); }
 
@@ -96,6 +146,8 @@ bool PsCanvas::begin(const OutputPage& page) {
   m_postscript_matrix.reset();
   m_glyph_names.clear();
   m_glyph_variants.clear();
+  m_fonts.clear();
+  m_run = {};
   m_out.clear();
   if (!m_file.open(m_path)) return false;
   const double w = page.width * page_units::kPointsPerCm;
@@ -114,7 +166,10 @@ bool PsCanvas::begin(const OutputPage& page) {
     put(line);
     put("%%Pages: 1\n");
   }
-  put("%%Creator: KVEL V3.2d\n%%LanguageLevel: 3\n%%EndComments\n");
+  if (!m_options.title.empty()) put("%%Title: " + dsc_text(m_options.title) + "\n");
+  put("%%Creator: " + dsc_text(m_options.creator) + "\n");
+  if (m_options.creation_time) put("%%CreationDate: " + iso_date(*m_options.creation_time) + "\n");
+  put("%%LanguageLevel: 3\n%%EndComments\n");
   put(kProlog);
   if (!m_encapsulated) {
     std::snprintf(line, sizeof line,
@@ -257,6 +312,132 @@ std::optional<std::string> PsCanvas::glyph_procedure(const PathBuilder& path,
   return name;
 }
 
+// define_font: a Type 3 font in glyph units (scaled by 1000, so that its text space is glyph
+// units); BuildGlyph finds the glyph's procedure by name, BuildChar by code. The names of a
+// code the glyph names file leaves out, or that another code took first, are made from it.
+// Every code's characters go into GlyphNames2Unicode at once: ghostscript reads the map when
+// it first meets the font.
+void PsCanvas::define_font(int font) {
+  Type3Font& type3 = m_fonts[font];
+  std::map<std::string, int> taken;
+  std::string characters;
+  for (int code = 1; code < kFontCodes; ++code) {
+    const GlyphMeaning meaning = m_options.glyphs->glyph_meaning(font, code);
+    std::string name = meaning.name;
+    if (name.empty() || name == ".notdef" || taken.count(name))
+      name = "g" + std::to_string(code);
+    taken.emplace(name, code);
+    if (!meaning.text.empty()) characters += "/" + name + " " + utf16_hex(meaning.text) + (code % 6 ? " " : "\n");
+    type3.names[static_cast<std::size_t>(code)] = name;
+  }
+  const std::string id = std::to_string(font);
+  put("/KVD" + id + " 12 dict dup begin /FontType 3 def /FontMatrix [0.001 0 0 0.001 0 0] def\n"
+      "/FontBBox [-4000 -4000 4000 4000] def /FontName /KVEL-F" + id + " def\n/Encoding [/.notdef");
+  for (int code = 1; code < kFontCodes; ++code) {
+    put(code % 8 == 0 ? "\n/" : " /");
+    put(type3.names[static_cast<std::size_t>(code)]);
+  }
+  put("] def\n/CharProcs 64 dict dup /.notdef {0 0 setcharwidth} put def\n"
+      "/FontInfo 2 dict dup /GlyphNames2Unicode << " + characters + ">> put def\n"
+      "/BuildGlyph {exch /CharProcs get exch 2 copy known not {pop /.notdef} if get exec} bind def\n"
+      "/BuildChar {1 index /Encoding get exch get 1 index /BuildGlyph get exec} bind def\n"
+      "end def\n/F" + id + " /KVEL-F" + id + " KVD" + id + " definefont 1000 scalefont def\n");
+}
+
+// define_glyph: the glyph's procedure, its advance, its outline in glyph units filled. The glyph is not cached (setcharwidth): it is
+// painted as its outline each time, at its exact place, as every other path is.
+void PsCanvas::define_glyph(const GlyphUse& use) {
+  Type3Font& type3 = m_fonts[use.font];
+  const std::size_t code = static_cast<std::size_t>(use.code);
+  type3.defined[code] = true;
+  const std::string id = std::to_string(use.font);
+  const GlyphShape& shape = *use.shape;
+  put("KVD" + id + " /CharProcs get /" + type3.names[code] + " {");
+  append_number(m_out, use.meaning->advance * 1000, kGlyphDecimals);
+  put(" 0 setcharwidth\n");
+  int on_line = 0;
+  for (const PathElement& e : shape.path.elements()) {
+    const int numbers = e.op == PathOp::Curve ? 6 : e.op == PathOp::Close ? 0 : 2;
+    for (int k = 0; k < numbers; ++k)
+      append_number(m_out, e.v[static_cast<std::size_t>(k)], kGlyphDecimals), m_out += ' ';
+    put(e.op == PathOp::Move ? "m " : e.op == PathOp::Line ? "l " : e.op == PathOp::Curve ? "c " : "h ");
+    if (++on_line >= 4) put("\n"), on_line = 0;
+  }
+  put("f} bind put\n");
+}
+
+// show_glyph: the font's glyph by code; glyphs of one font, frame and colour in a row are
+// shown together.
+void PsCanvas::show_glyph(const GlyphUse& use, const Rgb& colour) {
+  if (use.code < 1 || use.code >= kFontCodes) return;
+  if (!m_run.codes.empty() && (m_run.font != use.font || m_run.frame != use.frame ||
+                               !(m_run.colour == colour) || m_run.codes.size() >= kLongestRun))
+    flush_glyphs();
+  if (m_run.codes.empty()) leave_postscript();
+  if (!m_fonts.count(use.font)) define_font(use.font);
+  if (!m_fonts[use.font].defined[static_cast<std::size_t>(use.code)]) define_glyph(use);
+  m_run.font = use.font;
+  m_run.frame = use.frame;
+  m_run.colour = colour;
+  m_run.codes.push_back(use.code);
+  m_run.origins.push_back({use.origin_x, use.origin_y});
+}
+
+// flush_glyphs: the run's codes with xyshow's steps from glyph to glyph in text space (glyph
+// units, through the frame's inverse), placed at the first glyph's origin under the frame.
+void PsCanvas::flush_glyphs() {
+  if (m_run.codes.empty()) return;
+  set_colour(m_run.colour);
+  // Plain names, not a structured binding: the lambda below uses them (clang 14).
+  const double a = m_run.frame[0], b = m_run.frame[1], c = m_run.frame[2], d = m_run.frame[3];
+  const double det = a * d - b * c;
+  put("<");
+  char hex[4];
+  // Lines are kept short (DSC asks for at most 255 characters).
+  for (std::size_t i = 0; i < m_run.codes.size(); ++i) {
+    if (i > 0 && i % kCodesPerLine == 0) m_out += '\n';
+    std::snprintf(hex, sizeof hex, "%02X", m_run.codes[i]);
+    m_out += hex;
+  }
+  put("> [");
+  // Each glyph's place from the first, rounded as the steps are written, so that the
+  // rounding does not add up along the run.
+  const double grain = std::pow(10.0, kGlyphDecimals);
+  auto place = [&](const Point& p) -> Point {
+    const double dx = p.x - m_run.origins.front().x, dy = p.y - m_run.origins.front().y;
+    return {std::round((d * dx - c * dy) / det * grain) / grain, std::round((a * dy - b * dx) / det * grain) / grain};
+  };
+  Point at{0, 0};
+  for (std::size_t i = 0; i < m_run.codes.size(); ++i) {
+    const Point next = i + 1 < m_run.codes.size() ? place(m_run.origins[i + 1]) : at;
+    append_number(m_out, next.x - at.x, kGlyphDecimals), m_out += ' ';
+    append_number(m_out, next.y - at.y, kGlyphDecimals);
+    m_out += (i + 1) % kStepsPerLine == 0 ? '\n' : ' ';
+    at = next;
+  }
+  put("] ");
+  put_number(m_run.origins.front().x);
+  put_number(m_run.origins.front().y);
+  put("[");
+  char number[32];
+  for (double v : m_run.frame) {
+    std::snprintf(number, sizeof number, "%.9g ", v);
+    m_out += number;
+  }
+  put("0 0] F" + std::to_string(m_run.font) + " X\n");
+  m_run.codes.clear();
+  m_run.origins.clear();
+}
+
+// show_characters: the code's glyph of the Type 3 font is left empty (the outline is drawn
+// as a path), so that only its name and characters are shown.
+void PsCanvas::show_characters(const GlyphUse& use) {
+  static const GlyphShape kNothing;
+  GlyphUse text_only = use;
+  text_only.shape = &kNothing;
+  show_glyph(text_only, m_colour.value_or(Rgb{}));
+}
+
 void PsCanvas::set_colour(const Rgb& colour) {
   if (m_colour && *m_colour == colour) return;
   append_number(m_out, colour.red, 4), m_out += ' ';
@@ -311,6 +492,7 @@ void PsCanvas::restore_clip() {
 
 // comment: one line, its line ends made blanks.
 void PsCanvas::comment(std::string_view text) {
+  flush_glyphs();
   std::string line = "% ";
   for (char ch : text) line += (ch == '\n' || ch == '\r') ? ' ' : ch;
   while (line.size() > 2 && line.back() == ' ') line.pop_back();
@@ -320,6 +502,7 @@ void PsCanvas::comment(std::string_view text) {
 // postscript_line: verbatim, under the page matrix of its coordinates. A text may be a piece
 // of a longer line: nothing is added to it, and the next text of our own starts a new line.
 void PsCanvas::postscript_line(std::string_view text, const Matrix& matrix) {
+  flush_glyphs();
   if (!m_in_postscript || !m_postscript_matrix || !(*m_postscript_matrix == matrix)) {
     end_postscript_piece();
     put("KVbase setmatrix ");
@@ -339,6 +522,7 @@ void PsCanvas::end_postscript_piece() {
 }
 
 void PsCanvas::leave_postscript() {
+  flush_glyphs();
   if (!m_in_postscript) return;
   end_postscript_piece();
   put("KVbase setmatrix\n");

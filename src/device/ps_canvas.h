@@ -7,11 +7,14 @@
 // painted, written into the header when the drawing is complete.
 #pragma once
 
+#include <array>
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "device/page_output.h"
+#include "device/vector_device.h"
 #include "platform/output_file.h"
 
 namespace kvel {
@@ -23,7 +26,8 @@ class PsCanvas : public Canvas {
   // Width of the header fields that are filled in at the end.
   static constexpr std::size_t kBoxFieldWidth = 60;
 
-  PsCanvas(platform::FileSystem& files, std::string path, bool encapsulated);
+  PsCanvas(platform::FileSystem& files, std::string path, bool encapsulated,
+           const OutputOptions& options = {});
 
   bool begin(const OutputPage& page) override;
   bool finish(const PageBox& painted) override;
@@ -35,6 +39,9 @@ class PsCanvas : public Canvas {
   void clip(const PathBuilder& path, FillRule rule) override;
   void save_clip() override;
   void restore_clip() override;
+  bool shows_glyphs() const override { return m_options.glyphs != nullptr; }
+  void show_glyph(const GlyphUse& use, const Rgb& colour) override;
+  void show_characters(const GlyphUse& use) override;
   void comment(std::string_view text) override;
   void postscript_line(std::string_view text, const Matrix& matrix) override;
   EpsOutcome embed_eps(std::string_view text, const EpsPlacement& placement) override;
@@ -49,6 +56,12 @@ class PsCanvas : public Canvas {
   // cannot be written as a procedure (a frame without inverse).
   std::optional<std::string> glyph_procedure(const PathBuilder& path, const GlyphSpan& span);
   void set_colour(const Rgb& colour);
+  // The Type 3 font of KVEL font `font`, defined on first use with every code's glyph name;
+  // its glyph procedures are added as glyphs are first shown.
+  void define_font(int font);
+  void define_glyph(const GlyphUse& use);
+  // Shows the glyphs gathered so far; before anything else is written.
+  void flush_glyphs();
   // Back to the page's own matrix after included PostScript.
   void leave_postscript();
   // Ends an included line that arrived without its newline.
@@ -58,6 +71,7 @@ class PsCanvas : public Canvas {
 
   platform::OutputFile m_file;
   std::string m_path;
+  OutputOptions m_options;
   bool m_encapsulated;
   OutputPage m_page;
   std::string m_out;
@@ -69,6 +83,19 @@ class PsCanvas : public Canvas {
   std::optional<Matrix> m_postscript_matrix;
   std::map<std::string, std::string> m_glyph_names;  // procedure body -> name
   std::map<std::string, int> m_glyph_variants;       // base name -> bodies defined
+  struct Type3Font {
+    std::array<std::string, 256> names;  // glyph name of each code
+    std::array<bool, 256> defined{};
+  };
+  std::map<int, Type3Font> m_fonts;
+  // Glyphs of one font, frame and colour waiting to be shown together.
+  struct GlyphRun {
+    int font = 0;
+    std::array<double, 4> frame{};
+    Rgb colour;
+    std::vector<int> codes;
+    std::vector<Point> origins;
+  } m_run;
 };
 
 }  // namespace kvel

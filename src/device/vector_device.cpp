@@ -14,11 +14,17 @@ constexpr double kRadiansPerDegree = 3.14159265358979323846 / 180;
 constexpr std::string_view kBoundingBoxComment = "%%BoundingBox:";
 // Glyph programs are in thousandths of the text height.
 constexpr double kGlyphUnits = 1000;
+// Texts whose height on the page (cm) lies outside these are drawn as outlines: the output
+// fonts' glyph spaces stay within the range their numbers keep exact.
+constexpr double kSmallestGlyphEm = 1e-4;
+constexpr double kLargestGlyphEm = 1e4;
 
 // The messages of the file devices.
 constexpr const char* kPageAdjusted =
     "Page size {%g x %g} cm cannot be written, {%g x %g} cm used \n";
 constexpr const char* kCannotWrite = "Unable to write output file, Reason: %s \n";
+constexpr const char* kLineTooWide =
+    "Line width %g cm is wider than the page's diagonal, %g cm used \n";
 constexpr const char* kTooManyClips = "Too many nested begin clip's (more than %d) \n";
 constexpr const char* kClipNotOpen = "End clip without begin clip \n";
 constexpr const char* kStoppedRun = "the run was stopped";
@@ -70,8 +76,11 @@ std::optional<OutputFormatInfo> format_for_file(std::string_view name) {
 }
 
 VectorDevice::VectorDevice(std::unique_ptr<Canvas> canvas, std::string name,
-                           std::unique_ptr<DeviceReports> reports)
-    : m_canvas(std::move(canvas)), m_name(std::move(name)), m_reports(std::move(reports)) {}
+                           std::unique_ptr<DeviceReports> reports, GlyphPrograms* glyphs)
+    : m_canvas(std::move(canvas)),
+      m_name(std::move(name)),
+      m_reports(std::move(reports)),
+      m_glyphs(glyphs) {}
 
 // A device given up before its close leaves nothing behind.
 VectorDevice::~VectorDevice() {
@@ -336,11 +345,24 @@ void VectorDevice::paint_fill(const PathBuilder& path, std::uint32_t value) {
   take_in(path, 0);
 }
 
+// paint_stroke: a pen wider than the page's diagonal covers the page as the diagonal does;
+// the rasterisers lose wider ones (cairo's coordinates run out), so it is cut to it and said
+// once per width.
 void VectorDevice::paint_stroke(const PathBuilder& path) {
   if (!drawing() || path.empty()) return;
   Paint paint = paint_of(m_color);
   if (!paint.visible) return;
   Pen pen = page_pen();
+  const double diagonal = std::hypot(m_page.width, m_page.height);
+  if (pen.width > diagonal) {
+    if (pen.width != m_reported_width) {
+      char text[160];
+      std::snprintf(text, sizeof text, kLineTooWide, pen.width, diagonal);
+      m_reports->report(text);
+      m_reported_width = pen.width;
+    }
+    pen.width = diagonal;
+  }
   m_canvas->stroke(path, pen, paint.rgb);
   // Mitre joins reach out farther than the half width; the whole width covers the usual ones.
   take_in(path, pen.width);
@@ -523,6 +545,7 @@ void VectorDevice::device_matrix_changed(const Matrix& matrix) {
 // device_end_char.
 CharDrawing VectorDevice::device_char(const CharPlacement& placement) {
   flush_line();
+  if (show_as_glyph(placement)) return CharDrawing::by_device();
   const Point origin = placement.origin;
   const double k = placement.height / kGlyphUnits;
   const auto& m = placement.matrix.m;
@@ -537,6 +560,63 @@ CharDrawing VectorDevice::device_char(const CharPlacement& placement) {
   m_outer_glyph = m_glyph;
   if (usable) m_glyph = span;
   return CharDrawing::outline(placement.font);
+}
+
+// show_as_glyph: a glyph that only fills, outside path mode, whose em on the page is of a size
+// the output's fonts take, goes to the canvas; its program is read into an outline once per
+// file. Another glyph is left to the core, its characters given to the canvas as text alone.
+bool VectorDevice::show_as_glyph(const CharPlacement& placement) {
+  if (!m_glyphs || m_path_mode || !drawing() || !m_canvas->shows_glyphs()) return false;
+  const auto& m = placement.matrix.m;
+  const double k = placement.height / kGlyphUnits;
+  const std::array<double, 4> frame = {m[0][0] * k, m[1][0] * k, m[0][1] * k, m[1][1] * k};
+  const double det = frame[0] * frame[3] - frame[1] * frame[2];
+  const double em = std::sqrt(std::fabs(det)) * kGlyphUnits;
+  if (!std::isfinite(det) || !(em >= kSmallestGlyphEm && em <= kLargestGlyphEm)) return false;
+  const Point origin = placement.origin;
+  if (!std::isfinite(origin.x) || !std::isfinite(origin.y) ||
+      std::fabs(origin.x) > PathBuilder::kCoordinateLimit ||
+      std::fabs(origin.y) > PathBuilder::kCoordinateLimit)
+    return false;
+  auto key = std::make_pair(placement.font, placement.code);
+  const std::span<const std::uint8_t> program = m_glyphs->glyph_program(placement.font, placement.code);
+  auto known = m_known_glyphs.find(key);
+  // A font whose files changed (PLOTTER) since its glyph went to the canvas: the outline.
+  if (known != m_known_glyphs.end() &&
+      !std::equal(program.begin(), program.end(), known->second.program.begin(), known->second.program.end()))
+    return false;
+  if (known == m_known_glyphs.end()) {
+    KnownGlyph glyph;
+    glyph.program.assign(program.begin(), program.end());
+    glyph.shape = std::make_unique<GlyphShape>(glyph_shape(program));
+    glyph.meaning = m_glyphs->glyph_meaning(placement.font, placement.code);
+    known = m_known_glyphs.emplace(key, std::move(glyph)).first;
+  }
+  const GlyphShape& shape = *known->second.shape;
+  const Paint paint = paint_of(m_color);
+  GlyphUse use;
+  use.font = placement.font;
+  use.code = placement.code;
+  use.origin_x = origin.x;
+  use.origin_y = origin.y;
+  use.frame = frame;
+  use.shape = &shape;
+  use.meaning = &known->second.meaning;
+  if (!shape.fills_only) {
+    if (paint.visible && !use.meaning->text.empty()) m_canvas->show_characters(use);
+    return false;
+  }
+  if (!paint.visible || shape.path.empty()) return true;
+  m_canvas->show_glyph(use, paint.rgb);
+  Matrix to_page = Matrix::identity();
+  to_page.m[0][0] = frame[0];
+  to_page.m[1][0] = frame[1];
+  to_page.m[0][1] = frame[2];
+  to_page.m[1][1] = frame[3];
+  to_page.m[0][2] = origin.x;
+  to_page.m[1][2] = origin.y;
+  take_in_corners(to_page, shape.box.xmin, shape.box.ymin, shape.box.xmax, shape.box.ymax);
+  return true;
 }
 
 void VectorDevice::device_end_char() {

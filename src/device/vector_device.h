@@ -15,12 +15,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "device/device.h"
+#include "device/glyph_shape.h"
 #include "device/page_output.h"
 #include "platform/files.h"
 
@@ -66,6 +69,15 @@ struct OutputOptions {
   // (with a message).
   static constexpr double kMaxPngPixels = 100e6;
   int dpi = kDefaultDpi;
+  // The document's title and creator, written where the format has them.
+  std::string title;
+  std::string creator = "KVEL V3.2d";
+  // The creation time written into the file (seconds since 1970, UTC); none writes no date
+  // where the format lets it go, and the current time where it does not.
+  std::optional<long long> creation_time;
+  // Where glyph programs come from, for the formats that write text as text; none draws
+  // every glyph as a filled outline.
+  GlyphPrograms* glyphs = nullptr;
 };
 
 class VectorDevice : public Device {
@@ -74,7 +86,7 @@ class VectorDevice : public Device {
   static constexpr int kMaxClipDepth = 98;
 
   VectorDevice(std::unique_ptr<Canvas> canvas, std::string name,
-               std::unique_ptr<DeviceReports> reports);
+               std::unique_ptr<DeviceReports> reports, GlyphPrograms* glyphs = nullptr);
   VectorDevice(const VectorDevice&) = delete;
   VectorDevice& operator=(const VectorDevice&) = delete;
   ~VectorDevice() override;
@@ -166,6 +178,15 @@ class VectorDevice : public Device {
   PathBuilder rectangle(double x1, double y1, double x2, double y2) const;
   void draw_arc(double r, double a1, double a2, double cx, double cy, bool clockwise);
   bool drawing() const { return m_opened && !m_closed; }
+  // Shows the character through the canvas's fonts; false when it must be drawn as an
+  // outline (a glyph that strokes, a frame the fonts cannot take, path mode).
+  bool show_as_glyph(const CharPlacement& placement);
+
+  struct KnownGlyph {
+    std::vector<std::uint8_t> program;
+    std::unique_ptr<GlyphShape> shape;
+    GlyphMeaning meaning;
+  };
 
   std::unique_ptr<Canvas> m_canvas;
   std::string m_name;
@@ -193,6 +214,7 @@ class VectorDevice : public Device {
   PathBuilder m_path;
   PathBuilder m_line;
   double m_line_travel = 0;  // cm of the connected line stroked so far (for the dashes)
+  double m_reported_width = 0;  // the last too wide pen reported
   LineGrain m_grain;
   // The straight run of the connected line being merged. It starts at the line's last point
   // and goes in the unit direction (ux, uy); every point held since lies within the merge
@@ -209,6 +231,8 @@ class VectorDevice : public Device {
   int m_clip_depth = 0;
   std::optional<GlyphSpan> m_glyph;  // while a character's outline is being drawn
   std::optional<GlyphSpan> m_outer_glyph;  // the one it interrupted, if any
+  GlyphPrograms* m_glyphs = nullptr;
+  std::map<std::pair<int, int>, KnownGlyph> m_known_glyphs;  // by font and code
 };
 
 // A file device for `format` writing `path`; its canvas writes through `files`.

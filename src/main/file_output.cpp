@@ -1,6 +1,8 @@
 #include "main/file_output.h"
 
+#include <charconv>
 #include <cstdio>
+#include <optional>
 
 #include "main/context.h"
 
@@ -25,7 +27,26 @@ class FileDeviceReports : public DeviceReports {
   Messages& m_messages;
 };
 
+constexpr const char* kSourceDateVariable = "SOURCE_DATE_EPOCH";
+
+// source_date: the variable's value when it is a whole number of seconds, else none.
+std::optional<long long> source_date(platform::System& system) {
+  std::optional<std::string> value = system.getenv(kSourceDateVariable);
+  if (!value || value->empty()) return std::nullopt;
+  long long seconds = 0;
+  auto [end, ec] = std::from_chars(value->data(), value->data() + value->size(), seconds);
+  if (ec != std::errc() || end != value->data() + value->size()) return std::nullopt;
+  return seconds;
+}
+
 }  // namespace
+
+std::string document_title(const std::string& script, const std::string& output) {
+  const std::string& path = script.empty() || script == "-" ? output : script;
+  if (path.empty() || path == "-") return "";
+  std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
 std::unique_ptr<VectorDevice> make_output_device(Context& context, const std::string& path,
                                                  const OutputOptions& options, std::string& why,
@@ -36,7 +57,11 @@ std::unique_ptr<VectorDevice> make_output_device(Context& context, const std::st
     why = "unknown output file extension (use .pdf, .svg, .eps, .ps or .png): " + path;
     return nullptr;
   }
-  return make_file_device(*format, path, context.files, options,
+  OutputOptions chosen = options;
+  chosen.glyphs = &context.myfont;
+  if (!chosen.creation_time) chosen.creation_time = source_date(context.system);
+  if (!chosen.creation_time) chosen.creation_time = static_cast<long long>(context.system.now());
+  return make_file_device(*format, path, context.files, chosen,
                           std::make_unique<FileDeviceReports>(context.messages));
 }
 

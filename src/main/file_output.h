@@ -1,5 +1,6 @@
 // velrun -o FILE: the file device of the file's format, reporting through the program's
-// messages.
+// messages, its glyphs from the program's fonts, its date from SOURCE_DATE_EPOCH when that is
+// set (the reproducible-builds convention: the same script gives the same file), else now.
 #pragma once
 
 #include <memory>
@@ -11,6 +12,10 @@
 namespace kvel {
 
 class Context;
+
+// The title a file gets: the script's file name without its directory, else the output
+// file's; none when both are the standard streams ("-").
+std::string document_title(const std::string& script, const std::string& output);
 
 // The device that writes `path` in the format of its extension (or of the extension
 // `format_of`, such as ".pdf", when given); none (with `why` set) when it names no format.

@@ -490,6 +490,7 @@ int run_script(Batch& batch, const Options& options) {
     std::string why;
     kvel::OutputOptions output_options;
     output_options.dpi = options.dpi;
+    output_options.title = kvel::document_title(options.file, options.output);
     output = kvel::make_output_device(context, output_path, output_options, why, options.format);
     if (!output) {
       std::fprintf(stderr, texts::kCannotStart, why.c_str());

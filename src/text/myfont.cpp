@@ -8,6 +8,7 @@
 #include "base/install_paths.h"
 #include "base/memory.h"
 #include "base/messages.h"
+#include "text/glyph_names.h"
 
 namespace kvel {
 
@@ -79,6 +80,38 @@ std::span<const std::uint8_t> MyFont::get_glyph(int font, int code) {
   s.character = static_cast<std::uint8_t>(code);
   s.count = 1;
   return {s.program, static_cast<std::size_t>(s.size)};
+}
+
+// glyph_meaning: the names file beside the font's vector file, read once per file, its
+// unsound lines passed over.
+GlyphMeaning MyFont::glyph_meaning(int font, int code) {
+  if (font < 1 || font > FontTable::kMaxFont || code < 0 || code >= vector_file::kIndexWords)
+    return {};
+  const std::string path = m_services.paths.font_path(glyph_names_file(m_fonts.font_vector_file(font)));
+  auto known = m_meanings.find(path);
+  if (known == m_meanings.end()) {
+    known = m_meanings.emplace(path, std::array<GlyphMeaning, vector_file::kIndexWords>{}).first;
+    int error = 0;
+    platform::File file = m_services.files.open_read(path, error);
+    if (file.is_open()) {
+      char line[kNamesLine];
+      GlyphNameEntry entry;
+      bool line_start = true;  // a piece of an overlong line is not read as a line
+      while (std::fgets(line, sizeof line, file.stream())) {
+        const bool whole = std::strchr(line, '\n') != nullptr;
+        const bool sound = line_start && whole;
+        line_start = whole;
+        if (sound && read_glyph_name_line(line, entry))
+          known->second[static_cast<std::size_t>(entry.code)] = {entry.name, utf8_of(entry.characters)};
+      }
+      m_services.files.close(file);
+    }
+  }
+  GlyphMeaning meaning = known->second[static_cast<std::size_t>(code)];
+  m_fonts.ensure_font_metrics(font);
+  const FontEntry* entry = m_fonts.font_entry(font);
+  if (entry && entry->metrics) meaning.advance = entry->metrics[code].width;
+  return meaning;
 }
 
 // glyph_length: the reader's walk; a program whose last op has lost its operands ends

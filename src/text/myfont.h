@@ -10,6 +10,8 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
+#include <string>
 #include <span>
 
 #include "device/glyph_program.h"
@@ -24,6 +26,7 @@ class MyFont : public GlyphPrograms {
   static constexpr int kCacheSlots = 79;      // slots 1 to 79
   static constexpr int kCountCeiling = 30000; // a slot counted this often is kept
   static constexpr int kCountLimit = 32767;   // use counts stop here
+  static constexpr int kNamesLine = 256;      // longest line of a glyph names file read
 
   // What a cache slot holds, for tests and traces.
   struct SlotState {
@@ -43,6 +46,9 @@ class MyFont : public GlyphPrograms {
   std::span<const std::uint8_t> glyph_program(int font, int code) override {
     return get_glyph(font, code);
   }
+  // From the font's glyph names file (text/glyph_names.h), read on first use; nothing when
+  // the file is missing.
+  GlyphMeaning glyph_meaning(int font, int code) override;
   // The cached program of character `code` of `font`, loading the font's vector file when
   // the glyph is not cached; empty when there is none. The copy stays valid until the slot
   // is reused by another glyph.
@@ -90,6 +96,8 @@ class MyFont : public GlyphPrograms {
   // Set while a glyph is copied out of MY_BUFF: a release of font memory then leaves it.
   bool m_copying = false;
   std::array<Slot, kCacheSlots + 1> m_slots{};
+  // The glyph names files read so far, by path (a font's files change with PLOTTER).
+  std::map<std::string, std::array<GlyphMeaning, vector_file::kIndexWords>> m_meanings;
 };
 
 }  // namespace kvel

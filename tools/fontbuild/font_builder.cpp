@@ -15,9 +15,11 @@
 #include <tuple>
 
 #include "encodings.h"
+#include "glyph_characters.h"
 #include "hershey.h"
 #include "marker_shapes.h"
 #include "outline.h"
+#include "text/glyph_names.h"
 #include "text/font_metrics.h"
 #include "text/vector_glyphs.h"
 
@@ -36,6 +38,7 @@ constexpr int kAlwaysKept = 2;       // priority of the glyphs that are never dr
 struct Glyph {
   bool present = false;
   std::string name;
+  std::vector<std::uint32_t> characters;  // what the glyph stands for
   Shape shape;
   CharMetric metric;
   int priority = 1;
@@ -205,6 +208,7 @@ bool FontBuilder::build(const FontSpec& font, FontReport& report, std::string& e
         Glyph& g = glyphs[static_cast<std::size_t>(c)];
         g.present = true;
         g.name = name;
+        g.characters = glyph_characters(name, *main->face);
         g.shape = *shape;
         g.metric = afm_metric(afm->second);
         g.priority = font.encoding == "text" ? text_code_priority(c) : 1;
@@ -239,7 +243,8 @@ bool FontBuilder::build(const FontSpec& font, FontReport& report, std::string& e
         return false;
       }
       Glyph& g = glyphs[static_cast<std::size_t>(o.code)];
-      g = {true, o.glyph, *shape, afm_metric(afm->second), kAlwaysKept};
+      g = {true, o.glyph, glyph_characters(o.glyph, *other->face), *shape,
+           afm_metric(afm->second), kAlwaysKept};
       report.notes.push_back("code " + std::to_string(o.code) + " is " + o.glyph + " of " + o.source);
     }
     // The codes of each glyph name: ligature results go to the first, kerns to all.
@@ -301,6 +306,8 @@ bool FontBuilder::build(const FontSpec& font, FontReport& report, std::string& e
     for (std::size_t i = 0; i < hershey.size() && 32 + i < 127; ++i) {
       Glyph& g = glyphs[32 + i];
       double width = 0;
+      g.name = text_encoding()[32 + i].front();
+      g.characters = {static_cast<std::uint32_t>(32 + i)};
       g.shape = hershey_shape(hershey[i], width);
       g.metric = shape_metric(g.shape, width);
       g.present = true;
@@ -316,7 +323,7 @@ bool FontBuilder::build(const FontSpec& font, FontReport& report, std::string& e
       std::optional<Shape> shape = marker_shape(c, width);
       if (!shape) continue;
       Glyph& g = glyphs[static_cast<std::size_t>(c)];
-      g = {true, "", *shape, shape_metric(*shape, width), kAlwaysKept};
+      g = {true, "marker" + std::to_string(c), {}, *shape, shape_metric(*shape, width), kAlwaysKept};
     }
   }
 
@@ -445,8 +452,19 @@ bool FontBuilder::build(const FontSpec& font, FontReport& report, std::string& e
   }
   fmt.push_back(metric_file::kEndOfLigKern);
 
+  // The glyph names file: each kept glyph's name and characters.
+  std::string names = "! " + font.name + ": code, glyph name, the characters (hexadecimal)\n";
+  for (int c = 1; c < 256; ++c) {
+    if (!kept(c)) continue;
+    const Glyph& g = glyphs[static_cast<std::size_t>(c)];
+    std::string name = g.name.empty() ? "g" + std::to_string(c) : g.name;
+    names += glyph_name_line({c, name, g.characters}) + "\n";
+  }
+  std::vector<std::uint8_t> fnm(names.begin(), names.end());
+
   return write_file(m_out_dir + "/" + font.vector_file, fve, error) &&
-         write_file(m_out_dir + "/" + font.metric_file, fmt, error);
+         write_file(m_out_dir + "/" + font.metric_file, fmt, error) &&
+         write_file(m_out_dir + "/" + glyph_names_file(font.vector_file), fnm, error);
 }
 
 }  // namespace kvel::fontbuild

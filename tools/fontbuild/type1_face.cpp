@@ -98,4 +98,23 @@ std::optional<Shape> Type1Face::glyph_shape(const std::string& name) {
   return collector.shape;
 }
 
+// character_of: the face's Unicode character map, which FreeType makes for a Type 1 font from
+// its glyph names, read backwards.
+std::uint32_t Type1Face::character_of(const std::string& name) {
+  if (!m_face) return 0;
+  if (!m_characters_read) {
+    m_characters_read = true;
+    if (FT_Select_Charmap(m_face, FT_ENCODING_UNICODE) == 0) {
+      FT_UInt index = 0;
+      for (FT_ULong c = FT_Get_First_Char(m_face, &index); index != 0;
+           c = FT_Get_Next_Char(m_face, c, &index))
+        m_characters.emplace(index, static_cast<std::uint32_t>(c));  // the first is the lowest
+    }
+  }
+  FT_UInt index = FT_Get_Name_Index(m_face, name.c_str());
+  if (index == 0) return 0;
+  auto found = m_characters.find(index);
+  return found == m_characters.end() ? 0 : found->second;
+}
+
 }  // namespace kvel::fontbuild

@@ -2,6 +2,8 @@
 // thousandths of the em (which is the text height), unhinted and unscaled.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -23,9 +25,14 @@ class Type1Face {
   // The filled outline of glyph `name`; an empty shape for a glyph without contours (space);
   // nothing when the font has no such glyph.
   std::optional<Shape> glyph_shape(const std::string& name);
+  // The Unicode character FreeType's glyph name list gives glyph `name` (the lowest when it
+  // gives several); 0 when it knows none.
+  std::uint32_t character_of(const std::string& name);
 
  private:
   FT_Face m_face = nullptr;
+  std::map<unsigned, std::uint32_t> m_characters;  // glyph index -> lowest character
+  bool m_characters_read = false;
 };
 
 }  // namespace kvel::fontbuild
