@@ -586,9 +586,9 @@ TEST_F(ChooserTest, FormValuesAreEditedByCharacters) {
   EXPECT_EQ(sys.files.root(), sys.scratch.path() + "/caf\xc3\xa9/");
 }
 
-// Enter on the specification applies it and stays in the chooser: in an empty, a missing or
+// Enter on the Disk/Dir field applies it and stays in the chooser: in an empty, a missing or
 // an unreadable directory no pattern ever comes back as a name, and only Esc leaves.
-TEST_F(ChooserTest, EnterOnTheSpecificationNeverGivesThePattern) {
+TEST_F(ChooserTest, EnterOnTheDiskDirFieldNeverGivesThePattern) {
   struct Case {
     const char* name;
     std::function<void()> make;

@@ -3,6 +3,8 @@
 // reading.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -18,6 +20,13 @@
 
 namespace kvel::testing {
 namespace {
+
+// A stop question answered by the test.
+struct AnsweredStop final : platform::StopCheck {
+  explicit AnsweredStop(std::function<bool()> a) : answer(std::move(a)) {}
+  bool stop_requested() override { return answer(); }
+  std::function<bool()> answer;
+};
 
 using platform::TextReader;
 
@@ -72,7 +81,8 @@ TEST(ReadingTest, TheTextReaderCutsPiecesAndAsksToStop) {
     SCOPED_TRACE(stop_at);
     platform::File big = files.open_read("big", error);
     int asked = 0;
-    TextReader polled(big.stream(), [&] { return ++asked == stop_at; });
+    AnsweredStop stop([&] { return ++asked == stop_at; });
+    TextReader polled(big.stream(), &stop);
     std::size_t read = 0;
     while (polled.next(piece, 199)) read += piece.size();
     if (stop_at == 0) {
@@ -101,17 +111,15 @@ TEST_F(DataReadingTest, TheAbortKeyStopsTheReadingOfALargeDataFile) {
   for (bool stopped : {false, true}) {
     SCOPED_TRACE(stopped ? "stopped" : "read through");
     int asked = 0;
-    graph::ScratchValues values(sys.context.memory);
-    graph::read_data_file(sys.files, messages, "big.dat", false, values, [&] {
+    AnsweredStop stop([&] {
       ++asked;
       return stopped;
     });
+    graph::ScratchValues values(sys.context.memory);
+    graph::read_data_file(sys.files, messages, "big.dat", false, values, &stop);
     EXPECT_EQ(values.size(), stopped ? 0 : 3);
     EXPECT_EQ(asked, stopped ? 1 : 40);
-    graph::BigfileStream stream(sys.files, messages, [&] {
-      ++asked;
-      return stopped;
-    });
+    graph::BigfileStream stream(sys.files, messages, &stop);
     ASSERT_TRUE(stream.open("big.dat"));
     double x = 0, y = 0;
     bool missing = false;

@@ -58,7 +58,7 @@ keys Enter
 wait_for "Current file={LONG.vel}"
 [ "$(cat "$work/growth.dat")" = $'1 2\n3 4' ] || { echo "FAIL: F4 replaced growth.dat"; exit 1; }
 
-# The chooser in a directory without scripts: Enter on the specification lists again and
+# The chooser in a directory without scripts: Enter on the Disk/Dir field lists again and
 # never loads the pattern; Esc leaves with the buffer as it was.
 keys F3
 wait_for "Name of file to load"

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/keyboard.h"
+#include "platform/stop_check.h"
 #include "platform/system.h"
 #include "platform/text_screen.h"
 
@@ -43,7 +44,7 @@ class AbortPort {
   ~AbortPort() = default;
 };
 
-class AbortControl {
+class AbortControl final : public platform::StopCheck {
  public:
   explicit AbortControl(const AbortServices& services) : m_services(services) {}
   AbortControl(const AbortControl&) = delete;
@@ -64,6 +65,9 @@ class AbortControl {
   // sets the flag). Any other waiting key stays in the keyboard buffer. Asked before every
   // line of a run, so the common answer (no break, no flag, no key) is found inline.
   // The keyboard is asked only when it may have something new (Keyboard::StepAsks).
+  // The same question as a long read or render asks it (StopCheck).
+  bool stop_requested() override { return abort_requested() != 0; }
+
   int abort_requested() {
     if (s_break_pending || m_flag) return break_or_flag();
     if (m_services.keyboard.quiet_since(m_quiet_mark)) return 0;

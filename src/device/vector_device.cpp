@@ -121,7 +121,7 @@ void VectorDevice::device_close() {
   if (!drawing()) return;
   flush_line();
   m_closed = true;
-  if (m_failure.empty() && m_stopped && m_stopped()) {
+  if (m_failure.empty() && m_stopped && m_stopped->stop_requested()) {
     m_was_stopped = true;
     m_failure = kStoppedRun;
   }

@@ -14,7 +14,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -26,6 +25,7 @@
 #include "device/glyph_shape.h"
 #include "device/page_output.h"
 #include "platform/files.h"
+#include "platform/stop_check.h"
 
 namespace kvel {
 
@@ -98,7 +98,7 @@ class VectorDevice : public Device {
   const std::string& failure() const { return m_failure; }
   // Asked when the drawing is finished: true when the run was stopped (the abort key), and
   // the file is then given up rather than written.
-  void set_stopped_check(std::function<bool()> stopped) { m_stopped = std::move(stopped); }
+  void set_stopped_check(platform::StopCheck* stopped) { m_stopped = stopped; }
   // Whether the file was given up because the run was stopped.
   bool stopped() const { return m_was_stopped; }
 
@@ -194,7 +194,7 @@ class VectorDevice : public Device {
   bool m_opened = false;
   bool m_closed = false;
   bool m_written = false;
-  std::function<bool()> m_stopped;
+  platform::StopCheck* m_stopped = nullptr;
   bool m_was_stopped = false;
   std::string m_failure;
   OutputPage m_page;

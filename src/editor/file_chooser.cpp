@@ -111,8 +111,8 @@ FormEntry FileChooser::build_form(PageLayout& layout) const {
   return form;
 }
 
-// The chooser's loop: a page of names and the specification; Enter on a file chooses it, on a
-// directory enters it, on the specification applies it, on a page button turns the page.
+// The chooser's loop: a page of names and the Disk/Dir field; Enter on a file chooses it, on a
+// directory enters it, on the Disk/Dir field applies it, on a page button turns the page.
 // A pattern is never the result.
 int FileChooser::choose_file(std::string& result, const std::string& pattern) {
   m_pattern = pattern.substr(0, kPatternLength);
@@ -124,7 +124,7 @@ int FileChooser::choose_file(std::string& result, const std::string& pattern) {
     relist = false;
     PageLayout layout;
     FormEntry form = build_form(layout);
-    // The name chosen last, else the first name; the specification when no file is listed
+    // The name chosen last, else the first name; the Disk/Dir field when no file is listed
     // (Enter there lists again, it never takes a directory by surprise).
     int start = m_last_index < layout.names ? m_last_index : 0;
     if (layout.names == 0 || (m_page == 0 && m_file_count == 0)) start = layout.pattern;
@@ -162,7 +162,7 @@ int FileChooser::choose_file(std::string& result, const std::string& pattern) {
   }
 }
 
-// A typed specification: a directory (or drive) alone gets the default pattern.
+// A typed Disk/Dir value: a directory (or drive) alone gets the default pattern.
 void FileChooser::take_pattern(const std::string& typed) {
   m_pattern = typed.substr(0, kPatternLength);
   m_page = 0;

@@ -51,13 +51,13 @@ class FileChooser : private FormCommands {
   // Where each kind of field stands in the form of one page.
   struct PageLayout {
     int names = 0;             // fields 0 .. names - 1
-    int pattern = 0;           // the specification field
+    int pattern = 0;           // the Disk/Dir field
     int previous = -1, next = -1;  // the page buttons, -1 when absent
   };
   void list();
   FormEntry build_form(PageLayout& layout) const;
   void change_to_chosen_directory();
-  // Makes `typed` the specification (a pattern added to a directory).
+  // Makes `typed` the Disk/Dir value (a pattern added to a directory).
   void take_pattern(const std::string& typed);
   void enter_directory(const std::string& name);
 

@@ -60,11 +60,11 @@ std::string_view line_of(const char* buffer) { return std::string_view(buffer, s
 
 // Counts the bytes of a line read and asks `stop` once every kPollBytes of them: true when the
 // reading is to stop.
-bool stop_now(const StopReading& stop, std::size_t& since_poll, const char* line) {
+bool stop_now(StopReading stop, std::size_t& since_poll, const char* line) {
   since_poll += std::strlen(line);
   if (since_poll < platform::TextReader::kPollBytes) return false;
   since_poll = 0;
-  return stop && stop();
+  return stop && stop->stop_requested();
 }
 
 }  // namespace
@@ -110,7 +110,7 @@ bool ScratchValues::add(double value, bool is_missing) {
 // are not text is reported once and not read.
 DataFileResult read_data_file(platform::FileSystem& files, Messages& messages,
                               const std::string& name, bool row_form, ScratchValues& scratch,
-                              const StopReading& stop) {
+                              StopReading stop) {
   DataFileResult result;
   scratch.release();
   int error = 0;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "graph/graph_records.h"
+#include "platform/stop_check.h"
 #include "platform/text_reader.h"
 
 namespace kvel {
@@ -70,19 +71,19 @@ struct DataFileResult {
 
 // Asked while a data file is read, every TextReader::kPollBytes bytes (well under a
 // millisecond of reading): true stops the reading (the abort key).
-using StopReading = std::function<bool()>;
+using StopReading = platform::StopCheck*;
 
 // Reads the data file `name` for a DATA line into `scratch`, with the messages of the file's
 // faults; `row_form` leaves the column count unchecked.
 DataFileResult read_data_file(platform::FileSystem& files, Messages& messages,
                               const std::string& name, bool row_form, ScratchValues& scratch,
-                              const StopReading& stop = {});
+                              StopReading stop = nullptr);
 
 // A BIGFILE dataset read point by point. Memory stays the same whatever the file's length.
 class BigfileStream {
  public:
-  BigfileStream(platform::FileSystem& files, Messages& messages, StopReading stop = {})
-      : m_files(files), m_messages(messages), m_stop(std::move(stop)) {}
+  BigfileStream(platform::FileSystem& files, Messages& messages, StopReading stop = nullptr)
+      : m_files(files), m_messages(messages), m_stop(stop) {}
   BigfileStream(const BigfileStream&) = delete;
   BigfileStream& operator=(const BigfileStream&) = delete;
   ~BigfileStream() { close(); }

@@ -333,9 +333,7 @@ void Graph::segment(double x1, double y1, double x2, double y2) {
 
 void Graph::reset_last() { m_last = {kNoLastPoint, kNoLastPoint}; }
 
-StopReading Graph::stop_reading() {
-  return [this] { return m_services.abort.abort_requested() != 0; };
-}
+StopReading Graph::stop_reading() { return &m_services.abort; }
 
 // begin_axes_clip: what is drawn until end_axes_clip is cut at the axes' box, so that markers and
 // the ends of error bars stay inside as clipped lines do.

@@ -147,7 +147,7 @@ static EpsBoundingBox header_or_trailer_box(std::string_view text) {
 
 EpsInclusion::EpsInclusion(GraphicsState& graphics, platform::FileSystem& files,
                            const FileReport& reports, StopReading stop)
-    : m_graphics(graphics), m_files(files), m_reports(reports), m_stop(std::move(stop)) {}
+    : m_graphics(graphics), m_files(files), m_reports(reports), m_stop(stop) {}
 
 std::optional<std::string> EpsInclusion::read_file(const std::string& name) {
   platform::File file = open_or_report(m_files, m_reports, name, kUnableToOpen);
@@ -234,7 +234,7 @@ void EpsInclusion::send_lines(std::string_view text, const EpsBoundingBox& bound
     device.device_ps_line(piece);
     if (at - polled_at >= platform::TextReader::kPollBytes) {
       polled_at = at;
-      if (m_stop && m_stop()) break;
+      if (m_stop && m_stop->stop_requested()) break;
     }
   }
   device.device_ps_line(kEpilogue);

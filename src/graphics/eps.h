@@ -19,6 +19,7 @@
 
 #include "base/file_report.h"
 #include "platform/files.h"
+#include "platform/stop_check.h"
 
 namespace kvel {
 
@@ -63,11 +64,11 @@ class EpsInclusion {
   static constexpr std::size_t kTrailerScanBytes = 64 * 1024;
 
   // Asked every few milliseconds of copying: true stops it (the abort key).
-  using StopReading = std::function<bool()>;
+  using StopReading = platform::StopCheck*;
 
   // `reports` takes the messages, and the system's reason for a file that does not open.
   EpsInclusion(GraphicsState& graphics, platform::FileSystem& files, const FileReport& reports,
-               StopReading stop = {});
+               StopReading stop = nullptr);
   EpsInclusion(const EpsInclusion&) = delete;
   EpsInclusion& operator=(const EpsInclusion&) = delete;
 

@@ -103,7 +103,7 @@ InteractiveWiring::InteractiveWiring(Context& context)
       m_eps(std::make_unique<EpsInclusion>(
           context.graphics, context.files,
           FileReport{context.messages, context.console},
-          [&context] { return context.abort.abort_requested() != 0; })) {}
+          &context.abort)) {}
 
 InteractiveWiring::~InteractiveWiring() = default;
 

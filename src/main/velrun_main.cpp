@@ -497,7 +497,7 @@ int run_script(Batch& batch, const Options& options) {
       return 2;
     }
     // A run stopped by the abort key (Ctrl-C, Esc) writes no file.
-    output->set_stopped_check([&context] { return context.abort.abort_requested() != 0; });
+    output->set_stopped_check(&context.abort);
     context.device = output.get();
   }
 

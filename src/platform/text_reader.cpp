@@ -8,7 +8,7 @@ int TextReader::get() {
   if (m_end != End::kNotYet) return EOF;
   if (++m_since_poll >= kPollBytes) {
     m_since_poll = 0;
-    if (m_stop && m_stop()) {
+    if (m_stop && m_stop->stop_requested()) {
       m_end = End::kStopped;
       return EOF;
     }

@@ -6,8 +6,9 @@
 
 #include <cstddef>
 #include <cstdio>
-#include <functional>
 #include <string>
+
+#include "platform/stop_check.h"
 
 namespace kvel::platform {
 
@@ -19,9 +20,8 @@ class TextReader {
   // Why the reading ended.
   enum class End { kNotYet, kEndOfFile, kStopped, kError };
 
-  // `stop` (may be empty) is asked every kPollBytes bytes; true ends the reading.
-  explicit TextReader(std::FILE* file, std::function<bool()> stop = {})
-      : m_file(file), m_stop(std::move(stop)) {}
+  // `stop` (may be null) is asked every kPollBytes bytes; true ends the reading.
+  explicit TextReader(std::FILE* file, StopCheck* stop = nullptr) : m_file(file), m_stop(stop) {}
 
   // The next piece of at most `limit` bytes, through its newline (kept) when that comes
   // first. False when the reading has ended (see `end`); a piece cut short by the end is
@@ -37,7 +37,7 @@ class TextReader {
   int get();
 
   std::FILE* m_file;
-  std::function<bool()> m_stop;
+  StopCheck* m_stop;
   End m_end = End::kNotYet;
   int m_error = 0;
   std::size_t m_since_poll = 0;
