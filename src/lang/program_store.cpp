@@ -93,8 +93,12 @@ void ProgramStore::store(std::span<const std::uint32_t> words, int source_line) 
   ++m_line_count;
   m_gpcode[m_line_count] = words.empty() ? nullptr : keep(words);
   m_gplen[m_line_count] = static_cast<std::int32_t>(words.size());
-  m_source_lines.resize(static_cast<std::size_t>(m_line_count) + 1);
-  m_source_lines[static_cast<std::size_t>(m_line_count)] = source_line;
+  if (m_source_lines.size() == static_cast<std::size_t>(m_line_count))
+    m_source_lines.push_back(source_line);
+  else {
+    m_source_lines.resize(static_cast<std::size_t>(m_line_count) + 1);
+    m_source_lines[static_cast<std::size_t>(m_line_count)] = source_line;
+  }
 }
 
 void ProgramStore::release() {
