@@ -113,7 +113,7 @@ std::size_t Tokenizer::find_token_end(std::string_view line, std::size_t p) cons
   for (;;) {
     if (q < line.size() && line[q] == '"') {
       ++q;
-      while (q < line.size() && line[q] != '"') ++q;
+      while (q < line.size() && line[q] != '"' && line[q] != '\0') ++q;
     }
     if (q >= line.size() || is_separator(line[q])) break;
     ++q;
@@ -136,15 +136,15 @@ void upper_outside_quotes(std::string_view raw, char* out) {
 // ended by `!` outside quotes. The text ends at its first zero byte.
 bool Tokenizer::tokenize(std::string_view line, TokenTable& table) {
   table.clear();
-  line = until_zero(line);
   bool complete = true;
   std::size_t p = 0;
+  // A zero byte separates like the end of the text (a quote ends there too), and ends it.
   while (p < line.size()) {
     if (is_blank(line[p])) {
       ++p;
       continue;
     }
-    if (line[p] == '!') break;
+    if (line[p] == '!' || line[p] == '\0') break;
     std::size_t end = find_token_end(line, p);
     if (end == p) break;
     const std::string_view raw = line.substr(p, end - p);

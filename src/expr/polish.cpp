@@ -445,12 +445,13 @@ bool ExpressionCompiler::plain_number(std::string_view text, RecordBuffer& recor
 
 // polish: tokenizes the text under the expression separators and compiles it.
 void ExpressionCompiler::polish(std::string_view text, RecordBuffer& record, int& type) {
-  std::size_t end = text.find('\0');
-  if (end != std::string_view::npos) text = text.substr(0, end);
+  // (A plain number holds no zero byte: one with a zero byte is cut there and walked.)
   if (plain_number(text, record, type)) {
     m_tokenizer.use_command_separators();  // as after a walk
     return;
   }
+  std::size_t end = text.find('\0');
+  if (end != std::string_view::npos) text = text.substr(0, end);
   // The compiler's own token table serves every expression; a compilation started while
   // another one runs gets a table of its own.
   std::optional<TokenTable> own_tokens;
