@@ -134,7 +134,8 @@ TEST_F(DriverTest, TheProgramStoreKeepsEveryRecordAsStored) {
   Memory& memory = sys.context.memory;
   std::vector<std::vector<std::uint32_t>> stored;
   for (int i = 0; i < 4000; ++i) {
-    std::vector<std::uint32_t> words(static_cast<std::size_t>(i % 40), static_cast<std::uint32_t>(i));
+    std::vector<std::uint32_t> words(static_cast<std::size_t>(i % 40),
+                                     static_cast<std::uint32_t>(i));
     if (i % 7 == 0) words = {2, 1, 3, 2, 0, 1072693248};  // a line met again and again
     if (i == 1234) words.assign(ProgramStore::kBlockWords + 5, 9);
     stored.push_back(words);

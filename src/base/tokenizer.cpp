@@ -31,6 +31,20 @@ bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 // The characters of a refused token that its message shows (its %.30s).
 constexpr std::size_t kShownTokenLength = 30;
 
+// The token text of `raw`: upper-cased outside double quotes, written to `out`.
+void upper_outside_quotes(std::string_view raw, char* out) {
+  bool quoted = false;
+  for (char c : raw) {
+    *out++ = quoted ? c : ascii_upper(c);
+    if (c == '"') quoted = !quoted;
+  }
+}
+
+// The word text of `raw`: upper-cased, written to `out`.
+void upper(std::string_view raw, char* out) {
+  std::transform(raw.begin(), raw.end(), out, [](char c) { return ascii_upper(c); });
+}
+
 // The text up to its first zero byte: the end of the text for the tokenizer.
 std::string_view until_zero(std::string_view text) {
   std::size_t end = text.find('\0');
@@ -123,15 +137,6 @@ std::size_t Tokenizer::find_token_end(std::string_view line, std::size_t p) cons
   return p + 1;
 }
 
-// The token text of `raw`: upper-cased outside double quotes, written to `out`.
-void upper_outside_quotes(std::string_view raw, char* out) {
-  bool quoted = false;
-  for (char c : raw) {
-    *out++ = quoted ? c : ascii_upper(c);
-    if (c == '"') quoted = !quoted;
-  }
-}
-
 // tokenize: line -> tokens under the current separator set, upper-cased outside quotes,
 // ended by `!` outside quotes. The text ends at its first zero byte.
 bool Tokenizer::tokenize(std::string_view line, TokenTable& table) {
@@ -203,12 +208,11 @@ std::optional<std::size_t> Tokenizer::split_words(std::string_view text, TokenTa
     char* place = table.add_space(raw.size());
     if (!place) {
       char shown[kShownTokenLength + 1] = {};
-      std::transform(raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(std::min(raw.size(), kShownTokenLength)),
-                     shown, [](char c) { return ascii_upper(c); });
+      upper(raw.substr(0, kShownTokenLength), shown);
       m_messages.emit_message(texts::kTooManyWords, shown);
       return std::nullopt;
     }
-    std::transform(raw.begin(), raw.end(), place, [](char c) { return ascii_upper(c); });
+    upper(raw, place);
     p = end;
   }
 }

@@ -189,7 +189,8 @@ bool Driver::compile_pass() {
     if (static_cast<int>(joined.size()) > kLineBufferSize - 1) {
       // A comment may be of any length: what counts is the command before it.
       std::size_t comment = comment_start(joined);
-      if (comment < static_cast<std::size_t>(kLineBufferSize - 1)) joined = joined.substr(0, comment);
+      if (comment < static_cast<std::size_t>(kLineBufferSize - 1))
+        joined = joined.substr(0, comment);
     }
     if (static_cast<int>(joined.size()) > kLineBufferSize - 1) {
       messages.emit_message(texts::kLineTooLong, kLineBufferSize - 1);

@@ -22,8 +22,8 @@ namespace kvel::platform {
 inline constexpr int kShortDigits = 15;  // 10^15 < 2^53: every such w is exact
 inline bool parse_short_decimal(std::string_view text, std::size_t at, double& value,
                                 std::size_t& end) {
-  static constexpr double kPowersOfTen[kShortDigits + 1] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  static constexpr double kPowersOfTen[kShortDigits + 1] = {
+      1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
   std::uint64_t digits = 0;
   int count = 0;
   int after_point = -1;  // digits after the point, -1 before it
