@@ -3,13 +3,13 @@
 #include <cairo-pdf.h>
 #include <cairo-svg.h>
 #include <cairo.h>
-#include <poppler.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
 #include "platform/eps_converter.h"
+#include "platform/pdf_page.h"
 #include "platform/png_writer.h"
 
 namespace kvel {
@@ -117,22 +117,10 @@ cairo_line_join_t join_of(int join) {
 
 }  // namespace
 
-// A converted picture: poppler's document over the PDF bytes (which it reads in place), or the
-// reason there is none.
+// A converted picture: the first page of its PDF, or the reason there is none.
 struct CairoCanvas::Picture {
-  std::string pdf;
-  GBytes* bytes = nullptr;
-  PopplerDocument* document = nullptr;
-  PopplerPage* page = nullptr;
+  std::unique_ptr<platform::PdfPage> page;
   std::string failure;
-  Picture() = default;
-  Picture(const Picture&) = delete;
-  Picture& operator=(const Picture&) = delete;
-  ~Picture() {
-    if (page) g_object_unref(page);
-    if (document) g_object_unref(document);
-    if (bytes) g_bytes_unref(bytes);
-  }
 };
 
 CairoCanvas::CairoCanvas(platform::FileSystem& files, std::string path, OutputFormat format,
@@ -512,15 +500,7 @@ const CairoCanvas::Picture& CairoCanvas::picture(std::string_view text,
   if (!pdf) {
     made->failure = why;
   } else {
-    made->pdf = std::move(*pdf);
-    made->bytes = g_bytes_new_static(made->pdf.data(), made->pdf.size());
-    GError* error = nullptr;
-    made->document = poppler_document_new_from_bytes(made->bytes, nullptr, &error);
-    if (made->document) made->page = poppler_document_get_page(made->document, 0);
-    if (!made->page) {
-      made->failure = error && error->message ? error->message : "the converted picture has no page";
-    }
-    if (error) g_error_free(error);
+    made->page = platform::PdfPage::open(std::move(*pdf), made->failure);
   }
   return *m_pictures.emplace(std::string(text), std::move(made)).first->second;
 }
@@ -531,8 +511,7 @@ EpsOutcome CairoCanvas::embed_eps(std::string_view text, const EpsPlacement& pla
   if (!m_cairo) return {false, error()};
   const Picture& shown = picture(text, placement);
   if (!shown.page) return {false, shown.failure};
-  double page_width = 0, page_height = 0;
-  poppler_page_get_size(shown.page, &page_width, &page_height);
+  const double page_width = shown.page->width(), page_height = shown.page->height();
   if (!(page_width > 0) || !(page_height > 0)) return {false, "the converted picture is empty"};
   flush_glyphs();
   const auto& m = placement.to_page.m;
@@ -547,7 +526,7 @@ EpsOutcome CairoCanvas::embed_eps(std::string_view text, const EpsPlacement& pla
   cairo_translate(m_cairo, placement.x1, placement.y2);
   cairo_scale(m_cairo, (placement.x2 - placement.x1) / page_width,
               -(placement.y2 - placement.y1) / page_height);
-  poppler_page_render_for_printing(shown.page, m_cairo);
+  shown.page->render(m_cairo);
   cairo_restore(m_cairo);
   m_current_face = nullptr;  // the picture's own text may have chosen fonts
   return {true, ""};
