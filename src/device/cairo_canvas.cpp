@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/eps_converter.h"
 #include "platform/pdf_page.h"
@@ -137,6 +138,7 @@ void CairoCanvas::release() {
     cairo_surface_destroy(m_surface);
   }
   m_surface = nullptr;
+  m_pixels = {};
   for (auto& [font, face] : m_faces) cairo_font_face_destroy(face);
   m_faces.clear();
   m_font_glyphs.clear();
@@ -199,7 +201,17 @@ bool CairoCanvas::begin(const OutputPage& page) {
       m_pixels_per_cm = scale;
       m_png_width = std::max(1, static_cast<int>(std::ceil(page.width * scale - 1e-6)));
       m_png_height = std::max(1, static_cast<int>(std::ceil(page.height * scale - 1e-6)));
-      m_surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, m_png_width, m_png_height);
+      // The page starts white.
+      const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, m_png_width);
+      if (stride > 0) m_pixels = platform::PageMemory(static_cast<std::size_t>(stride) * m_png_height);
+      if (m_pixels.empty()) {
+        m_error = cairo_status_to_string(CAIRO_STATUS_NO_MEMORY);
+        m_file.abandon();
+        return false;
+      }
+      std::memset(m_pixels.data(), 0xff, m_pixels.size());
+      m_surface = cairo_image_surface_create_for_data(m_pixels.data(), CAIRO_FORMAT_RGB24, m_png_width,
+                                                      m_png_height, stride);
       break;
     }
   }
@@ -209,10 +221,6 @@ bool CairoCanvas::begin(const OutputPage& page) {
     return false;
   }
   m_cairo = cairo_create(m_surface);
-  if (m_format == OutputFormat::Png) {
-    cairo_set_source_rgb(m_cairo, 1, 1, 1);
-    cairo_paint(m_cairo);
-  }
   m_page = page;
   m_scale = scale;
   cairo_translate(m_cairo, 0, page.height * scale);
@@ -238,6 +246,7 @@ bool CairoCanvas::finish(const PageBox& painted) {
     picture.pixels = cairo_image_surface_get_data(m_surface);
     picture.stride = static_cast<std::size_t>(cairo_image_surface_get_stride(m_surface));
     picture.dpi = static_cast<int>(std::lround(m_scale * page_units::kCmPerInch));
+    // The encoder works in the surface's memory; the surface is not drawn on again.
     platform::PngResult encoded = platform::encode_png(
         picture, [this](const std::uint8_t* data, std::size_t length) { return m_file.write(data, length); });
     if (!encoded.ok) {
@@ -251,6 +260,7 @@ bool CairoCanvas::finish(const PageBox& painted) {
   if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(m_surface);
   cairo_surface_destroy(m_surface);
   m_surface = nullptr;
+  m_pixels = {};
   if (status == CAIRO_STATUS_SUCCESS && m_format == OutputFormat::Svg) {
     std::size_t end = m_tail.rfind("</svg>");
     if (end == std::string::npos) end = m_tail.size();
