@@ -1,10 +1,12 @@
-// The PDF renderer loaded on first use: its page size from a converted picture, and the
-// reasons given when a library, a function or a document is missing.
+// The libraries loaded on first use: cairo's table complete, the PDF renderer's page size from
+// a converted picture, and the reasons given when a library, a function or a document is
+// missing.
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
+#include "platform/cairo_library.h"
 #include "platform/eps_converter.h"
 #include "platform/pdf_page.h"
 #include "platform/shared_library.h"
@@ -27,6 +29,20 @@ TEST(SharedLibrary, AMissingLibraryOrFunctionIsReportedByName) {
   EXPECT_TRUE(renderer.resolve(function, "poppler_get_version"));
   // Functions of the libraries it depends on are found through it.
   EXPECT_TRUE(renderer.resolve(function, "g_object_unref"));
+}
+
+TEST(CairoLibrary, EveryFunctionOfTheTableIsFoundAndWorks) {
+  std::string why;
+  const CairoLibrary* cairo = load_cairo(why);
+  ASSERT_NE(cairo, nullptr) << why;
+  EXPECT_EQ(cairo, load_cairo(why));
+  int missing = 0;
+#define KVEL_COUNT_MISSING(name) missing += cairo->name == nullptr;
+  KVEL_CAIRO_FUNCTIONS(KVEL_COUNT_MISSING)
+#undef KVEL_COUNT_MISSING
+  EXPECT_EQ(missing, 0);
+  EXPECT_EQ(cairo->format_stride_for_width(CAIRO_FORMAT_RGB24, 10), 40);
+  EXPECT_STREQ(cairo->status_to_string(CAIRO_STATUS_NO_MEMORY), "out of memory");
 }
 
 TEST(PdfPage, AConvertedPictureHasItsBoxAsItsPageAndOtherBytesGiveAReason) {
