@@ -7,15 +7,14 @@
 // is not timed).
 #include <benchmark/benchmark.h>
 #include <cairo.h>
+#include <png.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include <png.h>
 
 #include "platform/png_writer.h"
 
@@ -78,7 +77,9 @@ struct PageCopy {
     picture = {cairo_image_surface_get_width(s), height, bytes.data(), stride, 300};
     refresh(s);
   }
-  void refresh(cairo_surface_t* s) { std::memcpy(bytes.data(), cairo_image_surface_get_data(s), bytes.size()); }
+  void refresh(cairo_surface_t* s) {
+    std::memcpy(bytes.data(), cairo_image_surface_get_data(s), bytes.size());
+  }
 };
 
 void encode(benchmark::State& state) {
@@ -92,7 +93,12 @@ void encode(benchmark::State& state) {
     bytes = 0;
     state.ResumeTiming();
     kvel::platform::encode_png(
-        copy.picture, [&](const std::uint8_t*, std::size_t n) { bytes += n; return true; }, compression);
+        copy.picture,
+        [&](const std::uint8_t*, std::size_t n) {
+          bytes += n;
+          return true;
+        },
+        compression);
   }
   state.counters["bytes"] = static_cast<double>(bytes);
 }
@@ -124,7 +130,8 @@ void libpng_writer(benchmark::State& state) {
     png_set_bgr(png);
     png_set_filler(png, 0, PNG_FILLER_AFTER);
     for (int y = 0; y < height; ++y)
-      png_write_row(png, cairo_image_surface_get_data(s) + static_cast<std::size_t>(y) * cairo_image_surface_get_stride(s));
+      png_write_row(png, cairo_image_surface_get_data(s) +
+                             static_cast<std::size_t>(y) * cairo_image_surface_get_stride(s));
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
   }

@@ -1,6 +1,8 @@
 // The libraries loaded on first use: cairo's table complete, the PDF renderer's page size from
 // a converted picture, and the reasons given when a library, a function or a document is
 // missing.
+#include "platform/pdf_page.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -8,7 +10,6 @@
 
 #include "platform/cairo_library.h"
 #include "platform/eps_converter.h"
-#include "platform/pdf_page.h"
 #include "platform/shared_library.h"
 
 namespace kvel::platform {
@@ -47,9 +48,8 @@ TEST(CairoLibrary, EveryFunctionOfTheTableIsFoundAndWorks) {
 
 TEST(PdfPage, AConvertedPictureHasItsBoxAsItsPageAndOtherBytesGiveAReason) {
   std::string why;
-  std::optional<std::string> pdf =
-      convert_eps_to_pdf("%!PS-Adobe-3.0 EPSF-3.0\nnewpath 10 20 moveto 110 70 lineto stroke\n",
-                         10, 20, 110, 70, why);
+  std::optional<std::string> pdf = convert_eps_to_pdf(
+      "%!PS-Adobe-3.0 EPSF-3.0\nnewpath 10 20 moveto 110 70 lineto stroke\n", 10, 20, 110, 70, why);
   ASSERT_TRUE(pdf) << why;
   std::unique_ptr<PdfPage> page = PdfPage::open(*pdf, why);
   ASSERT_TRUE(page) << why;

@@ -1,6 +1,8 @@
 // The PNG pages' encoder: the pixels read back by libpng exactly as drawn, whatever the width,
 // row padding and filter; greyscale only when every pixel is grey; the resolution chunk; the
 // same bytes each time; a writer that refuses the bytes.
+#include "platform/png_writer.h"
+
 #include <gtest/gtest.h>
 #include <png.h>
 
@@ -8,8 +10,6 @@
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include "platform/png_writer.h"
 
 namespace kvel::platform {
 namespace {
@@ -67,10 +67,9 @@ Decoded decode(const std::string& bytes) {
 // The pHYs chunk's data, found in the chunk list.
 std::string phys_chunk(const std::string& png) {
   for (std::size_t at = 8; at + 12 <= png.size();) {
-    const auto length = static_cast<std::size_t>(static_cast<unsigned char>(png[at]) << 24 |
-                                                 static_cast<unsigned char>(png[at + 1]) << 16 |
-                                                 static_cast<unsigned char>(png[at + 2]) << 8 |
-                                                 static_cast<unsigned char>(png[at + 3]));
+    const auto length = static_cast<std::size_t>(
+        static_cast<unsigned char>(png[at]) << 24 | static_cast<unsigned char>(png[at + 1]) << 16 |
+        static_cast<unsigned char>(png[at + 2]) << 8 | static_cast<unsigned char>(png[at + 3]));
     if (png.compare(at + 4, 4, "pHYs") == 0) return png.substr(at + 8, length);
     at += 12 + length;
   }
@@ -79,9 +78,14 @@ std::string phys_chunk(const std::string& png) {
 
 std::string encode(Page page, int filter, int dpi = 300) {
   std::string out;
-  RgbPicture picture{page.width, page.height, reinterpret_cast<std::uint8_t*>(page.words.data()), page.stride, dpi};
+  RgbPicture picture{page.width, page.height, reinterpret_cast<std::uint8_t*>(page.words.data()), page.stride,
+                     dpi};
   PngResult result = encode_png(
-      picture, [&](const std::uint8_t* data, std::size_t n) { out.append(reinterpret_cast<const char*>(data), n); return true; },
+      picture,
+      [&](const std::uint8_t* data, std::size_t n) {
+        out.append(reinterpret_cast<const char*>(data), n);
+        return true;
+      },
       PngCompression{filter, 6});
   EXPECT_TRUE(result.ok) << result.message;
   return out;
@@ -95,10 +99,14 @@ TEST(PngEncoder, ReadsBackAsDrawnInGreyOnlyWhenEveryPixelIsGrey) {
     bool colour;
   };
   const Case cases[] = {
-      {1, 1, 0, Fill::White, false},       {1, 5, 0, Fill::Colours, true},
-      {2, 3, 1, Fill::Greys, false},        {16, 4, 0, Fill::Colours, true},
-      {17, 9, 3, Fill::Greys, false},       {33, 7, 0, Fill::Colours, true},
-      {40, 30, 2, Fill::OneColouredPixel, true}, {300, 20, 0, Fill::White, false},
+      {1, 1, 0, Fill::White, false},
+      {1, 5, 0, Fill::Colours, true},
+      {2, 3, 1, Fill::Greys, false},
+      {16, 4, 0, Fill::Colours, true},
+      {17, 9, 3, Fill::Greys, false},
+      {33, 7, 0, Fill::Colours, true},
+      {40, 30, 2, Fill::OneColouredPixel, true},
+      {300, 20, 0, Fill::White, false},
   };
   for (const Case& c : cases) {
     for (int filter : {PngCompression::kNone, PngCompression::kSub, PngCompression::kUp}) {
@@ -128,13 +136,15 @@ TEST(PngEncoder, TheResolutionIsInPixelsPerMetreAndTheBytesAreTheSameEachTime) {
   EXPECT_EQ(first, encode(page, PngCompression::kNone, 300));
   // 300 dpi is 11811 pixels a metre (0x2e23), across and down, the unit the metre.
   EXPECT_EQ(phys_chunk(first), std::string("\0\0\x2e\x23\0\0\x2e\x23\x01", 9));
-  EXPECT_EQ(phys_chunk(encode(page, PngCompression::kNone, 72)), std::string("\0\0\x0b\x13\0\0\x0b\x13\x01", 9));
+  EXPECT_EQ(phys_chunk(encode(page, PngCompression::kNone, 72)),
+            std::string("\0\0\x0b\x13\0\0\x0b\x13\x01", 9));
   EXPECT_EQ(phys_chunk(encode(page, PngCompression::kNone, 0)), "");
 }
 
 TEST(PngEncoder, AWriterThatRefusesTheBytesOrAnEmptyPictureIsReported) {
   Page page = make_page(20, 20, 0, Fill::Greys);
-  RgbPicture picture{page.width, page.height, reinterpret_cast<std::uint8_t*>(page.words.data()), page.stride, 300};
+  RgbPicture picture{page.width, page.height, reinterpret_cast<std::uint8_t*>(page.words.data()), page.stride,
+                     300};
   int calls = 0;
   PngResult refused = encode_png(picture, [&](const std::uint8_t*, std::size_t) { return ++calls < 3; });
   EXPECT_FALSE(refused.ok);

@@ -1,6 +1,5 @@
 #include "device/cairo_canvas.h"
 
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -175,7 +174,7 @@ bool CairoCanvas::begin(const OutputPage& page) {
     case OutputFormat::Pdf:
       scale = page_units::kPointsPerCm;
       m_surface = cairo_api().pdf_surface_create_for_stream(write_to_file, this, page.width * scale,
-                                                      page.height * scale);
+                                                            page.height * scale);
       if (cairo_api().surface_status(m_surface) == CAIRO_STATUS_SUCCESS) set_pdf_metadata();
       break;
     case OutputFormat::Svg:
@@ -183,7 +182,7 @@ bool CairoCanvas::begin(const OutputPage& page) {
       // a unit, 0.0014 mm.
       scale = page_units::kPointsPerCm;
       m_surface = cairo_api().svg_surface_create_for_stream(write_to_file, this, page.width * scale,
-                                                      page.height * scale);
+                                                            page.height * scale);
       cairo_api().svg_surface_set_document_unit(m_surface, CAIRO_SVG_UNIT_PT);
       break;
     default: {
@@ -213,7 +212,7 @@ bool CairoCanvas::begin(const OutputPage& page) {
       }
       std::memset(m_pixels.data(), 0xff, m_pixels.size());
       m_surface = cairo_api().image_surface_create_for_data(m_pixels.data(), CAIRO_FORMAT_RGB24, m_png_width,
-                                                      m_png_height, stride);
+                                                            m_png_height, stride);
       break;
     }
   }
@@ -301,8 +300,8 @@ void CairoCanvas::set_path(const PathBuilder& path) {
 void CairoCanvas::fill(const PathBuilder& path, FillRule rule, const Rgb& colour) {
   if (!m_cairo) return;
   set_path(path);
-  cairo_api().set_fill_rule(m_cairo, rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD
-                                                         : CAIRO_FILL_RULE_WINDING);
+  cairo_api().set_fill_rule(m_cairo,
+                            rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
   cairo_api().set_source_rgb(m_cairo, colour.red, colour.green, colour.blue);
   cairo_api().fill(m_cairo);
 }
@@ -321,8 +320,8 @@ void CairoCanvas::stroke(const PathBuilder& path, const Pen& pen, const Rgb& col
 void CairoCanvas::clip(const PathBuilder& path, FillRule rule) {
   if (!m_cairo) return;
   set_path(path);
-  cairo_api().set_fill_rule(m_cairo, rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD
-                                                         : CAIRO_FILL_RULE_WINDING);
+  cairo_api().set_fill_rule(m_cairo,
+                            rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
   cairo_api().clip(m_cairo);
 }
 
@@ -417,8 +416,8 @@ void CairoCanvas::flush_glyphs() {
   const int count = static_cast<int>(m_run.glyphs.size());
   if (m_format == OutputFormat::Pdf && !m_run.text.empty())
     cairo_api().show_text_glyphs(m_cairo, m_run.text.data(), static_cast<int>(m_run.text.size()),
-                           m_run.glyphs.data(), count, m_run.clusters.data(), count,
-                           static_cast<cairo_text_cluster_flags_t>(0));
+                                 m_run.glyphs.data(), count, m_run.clusters.data(), count,
+                                 static_cast<cairo_text_cluster_flags_t>(0));
   else
     cairo_api().show_glyphs(m_cairo, m_run.glyphs.data(), count);
   m_run.glyphs.clear();
@@ -533,11 +532,11 @@ EpsOutcome CairoCanvas::embed_eps(std::string_view text, const EpsPlacement& pla
   cairo_api().transform(m_cairo, &to_page);
   cairo_api().new_path(m_cairo);
   cairo_api().rectangle(m_cairo, placement.x1, placement.y1, placement.x2 - placement.x1,
-                  placement.y2 - placement.y1);
+                        placement.y2 - placement.y1);
   cairo_api().clip(m_cairo);
   cairo_api().translate(m_cairo, placement.x1, placement.y2);
   cairo_api().scale(m_cairo, (placement.x2 - placement.x1) / page_width,
-              -(placement.y2 - placement.y1) / page_height);
+                    -(placement.y2 - placement.y1) / page_height);
   shown.page->render(m_cairo);
   cairo_api().restore(m_cairo);
   m_current_face = nullptr;  // the picture's own text may have chosen fonts

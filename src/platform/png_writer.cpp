@@ -71,8 +71,7 @@ class ChunkWriter {
     if (length > 0) crc = libdeflate_crc32(crc, data, length);
     std::uint8_t tail[4];
     put_word(tail, crc);
-    return m_write(head, sizeof head) && (length == 0 || m_write(data, length)) &&
-           m_write(tail, sizeof tail);
+    return m_write(head, sizeof head) && (length == 0 || m_write(data, length)) && m_write(tail, sizeof tail);
   }
 
   static void put_word(std::uint8_t* at, std::uint32_t value) {
@@ -163,10 +162,12 @@ std::size_t scan_lines(const RgbPicture& picture, bool grey, int filter) {
     out[0] = static_cast<std::uint8_t>(filter);
     std::uint8_t* bytes = out + 1;
     if (filter == PngCompression::kSub) {
-      for (std::size_t i = line - 1; i-- > depth;) bytes[i] = static_cast<std::uint8_t>(bytes[i] - bytes[i - depth]);
+      for (std::size_t i = line - 1; i-- > depth;)
+        bytes[i] = static_cast<std::uint8_t>(bytes[i] - bytes[i - depth]);
     } else if (filter == PngCompression::kUp) {
       std::memcpy(current.data(), bytes, current.size());
-      for (std::size_t i = 0; i < current.size(); ++i) bytes[i] = static_cast<std::uint8_t>(bytes[i] - above[i]);
+      for (std::size_t i = 0; i < current.size(); ++i)
+        bytes[i] = static_cast<std::uint8_t>(bytes[i] - above[i]);
       current.swap(above);
     }
   }
