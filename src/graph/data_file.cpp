@@ -1,6 +1,7 @@
 #include "graph/data_file.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -19,14 +20,24 @@ bool is_field_separator(char c) {
 bool ends_line(char c) { return c == '"' || c == '!' || c == ';'; }
 
 
-// The leading number of a field, as the standard text-to-double conversion reads it.
+}  // namespace
+
+// The leading number of a field, as the standard text-to-double conversion reads it. A field
+// that is one decimal number throughout is read by from_chars, several times faster: both
+// round correctly, so they give the same value; any other field (a sign '+', hexadecimal,
+// text after the number, a value out of range) goes to strtod.
 double leading_number(std::string_view text) {
   char copy[kBigfileLineLength + 2];
-  std::size_t n = std::min(text.size(), sizeof copy - 1);
+  const std::size_t n = std::min(text.size(), sizeof copy - 1);
+  double value = 0;
+  const auto [stop, error] = std::from_chars(text.data(), text.data() + n, value);
+  if (error == std::errc() && stop == text.data() + n) return value;
   std::memcpy(copy, text.data(), n);
   copy[n] = '\0';
   return std::strtod(copy, nullptr);
 }
+
+namespace {
 
 // A byte that no text file of numbers holds: a control character other than the blanks.
 bool is_binary_byte(int c) {
