@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <string>
 
@@ -78,6 +79,35 @@ TEST(RescueDeathTest, RepeatedTerminationSignalDoesNotSkipTheRescue) {
       "\\[terminal restored\\].*Exit handler called 15 .*Vel is aborting, Attempting to "
       "save file in abort.vel\nFile is now saved \\(hopefully\\)");
   EXPECT_EQ(sys.scratch.read("abort.vel"), "box 1 1\namove 2 2\n");
+}
+
+// Memory that runs out while a file is loaded rescues the lines read whole and nothing after
+// them: whichever request fails (the line table, a text block, a long line's own block), the
+// rescue is the file's first lines, never an empty line where the failed one was to go.
+TEST(RescueDeathTest, AFailedLoadRescuesOnlyWholeLines) {
+  const std::string first = "box 1 1\namove 2 2\n";
+  const std::string file = first + std::string(TextBuffer::kLongLoadedLine + 10, 'x') + "\n";
+  const auto ended = [](int status) {
+    return ::testing::ExitedWithCode(0)(status) || ::testing::ExitedWithCode(1)(status);
+  };
+  for (long nth = 1; nth <= 8; ++nth) {
+    SCOPED_TRACE("request " + std::to_string(nth) + " of the load fails");
+    TestSystem sys;
+    sys.scratch.write("long.vel", file);
+    sys.context.memory.allocate_reserve();
+    EXPECT_EXIT(
+        {
+          sys.context.abort.install_signal_handlers();
+          sys.system.fail_from_allocation = sys.system.allocations + nth;
+          sys.context.buffer.load_script("long.vel");
+          std::exit(0);
+        },
+        ended, "");
+    if (!sys.scratch.exists("abort.vel")) continue;
+    const std::string rescued = sys.scratch.read("abort.vel");
+    EXPECT_TRUE(rescued.empty() || rescued == "box 1 1\n" || rescued == first || rescued == file)
+        << rescued.substr(0, 40);
+  }
 }
 
 TEST(RescueTest, CutLoadIsNeverSavedOverItsFile) {

@@ -240,16 +240,17 @@ oom_output=$(cd "$work" && ulimit -v "$(sanitized && echo unlimited || echo 1000
   ASAN_OPTIONS=allocator_may_return_null=1:max_allocation_size_mb=8:detect_leaks=0 \
   "$velrun" "$work/huge.vel" 2>&1)
 oom_status=$?
-# The line being loaded when memory ran out may be rescued as an empty last line.
-[ -f "$work/abort1.vel" ] && perl -0pe 's/\n+\z/\n/' "$work/abort1.vel" > "$work/rescued.txt"
+# The rescue holds the lines read whole, each with its line end, and nothing after them.
+rescued="$work/abort1.vel"
 if [ "$oom_status" != 2 ] || ! grep -qF "Attempting to save file in abort1.vel" <<< "$oom_output" ||
-  [ "$(cat "$work/abort.vel")" != "another rescue" ] || [ ! -s "$work/abort1.vel" ] ||
-  ! cmp -s "$work/rescued.txt" <(head -c "$(stat -c %s "$work/rescued.txt")" "$work/huge.vel"); then
+  [ "$(cat "$work/abort.vel")" != "another rescue" ] || [ ! -s "$rescued" ] ||
+  [ "$(tail -c 1 "$rescued" | od -An -c | tr -d ' ')" != '\n' ] ||
+  ! cmp -s "$rescued" <(head -c "$(stat -c %s "$rescued")" "$work/huge.vel"); then
   echo "FAIL: memory running out ends with status 2 and a new abort file (status $oom_status)"
   grep -v "alot of memory" <<< "$oom_output" | tail -5
   failures=$((failures + 1))
 fi
-rm -f "$work/huge.vel" "$work"/abort*.vel "$work/rescued.txt"
+rm -f "$work/huge.vel" "$work"/abort*.vel
 
 # Every graph example runs without a message, in a copy of its directory (bigfile.vel with a
 # thousand points of its own data).

@@ -196,11 +196,17 @@ bool TextBuffer::names_other_file(std::string_view name) const {
 // A line read from the file, at the end of the buffer.
 void TextBuffer::append_loaded(std::string_view text, LineEnd end) {
   if (m_count + 1 > m_capacity - 300) grow((m_count + 501) * 2);
-  int n = m_count + 1;
-  if (!open_slot(n)) return;
-  Line& line = m_lines[n];
+  // The text is stored before the line's slot opens: memory that runs out here ends the
+  // program, and its rescue must hold only the lines read whole, not an empty one after them.
   bool own_block = false;
-  line.text = loaded_text(text, own_block);
+  char* copy = loaded_text(text, own_block);
+  int n = m_count + 1;
+  if (!open_slot(n)) {
+    if (own_block) m_services.memory.mem_free(copy, "line");
+    return;
+  }
+  Line& line = m_lines[n];
+  line.text = copy;
   line.length = static_cast<std::int32_t>(text.size());
   line.own_block = own_block;
   line.filler = false;
