@@ -288,82 +288,76 @@ bool Evaluator::run_number_steps(const NumberProgram& program, ExprValue& value)
   return run_steps(program, value);
 }
 
+// The steps run with the top value in `top` and the values below it in `t`, bottom first from
+// t[1] (a push moves the top down, so the first push puts nothing of use in t[0]).
 bool Evaluator::run_steps(const NumberProgram& program, ExprValue& value) {
   using Kind = NumberProgram::Step::Kind;
-  double t[NumberProgram::kSteps];  // the values, bottom first
-  int n = 0;
-  for (const NumberProgram::Step& step : program.steps()) {
-    switch (step.kind) {
+  double t[NumberProgram::kSteps + 1];
+  int n = 0;  // the values held, the top among them
+  double top = 0;
+  const std::span<const NumberProgram::Step> steps = program.steps();
+  for (const NumberProgram::Step* step = steps.data(), *last = step + steps.size(); step != last;
+       ++step) {
+    switch (step->kind) {
       case Kind::Constant:
-        t[n++] = step.constant;
+        t[n++] = top;
+        top = step->constant;
         break;
       case Kind::Global:
-        t[n++] = step.global->number();
+        t[n++] = top;
+        top = step->global->number();
         break;
       case Kind::Variable:
-        t[n++] = m_variables.get_number(step.index).number();
+        t[n++] = top;
+        top = m_variables.get_number(step->index).number();
         break;
-      case Kind::Operator:
-        --n;
-        t[n - 1] = number_operator(step.op, t[n - 1], t[n]);
+      case Kind::Product:
+        t[n++] = top;
+        top = step->global->number() * step->factor;
         break;
-      case Kind::Add:
-        --n;
-        t[n - 1] = t[n - 1] + t[n];
-        break;
-      case Kind::Subtract:
-        --n;
-        t[n - 1] = t[n - 1] - t[n];
-        break;
-      case Kind::Multiply:
-        --n;
-        t[n - 1] = t[n - 1] * t[n];
-        break;
-      case Kind::ConstantOperator:
-        t[n - 1] = number_operator(step.op, t[n - 1], step.constant);
-        break;
-      case Kind::ConstantAdd:
-        t[n - 1] = t[n - 1] + step.constant;
-        break;
-      case Kind::ConstantSubtract:
-        t[n - 1] = t[n - 1] - step.constant;
-        break;
-      case Kind::ConstantMultiply:
-        t[n - 1] = t[n - 1] * step.constant;
-        break;
+      case Kind::Operator: top = number_operator(step->op, t[--n], top); break;
+      case Kind::Add: top = t[--n] + top; break;
+      case Kind::Subtract: top = t[--n] - top; break;
+      case Kind::Multiply: top = t[--n] * top; break;
+      case Kind::ConstantOperator: top = number_operator(step->op, top, step->constant); break;
+      case Kind::ConstantAdd: top = top + step->constant; break;
+      case Kind::ConstantSubtract: top = top - step->constant; break;
+      case Kind::ConstantMultiply: top = top * step->constant; break;
       case Kind::GlobalOperator:
-        t[n - 1] = number_operator(step.op, t[n - 1], step.global->number());
+        top = number_operator(step->op, top, step->global->number());
         break;
-      case Kind::GlobalAdd:
-        t[n - 1] = t[n - 1] + step.global->number();
-        break;
-      case Kind::GlobalSubtract:
-        t[n - 1] = t[n - 1] - step.global->number();
-        break;
-      case Kind::GlobalMultiply:
-        t[n - 1] = t[n - 1] * step.global->number();
-        break;
+      case Kind::GlobalAdd: top = top + step->global->number(); break;
+      case Kind::GlobalSubtract: top = top - step->global->number(); break;
+      case Kind::GlobalMultiply: top = top * step->global->number(); break;
       case Kind::VariableOperator:
-        t[n - 1] = number_operator(step.op, t[n - 1], m_variables.get_number(step.index).number());
+        top = number_operator(step->op, top, m_variables.get_number(step->index).number());
         break;
-      case Kind::Product: t[n++] = step.global->number() * step.factor; break;
-      case Kind::AddProduct: t[n - 1] = t[n - 1] + step.global->number() * step.factor; break;
-      case Kind::SubtractProduct: t[n - 1] = t[n - 1] - step.global->number() * step.factor; break;
+      case Kind::AddProduct: top = top + step->global->number() * step->factor; break;
+      case Kind::SubtractProduct: top = top - step->global->number() * step->factor; break;
       case Kind::Call: {
-        // The values go onto the shared stack, as the words' run has them there, the call
-        // takes its arguments and leaves its result, and the values come back.
-        const int base = m_stack.top();
-        for (int i = 0; i < n; ++i) m_stack.push_number(ExprValue::from_number(t[i]));
-        m_ports.functions->sub_call(step.index, m_stack);
-        n = n - step.arguments + 1;
-        for (int i = 0; i < n; ++i) t[i] = m_stack.number(base + 1 + i).number();
-        m_stack.set_top(base);
+        const double result = call_step(*step, t, n, top);
+        if (step->arguments == 0) t[n] = top;  // the top moves down under the result
+        top = result;
+        n = n - step->arguments + 1;
         break;
       }
     }
   }
-  value = ExprValue::from_number(t[0]);
+  value = ExprValue::from_number(top);
   return true;
+}
+
+// A call among the steps: the `n` values (t[1] up, then `top`) go onto the shared stack, as
+// the words' run has them there, and the call takes its arguments off the top and leaves its
+// result, which is given. The values below the arguments stay where the call found them.
+double Evaluator::call_step(const NumberProgram::Step& step, const double* t, int n, double top) {
+  const int base = m_stack.top();
+  for (int i = 1; i < n; ++i) m_stack.push_number(ExprValue::from_number(t[i]));
+  m_stack.push_number(ExprValue::from_number(top));
+  m_ports.functions->sub_call(step.index, m_stack);
+  const double result = m_stack.number(base + n - step.arguments + 1).number();
+  m_stack.set_top(base);
+  return result;
 }
 
 double Evaluator::eval_number_body(std::span<const std::uint32_t> code, int& position) {

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "expr/expr_code.h"
 #include "expr/expression_ports.h"
@@ -156,6 +157,15 @@ class Interpreter {
     BeginType type;
     Handler run;
   };
+  // A line of a loop body run by run_passes: its command word (0 for none), and for an
+  // assignment the variable and the value's program.
+  struct BodyLine {
+    int line = 0;
+    std::uint32_t number = 0;
+    int variable = 0;
+    NumberProgram program;
+  };
+  static constexpr int kBodyLines = 16;  // longer loop bodies run line by line
   struct ForLevel {
     int line = 0;     // the FOR line
     double step = 1;  // evaluated once, at the loop's first pass
@@ -170,8 +180,19 @@ class Interpreter {
     int end = 0;  // the read index past the line's operands
     NumberProgram start;
     NumberProgram bound;
+    // The bound's value in place when it is a constant (bound_constant) or a global.
+    const ExprValue* bound_slot = nullptr;
+    ExprValue bound_constant;
     // The program version under which NEXT found a FOR record at `line` (0: not yet).
     std::uint64_t checked_version = 0;
+    // The lines between a FOR line and its NEXT, when each is an assignment of a number
+    // program (calling nothing) or a line without a command: the passes after the second run
+    // them in one loop (run_passes) in place of the line by line run. Decoded with the start
+    // and the bound, and kept while the same loop starts again at this level.
+    enum class Body : std::uint8_t { NotYet, Lines, None };
+    Body body = Body::NotYet;
+    int next_line = 0;
+    std::vector<BodyLine> lines;
   };
   struct PathLevel {
     double x = 0;  // the current point at BEGIN PATH
@@ -211,6 +232,13 @@ class Interpreter {
   bool decode_assignment(const Step& step, RunCache::Entry& entry);
   bool decode_if(const Step& step, RunCache::Entry& entry);
   void decode_for_level(const Step& step, ForLevel& level);
+  void decode_loop_body(const Step& step, ForLevel& level);
+  bool loop_pass(Step& step, ForLevel& level);
+  void run_passes(Step& step, ForLevel& level);
+  // What run_record does for every line before its command: the line is the current record
+  // and the message line, it is counted, and its comment is passed.
+  [[gnu::always_inline]] void enter_line(int line, std::uint32_t number, bool comments);
+  [[gnu::always_inline]] bool step_loop(const ForLevel& level, int variable, double to);
   [[gnu::noinline]] void start_loop(Step& step);
   bool decode_else(const Step& step, RunCache::Entry& entry);
   enum Mode : std::uint8_t;
