@@ -188,6 +188,26 @@ TEST(InterpreterDecodedLines, RunAsTheirWords) {
       {"a string assignment in the body", {"for i = 1 to 3", "s = s+i", "r$ = num1$(s)",
                                            "next i", "x = val(r$)"}},
       {"a loop of a NEXT only passed over", {"for i = 4 to 1", "s = s+1", "next i", "n = i"}},
+      // Subroutine bodies of assignments, IF, ELSE, END IF and RETURN lines, which run from
+      // their second call on without the line by line run.
+      {"a body of every kind of line",
+       {"sub g n", "", "! a note", "y = n*2", "if y>4 then", "y = y-1", "else", "y = y+1",
+        "end if", "return y", "end sub", "for i = 1 to 5", "x = x+g(i)", "s = y", "next i"}},
+      {"nested IF and ELSE in a body",
+       {"sub h n", "if n<3 then", "if n=1 then", "y = 10", "else", "y = 20", "end if", "else",
+        "y = n", "end if", "return y", "end sub", "for i = 1 to 5", "x = x*10+h(i)",
+        "next i"}},
+      {"a division by zero in a body", {"sub d n", "return n/(n-2)", "end sub",
+                                        "for i = 1 to 3", "x = x+d(i)", "next i"}},
+      {"a call that leaves a skip on",
+       {"sub open n", "if n<3 then", "return 1", "end sub", "sub outer n", "y = open(n)+1",
+        "y = y*2", "return y", "end sub", "for i = 1 to 4", "x = x+outer(i)", "next i",
+        "end if", "s = y"}},
+      {"a string parameter given a number",
+       {"sub st t$ n", "r$ = t$+\"!\"", "return n*2", "end sub", "for i = 1 to 4",
+        "x = x+st(i,i)", "next i", trace("r$")}},
+      {"calls of no arguments among values",
+       {"sub one", "return 1", "end sub", "for i = 1 to 3", "x = i*2+one()*3-one()", "next i"}},
   };
   // A called line that takes the same place among the decoded lines as the line whose call
   // runs it (64 lines apart): the running line keeps its place.

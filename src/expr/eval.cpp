@@ -334,29 +334,38 @@ bool Evaluator::run_steps(const NumberProgram& program, ExprValue& value) {
         break;
       case Kind::AddProduct: top = top + step->global->number() * step->factor; break;
       case Kind::SubtractProduct: top = top - step->global->number() * step->factor; break;
-      case Kind::Call: {
-        const double result = call_step(*step, t, n, top);
-        if (step->arguments == 0) t[n] = top;  // the top moves down under the result
-        top = result;
+      case Kind::Call:
+        // The values are t[1] to t[n] while the call runs; with no arguments the top moves
+        // down under the result.
+        t[n] = top;
+        top = call_step(*step, t, n);
         n = n - step->arguments + 1;
         break;
-      }
     }
   }
   value = ExprValue::from_number(top);
   return true;
 }
 
-// A call among the steps: the `n` values (t[1] up, then `top`) go onto the shared stack, as
-// the words' run has them there, and the call takes its arguments off the top and leaves its
-// result, which is given. The values below the arguments stay where the call found them.
-double Evaluator::call_step(const NumberProgram::Step& step, const double* t, int n, double top) {
+// A call among the steps, the values t[1] to t[n]: those below the arguments go onto the
+// shared stack, as the words' run has them there while the call runs, and the arguments go to
+// the call, whose result is given. The stack is left as it was.
+double Evaluator::call_step(const NumberProgram::Step& step, const double* t, int n) {
   const int base = m_stack.top();
-  for (int i = 1; i < n; ++i) m_stack.push_number(ExprValue::from_number(t[i]));
-  m_stack.push_number(ExprValue::from_number(top));
-  m_ports.functions->sub_call(step.index, m_stack);
-  const double result = m_stack.number(base + n - step.arguments + 1).number();
+  const int below = n - step.arguments;
+  for (int i = 1; i <= below; ++i) m_stack.push_number(ExprValue::from_number(t[i]));
+  const double result = m_ports.functions->call_numbers(step.index, t + below + 1, m_stack);
   m_stack.set_top(base);
+  return result;
+}
+
+double UserFunctions::call_numbers(int number, const double* arguments, ValueStack& stack) {
+  const int base = stack.top();
+  for (int i = 0; i < call_arguments(number); ++i)
+    stack.push_number(ExprValue::from_number(arguments[i]));
+  sub_call(number, stack);
+  const double result = stack.number(base + 1).number();
+  stack.set_top(base);
   return result;
 }
 

@@ -91,8 +91,7 @@ class Evaluator {
                     int& position, ExprValue& value, std::string& text, int& type);
   bool run_number_steps(const NumberProgram& program, ExprValue& value);
   bool run_steps(const NumberProgram& program, ExprValue& value);
-  [[gnu::noinline]] double call_step(const NumberProgram::Step& step, const double* t, int n,
-                                     double top);
+  [[gnu::noinline]] double call_step(const NumberProgram::Step& step, const double* t, int n);
   // eval_number past the lone numbers: the operand's body runs.
   double eval_number_body(std::span<const std::uint32_t> code, int& position);
   [[gnu::always_inline]] void run_body(std::span<const std::uint32_t> code,

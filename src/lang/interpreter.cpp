@@ -903,19 +903,25 @@ bool Interpreter::jump_over_skip(Step& step, RunCache::Entry& entry, Mode mode) 
   if (entry.skip_end == RunCache::Entry::kNotLooked) entry.skip_end = skip_end(step.line, mode);
   const int target = entry.skip_end;
   if (target <= step.line) return false;
+  pass_over(step.line, target);
+  step.line = target;
+  return true;
+}
+
+// The lines after `line` up to `target` passed over as a skip passes them: counted, their
+// comments passed, `target` the current record.
+void Interpreter::pass_over(int line, int target) {
   const ProgramStore& program = m_services.program;
   if (m_services.graphics.device_keeps_comments()) {
-    for (int line = step.line + 1; line <= target; ++line) {
-      const std::span<const std::uint32_t> record = program.record(line);
+    for (int at = line + 1; at <= target; ++at) {
+      const std::span<const std::uint32_t> record = program.record(at);
       if (!record.empty() && record[layout::kCommandWord] != 0)
         pass_command_comment(record[layout::kCommandWord]);
     }
   }
-  m_records_run += target - step.line;
+  m_records_run += target - line;
   m_current_record = target;
   m_services.messages.set_record(target, &program);
-  step.line = target;
-  return true;
 }
 
 // The line at which skip mode `mode` (to ELSE or to END IF), started on line `line`, ends, as
@@ -1010,6 +1016,160 @@ void Interpreter::run_lines(int first, int end) {
   for (int line = first; line < end; ++line) {
     if (abort.line_poll()) break;
     run_record(line, m_services.program.record(line), true);
+  }
+}
+
+void Interpreter::run_body(int number, int first, int end) {
+  SubBody* body = nullptr;
+  if (static_cast<unsigned>(number) < static_cast<unsigned>(kSubBodies)) {
+    body = &m_sub_bodies[static_cast<std::size_t>(number)];
+    if (body->state != SubBody::State::Ready || body->first != first || body->end != end ||
+        body->version != m_services.program.version() || !m_use_decoded || m_tracing)
+      body = prepared_body(*body, number, first, end);
+  }
+  // A body called while a skip is on (or before the page is open) runs line by line.
+  if (!body || m_modes != 0) {
+    run_lines(first, end);
+    return;
+  }
+  ++body->running;
+  struct Done {
+    SubBody& body;
+    ~Done() { --body.running; }
+  } done{*body};
+  run_decoded_body(*body);
+}
+
+// The body of subroutine `number` when it is to run decoded: decoded at its second call for
+// the stored program; nullptr while it runs line by line.
+Interpreter::SubBody* Interpreter::prepared_body(SubBody& body, int number, int first, int end) {
+  using State = SubBody::State;
+  if (number < 1 || !m_use_decoded || m_tracing) return nullptr;
+  const std::uint64_t version = m_services.program.version();
+  if (body.version != version || body.first != first || body.end != end) {
+    if (body.running > 0) return nullptr;
+    body.version = version;
+    body.first = first;
+    body.end = end;
+    body.state = State::New;
+    body.steps.clear();
+  }
+  if (body.state == State::New) {
+    body.state = State::Seen;
+  } else if (body.state == State::Seen) {
+    body.state = decode_body(body) ? State::Ready : State::Unusable;
+    if (body.state == State::Unusable) body.steps.clear();
+  }
+  return body.state == State::Ready ? &body : nullptr;
+}
+
+// A body's lines as steps; false when one of them is of another kind, an IF or ELSE starts a
+// skip that cannot be taken at once, or the body is long.
+bool Interpreter::decode_body(SubBody& body) {
+  using Kind = BodyStep::Kind;
+  const ProgramStore& program = m_services.program;
+  body.steps.clear();
+  if (body.end - body.first > kSubBodyLines || body.first < 1) return false;
+  for (int line = body.first; line < body.end; ++line) {
+    const std::span<const std::uint32_t> record = program.record(line);
+    BodyStep& step = body.steps.emplace_back();
+    step.number = record.empty() ? 0 : record[layout::kCommandWord];
+    int record_line = line;
+    const Step words{record_line, record, layout::kFirstOperand, true};
+    bool decoded = true;
+    switch (step.number) {
+      case 0: step.kind = Kind::Blank; break;
+      case command_word(C::Assignment):
+        step.kind = Kind::Assignment;
+        step.variable = static_cast<int>(word_at(words, layout::kFirstOperand));
+        decoded = step.program.decode(record, layout::kFirstOperand + 1, globals(), functions());
+        break;
+      case command_word(C::Return):
+        step.kind = Kind::Return;
+        decoded = step.program.decode(record, layout::kFirstOperand, globals(), functions());
+        break;
+      case command_word(C::If):
+      case command_word(C::Else): {
+        const bool is_if = step.number == command_word(C::If);
+        step.kind = is_if ? Kind::If : Kind::Else;
+        if (is_if)
+          decoded = step.program.decode(record, layout::kFirstOperand, globals(), functions());
+        step.jump = skip_end(line, is_if ? kSkipToElse : kSkipToEndif);
+        decoded = decoded && step.jump > line && step.jump < body.end;
+        break;
+      }
+      case command_word(C::End):
+        step.kind = Kind::EndIf;
+        decoded = end_type(words) == begin_word(B::If);
+        break;
+      default: decoded = false;
+    }
+    if (!decoded) return false;
+  }
+  return true;
+}
+
+// The decoded lines of a body, each entered, polled, counted and commented as run_lines
+// would. After a step that called a subroutine, a skip mode the call left on or a program
+// it changed sends the rest of the body line by line.
+inline void Interpreter::run_decoded_body(SubBody& body) {
+  using Kind = BodyStep::Kind;
+  AbortControl& abort = m_services.abort;
+  Variables& variables = m_services.variables;
+  Evaluator& evaluator = m_services.expressions.evaluator;
+  const ProgramStore& program = m_services.program;
+  const int first = body.first;
+  const int end = body.end;
+  for (int line = first; line < end; ++line) {
+    if (abort.line_poll()) return;
+    const BodyStep& step = body.steps[static_cast<std::size_t>(line - first)];
+    enter_line(line, step.number, m_services.graphics.device_keeps_comments());
+    ExprValue value;
+    switch (step.kind) {
+      case Kind::Blank:
+      case Kind::EndIf: continue;
+      case Kind::Else:
+        pass_over(line, step.jump);
+        line = step.jump;
+        continue;
+      case Kind::Assignment:
+        if (evaluator.run_number_program(step.program, value)) {
+          variables.set_number(step.variable, value);
+        } else {
+          int record_line = line;
+          Step words{record_line, program.record(line), layout::kFirstOperand, true};
+          assignment_words(words);
+        }
+        break;
+      case Kind::Return:
+        if (evaluator.run_number_program(step.program, value)) {
+          m_services.subroutines.set_return_value(value.number());
+        } else {
+          int record_line = line;
+          Step words{record_line, program.record(line), layout::kFirstOperand, true};
+          m_services.subroutines.set_return_value(number(words));
+        }
+        break;
+      case Kind::If: {
+        double condition = 0;
+        if (evaluator.run_number_program(step.program, value)) {
+          condition = value.number();
+        } else {
+          int record_line = line;
+          Step words{record_line, program.record(line), layout::kFirstOperand, true};
+          condition = number(words);
+        }
+        if (condition == 0) {
+          pass_over(line, step.jump);
+          line = step.jump;
+        }
+        break;
+      }
+    }
+    if (step.program.calls() && (m_modes != 0 || program.version() != body.version)) {
+      run_lines(line + 1, end);
+      return;
+    }
   }
 }
 

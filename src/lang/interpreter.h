@@ -81,6 +81,11 @@ class Interpreter {
   // Runs the stored lines from `first` up to `end` (not included), asking the abort test
   // before each, as the body of a called subroutine runs; a command may move the line.
   void run_lines(int first, int end);
+  // Runs the body of subroutine `number`, its lines from `first` up to `end`, as run_lines
+  // runs them: from the second call on, a body whose lines are all assignments, IF, ELSE,
+  // END IF and RETURN lines of number programs and lines without a command runs what was
+  // decoded of them, an IF or ELSE that starts a skip going straight to the line that ends it.
+  void run_body(int number, int first, int end);
 
   // Clears the per-compile run state (not whether SIZE was seen, which the driver clears).
   // The FOR and path depths carry over from one run to the next.
@@ -166,6 +171,26 @@ class Interpreter {
     NumberProgram program;
   };
   static constexpr int kBodyLines = 16;  // longer loop bodies run line by line
+  // A line of a subroutine body run by run_decoded_body.
+  struct BodyStep {
+    enum class Kind : std::uint8_t { Blank, Assignment, If, Else, EndIf, Return };
+    Kind kind = Kind::Blank;
+    std::uint32_t number = 0;  // the command word (0 for none)
+    int variable = 0;          // an assignment's variable
+    int jump = 0;              // IF (when false) and ELSE: the line that ends the skip
+    NumberProgram program;     // the value, the condition
+  };
+  // What is kept of a subroutine's body: decoded at its second call, for one stored program.
+  struct SubBody {
+    enum class State : std::uint8_t { New, Seen, Ready, Unusable };
+    State state = State::New;
+    std::uint64_t version = 0;
+    int first = 0;
+    int end = 0;
+    int running = 0;  // runs in progress: the steps are not decoded again meanwhile
+    std::vector<BodyStep> steps;  // the lines first..end-1
+  };
+  static constexpr int kSubBodyLines = 64;  // longer bodies run line by line
   struct ForLevel {
     int line = 0;     // the FOR line
     double step = 1;  // evaluated once, at the loop's first pass
@@ -243,6 +268,10 @@ class Interpreter {
   bool decode_else(const Step& step, RunCache::Entry& entry);
   enum Mode : std::uint8_t;
   bool jump_over_skip(Step& step, RunCache::Entry& entry, Mode mode);
+  void pass_over(int line, int target);
+  bool decode_body(SubBody& body);
+  [[gnu::always_inline]] void run_decoded_body(SubBody& body);
+  [[gnu::noinline]] SubBody* prepared_body(SubBody& body, int number, int first, int end);
   int skip_end(int line, Mode mode) const;
   [[gnu::noinline]] void assignment_words(Step& step);
   [[gnu::noinline]] double loop_bound_words(Step& step, int& variable);
@@ -412,6 +441,9 @@ class Interpreter {
   std::array<ForLevel, kForLevels + 1> m_for{};  // levels 1..kForLevels
   int m_for_depth = 0;
   std::array<PathLevel, kPathLevels + 1> m_paths{};  // levels 1..kPathLevels
+  // The decoded subroutine bodies, by subroutine number (1..kSubBodies - 1).
+  static constexpr int kSubBodies = 100;
+  std::array<SubBody, kSubBodies> m_sub_bodies{};
   int m_path_depth = 0;
 
   // Blocks refused at their BEGIN because their stack was full: their END does nothing.
