@@ -283,6 +283,13 @@ static_assert(NumberProgram::kGlobalVariables == Variables::kGlobalSlots,
 bool Evaluator::run_number_steps(const NumberProgram& program, ExprValue& value) {
   // An empty program (one that did not decode) has depth 0.
   if (program.depth() == 0 || program.depth() > ValueStack::kCapacity - m_stack.top()) return false;
+  // A variable with a constant (`n<2`, `n-1`) alone is one operation.
+  const std::span<const NumberProgram::Step> steps = program.steps();
+  if (steps.size() == 1 && steps[0].kind == NumberProgram::Step::Kind::VariableConstant) {
+    value = ExprValue::from_number(number_operator(
+        steps[0].op, m_variables.get_number(steps[0].index).number(), steps[0].factor));
+    return true;
+  }
   // A program that calls is kept as it is while it runs (the run cache does not hand its
   // place to another line meanwhile).
   return run_steps(program, value);
@@ -314,6 +321,15 @@ bool Evaluator::run_steps(const NumberProgram& program, ExprValue& value) {
       case Kind::Product:
         t[n++] = top;
         top = step->global->number() * step->factor;
+        break;
+      case Kind::GlobalConstant:
+        t[n++] = top;
+        top = number_operator(step->op, step->global->number(), step->factor);
+        break;
+      case Kind::VariableConstant:
+        t[n++] = top;
+        top = number_operator(step->op, m_variables.get_number(step->index).number(),
+                              step->factor);
         break;
       case Kind::Operator: top = number_operator(step->op, t[--n], top); break;
       case Kind::Add: top = t[--n] + top; break;

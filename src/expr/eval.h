@@ -59,12 +59,12 @@ class Evaluator {
     if (program.steps().size() == 1 && !m_stack.full()) {
       const NumberProgram::Step& step = program.steps().front();
       using Kind = NumberProgram::Step::Kind;
-      value = step.kind == Kind::Constant ? ExprValue::from_number(step.constant)
-              : step.kind == Kind::Global  ? *step.global
-              : step.kind == Kind::Product
-                  ? ExprValue::from_number(step.global->number() * step.factor)
-                                          : m_variables.get_number(step.index);
-      return true;
+      switch (step.kind) {
+        case Kind::Constant: value = ExprValue::from_number(step.constant); return true;
+        case Kind::Global: value = *step.global; return true;
+        case Kind::Variable: value = m_variables.get_number(step.index); return true;
+        default: break;
+      }
     }
     return run_number_steps(program, value);
   }
@@ -91,7 +91,7 @@ class Evaluator {
                     int& position, ExprValue& value, std::string& text, int& type);
   bool run_number_steps(const NumberProgram& program, ExprValue& value);
   bool run_steps(const NumberProgram& program, ExprValue& value);
-  [[gnu::noinline]] double call_step(const NumberProgram::Step& step, const double* t, int n);
+  double call_step(const NumberProgram::Step& step, const double* t, int n);
   // eval_number past the lone numbers: the operand's body runs.
   double eval_number_body(std::span<const std::uint32_t> code, int& position);
   [[gnu::always_inline]] void run_body(std::span<const std::uint32_t> code,

@@ -903,22 +903,17 @@ bool Interpreter::jump_over_skip(Step& step, RunCache::Entry& entry, Mode mode) 
   if (entry.skip_end == RunCache::Entry::kNotLooked) entry.skip_end = skip_end(step.line, mode);
   const int target = entry.skip_end;
   if (target <= step.line) return false;
-  pass_over(step.line, target);
+  pass_over(step.line, target, m_services.graphics.device_keeps_comments());
   step.line = target;
   return true;
 }
 
 // The lines after `line` up to `target` passed over as a skip passes them: counted, their
 // comments passed, `target` the current record.
-void Interpreter::pass_over(int line, int target) {
+inline void Interpreter::pass_over(int line, int target, bool comments) {
   const ProgramStore& program = m_services.program;
-  if (m_services.graphics.device_keeps_comments()) {
-    for (int at = line + 1; at <= target; ++at) {
-      const std::span<const std::uint32_t> record = program.record(at);
-      if (!record.empty() && record[layout::kCommandWord] != 0)
-        pass_command_comment(record[layout::kCommandWord]);
-    }
-  }
+  if (comments) [[unlikely]]
+    pass_comments(line, target);
   m_records_run += target - line;
   m_current_record = target;
   m_services.messages.set_record(target, &program);
@@ -1120,16 +1115,18 @@ inline void Interpreter::run_decoded_body(SubBody& body) {
   const ProgramStore& program = m_services.program;
   const int first = body.first;
   const int end = body.end;
+  // Nothing the lines do (nor what they call) changes the device.
+  const bool comments = m_services.graphics.device_keeps_comments();
   for (int line = first; line < end; ++line) {
     if (abort.line_poll()) return;
     const BodyStep& step = body.steps[static_cast<std::size_t>(line - first)];
-    enter_line(line, step.number, m_services.graphics.device_keeps_comments());
+    enter_line(line, step.number, comments);
     ExprValue value;
     switch (step.kind) {
       case Kind::Blank:
       case Kind::EndIf: continue;
       case Kind::Else:
-        pass_over(line, step.jump);
+        pass_over(line, step.jump, comments);
         line = step.jump;
         continue;
       case Kind::Assignment:
@@ -1160,7 +1157,7 @@ inline void Interpreter::run_decoded_body(SubBody& body) {
           condition = number(words);
         }
         if (condition == 0) {
-          pass_over(line, step.jump);
+          pass_over(line, step.jump, comments);
           line = step.jump;
         }
         break;
@@ -1170,6 +1167,16 @@ inline void Interpreter::run_decoded_body(SubBody& body) {
       run_lines(line + 1, end);
       return;
     }
+  }
+}
+
+// The comments of the lines after `line` up to `target`, as their runs would pass them.
+void Interpreter::pass_comments(int line, int target) {
+  const ProgramStore& program = m_services.program;
+  for (int at = line + 1; at <= target; ++at) {
+    const std::span<const std::uint32_t> record = program.record(at);
+    if (!record.empty() && record[layout::kCommandWord] != 0)
+      pass_command_comment(record[layout::kCommandWord]);
   }
 }
 

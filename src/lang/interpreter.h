@@ -268,7 +268,8 @@ class Interpreter {
   bool decode_else(const Step& step, RunCache::Entry& entry);
   enum Mode : std::uint8_t;
   bool jump_over_skip(Step& step, RunCache::Entry& entry, Mode mode);
-  void pass_over(int line, int target);
+  [[gnu::always_inline]] void pass_over(int line, int target, bool comments);
+  [[gnu::cold, gnu::noinline]] void pass_comments(int line, int target);
   bool decode_body(SubBody& body);
   [[gnu::always_inline]] void run_decoded_body(SubBody& body);
   [[gnu::noinline]] SubBody* prepared_body(SubBody& body, int number, int first, int end);

@@ -133,6 +133,22 @@ int Subroutines::call_arguments(int number) const {
   return called ? called->parameter_count : -1;
 }
 
+inline double Subroutines::run_called(int number, const Record& called, double caller_value) {
+  if (called.end_line == 0) {
+    m_messages.emit_message(texts::kNoEndSub, called.name);
+  } else {
+    // The body's lines run as in the main run loop; a command may move the line (NEXT, a
+    // block's end). A loop without end in the body stops at Esc like the main run.
+    const Messages::LineMark caller_line = m_messages.line_mark();
+    m_interpreter.run_body(number, called.start_line + 1, called.end_line);
+    m_messages.restore_line(caller_line);
+  }
+  const double result = m_return_value;
+  m_return_value = caller_value;
+  m_variables.pop_local_frame();
+  return result;
+}
+
 // sub_call: binds the arguments, runs the body's lines, pushes the result.
 void Subroutines::sub_call(int number, ValueStack& stack) {
   Messages& messages = m_messages;
@@ -192,20 +208,5 @@ double Subroutines::call_numbers(int number, const double* arguments, ValueStack
   return run_called(number, *called, caller_value);
 }
 
-double Subroutines::run_called(int number, const Record& called, double caller_value) {
-  if (called.end_line == 0) {
-    m_messages.emit_message(texts::kNoEndSub, called.name);
-  } else {
-    // The body's lines run as in the main run loop; a command may move the line (NEXT, a
-    // block's end). A loop without end in the body stops at Esc like the main run.
-    const Messages::LineMark caller_line = m_messages.line_mark();
-    m_interpreter.run_body(number, called.start_line + 1, called.end_line);
-    m_messages.restore_line(caller_line);
-  }
-  const double result = m_return_value;
-  m_return_value = caller_value;
-  m_variables.pop_local_frame();
-  return result;
-}
 
 }  // namespace kvel
