@@ -280,21 +280,6 @@ void Evaluator::eval_operand(std::span<const std::uint32_t> code, const ExprOper
 static_assert(NumberProgram::kGlobalVariables == Variables::kGlobalSlots,
               "a number program reads the globals unchecked");
 
-bool Evaluator::run_number_steps(const NumberProgram& program, ExprValue& value) {
-  // An empty program (one that did not decode) has depth 0.
-  if (program.depth() == 0 || program.depth() > ValueStack::kCapacity - m_stack.top()) return false;
-  // A variable with a constant (`n<2`, `n-1`) alone is one operation.
-  const std::span<const NumberProgram::Step> steps = program.steps();
-  if (steps.size() == 1 && steps[0].kind == NumberProgram::Step::Kind::VariableConstant) {
-    value = ExprValue::from_number(number_operator(
-        steps[0].op, m_variables.get_number(steps[0].index).number(), steps[0].factor));
-    return true;
-  }
-  // A program that calls is kept as it is while it runs (the run cache does not hand its
-  // place to another line meanwhile).
-  return run_steps(program, value);
-}
-
 // The steps run with the top value in `top` and the values below it in `t`, bottom first from
 // t[1] (a push moves the top down, so the first push puts nothing of use in t[0]).
 bool Evaluator::run_steps(const NumberProgram& program, ExprValue& value) {
@@ -303,6 +288,12 @@ bool Evaluator::run_steps(const NumberProgram& program, ExprValue& value) {
   int n = 0;  // the values held, the top among them
   double top = 0;
   const std::span<const NumberProgram::Step> steps = program.steps();
+  // A variable with a constant (`n<2`, `n-1`) alone is one operation.
+  if (steps.size() == 1 && steps[0].kind == Kind::VariableConstant) {
+    value = ExprValue::from_number(number_operator(
+        steps[0].op, m_variables.get_number(steps[0].index).number(), steps[0].factor));
+    return true;
+  }
   for (const NumberProgram::Step* step = steps.data(), *last = step + steps.size(); step != last;
        ++step) {
     switch (step->kind) {

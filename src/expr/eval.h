@@ -66,7 +66,10 @@ class Evaluator {
         default: break;
       }
     }
-    return run_number_steps(program, value);
+    // An empty program (one that did not decode) has depth 0.
+    if (program.depth() == 0 || program.depth() > ValueStack::kCapacity - m_stack.top())
+      return false;
+    return run_steps(program, value);
   }
 
   ValueStack& stack() { return m_stack; }
@@ -89,7 +92,6 @@ class Evaluator {
 
   void eval_operand(std::span<const std::uint32_t> code, const ExprOperand& operand,
                     int& position, ExprValue& value, std::string& text, int& type);
-  bool run_number_steps(const NumberProgram& program, ExprValue& value);
   bool run_steps(const NumberProgram& program, ExprValue& value);
   double call_step(const NumberProgram::Step& step, const double* t, int n);
   // eval_number past the lone numbers: the operand's body runs.
