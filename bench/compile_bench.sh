@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The compile path: a script of N literal lines (`amove 1 1`) through velrun beside
-# `luac5.4 -p` of a Lua file of as many lines (`amove(1, 1)`), whole processes side by side in
+# The compile path: a script of N literal lines (`amove X Y`, each line its own pair of numbers
+# between 0 and 9.9, so that no two neighbouring records are alike) through velrun beside
+# `luac5.4 -p` of a Lua file of the same lines (`amove(X, Y)`), whole processes side by side in
 # rounds (lua5.4 installed when missing). velrun compiles the script and then runs it; the run
 # of N moves is a small part of it. Prints the medians, the resident memory per line (peak
 # memory less that of an empty script of the same tool, over N) and the ratio of velrun's time
@@ -19,9 +20,9 @@ bench_need luac5.4 lua5.4
 work="$bench_work"
 
 printf 'size 10 10\n' > "$work/empty.vel"
-{ printf 'size 10 10\n'; awk -v n="$n" 'BEGIN { for (i = 0; i < n; i++) print "amove 1 1" }'; } > "$work/lines.vel"
+{ printf 'size 10 10\n'; awk -v n="$n" 'BEGIN { for (i = 0; i < n; i++) printf "amove %.1f %.1f\n", i % 100 / 10, int(i / 100) % 100 / 10 }'; } > "$work/lines.vel"
 echo "" > "$work/empty.lua"
-awk -v n="$n" 'BEGIN { for (i = 0; i < n; i++) print "amove(1, 1)" }' > "$work/lines.lua"
+awk -v n="$n" 'BEGIN { for (i = 0; i < n; i++) printf "amove(%.1f, %.1f)\n", i % 100 / 10, int(i / 100) % 100 / 10 }' > "$work/lines.lua"
 
 for _ in $(seq 1 "$runs"); do
   bench_measure velrun/empty "$velrun" "$work/empty.vel"

@@ -9,28 +9,13 @@
 set -uo pipefail
 velrun="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
 probe="$2"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
 
 dpi=100
+. "$(dirname "$0")/file_formats_lib.sh"
 # Share of pixels that may differ between two formats' pictures of one drawing (the readers
 # draw the included picture's own anti-aliasing a little differently).
 agreement=0.01
 
-rasterise() {
-  case "$1" in
-    png) cp "$2" "$3" ;;
-    pdf) pdftoppm -r $dpi -png -singlefile "$2" "${3%.png}" ;;
-    svg) rsvg-convert --background-color=white -w 500 -h 300 "$2" -o "$3" ;;
-    eps|ps) gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=png16m -r$dpi -g500x300 -dFIXEDMEDIA \
-             -dGraphicsAlphaBits=4 -dTextAlphaBits=4 -sOutputFile="$3" "$2" ;;
-  esac
-}
 
 # The hand-made pictures: a red rectangle filling the box 10 10 110 60 (4 x 2 cm when placed).
 red='1 0 0 setrgbcolor 10 10 100 50 rectfill'
@@ -200,8 +185,4 @@ without=$("$probe" ink "$work/ex/without_figure.png")
 awk -v a="$with" -v b="$without" 'BEGIN { exit !(a > b + 0.01) }' ||
   fail "the example's figure does not show (ink $with, without it $without)"
 
-if [ $failures -gt 0 ]; then
-  echo "$failures failures"
-  exit 1
-fi
-echo "EPS files through every format: all passed"
+finish "EPS files through every format"

@@ -33,7 +33,7 @@ struct FileDeviceTest : ::testing::Test {
 
   void open(const std::string& name, double w = 10, double h = 10) {
     std::string why;
-    device = make_output_device(ctx, sys.scratch.file(name), OutputOptions{}, why);
+    device = make_output_device(ctx.output_services(), sys.scratch.file(name), OutputOptions{}, why);
     ASSERT_TRUE(device) << why;
     ctx.device = device.get();
     g.G_OPEN(w, h);

@@ -7,15 +7,9 @@
 set -uo pipefail
 velrun="$1"
 probe="$2"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
 
 dpi=100
+. "$(dirname "$0")/file_formats_lib.sh"
 # 2.54 x 2.54 cm: 100 x 100 pixels.
 page="size 2.54 2.54"
 # Share of pixels that may differ between two formats' pictures of one pattern (each reader
@@ -23,15 +17,6 @@ page="size 2.54 2.54"
 agreement=0.03
 distinct=0.05
 
-rasterise() {
-  case "$1" in
-    png) cp "$2" "$3" ;;
-    pdf) pdftoppm -r $dpi -png -singlefile "$2" "${3%.png}" ;;
-    svg) rsvg-convert --background-color=white -w 100 -h 100 "$2" -o "$3" ;;
-    eps|ps) gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=png16m -r$dpi -g100x100 -dFIXEDMEDIA \
-             -dGraphicsAlphaBits=4 -sOutputFile="$3" "$2" ;;
-  esac
-}
 
 patterns=(GRID GRID1 GRID2 GRID3 GRID4 GRID5 SHADE SHADE1 SHADE2 SHADE3 SHADE4 SHADE5
           RSHADE RSHADE1 RSHADE2 RSHADE3 RSHADE4 RSHADE5)
@@ -42,7 +27,7 @@ for p in "${patterns[@]}"; do
   for f in png pdf svg eps ps; do
     "$velrun" -o "$work/$p.$f" --dpi $dpi "$work/$p.vel" > "$work/$p.log" 2>&1 ||
       { fail "$p: .$f: $(cat "$work/$p.log")"; continue; }
-    rasterise $f "$work/$p.$f" "$work/$p.$f.png" || fail "$p: the .$f does not rasterise"
+    rasterise $f "$work/$p.$f" "$work/$p.$f.png" 100 100 || fail "$p: the .$f does not rasterise"
   done
   for f in pdf svg eps ps; do
     share=$("$probe" diff "$work/$p.png.png" "$work/$p.$f.png")
@@ -79,8 +64,4 @@ printf '%s\nset color clear\namove 0 0\nbox 2.54 2.54 fill SHADE3\n' "$page" > "
 share=$("$probe" diff "$work/pair.png" "$work/whole.png")
 awk -v s="$share" 'BEGIN { exit !(s < 0.01) }' || fail "neighbouring hatchings do not join up ($share)"
 
-if [ $failures -gt 0 ]; then
-  echo "$failures failures"
-  exit 1
-fi
-echo "hatching through every format: all passed"
+finish "hatching through every format"

@@ -187,8 +187,12 @@ struct InstallRun {
   FaultyDisk disk;
   platform::TextScreen screen;
   WatchingKeyboard keyboard{screen};
-  int beeps = 0;
-  InstallScreen install_screen{screen, keyboard, system, [this] { ++beeps; }, colour_set(false)};
+  struct CountingBell : Bell {
+    int beeps = 0;
+    void beep() override { ++beeps; }
+  } bell;
+  int& beeps = bell.beeps;
+  InstallScreen install_screen{screen, keyboard, system, bell, colour_set(false)};
 };
 
 // ---------------------------------------------------------------------------------------

@@ -8,30 +8,14 @@
 set -uo pipefail
 velrun="$1"
 probe="$2"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
 
 # The page is 5 x 3 inches, 500 x 300 pixels at 100 dpi in every format.
 dpi=100
+. "$(dirname "$0")/file_formats_lib.sh"
 page="size 12.7 7.62"
 # Share of pixels that may differ between two formats' pictures of one drawing.
 agreement=0.004
 
-# rasterise FORMAT FILE OUT.png
-rasterise() {
-  case "$1" in
-    png) cp "$2" "$3" ;;
-    pdf) pdftoppm -r $dpi -png -singlefile "$2" "${3%.png}" ;;
-    svg) rsvg-convert --background-color=white -w 500 -h 300 "$2" -o "$3" ;;
-    eps|ps) gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=png16m -r$dpi -g500x300 -dFIXEDMEDIA \
-             -dTextAlphaBits=4 -dGraphicsAlphaBits=4 -sOutputFile="$3" "$2" ;;
-  esac
-}
 
 # name|script lines separated by ';'
 cases=(
@@ -235,8 +219,4 @@ for f in pdf eps png; do
 done
 ls "$work"/*.kvel-* 2>/dev/null && fail "temporary files left behind"
 
-if [ $failures -gt 0 ]; then
-  echo "$failures failure(s)"
-  exit 1
-fi
-echo "output formats: all checks passed"
+finish "output formats"

@@ -9,13 +9,7 @@
 set -uo pipefail
 velrun="$1"
 probe="$2"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+. "$(dirname "$0")/file_formats_lib.sh"
 
 # name | the label's lines (';' between lines) | the characters it stands for ('/' between
 # pieces that readers may place apart, as the columns of a table)
@@ -106,5 +100,4 @@ done
 [ "$("$probe" dpi "$work/labels.png")" = "300 300" ] || fail "PNG resolution: $("$probe" dpi "$work/labels.png")"
 [ "$("$probe" dpi "$work/150.png")" = "150 150" ] || fail "PNG at --dpi 150: $("$probe" dpi "$work/150.png")"
 
-[ "$failures" -eq 0 ] || { echo "$failures failure(s)"; exit 1; }
-echo "text output: all checks passed"
+finish "text output"

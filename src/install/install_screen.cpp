@@ -81,9 +81,9 @@ int marked_length(std::string_view text) {
 }
 
 InstallScreen::InstallScreen(platform::TextScreen& screen, platform::Keyboard& keyboard,
-                             platform::System& system, std::function<void()> beep,
+                             platform::System& system, Bell& bell,
                              const ColorSet& colors)
-    : m_screen(screen), m_keyboard(keyboard), m_system(system), m_beep(std::move(beep)),
+    : m_screen(screen), m_keyboard(keyboard), m_system(system), m_bell(bell),
       m_colors(colors) {}
 
 int InstallScreen::read_key() {
@@ -101,7 +101,7 @@ int InstallScreen::read_key_as_typed() {
 }
 
 void InstallScreen::beep() {
-  if (m_beep) m_beep();
+  m_bell.beep();
 }
 
 void InstallScreen::draw_background() {

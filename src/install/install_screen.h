@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -51,6 +50,13 @@ const ColorSet& colour_set(bool monochrome);
 enum class FieldKind { Path, Number, Text };
 bool field_accepts(FieldKind kind, int ch);
 
+// What sounds the beep for a rejected key: the terminal's bell in vinstall, a counter in tests.
+class Bell {
+ public:
+  virtual ~Bell() = default;
+  virtual void beep() = 0;
+};
+
 class InstallScreen {
  public:
   static constexpr int kSaveBuffers = 2;  // 0: the base screen; 1: under a confirmation box
@@ -58,7 +64,7 @@ class InstallScreen {
   static constexpr int kBeepHz = 400, kBeepMs = 120;
 
   InstallScreen(platform::TextScreen& screen, platform::Keyboard& keyboard,
-                platform::System& system, std::function<void()> beep, const ColorSet& colors);
+                platform::System& system, Bell& bell, const ColorSet& colors);
 
   // One key: a character upper-cased, an extended key as 128 + scan code.
   int read_key();
@@ -104,7 +110,7 @@ class InstallScreen {
   platform::TextScreen& m_screen;
   platform::Keyboard& m_keyboard;
   platform::System& m_system;
-  std::function<void()> m_beep;
+  Bell& m_bell;
   const ColorSet& m_colors;
   BoxKind m_box = BoxKind::Main;
   std::array<std::vector<platform::Cell>, kSaveBuffers> m_saved;

@@ -9,6 +9,20 @@
 #include "platform/terminal.h"
 #include "platform/text_screen.h"
 
+namespace {
+
+// The installer's beep for a rejected key is the terminal's bell.
+class TerminalBell final : public kvel::install::Bell {
+ public:
+  explicit TerminalBell(kvel::platform::Terminal& terminal) : m_terminal(terminal) {}
+  void beep() override { m_terminal.beep(); }
+
+ private:
+  kvel::platform::Terminal& m_terminal;
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
   kvel::platform::System system;
   kvel::platform::Disk disk;
@@ -24,7 +38,8 @@ int main(int argc, char** argv) {
   kvel::install::InstallerSetup setup;
   setup.program_path = system.program_path(argc > 0 ? argv[0] : "vinstall");
   setup.monochrome = !terminal.shows_colors() || system.getenv("KVEL_BLACKWHITE").has_value();
-  kvel::install::InstallScreen install_screen(screen, terminal, system, [&terminal] { terminal.beep(); },
+  TerminalBell bell(terminal);
+  kvel::install::InstallScreen install_screen(screen, terminal, system, bell,
                                               kvel::install::colour_set(setup.monochrome));
   kvel::install::Installer installer(install_screen, system, disk, setup);
   int status = installer.run();

@@ -31,6 +31,7 @@
 #include "lang/subroutines.h"
 #include "lang/text_blocks.h"
 #include "main/driver.h"
+#include "main/file_output.h"
 #include "main/graph_connection.h"
 #include "main/startup.h"
 #include "platform/files.h"
@@ -128,6 +129,9 @@ class Context {
 
   // The device drawings and messages go to; the screen device unless a test replaces it.
   DeviceChoice device{screen_device};
+
+  // What a file device for velrun -o is made from.
+  OutputServices output_services() { return {myfont, system, files, messages}; }
 
   // The terminal the program runs on, handed back in its normal state before the program ends
   // or runs another program; connected by the program that has one (none in velrun or a test).

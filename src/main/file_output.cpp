@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <optional>
 
-#include "main/context.h"
+#include "base/messages.h"
+#include "platform/files.h"
+#include "platform/system.h"
 
 namespace kvel {
 
@@ -48,7 +50,8 @@ std::string document_title(const std::string& script, const std::string& output)
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::unique_ptr<VectorDevice> make_output_device(Context& context, const std::string& path,
+std::unique_ptr<VectorDevice> make_output_device(const OutputServices& services,
+                                                 const std::string& path,
                                                  const OutputOptions& options, std::string& why,
                                                  std::string_view format_of) {
   std::optional<OutputFormatInfo> format =
@@ -58,11 +61,11 @@ std::unique_ptr<VectorDevice> make_output_device(Context& context, const std::st
     return nullptr;
   }
   OutputOptions chosen = options;
-  chosen.glyphs = &context.myfont;
-  if (!chosen.creation_time) chosen.creation_time = source_date(context.system);
-  if (!chosen.creation_time) chosen.creation_time = static_cast<long long>(context.system.now());
-  return make_file_device(*format, path, context.files, chosen,
-                          std::make_unique<FileDeviceReports>(context.messages));
+  chosen.glyphs = &services.glyphs;
+  if (!chosen.creation_time) chosen.creation_time = source_date(services.system);
+  if (!chosen.creation_time) chosen.creation_time = static_cast<long long>(services.system.now());
+  return make_file_device(*format, path, services.files, chosen,
+                          std::make_unique<FileDeviceReports>(services.messages));
 }
 
 }  // namespace kvel

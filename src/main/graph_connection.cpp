@@ -38,7 +38,7 @@ class GraphConnection::Shapes : public graph::GraphShapes {
 GraphConnection::GraphConnection(Context& context)
     : m_text(std::make_unique<Text>(context)),
       m_shapes(std::make_unique<Shapes>(context)),
-      m_reader(context.program, context.tokenizer, context.messages) {
+      m_reader(context.block_lines) {
   m_graph = std::make_unique<graph::Graph>(graph::GraphServices{
       context.memory, context.messages, context.graphics, context.expressions, context.variables,
       context.tokenizer, context.files, context.abort, context.markers, *m_text, *m_shapes,

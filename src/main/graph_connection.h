@@ -36,7 +36,7 @@ class GraphConnection final : public GraphBlockOwner, public GraphScales {
 
   std::unique_ptr<Text> m_text;
   std::unique_ptr<Shapes> m_shapes;
-  BlockLineReader m_reader;
+  BlockLineReader& m_reader;  // the program's block-line reader
   std::unique_ptr<graph::Graph> m_graph;
 };
 

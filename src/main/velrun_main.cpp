@@ -491,7 +491,7 @@ int run_script(Batch& batch, const Options& options) {
     kvel::OutputOptions output_options;
     output_options.dpi = options.dpi;
     output_options.title = kvel::document_title(options.file, options.output);
-    output = kvel::make_output_device(context, output_path, output_options, why, options.format);
+    output = kvel::make_output_device(context.output_services(), output_path, output_options, why, options.format);
     if (!output) {
       std::fprintf(stderr, texts::kCannotStart, why.c_str());
       return 2;

@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     sys.context.graphics.close_page();
     std::string why;
-    file = make_output_device(sys.context, sys.scratch.file("out.eps"), OutputOptions{}, why);
+    file = make_output_device(sys.context.output_services(), sys.scratch.file("out.eps"), OutputOptions{}, why);
     if (!file) return;
     sys.context.device = file.get();
     sys.context.graphics.G_OPEN(10, 10);

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     options.dpi = OutputOptions::kMinDpi;  // small pictures: the fuzzing is about the files
     std::string why;
     std::unique_ptr<VectorDevice> output =
-        make_output_device(sys.context, sys.scratch.file(name), options, why);
+        make_output_device(sys.context.output_services(), sys.scratch.file(name), options, why);
     if (!output) __builtin_trap();
     sys.context.device = output.get();
     fuzzing::run_guarded(sys, [&] {
