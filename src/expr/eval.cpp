@@ -29,31 +29,11 @@ double math_error(Messages& messages, const char* function, const char* kind, do
 
 }  // namespace
 
-// A binary operator on two numbers.
-inline double Evaluator::number_operator(Operator op, double below, double top) {
-  switch (op) {
-    case Operator::Add: return below + top;
-    case Operator::Subtract: return below - top;
-    case Operator::Multiply: return below * top;
-    case Operator::Divide:
-      if (top == 0) {
-        m_messages.emit_message(expr_texts::kDivideByZero,
-                                platform::format_c_number(below).c_str(),
-                                platform::format_c_number(top).c_str());
-        return below;
-      }
-      return below / top;
-    case Operator::Power: return power(below, top);
-    case Operator::Equal: return below == top;
-    case Operator::Less: return below < top;
-    case Operator::LessEqual: return below <= top;
-    case Operator::Greater: return below > top;
-    case Operator::GreaterEqual: return below >= top;
-    case Operator::NotEqual: return below != top;
-    case Operator::And: return below == 0 ? 0 : (top != 0);
-    case Operator::Or: return below != 0 ? 1 : (top != 0);
-  }
-  return 0;
+// A division by zero is reported and gives the left operand.
+double Evaluator::divide_by_zero(double below, double top) {
+  m_messages.emit_message(expr_texts::kDivideByZero, platform::format_c_number(below).c_str(),
+                          platform::format_c_number(top).c_str());
+  return below;
 }
 
 // run_body: the body of a compiled expression, its result in `value`, `text` and `type`.
@@ -288,12 +268,6 @@ bool Evaluator::run_steps(const NumberProgram& program, ExprValue& value) {
   int n = 0;  // the values held, the top among them
   double top = 0;
   const std::span<const NumberProgram::Step> steps = program.steps();
-  // A variable with a constant (`n<2`, `n-1`) alone is one operation.
-  if (steps.size() == 1 && steps[0].kind == Kind::VariableConstant) {
-    value = ExprValue::from_number(number_operator(
-        steps[0].op, m_variables.get_number(steps[0].index).number(), steps[0].factor));
-    return true;
-  }
   for (const NumberProgram::Step* step = steps.data(), *last = step + steps.size(); step != last;
        ++step) {
     switch (step->kind) {

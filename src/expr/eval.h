@@ -63,6 +63,10 @@ class Evaluator {
         case Kind::Constant: value = ExprValue::from_number(step.constant); return true;
         case Kind::Global: value = *step.global; return true;
         case Kind::Variable: value = m_variables.get_number(step.index); return true;
+        case Kind::VariableConstant:  // `n<2`, `n-1`
+          value = ExprValue::from_number(number_operator(
+              step.op, m_variables.get_number(step.index).number(), step.factor));
+          return true;
         default: break;
       }
     }
@@ -99,7 +103,26 @@ class Evaluator {
   [[gnu::always_inline]] void run_body(std::span<const std::uint32_t> code,
                                        const ExprOperand& operand, ExprValue& value,
                                        std::string& text, int& type);
-  [[gnu::always_inline]] double number_operator(Operator op, double below, double top);
+  // A binary operator on two numbers.
+  [[gnu::always_inline]] double number_operator(Operator op, double below, double top) {
+    switch (op) {
+      case Operator::Add: return below + top;
+      case Operator::Subtract: return below - top;
+      case Operator::Multiply: return below * top;
+      case Operator::Divide: return top == 0 ? divide_by_zero(below, top) : below / top;
+      case Operator::Power: return power(below, top);
+      case Operator::Equal: return below == top;
+      case Operator::Less: return below < top;
+      case Operator::LessEqual: return below <= top;
+      case Operator::Greater: return below > top;
+      case Operator::GreaterEqual: return below >= top;
+      case Operator::NotEqual: return below != top;
+      case Operator::And: return below == 0 ? 0 : (top != 0);
+      case Operator::Or: return below != 0 ? 1 : (top != 0);
+    }
+    return 0;
+  }
+  [[gnu::cold, gnu::noinline]] double divide_by_zero(double below, double top);
   void string_operator(Operator op, int sp, int& type);
   bool run_builtin(int id, int base, int& type);
   bool check_operands(int needed, int base, std::uint32_t code);
