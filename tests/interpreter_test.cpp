@@ -206,6 +206,8 @@ TEST(InterpreterDecodedLines, RunAsTheirWords) {
       {"a string parameter given a number",
        {"sub st t$ n", "r$ = t$+\"!\"", "return n*2", "end sub", "for i = 1 to 4",
         "x = x+st(i,i)", "next i", trace("r$")}},
+      {"a lone call of no arguments", {"sub one", "s = s+1", "return s*2", "end sub",
+                                       "for i = 1 to 4", "x = one()", "next i"}},
       {"calls of no arguments among values",
        {"sub one", "return 1", "end sub", "for i = 1 to 3", "x = i*2+one()*3-one()", "next i"}},
   };
