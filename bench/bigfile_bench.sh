@@ -8,12 +8,14 @@
 # The tools run side by side in rounds (each tool once per round, RUNS rounds) and the
 # figures are medians. Run by hand from the repository after `make build`:
 #
-#   bench/bigfile_bench.sh [VELRUN] [FLOOR]      env: RUNS (5), POINTS ("100000 1000000 10000000")
+#   bench/bigfile_bench.sh [VELRUN] [FLOOR]      env: RUNS (5), POINTS ("100000 1000000 10000000"),
+#                                                     BEFORE (another velrun, run in the same rounds)
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 velrun=$(realpath "${1:-build/velrun}")
 floor=$(realpath "${2:-build/cairo_floor}")
 runs=${RUNS:-5}
+before=${BEFORE:+$(realpath "$BEFORE")}
 points=${POINTS:-"100000 1000000 10000000"}
 py=/usr/bin/python3   # Debian's python3, where python3-matplotlib installs
 . "$repo/bench/lib.sh"
@@ -51,6 +53,7 @@ for n in $points; do
   for _ in $(seq 1 "$runs"); do
     for format in png pdf; do
       bench_measure "$n/velrun/$format" "$velrun" -o "$dir/out.$format" bigfile.vel
+      [ -z "$before" ] || bench_measure "$n/before/$format" "$before" -o "$dir/before.$format" bigfile.vel
       bench_measure "$n/floor/$format" "$floor" "$format" bigfile.dat "$dir/floor.$format"
       bench_measure "$n/matplotlib/$format" $py "$work/plot.py" bigfile.dat "$dir/mpl.$format"
     done
@@ -75,4 +78,7 @@ awk '
     ratio("PDF peak memory, velrun 10^7 / 10^5", mib["10000000/velrun/pdf"], mib["100000/velrun/pdf"])
     ratio("PNG peak memory, velrun 10^7 / 10^5", mib["10000000/velrun/png"], mib["100000/velrun/png"])
     ratio("10^7 PDF time, velrun / cairo floor", sec["10000000/velrun/pdf"], sec["10000000/floor/pdf"])
+    ratio("10^7 PNG time, before / cairo floor", sec["10000000/before/png"], sec["10000000/floor/png"])
+    ratio("10^6 PNG time, before / matplotlib", sec["1000000/before/png"], sec["1000000/matplotlib/png"])
+    ratio("PDF peak memory, before 10^7 / 10^5", mib["10000000/before/pdf"], mib["100000/before/pdf"])
   }' "$work/medians"

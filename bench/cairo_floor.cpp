@@ -11,6 +11,7 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,7 +30,7 @@ constexpr double kPenWidth = 0.25 / kPointsPerInch * kCmPerInch;  // cm
 constexpr double kAreaLeft = 2.4, kAreaWidth = 11.2, kAreaBottom = 1.8, kAreaHeight = 8.4;
 constexpr double kXMin = 0, kXMax = 100, kYMin = -5, kYMax = 5;
 
-// The whole file in memory, then parsed with strtod: as little as a parser can do.
+// The whole file in memory, then parsed with std::from_chars: as little as a parser can do.
 bool read_points(const char* path, std::vector<double>& xy) {
   std::FILE* f = std::fopen(path, "rb");
   if (!f) return false;
@@ -38,15 +39,18 @@ bool read_points(const char* path, std::vector<double>& xy) {
   std::size_t n;
   while ((n = std::fread(block, 1, sizeof block, f)) > 0) text.append(block, n);
   std::fclose(f);
-  const char* p = text.c_str();
+  const char* p = text.data();
+  const char* const stop = text.data() + text.size();
+  auto number = [&](double& value) {
+    while (p < stop && (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r')) ++p;
+    const auto [end, error] = std::from_chars(p, stop, value);
+    if (error != std::errc()) return false;
+    p = end;
+    return true;
+  };
   for (;;) {
-    char* end;
-    double x = std::strtod(p, &end);
-    if (end == p) break;
-    p = end;
-    double y = std::strtod(p, &end);
-    if (end == p) break;
-    p = end;
+    double x, y;
+    if (!number(x) || !number(y)) break;
     xy.push_back(kAreaLeft + (x - kXMin) / (kXMax - kXMin) * kAreaWidth);
     xy.push_back(kAreaBottom + (y - kYMin) / (kYMax - kYMin) * kAreaHeight);
   }

@@ -53,7 +53,7 @@ bench_medians() {
       for (k = 1; k <= labels; k++) {
         l = order[k]; n = count[l]
         for (i = 1; i <= n; i++) { a[i] = ms[l, i]; b[i] = kb[l, i] }
-        printf "%s %.3f %.1f %d\n", l, median(a, n) / 1e6, median(b, n) / 1024, n
+        printf "%s %.4f %.1f %d\n", l, median(a, n) / 1e6, median(b, n) / 1024, n
       }
     }' "$bench_samples"
 }

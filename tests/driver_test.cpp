@@ -125,6 +125,44 @@ TEST_F(DriverTest, EachRecordKeepsTheEditorLineItsCommandStartsOn) {
   driver.release_records();
 }
 
+// The stored records read back as they were stored, across many blocks of words, for a
+// record larger than a block, for empty records and when the system has no block to give
+// (the record then gets a block of its own); a record equal to a recent one shares its words;
+// releasing gives every byte back.
+TEST_F(DriverTest, TheProgramStoreKeepsEveryRecordAsStored) {
+  ProgramStore& program = sys.context.program;
+  Memory& memory = sys.context.memory;
+  std::vector<std::vector<std::uint32_t>> stored;
+  for (int i = 0; i < 4000; ++i) {
+    std::vector<std::uint32_t> words(static_cast<std::size_t>(i % 40),
+                                     static_cast<std::uint32_t>(i));
+    if (i % 7 == 0) words = {2, 1, 3, 2, 0, 1072693248};  // a line met again and again
+    if (i == 1234) words.assign(ProgramStore::kBlockWords + 5, 9);
+    stored.push_back(words);
+  }
+  for (int failing : {0, 2}) {
+    SCOPED_TRACE(failing ? "no block for the first record" : "blocks");
+    // Tables for every record (grown tables would be noted as large requests).
+    program.start(4000);
+    const std::int64_t before = memory.mem_in_use();
+    sys.system.failing_allocations = failing;
+    for (std::size_t i = 0; i < stored.size(); ++i)
+      program.store(stored[i], static_cast<int>(i) + 1);
+    ASSERT_EQ(program.line_count(), static_cast<int>(stored.size()));
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+      std::span<const std::uint32_t> words = program.record(static_cast<int>(i) + 1);
+      ASSERT_TRUE(std::equal(words.begin(), words.end(), stored[i].begin(), stored[i].end())) << i;
+    }
+    EXPECT_EQ(program.record(8).data(), program.record(15).data());
+    EXPECT_EQ(program.source_line(4000), 4000);
+    program.release();
+    EXPECT_EQ(program.line_count(), 0);
+    EXPECT_TRUE(program.record(1).empty());
+    program.start(4000);
+    EXPECT_EQ(memory.mem_in_use(), before);
+  }
+}
+
 TEST_F(DriverTest, LimitsOfTheLineAreReported) {
   // A comment of any length is a comment; a longer command is reported once, by its number.
   script({"amove 1 1 !" + std::string(250, 'x'), "! " + std::string(5002, 'X'),

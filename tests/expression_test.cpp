@@ -155,6 +155,42 @@ TEST_F(ExpressionTest, AppendsAtTheRecordsLengthAndAdvancesIt) {
   EXPECT_EQ(code(1), "1");
 }
 
+// A plain number (digits and points alone) compiles as the walk over its one token compiles
+// it: the same words, type and messages as the same text with a blank after it, which takes
+// the walk; also where a string is expected, at the length limit and in a record without
+// room.
+TEST_F(ExpressionTest, APlainNumberCompilesAsItsWalkDoes) {
+  const std::string texts[] = {"1", "0", "007", "1.5", ".5", "5.", "1.2.3", ".", "..",
+                               "123456789012345", "1234567890123456789012345", "0.1",
+                               std::string(49, '9'), std::string(50, '9')};
+  for (const std::string& text : texts) {
+    for (int expected : {kTypeNothing, kTypeNumber, kTypeString}) {
+      for (int room : {kCommandRecordWords, 4}) {
+        SCOPED_TRACE(text + " expecting " + std::to_string(expected) + ", room " +
+                     std::to_string(room));
+        auto compiled_words = [&](const std::string& input, int& type) {
+          std::array<std::uint32_t, kCommandRecordWords> out{};
+          RecordBuffer buffer{std::span<std::uint32_t>(out.data(), static_cast<std::size_t>(room))};
+          type = expected;
+          context.tokenizer.use_expression_separators();
+          context.expressions.compiler.polish(input, buffer, type);
+          EXPECT_EQ(context.tokenizer.current_separators(), SeparatorSet::Command);
+          return std::vector<std::uint32_t>(out.begin(), out.begin() + buffer.length);
+        };
+        int plain_type = 0, walked_type = 0;
+        context.messages.clear_for_compile();
+        const std::vector<std::uint32_t> plain = compiled_words(text, plain_type);
+        const std::vector<std::string> plain_messages = messages();
+        context.messages.clear_for_compile();
+        const std::vector<std::uint32_t> walked = compiled_words(text + " ", walked_type);
+        EXPECT_EQ(plain, walked);
+        EXPECT_EQ(plain_type, walked_type);
+        EXPECT_EQ(plain_messages, messages());
+      }
+    }
+  }
+}
+
 struct TypeCase {
   const char* text;
   int expected;

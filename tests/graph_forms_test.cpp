@@ -327,6 +327,23 @@ TEST_F(FormsTest, EditingTheXAxisMaximumWritesItBack) {
                                                "key pos tl", "end graph"}));
 }
 
+// F2 writes the block and reads the fields again from it, which may shorten the value being
+// edited: typing goes on at its end.
+TEST_F(FormsTest, TypingAfterF2GoesOnAtTheEndOfAValueItShortened) {
+  set_lines({"begin graph", "end graph"});
+  buffer.set_file_name("plot.vel");
+  keys({kEnter});                         // Graph 1
+  repeat(kDown, 4);                       // Size -> Xaxis
+  keys({kRight});                         // Min
+  type("\"1 2");                          // written without its lone quote
+  keys({kF2});
+  type("3");
+  keys({kEsc});
+  ASSERT_TRUE(drive([&] { forms.graph_forms(); })) << screen_text();
+  EXPECT_EQ(lines(), (std::vector<std::string>{"begin graph", "\txaxis min \"1 23\"", "end graph"}))
+      << screen_text();
+}
+
 TEST_F(FormsTest, TogglesSubFormsAndF2) {
   set_lines({"begin graph", "end graph"});
   buffer.set_file_name("plot.vel");

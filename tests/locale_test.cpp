@@ -7,6 +7,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -107,6 +108,35 @@ TEST(CNumbers, ReadAsStrtodReadsInTheCLocale) {
     EXPECT_EQ(used, c.used);
   }
   EXPECT_TRUE(std::isinf(platform::parse_c_number("1e999")));
+}
+
+// Short decimals, read without from_chars, give strtod's value and length to the bit: every
+// count of digits around the limit, the point anywhere, and what may follow.
+TEST(CNumbers, ShortDecimalsReadToTheBitAsStrtodReadsThem) {
+  std::uint64_t seed = 12345;
+  auto next = [&seed](int n) {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<int>((seed >> 33) % static_cast<std::uint64_t>(n));
+  };
+  const char* tails[] = {"", "x", "e", "e5", "E-3", ".", ".5", " 1", "+", ",", "0x1"};
+  for (int i = 0; i < 20000; ++i) {
+    std::string text = i % 3 == 0 ? "-" : "";
+    const int digits = 1 + next(18);
+    const int point = next(digits + 2);  // digits + 1: no point
+    for (int d = 0; d < digits; ++d) {
+      if (d == point) text += '.';
+      text += static_cast<char>('0' + (d == 0 && i % 5 != 0 ? 1 + next(9) : next(10)));
+    }
+    if (point == digits) text += '.';
+    text += tails[next(static_cast<int>(std::size(tails)))];
+    SCOPED_TRACE(text);
+    char* end = nullptr;
+    const double expected = std::strtod(text.c_str(), &end);
+    std::size_t used = 0;
+    const double got = platform::parse_c_number(text, &used);
+    ASSERT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << got << " " << expected;
+    ASSERT_EQ(used, static_cast<std::size_t>(end - text.c_str()));
+  }
 }
 
 }  // namespace

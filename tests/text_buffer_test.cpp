@@ -105,6 +105,50 @@ TEST_F(TextBufferTest, ASaveWithoutAnEditWritesTheFileBackByteForByte) {
   }
 }
 
+// Loaded lines lie in shared text blocks; a long line, or one read when no text block can be
+// had, gets a block of its own. Either way the lines read back as they were, the save is byte
+// for byte, releasing the lines gives back every byte, and edits of them (from text inside the
+// buffer too) behave as on any line.
+TEST_F(TextBufferTest, LoadedLinesInTextBlocksEditAndReleaseLikeAnyLine) {
+  std::string bytes;
+  std::vector<std::string> lines;
+  for (int i = 0; i < 20000; ++i) {
+    std::string line(static_cast<std::size_t>(i * 7919 % 97), static_cast<char>('a' + i % 26));
+    if (i % 5000 == 17) line = std::string(TextBuffer::kLongLoadedLine + i % 3, 'L');
+    if (i == 9000) line = std::string(30000, 'H');  // (below the size whose request is noted)
+    lines.push_back(line);
+    bytes += line + (i % 3 == 0 ? "\r\n" : "\n");
+  }
+  buffer.size_line_table(30000);  // the table itself stays
+  for (int failing : {0, 2}) {
+    SCOPED_TRACE(failing ? "no text block for the first line" : "text blocks");
+    buffer.release_lines();
+    const std::int64_t before = sys.context.memory.mem_in_use();
+    sys.scratch.write("many.vel", bytes);
+    sys.system.failing_allocations = failing;
+    buffer.load_script("many.vel");
+    ASSERT_EQ(lines_of(buffer), lines);
+    ASSERT_TRUE(buffer.save_script());
+    EXPECT_EQ(sys.scratch.read("many.vel"), bytes);
+    buffer.release_lines();
+    EXPECT_EQ(sys.context.memory.mem_in_use(), before);
+
+    buffer.load_script("many.vel");
+    std::vector<std::string> edited = lines;
+    buffer.replace_line(2, buffer.line_text(2).substr(1));
+    edited[1] = edited[1].substr(1);
+    buffer.insert_line(4, buffer.line_text(9001));
+    edited.insert(edited.begin() + 3, edited[9000]);
+    buffer.delete_line(18);
+    edited.erase(edited.begin() + 17);
+    buffer.replace_line(1, "size 5 5");
+    edited[0] = "size 5 5";
+    buffer.delete_line(1);
+    edited.erase(edited.begin());
+    EXPECT_EQ(lines_of(buffer), edited);
+  }
+}
+
 // Lines the editor adds to a CR LF file end with CR LF too; a last line without a line end
 // gets one when a line comes after it.
 TEST_F(TextBufferTest, NewLinesTakeTheFilesLineEnd) {

@@ -73,6 +73,9 @@ const TokenCase kTokenCases[] = {
     {"TrailingNewlineRemoved", S::Command, "amove 1 2\n", {"AMOVE", "1", "2"}},
     {"NewlineTokenDropped", S::Command, "amove 1 2 \n", {"AMOVE", "1", "2"}},
     {"ZeroByteEndsTheText", S::Command, std::string_view("a b\0c", 5), {"A", "B"}},
+    {"ZeroByteEndsAToken", S::Expression, std::string_view("ab\0+c", 5), {"AB"}},
+    {"ZeroByteEndsAQuote", S::Command, std::string_view("t \"a b\0c\" d", 11), {"T", "\"a b"}},
+    {"ZeroByteFirst", S::Command, std::string_view("\0amove", 6), {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, TokenizeCaseTest, ::testing::ValuesIn(kTokenCases),

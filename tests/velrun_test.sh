@@ -231,11 +231,12 @@ rm -f "$work/long.vel"
 # Memory that runs out ends the run in the fatal abort with status 2 (not the 1 of messages),
 # the script (as far as it was loaded) rescued to a new abort file beside an abort.vel that is
 # already there. The heap
-# is limited by the sanitizer's largest allocation, or without one by the address space.
+# is limited by the sanitizer's largest allocation, or without one by the address space: 100 MB,
+# well above what velrun takes to start (about 20 MB) and below what four million lines take.
 awk 'BEGIN { print "size 5 5"; for (i = 0; i < 4000000; i++) print "amove 1 1" }' > "$work/huge.vel"
 echo "another rescue" > "$work/abort.vel"
 sanitized() { ldd "$velrun" 2>/dev/null | grep -q libasan || grep -qa AddressSanitizer "$velrun"; }
-oom_output=$(cd "$work" && ulimit -v "$(sanitized && echo unlimited || echo 200000)" &&
+oom_output=$(cd "$work" && ulimit -v "$(sanitized && echo unlimited || echo 100000)" &&
   ASAN_OPTIONS=allocator_may_return_null=1:max_allocation_size_mb=8:detect_leaks=0 \
   "$velrun" "$work/huge.vel" 2>&1)
 oom_status=$?

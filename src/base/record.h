@@ -3,6 +3,7 @@
 // `overflowed` and is refused, and the writer reports it.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -34,6 +35,17 @@ struct RecordBuffer {
       return false;
     }
     words[static_cast<std::size_t>(length++)] = word;
+    return true;
+  }
+
+  // Appends `more` whole; nothing is appended (and `overflowed` is set) when it does not fit.
+  bool append_words(std::span<const std::uint32_t> more) {
+    if (length < 0 || more.size() > static_cast<std::size_t>(room())) {
+      overflowed = true;
+      return false;
+    }
+    std::copy(more.begin(), more.end(), words.begin() + length);
+    length += static_cast<int>(more.size());
     return true;
   }
 

@@ -86,24 +86,61 @@ TextBuffer::LineEnd TextBuffer::line_end(int n) const {
   return n >= 1 && n <= m_count ? m_lines[n].end : m_new_line_end;
 }
 
-// Line n gets a copy of `text`; its line end stays what it was.
+// Line n gets a copy of `text` in a block of its own; its line end stays what it was.
 void TextBuffer::store(int n, std::string_view text) {
   m_lines[n].text = m_services.memory.mem_strdup(text);
   m_lines[n].length = static_cast<std::int32_t>(text.size());
   m_lines[n].filler = false;
+  m_lines[n].own_block = true;
 }
 
-void TextBuffer::insert_line(int n, std::string_view text) {
+// Releases a line's text when it has a block of its own.
+void TextBuffer::free_text(const Line& line) {
+  if (line.own_block) m_services.memory.mem_free(line.text, "line");
+}
+
+// A new line n (clamped to 1..count + 1) in the table, the lines from n on moved down one, its
+// line end that of new lines; false (shown on the status line) when the table is full.
+bool TextBuffer::open_slot(int& n) {
   if (m_count > m_capacity - 50) grow((m_count + 50) * 2);
   if (m_count > m_capacity - 10) {
     m_services.status.show(texts::kTooManyLines);
-    return;
+    return false;
   }
   n = std::clamp(n, 1, m_count + 1);
   ++m_count;
   std::move_backward(m_lines + n, m_lines + m_count, m_lines + m_count + 1);
   m_lines[n].end = m_new_line_end;
-  store(n, text);
+  return true;
+}
+
+void TextBuffer::insert_line(int n, std::string_view text) {
+  if (open_slot(n)) store(n, text);
+}
+
+// Where a line read from a file keeps its text (with its terminating zero): the current text
+// block, a new one when it is full, or a block of its own for a long line or when the system
+// has no text block to give.
+char* TextBuffer::loaded_text(std::string_view text, bool& own_block) {
+  const std::size_t needed = text.size() + 1;
+  if (needed <= static_cast<std::size_t>(kLongLoadedLine)) {
+    if (needed > static_cast<std::size_t>(kTextBlockBytes - m_text_used)) {
+      if (void* block = m_services.memory.mem_try_alloc(kTextBlockBytes)) {
+        m_text_blocks.push_back(static_cast<char*>(block));
+        m_text_used = 0;
+      }
+    }
+    if (needed <= static_cast<std::size_t>(kTextBlockBytes - m_text_used)) {
+      char* copy = m_text_blocks.back() + m_text_used;
+      if (!text.empty()) std::memcpy(copy, text.data(), text.size());
+      copy[text.size()] = '\0';
+      m_text_used += static_cast<int>(needed);
+      own_block = false;
+      return copy;
+    }
+  }
+  own_block = true;
+  return m_services.memory.mem_strdup(text);
 }
 
 void TextBuffer::append_line(std::string_view text) {
@@ -119,11 +156,11 @@ void TextBuffer::delete_line(int n) {
   if (n < 1 || n > m_count) return;
   // The line leaves the table before its block is released: a rescue from a signal handler
   // never reads a released line.
-  char* text = m_lines[n].text;
+  const Line gone = m_lines[n];
   std::move(m_lines + n + 1, m_lines + m_count + 1, m_lines + n);
   m_lines[m_count] = Line{};
   --m_count;
-  m_services.memory.mem_free(text, "line");
+  free_text(gone);
 }
 
 void TextBuffer::replace_line(int n, std::string_view text) {
@@ -131,18 +168,23 @@ void TextBuffer::replace_line(int n, std::string_view text) {
   std::string_view old = line_text(n);
   std::size_t column = 0;
   while (column < old.size() && column < text.size() && old[column] == text[column]) ++column;
-  char* old_text = m_lines[n].text;  // `text` may point into it
+  const Line old_line = m_lines[n];  // `text` may point into its text
   store(n, text);
-  m_services.memory.mem_free(old_text, "line");
+  free_text(old_line);
   if (m_observer) m_observer->line_replaced(n, static_cast<int>(column) + 1);
 }
 
+// The lines leave the table before their text is released (the text blocks last of all), so
+// that a rescue from a signal handler never reads released text.
 void TextBuffer::release_lines() {
   while (m_count > 0) {
-    char* text = m_lines[m_count].text;
+    const Line gone = m_lines[m_count];
     m_lines[m_count--] = Line{};
-    m_services.memory.mem_free(text, "line");
+    free_text(gone);
   }
+  for (char* block : m_text_blocks) m_services.memory.mem_free(block, "line");
+  m_text_blocks.clear();
+  m_text_used = kTextBlockBytes;
 }
 
 bool TextBuffer::names_other_file(std::string_view name) const {
@@ -154,9 +196,15 @@ bool TextBuffer::names_other_file(std::string_view name) const {
 // A line read from the file, at the end of the buffer.
 void TextBuffer::append_loaded(std::string_view text, LineEnd end) {
   if (m_count + 1 > m_capacity - 300) grow((m_count + 501) * 2);
-  int before = m_count;
-  insert_line(m_count + 1, text);
-  if (m_count > before) m_lines[m_count].end = end;
+  int n = m_count + 1;
+  if (!open_slot(n)) return;
+  Line& line = m_lines[n];
+  bool own_block = false;
+  line.text = loaded_text(text, own_block);
+  line.length = static_cast<std::int32_t>(text.size());
+  line.own_block = own_block;
+  line.filler = false;
+  line.end = end;
 }
 
 // The file's bytes: each line and its line end. A line without one gets the file's kind when
@@ -224,7 +272,7 @@ void TextBuffer::read_lines(std::FILE* stream) {
   std::vector<char> chunk(64 * 1024);
   std::string piece;
   bool first_end = true;
-  auto append = [&](LineEnd end) {
+  auto append = [&](std::string_view text, LineEnd end) {
     ++file_lines;
     if (first_end && end != LineEnd::None) {
       m_new_line_end = end;
@@ -232,7 +280,7 @@ void TextBuffer::read_lines(std::FILE* stream) {
     }
     if (m_cut_at_line == 0) {
       int before = m_count;
-      append_loaded(piece, end);
+      append_loaded(text, end);
       // A full table refuses the line; the rest of the file is not read, and the buffer
       // remembers that it does not hold the whole file.
       if (m_count == before) m_cut_at_line = file_lines;
@@ -249,18 +297,24 @@ void TextBuffer::read_lines(std::FILE* stream) {
         piece.append(bytes, stop);
         break;
       }
-      piece.append(bytes, newline);
+      // A line wholly in this chunk is taken from it; one begun in the chunk before is
+      // gathered in `piece`.
+      std::string_view text(bytes, static_cast<std::size_t>(newline - bytes));
+      if (!piece.empty()) {
+        piece.append(text);
+        text = piece;
+      }
       bytes = newline + 1;
       LineEnd end = LineEnd::Lf;
-      if (!piece.empty() && piece.back() == '\r') {
-        piece.pop_back();
+      if (!text.empty() && text.back() == '\r') {
+        text.remove_suffix(1);
         end = LineEnd::CrLf;
       }
-      append(end);
+      append(text, end);
       if (m_cut_at_line) break;
     }
   }
-  if (!piece.empty()) append(LineEnd::None);
+  if (!piece.empty()) append(piece, LineEnd::None);
 }
 
 // end_load: a buffer has at least its first line and an empty one; the screen starts at the

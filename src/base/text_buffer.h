@@ -3,15 +3,20 @@
 // file renamed over the script, with the old file kept as NAME.bak beside it.
 //
 // Lines are byte strings of any length (they may hold zero bytes and bytes that are not
-// UTF-8); each is a block from the allocator with a terminating zero after its bytes. Each
-// line remembers the line end that followed it in the file (none, LF or CR LF), so that a
-// file saved without an edit is written back byte for byte.
+// UTF-8), each with a terminating zero after its bytes. The lines read from a file lie one
+// after another in large text blocks from the allocator (a long line, or one read when no such
+// block can be had, gets a block of its own); a line the editor stores gets a block of its
+// own. A loaded line's bytes stay in their text block until the buffer's lines are released,
+// also when the line is replaced or deleted. Each line remembers the line end that followed
+// it in the file (none, LF or CR LF), so that a file saved without an edit is written back
+// byte for byte.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/keyboard.h"
@@ -51,6 +56,9 @@ class TextBuffer {
  public:
   static constexpr int kInitialCapacity = 500;
   static constexpr int kMaxCapacity = 1 << 22;      // the line table never grows past this
+  static constexpr int kTextBlockBytes = 64 * 1024;  // one block of loaded lines' text
+  // A loaded line of more bytes than this gets a block of its own.
+  static constexpr int kLongLoadedLine = kTextBlockBytes / 8;
   // The backup of a script is its own name with this ending (plot.vel keeps plot.vel.bak).
   static constexpr const char* kBackupSuffix = ".bak";
   static constexpr const char* kEndOfBuffer = "[EOB]";
@@ -122,12 +130,17 @@ class TextBuffer {
     // Added by the load to a file of no lines or one line; not written while it is the last
     // and untouched, so that such a file too is saved back as it was.
     bool filler = false;
+    // The text is a block of its own, released with the line (else it is in a text block).
+    bool own_block = false;
   };
   // Calls `write(bytes)` for every piece of the file the lines make, in order; stops and
   // returns the failing line's number when a write fails, else 0. Allocates nothing.
   template <class Write>
   int write_lines(Write&& write) const;
   void append_loaded(std::string_view text, LineEnd end);
+  bool open_slot(int& n);
+  char* loaded_text(std::string_view text, bool& own_block);
+  void free_text(const Line& line);
   void grow(int capacity);
   void read_lines(std::FILE* stream);
   void end_load(bool read);
@@ -137,6 +150,9 @@ class TextBuffer {
   TextBufferServices m_services;
   TextBufferObserver* m_observer = nullptr;
   Line* m_lines = nullptr;  // m_capacity entries; index 0 unused
+  // The text blocks of loaded lines; the last is filled up to m_text_used bytes.
+  std::vector<char*> m_text_blocks;
+  int m_text_used = kTextBlockBytes;
   // The file a cut load came from (its name on disk), empty when the last load was whole.
   std::string m_cut_file;
   int m_cut_at_line = 0;

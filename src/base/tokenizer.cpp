@@ -1,5 +1,6 @@
 #include "base/tokenizer.h"
 
+#include <algorithm>
 #include <string>
 
 #include "base/ascii.h"
@@ -26,6 +27,23 @@ constexpr const char* kTooManyWords = "Too many words in line, the rest is ignor
 }  // namespace texts
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+// The characters of a refused token that its message shows (its %.30s).
+constexpr std::size_t kShownTokenLength = 30;
+
+// The token text of `raw`: upper-cased outside double quotes, written to `out`.
+void upper_outside_quotes(std::string_view raw, char* out) {
+  bool quoted = false;
+  for (char c : raw) {
+    *out++ = quoted ? c : ascii_upper(c);
+    if (c == '"') quoted = !quoted;
+  }
+}
+
+// The word text of `raw`: upper-cased, written to `out`.
+void upper(std::string_view raw, char* out) {
+  std::transform(raw.begin(), raw.end(), out, [](char c) { return ascii_upper(c); });
+}
 
 // The text up to its first zero byte: the end of the text for the tokenizer.
 std::string_view until_zero(std::string_view text) {
@@ -55,18 +73,26 @@ const char* TokenTable::c_str(int index) const {
   return m_text.data() + m_start[static_cast<std::size_t>(index)];
 }
 
-// Appends a token with its zero byte; refused when the slots or the text area are full.
-bool TokenTable::add(std::string_view text) {
-  int needed = static_cast<int>(text.size()) + 1;
-  if (m_count >= m_slots || needed > static_cast<int>(m_text.size()) - m_used) return false;
+// Room for a token of `length` bytes and its zero byte; refused when the slots or the text
+// area are full.
+char* TokenTable::add_space(std::size_t length) {
+  if (m_count >= m_slots || length >= m_text.size() - static_cast<std::size_t>(m_used))
+    return nullptr;
   ++m_count;
   auto i = static_cast<std::size_t>(m_count);
   m_start[i] = m_used;
-  m_length[i] = static_cast<int>(text.size());
-  text.copy(m_text.data() + m_used, text.size());
-  m_text[static_cast<std::size_t>(m_used) + text.size()] = '\0';
-  m_used += needed;
-  return true;
+  m_length[i] = static_cast<int>(length);
+  char* text = m_text.data() + m_used;
+  text[length] = '\0';
+  m_used += static_cast<int>(length) + 1;
+  return text;
+}
+
+// Appends a token with its zero byte; refused when the slots or the text area are full.
+bool TokenTable::add(std::string_view text) {
+  char* place = add_space(text.size());
+  if (place) text.copy(place, text.size());
+  return place != nullptr;
 }
 
 // Removes the last token and gives its text back to the area.
@@ -93,12 +119,6 @@ Tokenizer::Tokenizer(Messages& messages) : m_messages(messages) {
   m_command[0] = m_expression[0] = true;  // the end of the text
 }
 
-// Whether `c` separates tokens under the current set (bytes 128-255 never do).
-bool Tokenizer::is_separator(char c) const {
-  auto byte = static_cast<unsigned char>(c);
-  return m_current == SeparatorSet::Command ? m_command[byte] : m_expression[byte];
-}
-
 // The end (one past the last character) of the token that starts at `p`: the first separator
 // outside double quotes ends it. A separator at `p` itself is a one-character token, unless it
 // is a blank, a tab or the end of the text (an empty token).
@@ -107,7 +127,7 @@ std::size_t Tokenizer::find_token_end(std::string_view line, std::size_t p) cons
   for (;;) {
     if (q < line.size() && line[q] == '"') {
       ++q;
-      while (q < line.size() && line[q] != '"') ++q;
+      while (q < line.size() && line[q] != '"' && line[q] != '\0') ++q;
     }
     if (q >= line.size() || is_separator(line[q])) break;
     ++q;
@@ -118,34 +138,31 @@ std::size_t Tokenizer::find_token_end(std::string_view line, std::size_t p) cons
 }
 
 // tokenize: line -> tokens under the current separator set, upper-cased outside quotes,
-// ended by `!` outside quotes.
+// ended by `!` outside quotes. The text ends at its first zero byte.
 bool Tokenizer::tokenize(std::string_view line, TokenTable& table) {
   table.clear();
-  line = until_zero(line);
   bool complete = true;
   std::size_t p = 0;
-  while (p < line.size() && is_blank(line[p])) ++p;
+  // A zero byte separates like the end of the text (a quote ends there too), and ends it.
   while (p < line.size()) {
     if (is_blank(line[p])) {
-      while (p < line.size() && is_blank(line[p])) ++p;
+      ++p;
       continue;
     }
-    if (line[p] == '!') break;
+    if (line[p] == '!' || line[p] == '\0') break;
     std::size_t end = find_token_end(line, p);
     if (end == p) break;
-    std::string token;
-    token.reserve(end - p);
-    bool quoted = false;
-    for (std::size_t i = p; i < end; ++i) {
-      char c = line[i];
-      token.push_back(quoted ? c : ascii_upper(c));
-      if (c == '"') quoted = !quoted;
-    }
-    if (!table.add(token)) {
-      m_messages.emit_message(texts::kTooManyTokens, token.c_str());
+    const std::string_view raw = line.substr(p, end - p);
+    char* place = table.add_space(raw.size());
+    if (!place) {
+      // The message shows the start of the token as it would have been.
+      char shown[kShownTokenLength + 1] = {};
+      upper_outside_quotes(raw.substr(0, kShownTokenLength), shown);
+      m_messages.emit_message(texts::kTooManyTokens, shown);
       complete = false;
       break;
     }
+    upper_outside_quotes(raw, place);
     if (table.count() > kTokenWarningCount)
       m_messages.emit_message("%s", texts::kLongLine);
     p = end;
@@ -187,12 +204,15 @@ std::optional<std::size_t> Tokenizer::split_words(std::string_view text, TokenTa
     if (kWordStoppers.find(text[p]) != std::string_view::npos) return p;
     std::size_t end = p;
     while (end < text.size() && kWordSeparators.find(text[end]) == std::string_view::npos) ++end;
-    std::string word;
-    for (std::size_t i = p; i < end; ++i) word.push_back(ascii_upper(text[i]));
-    if (!table.add(word)) {
-      m_messages.emit_message(texts::kTooManyWords, word.c_str());
+    const std::string_view raw = text.substr(p, end - p);
+    char* place = table.add_space(raw.size());
+    if (!place) {
+      char shown[kShownTokenLength + 1] = {};
+      upper(raw.substr(0, kShownTokenLength), shown);
+      m_messages.emit_message(texts::kTooManyWords, shown);
       return std::nullopt;
     }
+    upper(raw, place);
     p = end;
   }
 }

@@ -40,6 +40,10 @@ class TokenTable {
   void clear() { m_count = 0; m_used = 0; }
   // Appends a token; false when the slots or the text area are full.
   bool add(std::string_view text);
+  // Appends a token of `length` bytes whose text the caller writes at the place returned
+  // (its zero byte is in place already); null, and nothing appended, when the slots or the
+  // text area are full.
+  char* add_space(std::size_t length);
   // Removes the last token.
   void drop_last();
   // Shortens the last token by one character.
@@ -75,8 +79,14 @@ class Tokenizer {
   std::vector<Span> token_spans(std::string_view line) const;
 
   // Select the current separator set.
-  void use_command_separators() { m_current = SeparatorSet::Command; }
-  void use_expression_separators() { m_current = SeparatorSet::Expression; }
+  void use_command_separators() {
+    m_current = SeparatorSet::Command;
+    m_separators = &m_command;
+  }
+  void use_expression_separators() {
+    m_current = SeparatorSet::Expression;
+    m_separators = &m_expression;
+  }
   SeparatorSet current_separators() const { return m_current; }
 
   // The graph splitter: cuts `text` at blanks, commas, `=`, tabs and newlines into upper-cased
@@ -85,13 +95,14 @@ class Tokenizer {
   std::optional<std::size_t> split_words(std::string_view text, TokenTable& table);
 
  private:
-  bool is_separator(char c) const;
+  bool is_separator(char c) const { return (*m_separators)[static_cast<unsigned char>(c)]; }
   std::size_t find_token_end(std::string_view line, std::size_t p) const;
 
   Messages& m_messages;
   SeparatorSet m_current = SeparatorSet::Expression;  // building the tables selects this set
   std::array<bool, 256> m_command{};
   std::array<bool, 256> m_expression{};
+  const std::array<bool, 256>* m_separators = &m_expression;  // the current set's table
 };
 
 }  // namespace kvel

@@ -1,20 +1,21 @@
 #include "device/cairo_canvas.h"
 
-#include <cairo-pdf.h>
-#include <cairo-svg.h>
-#include <cairo.h>
-#include <poppler.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
+#include "platform/cairo_library.h"
 #include "platform/eps_converter.h"
+#include "platform/pdf_page.h"
 #include "platform/png_writer.h"
 
 namespace kvel {
 
 namespace {
+
+// cairo's functions: every call to them comes after begin() has loaded them.
+const platform::CairoLibrary& cairo_api() { return platform::cairo_functions(); }
 
 // Glyph programs are in thousandths of the text height.
 constexpr double kGlyphUnits = 1000;
@@ -56,21 +57,21 @@ void delete_face_data(void* data) { delete static_cast<FaceData*>(data); }
 cairo_status_t render_glyph(cairo_scaled_font_t* scaled_font, unsigned long glyph, cairo_t* cr,
                             cairo_text_extents_t* extents) {
   auto* data = static_cast<FaceData*>(
-      cairo_font_face_get_user_data(cairo_scaled_font_get_font_face(scaled_font), &kFaceKey));
+      cairo_api().font_face_get_user_data(cairo_api().scaled_font_get_font_face(scaled_font), &kFaceKey));
   if (!data) return CAIRO_STATUS_SUCCESS;
   const CairoCanvas::FontGlyph* shown = data->canvas->font_glyph(data->font, static_cast<int>(glyph));
   if (!shown) return CAIRO_STATUS_SUCCESS;
   extents->x_advance = shown->advance;
   for (const PathElement& e : shown->path.elements()) {
     switch (e.op) {
-      case PathOp::Move: cairo_move_to(cr, e.v[0], e.v[1]); break;
-      case PathOp::Line: cairo_line_to(cr, e.v[0], e.v[1]); break;
-      case PathOp::Curve: cairo_curve_to(cr, e.v[0], e.v[1], e.v[2], e.v[3], e.v[4], e.v[5]); break;
-      case PathOp::Close: cairo_close_path(cr); break;
+      case PathOp::Move: cairo_api().move_to(cr, e.v[0], e.v[1]); break;
+      case PathOp::Line: cairo_api().line_to(cr, e.v[0], e.v[1]); break;
+      case PathOp::Curve: cairo_api().curve_to(cr, e.v[0], e.v[1], e.v[2], e.v[3], e.v[4], e.v[5]); break;
+      case PathOp::Close: cairo_api().close_path(cr); break;
     }
   }
-  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-  cairo_fill(cr);
+  cairo_api().set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+  cairo_api().fill(cr);
   return CAIRO_STATUS_SUCCESS;
 }
 
@@ -117,22 +118,10 @@ cairo_line_join_t join_of(int join) {
 
 }  // namespace
 
-// A converted picture: poppler's document over the PDF bytes (which it reads in place), or the
-// reason there is none.
+// A converted picture: the first page of its PDF, or the reason there is none.
 struct CairoCanvas::Picture {
-  std::string pdf;
-  GBytes* bytes = nullptr;
-  PopplerDocument* document = nullptr;
-  PopplerPage* page = nullptr;
+  std::unique_ptr<platform::PdfPage> page;
   std::string failure;
-  Picture() = default;
-  Picture(const Picture&) = delete;
-  Picture& operator=(const Picture&) = delete;
-  ~Picture() {
-    if (page) g_object_unref(page);
-    if (document) g_object_unref(document);
-    if (bytes) g_bytes_unref(bytes);
-  }
 };
 
 CairoCanvas::CairoCanvas(platform::FileSystem& files, std::string path, OutputFormat format,
@@ -142,14 +131,15 @@ CairoCanvas::CairoCanvas(platform::FileSystem& files, std::string path, OutputFo
 CairoCanvas::~CairoCanvas() { release(); }
 
 void CairoCanvas::release() {
-  if (m_cairo) cairo_destroy(m_cairo);
+  if (m_cairo) cairo_api().destroy(m_cairo);
   m_cairo = nullptr;
   if (m_surface) {
-    cairo_surface_finish(m_surface);
-    cairo_surface_destroy(m_surface);
+    cairo_api().surface_finish(m_surface);
+    cairo_api().surface_destroy(m_surface);
   }
   m_surface = nullptr;
-  for (auto& [font, face] : m_faces) cairo_font_face_destroy(face);
+  m_pixels = {};
+  for (auto& [font, face] : m_faces) cairo_api().font_face_destroy(face);
   m_faces.clear();
   m_font_glyphs.clear();
   m_current_face = nullptr;
@@ -177,22 +167,23 @@ bool CairoCanvas::begin(const OutputPage& page) {
   m_error.clear();
   m_notice.clear();
   m_saved = 0;
+  if (!platform::load_cairo(m_error)) return false;
   if (!m_file.open(m_path)) return false;
   double scale = 1;  // surface units per cm
   switch (m_format) {
     case OutputFormat::Pdf:
       scale = page_units::kPointsPerCm;
-      m_surface = cairo_pdf_surface_create_for_stream(write_to_file, this, page.width * scale,
-                                                      page.height * scale);
-      if (cairo_surface_status(m_surface) == CAIRO_STATUS_SUCCESS) set_pdf_metadata();
+      m_surface = cairo_api().pdf_surface_create_for_stream(write_to_file, this, page.width * scale,
+                                                            page.height * scale);
+      if (cairo_api().surface_status(m_surface) == CAIRO_STATUS_SUCCESS) set_pdf_metadata();
       break;
     case OutputFormat::Svg:
       // The SVG document and its viewBox are in points: cairo keeps coordinates to 1/256 of
       // a unit, 0.0014 mm.
       scale = page_units::kPointsPerCm;
-      m_surface = cairo_svg_surface_create_for_stream(write_to_file, this, page.width * scale,
-                                                      page.height * scale);
-      cairo_svg_surface_set_document_unit(m_surface, CAIRO_SVG_UNIT_PT);
+      m_surface = cairo_api().svg_surface_create_for_stream(write_to_file, this, page.width * scale,
+                                                            page.height * scale);
+      cairo_api().svg_surface_set_document_unit(m_surface, CAIRO_SVG_UNIT_PT);
       break;
     default: {
       double dpi = std::clamp(m_options.dpi, OutputOptions::kMinDpi, OutputOptions::kMaxDpi);
@@ -211,25 +202,31 @@ bool CairoCanvas::begin(const OutputPage& page) {
       m_pixels_per_cm = scale;
       m_png_width = std::max(1, static_cast<int>(std::ceil(page.width * scale - 1e-6)));
       m_png_height = std::max(1, static_cast<int>(std::ceil(page.height * scale - 1e-6)));
-      m_surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, m_png_width, m_png_height);
+      // The page starts white.
+      const int stride = cairo_api().format_stride_for_width(CAIRO_FORMAT_RGB24, m_png_width);
+      if (stride > 0) m_pixels = platform::PageMemory(static_cast<std::size_t>(stride) * m_png_height);
+      if (m_pixels.empty()) {
+        m_error = cairo_api().status_to_string(CAIRO_STATUS_NO_MEMORY);
+        m_file.abandon();
+        return false;
+      }
+      std::memset(m_pixels.data(), 0xff, m_pixels.size());
+      m_surface = cairo_api().image_surface_create_for_data(m_pixels.data(), CAIRO_FORMAT_RGB24, m_png_width,
+                                                            m_png_height, stride);
       break;
     }
   }
-  if (cairo_surface_status(m_surface) != CAIRO_STATUS_SUCCESS) {
-    m_error = cairo_status_to_string(cairo_surface_status(m_surface));
+  if (cairo_api().surface_status(m_surface) != CAIRO_STATUS_SUCCESS) {
+    m_error = cairo_api().status_to_string(cairo_api().surface_status(m_surface));
     m_file.abandon();
     return false;
   }
-  m_cairo = cairo_create(m_surface);
-  if (m_format == OutputFormat::Png) {
-    cairo_set_source_rgb(m_cairo, 1, 1, 1);
-    cairo_paint(m_cairo);
-  }
+  m_cairo = cairo_api().create(m_surface);
   m_page = page;
   m_scale = scale;
-  cairo_translate(m_cairo, 0, page.height * scale);
-  cairo_scale(m_cairo, scale, -scale);
-  cairo_set_miter_limit(m_cairo, kMiterLimit);
+  cairo_api().translate(m_cairo, 0, page.height * scale);
+  cairo_api().scale(m_cairo, scale, -scale);
+  cairo_api().set_miter_limit(m_cairo, kMiterLimit);
   return true;
 }
 
@@ -238,18 +235,19 @@ bool CairoCanvas::finish(const PageBox& painted) {
   if (!m_cairo) return false;
   flush_glyphs();
   while (m_saved > 0) {
-    cairo_restore(m_cairo);
+    cairo_api().restore(m_cairo);
     --m_saved;
   }
-  cairo_status_t status = cairo_status(m_cairo);
+  cairo_status_t status = cairo_api().status(m_cairo);
   if (status == CAIRO_STATUS_SUCCESS && m_format == OutputFormat::Png) {
-    cairo_surface_flush(m_surface);
+    cairo_api().surface_flush(m_surface);
     platform::RgbPicture picture;
-    picture.width = cairo_image_surface_get_width(m_surface);
-    picture.height = cairo_image_surface_get_height(m_surface);
-    picture.pixels = cairo_image_surface_get_data(m_surface);
-    picture.stride = static_cast<std::size_t>(cairo_image_surface_get_stride(m_surface));
+    picture.width = cairo_api().image_surface_get_width(m_surface);
+    picture.height = cairo_api().image_surface_get_height(m_surface);
+    picture.pixels = cairo_api().image_surface_get_data(m_surface);
+    picture.stride = static_cast<std::size_t>(cairo_api().image_surface_get_stride(m_surface));
     picture.dpi = static_cast<int>(std::lround(m_scale * page_units::kCmPerInch));
+    // The encoder works in the surface's memory; the surface is not drawn on again.
     platform::PngResult encoded = platform::encode_png(
         picture, [this](const std::uint8_t* data, std::size_t length) { return m_file.write(data, length); });
     if (!encoded.ok) {
@@ -257,12 +255,13 @@ bool CairoCanvas::finish(const PageBox& painted) {
       status = CAIRO_STATUS_WRITE_ERROR;
     }
   }
-  cairo_destroy(m_cairo);
+  cairo_api().destroy(m_cairo);
   m_cairo = nullptr;
-  cairo_surface_finish(m_surface);
-  if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(m_surface);
-  cairo_surface_destroy(m_surface);
+  cairo_api().surface_finish(m_surface);
+  if (status == CAIRO_STATUS_SUCCESS) status = cairo_api().surface_status(m_surface);
+  cairo_api().surface_destroy(m_surface);
   m_surface = nullptr;
+  m_pixels = {};
   if (status == CAIRO_STATUS_SUCCESS && m_format == OutputFormat::Svg) {
     std::size_t end = m_tail.rfind("</svg>");
     if (end == std::string::npos) end = m_tail.size();
@@ -271,7 +270,7 @@ bool CairoCanvas::finish(const PageBox& painted) {
     if (!m_file.write(rest.data(), rest.size())) status = CAIRO_STATUS_WRITE_ERROR;
   }
   if (status != CAIRO_STATUS_SUCCESS) {
-    if (m_error.empty()) m_error = m_file.failed() ? m_file.error() : cairo_status_to_string(status);
+    if (m_error.empty()) m_error = m_file.failed() ? m_file.error() : cairo_api().status_to_string(status);
     m_file.abandon();
     return false;
   }
@@ -285,15 +284,15 @@ void CairoCanvas::abandon() {
 
 void CairoCanvas::set_path(const PathBuilder& path) {
   flush_glyphs();
-  cairo_new_path(m_cairo);
+  cairo_api().new_path(m_cairo);
   for (const PathElement& e : path.elements()) {
     switch (e.op) {
-      case PathOp::Move: cairo_move_to(m_cairo, e.v[0], e.v[1]); break;
-      case PathOp::Line: cairo_line_to(m_cairo, e.v[0], e.v[1]); break;
+      case PathOp::Move: cairo_api().move_to(m_cairo, e.v[0], e.v[1]); break;
+      case PathOp::Line: cairo_api().line_to(m_cairo, e.v[0], e.v[1]); break;
       case PathOp::Curve:
-        cairo_curve_to(m_cairo, e.v[0], e.v[1], e.v[2], e.v[3], e.v[4], e.v[5]);
+        cairo_api().curve_to(m_cairo, e.v[0], e.v[1], e.v[2], e.v[3], e.v[4], e.v[5]);
         break;
-      case PathOp::Close: cairo_close_path(m_cairo); break;
+      case PathOp::Close: cairo_api().close_path(m_cairo); break;
     }
   }
 }
@@ -301,42 +300,42 @@ void CairoCanvas::set_path(const PathBuilder& path) {
 void CairoCanvas::fill(const PathBuilder& path, FillRule rule, const Rgb& colour) {
   if (!m_cairo) return;
   set_path(path);
-  cairo_set_fill_rule(m_cairo, rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD
-                                                         : CAIRO_FILL_RULE_WINDING);
-  cairo_set_source_rgb(m_cairo, colour.red, colour.green, colour.blue);
-  cairo_fill(m_cairo);
+  cairo_api().set_fill_rule(m_cairo,
+                            rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+  cairo_api().set_source_rgb(m_cairo, colour.red, colour.green, colour.blue);
+  cairo_api().fill(m_cairo);
 }
 
 void CairoCanvas::stroke(const PathBuilder& path, const Pen& pen, const Rgb& colour) {
   if (!m_cairo) return;
   set_path(path);
-  cairo_set_source_rgb(m_cairo, colour.red, colour.green, colour.blue);
-  cairo_set_line_width(m_cairo, pen.width);
-  cairo_set_line_cap(m_cairo, cap_of(pen.cap));
-  cairo_set_line_join(m_cairo, join_of(pen.join));
-  cairo_set_dash(m_cairo, pen.dashes.data(), static_cast<int>(pen.dashes.size()), pen.dash_offset);
-  cairo_stroke(m_cairo);
+  cairo_api().set_source_rgb(m_cairo, colour.red, colour.green, colour.blue);
+  cairo_api().set_line_width(m_cairo, pen.width);
+  cairo_api().set_line_cap(m_cairo, cap_of(pen.cap));
+  cairo_api().set_line_join(m_cairo, join_of(pen.join));
+  cairo_api().set_dash(m_cairo, pen.dashes.data(), static_cast<int>(pen.dashes.size()), pen.dash_offset);
+  cairo_api().stroke(m_cairo);
 }
 
 void CairoCanvas::clip(const PathBuilder& path, FillRule rule) {
   if (!m_cairo) return;
   set_path(path);
-  cairo_set_fill_rule(m_cairo, rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD
-                                                         : CAIRO_FILL_RULE_WINDING);
-  cairo_clip(m_cairo);
+  cairo_api().set_fill_rule(m_cairo,
+                            rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+  cairo_api().clip(m_cairo);
 }
 
 void CairoCanvas::save_clip() {
   if (!m_cairo) return;
   flush_glyphs();
-  cairo_save(m_cairo);
+  cairo_api().save(m_cairo);
   ++m_saved;
 }
 
 void CairoCanvas::restore_clip() {
   if (!m_cairo || m_saved == 0) return;
   flush_glyphs();
-  cairo_restore(m_cairo);
+  cairo_api().restore(m_cairo);
   --m_saved;
   m_current_face = nullptr;  // the font and its matrix went back with the state
 }
@@ -351,11 +350,11 @@ const CairoCanvas::FontGlyph* CairoCanvas::font_glyph(int font, int code) const 
 cairo_font_face_t* CairoCanvas::font_face(int font) {
   auto found = m_faces.find(font);
   if (found != m_faces.end()) return found->second;
-  cairo_font_face_t* face = cairo_user_font_face_create();
-  cairo_user_font_face_set_init_func(face, init_font);
-  cairo_user_font_face_set_render_glyph_func(face, render_glyph);
+  cairo_font_face_t* face = cairo_api().user_font_face_create();
+  cairo_api().user_font_face_set_init_func(face, init_font);
+  cairo_api().user_font_face_set_render_glyph_func(face, render_glyph);
   auto* data = new FaceData{this, font};
-  if (cairo_font_face_set_user_data(face, &kFaceKey, data, delete_face_data) != CAIRO_STATUS_SUCCESS)
+  if (cairo_api().font_face_set_user_data(face, &kFaceKey, data, delete_face_data) != CAIRO_STATUS_SUCCESS)
     delete data;
   m_faces.emplace(font, face);
   return face;
@@ -402,25 +401,25 @@ void CairoCanvas::add_to_run(const GlyphUse& use, unsigned long index, const Rgb
 void CairoCanvas::flush_glyphs() {
   if (m_run.glyphs.empty() || !m_cairo) return;
   if (m_run.face != m_current_face) {
-    cairo_set_font_face(m_cairo, m_run.face);
+    cairo_api().set_font_face(m_cairo, m_run.face);
     m_current_face = m_run.face;
     m_current_frame = {};
   }
   if (m_run.frame != m_current_frame) {
     const auto& f = m_run.frame;
     cairo_matrix_t matrix;
-    cairo_matrix_init(&matrix, f[0], f[1], f[2], f[3], 0, 0);
-    cairo_set_font_matrix(m_cairo, &matrix);
+    cairo_api().matrix_init(&matrix, f[0], f[1], f[2], f[3], 0, 0);
+    cairo_api().set_font_matrix(m_cairo, &matrix);
     m_current_frame = f;
   }
-  cairo_set_source_rgb(m_cairo, m_run.colour.red, m_run.colour.green, m_run.colour.blue);
+  cairo_api().set_source_rgb(m_cairo, m_run.colour.red, m_run.colour.green, m_run.colour.blue);
   const int count = static_cast<int>(m_run.glyphs.size());
   if (m_format == OutputFormat::Pdf && !m_run.text.empty())
-    cairo_show_text_glyphs(m_cairo, m_run.text.data(), static_cast<int>(m_run.text.size()),
-                           m_run.glyphs.data(), count, m_run.clusters.data(), count,
-                           static_cast<cairo_text_cluster_flags_t>(0));
+    cairo_api().show_text_glyphs(m_cairo, m_run.text.data(), static_cast<int>(m_run.text.size()),
+                                 m_run.glyphs.data(), count, m_run.clusters.data(), count,
+                                 static_cast<cairo_text_cluster_flags_t>(0));
   else
-    cairo_show_glyphs(m_cairo, m_run.glyphs.data(), count);
+    cairo_api().show_glyphs(m_cairo, m_run.glyphs.data(), count);
   m_run.glyphs.clear();
   m_run.text.clear();
   m_run.clusters.clear();
@@ -489,13 +488,13 @@ std::string CairoCanvas::text_layer() const {
 // set_pdf_metadata: title, creator and, when given, the creation date.
 void CairoCanvas::set_pdf_metadata() {
   if (!m_options.title.empty())
-    cairo_pdf_surface_set_metadata(m_surface, CAIRO_PDF_METADATA_TITLE, m_options.title.c_str());
+    cairo_api().pdf_surface_set_metadata(m_surface, CAIRO_PDF_METADATA_TITLE, m_options.title.c_str());
   if (!m_options.creator.empty())
-    cairo_pdf_surface_set_metadata(m_surface, CAIRO_PDF_METADATA_CREATOR, m_options.creator.c_str());
+    cairo_api().pdf_surface_set_metadata(m_surface, CAIRO_PDF_METADATA_CREATOR, m_options.creator.c_str());
   if (m_options.creation_time) {
     const std::string date = iso_date(*m_options.creation_time);
-    cairo_pdf_surface_set_metadata(m_surface, CAIRO_PDF_METADATA_CREATE_DATE, date.c_str());
-    cairo_pdf_surface_set_metadata(m_surface, CAIRO_PDF_METADATA_MOD_DATE, date.c_str());
+    cairo_api().pdf_surface_set_metadata(m_surface, CAIRO_PDF_METADATA_CREATE_DATE, date.c_str());
+    cairo_api().pdf_surface_set_metadata(m_surface, CAIRO_PDF_METADATA_MOD_DATE, date.c_str());
   }
 }
 
@@ -512,15 +511,7 @@ const CairoCanvas::Picture& CairoCanvas::picture(std::string_view text,
   if (!pdf) {
     made->failure = why;
   } else {
-    made->pdf = std::move(*pdf);
-    made->bytes = g_bytes_new_static(made->pdf.data(), made->pdf.size());
-    GError* error = nullptr;
-    made->document = poppler_document_new_from_bytes(made->bytes, nullptr, &error);
-    if (made->document) made->page = poppler_document_get_page(made->document, 0);
-    if (!made->page) {
-      made->failure = error && error->message ? error->message : "the converted picture has no page";
-    }
-    if (error) g_error_free(error);
+    made->page = platform::PdfPage::open(std::move(*pdf), made->failure);
   }
   return *m_pictures.emplace(std::string(text), std::move(made)).first->second;
 }
@@ -531,24 +522,23 @@ EpsOutcome CairoCanvas::embed_eps(std::string_view text, const EpsPlacement& pla
   if (!m_cairo) return {false, error()};
   const Picture& shown = picture(text, placement);
   if (!shown.page) return {false, shown.failure};
-  double page_width = 0, page_height = 0;
-  poppler_page_get_size(shown.page, &page_width, &page_height);
+  const double page_width = shown.page->width(), page_height = shown.page->height();
   if (!(page_width > 0) || !(page_height > 0)) return {false, "the converted picture is empty"};
   flush_glyphs();
   const auto& m = placement.to_page.m;
   cairo_matrix_t to_page;
-  cairo_matrix_init(&to_page, m[0][0], m[1][0], m[0][1], m[1][1], m[0][2], m[1][2]);
-  cairo_save(m_cairo);
-  cairo_transform(m_cairo, &to_page);
-  cairo_new_path(m_cairo);
-  cairo_rectangle(m_cairo, placement.x1, placement.y1, placement.x2 - placement.x1,
-                  placement.y2 - placement.y1);
-  cairo_clip(m_cairo);
-  cairo_translate(m_cairo, placement.x1, placement.y2);
-  cairo_scale(m_cairo, (placement.x2 - placement.x1) / page_width,
-              -(placement.y2 - placement.y1) / page_height);
-  poppler_page_render_for_printing(shown.page, m_cairo);
-  cairo_restore(m_cairo);
+  cairo_api().matrix_init(&to_page, m[0][0], m[1][0], m[0][1], m[1][1], m[0][2], m[1][2]);
+  cairo_api().save(m_cairo);
+  cairo_api().transform(m_cairo, &to_page);
+  cairo_api().new_path(m_cairo);
+  cairo_api().rectangle(m_cairo, placement.x1, placement.y1, placement.x2 - placement.x1,
+                        placement.y2 - placement.y1);
+  cairo_api().clip(m_cairo);
+  cairo_api().translate(m_cairo, placement.x1, placement.y2);
+  cairo_api().scale(m_cairo, (placement.x2 - placement.x1) / page_width,
+                    -(placement.y2 - placement.y1) / page_height);
+  shown.page->render(m_cairo);
+  cairo_api().restore(m_cairo);
   m_current_face = nullptr;  // the picture's own text may have chosen fonts
   return {true, ""};
 }

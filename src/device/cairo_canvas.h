@@ -18,6 +18,7 @@
 #include "device/page_output.h"
 #include "device/vector_device.h"
 #include "platform/output_file.h"
+#include "platform/page_memory.h"
 
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
@@ -97,6 +98,7 @@ class CairoCanvas : public Canvas {
   std::string m_path;
   OutputFormat m_format;
   OutputOptions m_options;
+  platform::PageMemory m_pixels;  // the PNG surface's pixels
   cairo_surface_t* m_surface = nullptr;
   cairo_t* m_cairo = nullptr;
   std::string m_error;

@@ -294,7 +294,9 @@ void FormRunner::insert_character(FormField& field, int code) {
     m_host.show_status(texts::kNoQuoteInText);
     return;
   }
-  if (!m_editing) m_cursor = std::min(m_cursor, field.value.size());
+  // Also while editing: F2 and F10 read the fields again from the block they wrote, which
+  // may have shortened the value under the cursor.
+  m_cursor = std::min(m_cursor, field.value.size());
   field.value.insert(m_cursor, 1, static_cast<char>(code));
   ++m_cursor;
   m_editing = true;

@@ -53,6 +53,25 @@ struct Callee {
   int operands;                 // values the evaluator takes (built-ins only)
 };
 
+// The writers of a compiled expression's words: its header (the code and the count of the
+// words after it, filled in when the expression ends) and a number constant.
+int begin_expression(RecordBuffer& out) {
+  out.append(expr_code::kCompiled);
+  const int length_index = out.length;
+  out.append(0);
+  return length_index;
+}
+void end_expression(RecordBuffer& out, int length_index) {
+  out.words[static_cast<std::size_t>(length_index)] =
+      static_cast<std::uint32_t>(out.length - length_index - 1);
+}
+void write_number(RecordBuffer& out, double value) {
+  DoubleWords words = encode_double(value);
+  out.append(expr_code::kNumberConstant);
+  out.append(words.low);
+  out.append(words.high);
+}
+
 // Whether `token` reads as a number: only digits, `.` and `E`, and not the lone `E`.
 bool looks_like_number(std::string_view token) {
   if (token.empty() || token == "E" || token == "-") return false;
@@ -119,9 +138,7 @@ bool CompileRun::compile(RecordBuffer& out, int& type, bool nested) {
   const int saved_length = out.length;
   const bool saved_overflow = out.overflowed;
   out.overflowed = false;  // set again below only by this expression's own appends
-  out.append(expr_code::kCompiled);
-  const int length_index = out.length;
-  out.append(0);
+  const int length_index = begin_expression(out);
 
   Level level;
   level.type = type;
@@ -155,8 +172,7 @@ bool CompileRun::compile(RecordBuffer& out, int& type, bool nested) {
            static_cast<int>(out.words.size()));
     return fail(out, saved_length, saved_overflow, type);
   }
-  out.words[static_cast<std::size_t>(length_index)] =
-      static_cast<std::uint32_t>(out.length - length_index - 1);
+  end_expression(out, length_index);
   out.overflowed = saved_overflow;
   type = level.type;
   return true;
@@ -248,11 +264,7 @@ bool CompileRun::compile_number(RecordBuffer& out, Level& level) {
     report(expr_texts::kNumberTooLong, text.c_str());
     return false;
   }
-  double value = platform::parse_c_number(text);
-  DoubleWords words = encode_double(value);
-  out.append(expr_code::kNumberConstant);
-  out.append(words.low);
-  out.append(words.high);
+  write_number(out, platform::parse_c_number(text));
   if (level.type == kTypeString) report(expr_texts::kExpectingString, text.c_str());
   level.type = kTypeNumber;
   level.expecting_operand = false;
@@ -413,8 +425,31 @@ void CompileRun::write_string(RecordBuffer& out, Level& level, std::string_view 
 
 }  // namespace
 
+// A plain number, digits and points alone (the most common operand), compiled straight to
+// what the walk over its one token writes: the header and the constant. False, with nothing
+// written, for any other text, where a string is expected, or when the record has no room for
+// it (the walk then says what is wrong).
+bool ExpressionCompiler::plain_number(std::string_view text, RecordBuffer& record, int& type) {
+  constexpr int kWords = 5;  // header, its length, the constant's code and its two words
+  if (text.empty() || static_cast<int>(text.size()) >= kNumberText || type == kTypeString ||
+      record.room() < kWords)
+    return false;
+  for (char c : text)
+    if ((c < '0' || c > '9') && c != '.') return false;
+  const int length_index = begin_expression(record);
+  write_number(record, platform::parse_c_number(text));
+  end_expression(record, length_index);
+  type = kTypeNumber;
+  return true;
+}
+
 // polish: tokenizes the text under the expression separators and compiles it.
 void ExpressionCompiler::polish(std::string_view text, RecordBuffer& record, int& type) {
+  // (A plain number holds no zero byte: one with a zero byte is cut there and walked.)
+  if (plain_number(text, record, type)) {
+    m_tokenizer.use_command_separators();  // as after a walk
+    return;
+  }
   std::size_t end = text.find('\0');
   if (end != std::string_view::npos) text = text.substr(0, end);
   // The compiler's own token table serves every expression; a compilation started while

@@ -37,6 +37,7 @@ class ExpressionCompiler {
   void polish(std::string_view text, RecordBuffer& record, int& type);
 
  private:
+  bool plain_number(std::string_view text, RecordBuffer& record, int& type);
   // Marks the compiler busy for as long as it lives.
   struct BusyMark {
     explicit BusyMark(bool& busy) : m_was(busy), m_busy(busy) { busy = true; }

@@ -1,6 +1,7 @@
 #include "graph/data_file.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -19,14 +20,24 @@ bool is_field_separator(char c) {
 bool ends_line(char c) { return c == '"' || c == '!' || c == ';'; }
 
 
-// The leading number of a field, as the standard text-to-double conversion reads it.
+}  // namespace
+
+// The leading number of a field, as the standard text-to-double conversion reads it. A field
+// that is one decimal number throughout is read by from_chars, several times faster: both
+// round correctly, so they give the same value; any other field (a sign '+', hexadecimal,
+// text after the number, a value out of range) goes to strtod.
 double leading_number(std::string_view text) {
   char copy[kBigfileLineLength + 2];
-  std::size_t n = std::min(text.size(), sizeof copy - 1);
+  const std::size_t n = std::min(text.size(), sizeof copy - 1);
+  double value = 0;
+  const auto [stop, error] = std::from_chars(text.data(), text.data() + n, value);
+  if (error == std::errc() && stop == text.data() + n) return value;
   std::memcpy(copy, text.data(), n);
   copy[n] = '\0';
   return std::strtod(copy, nullptr);
 }
+
+namespace {
 
 // A byte that no text file of numbers holds: a control character other than the blanks.
 bool is_binary_byte(int c) {
@@ -34,9 +45,10 @@ bool is_binary_byte(int c) {
 }
 
 // Reads the next line of at most `size` - 1 characters into `buffer` (ended by a zero); a longer
-// line comes as several. `binary` is set when the line holds a byte that is not text. False at
-// the end of the file or on a read error (`error` then holds the reason).
-bool read_line(std::FILE* file, char* buffer, int size, int& error, bool& binary) {
+// line comes as several. `binary` is set when the line holds a byte that is not text (it is
+// read as a blank, so the line holds no zero). Gives the line's length: 0 at the end of the
+// file or on a read error (`error` then holds the reason).
+std::size_t read_line(std::FILE* file, char* buffer, int size, int& error, bool& binary) {
   errno = 0;
   int n = 0;
   int c = 0;
@@ -49,19 +61,14 @@ bool read_line(std::FILE* file, char* buffer, int size, int& error, bool& binary
     if (c == '\n') break;
   }
   buffer[n] = '\0';
-  if (n == 0) {
-    error = std::ferror(file) ? (errno != 0 ? errno : EIO) : 0;
-    return false;
-  }
-  return true;
+  if (n == 0) error = std::ferror(file) ? (errno != 0 ? errno : EIO) : 0;
+  return static_cast<std::size_t>(n);
 }
-
-std::string_view line_of(const char* buffer) { return std::string_view(buffer, std::strlen(buffer)); }
 
 // Counts the bytes of a line read and asks `stop` once every kPollBytes of them: true when the
 // reading is to stop.
-bool stop_now(StopReading stop, std::size_t& since_poll, const char* line) {
-  since_poll += std::strlen(line);
+bool stop_now(StopReading stop, std::size_t& since_poll, std::size_t length) {
+  since_poll += length;
   if (since_poll < platform::TextReader::kPollBytes) return false;
   since_poll = 0;
   return stop && stop->stop_requested();
@@ -125,10 +132,11 @@ DataFileResult read_data_file(platform::FileSystem& files, Messages& messages,
   DataLine line;
   bool full = false, binary = false;
   std::size_t since_poll = 0;
-  while (!full && read_line(file.stream(), buffer, sizeof buffer, error, binary)) {
-    if (binary || stop_now(stop, since_poll, buffer)) break;
+  std::size_t length = 0;
+  while (!full && (length = read_line(file.stream(), buffer, sizeof buffer, error, binary)) > 0) {
+    if (binary || stop_now(stop, since_poll, length)) break;
     if (buffer[0] == '"') continue;
-    line.split(line_of(buffer));
+    line.split(std::string_view(buffer, length));
     if (line.count() == 0) continue;
     if (result.columns == 0) result.columns = line.count();
     if (result.first_multi_fields == 0 && line.count() > 1)
@@ -211,10 +219,10 @@ void BigfileStream::close() {
 bool BigfileStream::fill_line() {
   if (!m_file || m_binary) return false;
   int error = 0;
-  if (!read_line(m_file, m_buffer.data(), static_cast<int>(m_buffer.size()), error, m_binary) ||
-      m_binary || stop_now(m_stop, m_since_poll, m_buffer.data()))
-    return false;
-  m_line.split(line_of(m_buffer.data()));
+  const std::size_t length =
+      read_line(m_file, m_buffer.data(), static_cast<int>(m_buffer.size()), error, m_binary);
+  if (length == 0 || m_binary || stop_now(m_stop, m_since_poll, length)) return false;
+  m_line.split(std::string_view(m_buffer.data(), length));
   m_field = 0;
   return true;
 }

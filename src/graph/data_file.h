@@ -30,6 +30,10 @@ struct DataField {
   bool missing = false;
 };
 
+// The leading number of a field as the C library's strtod reads it (0 when it has none); the
+// field is at most kBigfileLineLength characters (a longer one is read from its start).
+double leading_number(std::string_view text);
+
 // The fields of one line: separated by blanks, tabs, commas and `=`; a field that begins with
 // a double quote, `!` or `;` ends the line. "*" and "-" are missing values; any other field
 // is its leading number (0 when it has none); a number that is not finite (nan, inf) counts

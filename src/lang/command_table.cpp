@@ -264,11 +264,43 @@ std::string RecordDump::text(RecordRole role) {
 
 }  // namespace
 
-// find_verb: a search by halving over the sorted verb table.
+// An index of the verb table by a hash of each verb's text, made once from the table: slot
+// h (and the slots after it) hold the row numbers of the verbs whose hash leads there.
+constexpr std::size_t kVerbSlots = 1024;  // a power of two, well above the verbs
+static_assert(kVerbCount * 3 <= static_cast<int>(kVerbSlots), "the verb index is too full");
+constexpr std::uint16_t kNoVerb = 0xFFFF;
+
+constexpr std::size_t verb_slot(std::string_view text) {
+  std::uint32_t h = 2166136261u;
+  for (char c : text) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+  return (h ^ (h >> 15)) & (kVerbSlots - 1);
+}
+
+constexpr std::array<std::uint16_t, kVerbSlots> kVerbIndex = [] {
+  std::array<std::uint16_t, kVerbSlots> index{};
+  for (std::uint16_t& slot : index) slot = kNoVerb;
+  for (std::size_t row = 0; row < kVerbs.size(); ++row) {
+    std::size_t slot = verb_slot(kVerbs[row].text);
+    while (index[slot] != kNoVerb) slot = (slot + 1) & (kVerbSlots - 1);
+    index[slot] = static_cast<std::uint16_t>(row);
+  }
+  return index;
+}();
+
+constexpr std::size_t kLongestVerb = [] {
+  std::size_t longest = 0;
+  for (const Verb& verb : kVerbs) longest = std::max(longest, verb.text.size());
+  return longest;
+}();
+
+// find_verb: a look-up in the verb index.
 Command find_verb(std::string_view text) {
-  auto it = std::lower_bound(kVerbs.begin(), kVerbs.end(), text,
-                             [](const Verb& verb, std::string_view t) { return verb.text < t; });
-  if (it != kVerbs.end() && it->text == text) return it->command;
+  if (text.empty() || text.size() > kLongestVerb) return Command::Empty;
+  for (std::size_t slot = verb_slot(text); kVerbIndex[slot] != kNoVerb;
+       slot = (slot + 1) & (kVerbSlots - 1)) {
+    const Verb& verb = kVerbs[kVerbIndex[slot]];
+    if (verb.text == text) return verb.command;
+  }
   return Command::Empty;
 }
 

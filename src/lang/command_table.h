@@ -185,7 +185,8 @@ constexpr bool commands_are_numbered_in_order() {
 static_assert(commands_are_numbered_in_order(), "command row i must have number i");
 
 // ---------------------------------------------------------------------------------------
-// The verb table: every verb and alias of the rows, in byte order (it is searched by halving).
+// The verb table: every verb and alias of the rows, in byte order (find_verb looks verbs up
+// through an index by hash made from it).
 struct Verb {
   std::string_view text;
   Command command;
@@ -212,7 +213,7 @@ inline constexpr std::array<Verb, kVerbCount> kVerbs = [] {
   return verbs;
 }();
 
-// The search by halving needs every verb once, and every command number needs a name.
+// Every verb is there once, and every command number needs a name.
 constexpr bool verbs_are_sorted() {
   for (std::size_t i = 1; i < kVerbs.size(); ++i)
     if (!(kVerbs[i - 1].text < kVerbs[i].text)) return false;

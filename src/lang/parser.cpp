@@ -268,7 +268,8 @@ int LineCompiler::compile_expression(std::string_view text, int type) {
     refuse();
     return kTypeNothing;
   }
-  for (int i = 0; i < scratch.length; ++i) m_record.append(m_scratch[static_cast<std::size_t>(i)]);
+  m_record.append_words(
+      std::span<const std::uint32_t>(m_scratch.data(), static_cast<std::size_t>(scratch.length)));
   return result;
 }
 

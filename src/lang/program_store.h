@@ -1,8 +1,14 @@
-// The compiled program: one command record per line, 1 to line_count(), each a block from the
-// allocator, and the two tables that hold them (grown as the compile goes); beside them, the
-// editor line each record's command starts on.
+// The compiled program: one command record per line, 1 to line_count(), and the two tables
+// that find them (grown as the compile goes); beside them, the editor line each record's
+// command starts on.
+//
+// The records' words are kept one after another in large blocks from the allocator rather
+// than in a block each, and a record equal to one stored a little before it (a line repeated,
+// an END IF, a line of a text block met again) shares that record's words: stored records are
+// never written, and nothing tells two lines apart by the address of their words alone.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -16,6 +22,9 @@ class Memory;
 
 class ProgramStore final : public SourceLines {
  public:
+  static constexpr int kBlockWords = 16 * 1024;  // words of one block of stored records
+  static constexpr int kShareSlots = 1024;       // recent records a new equal one may share
+
   explicit ProgramStore(Memory& memory) : m_memory(memory) {}
   ProgramStore(const ProgramStore&) = delete;
   ProgramStore& operator=(const ProgramStore&) = delete;
@@ -52,16 +61,30 @@ class ProgramStore final : public SourceLines {
   int table_capacity() const { return m_capacity; }
 
  private:
+  // A record stored a little before, which an equal new one shares.
+  struct Shared {
+    const std::uint32_t* words = nullptr;
+    std::uint32_t length = 0;
+    std::uint32_t hash = 0;
+  };
   void grow(int n);
+  const std::uint32_t* keep(std::span<const std::uint32_t> words);
+  std::uint32_t* take_words(std::size_t count);
 
   Memory& m_memory;
-  std::uint32_t** m_gpcode = nullptr;  // m_table_size entries, index 0 unused
+  const std::uint32_t** m_gpcode = nullptr;  // m_table_size entries, index 0 unused
   std::int32_t* m_gplen = nullptr;
   int m_table_size = 0;  // entries allocated
   int m_capacity = 0;
   int m_line_count = 0;
   std::uint64_t m_version = 1;
   std::vector<int> m_source_lines;  // by record index, index 0 unused
+  // The blocks the records' words are in: the current one is the last, filled up to
+  // m_block_used of m_block_size words.
+  std::vector<std::uint32_t*> m_blocks;
+  std::size_t m_block_used = 0;
+  std::size_t m_block_size = 0;
+  std::array<Shared, kShareSlots> m_shared{};
 };
 
 }  // namespace kvel

@@ -106,10 +106,22 @@ bool read_line(std::FILE* file, int limit, std::string& line, bool& zero_byte) {
 }  // namespace
 
 bool Driver::next_source_line(int& line_number, std::string& line) {
+  std::string_view text;
+  if (!next_line(line_number, text, line)) return false;
+  if (text.data() != line.data()) line.assign(text);
+  return true;
+}
+
+// The next line to compile as a view: of the script buffer's line itself (which nothing
+// changes while the compile runs), or of `read`, which holds a line of an include file.
+bool Driver::next_line(int& line_number, std::string_view& text, std::string& read) {
   while (m_include_depth > 0) {
     std::FILE* file = m_includes[m_include_depth];
     bool zero_byte = false;
-    if (file && read_line(file, kIncludeLineLength, line, zero_byte)) return true;
+    if (file && read_line(file, kIncludeLineLength, read, zero_byte)) {
+      text = read;
+      return true;
+    }
     if (zero_byte)
       m_services.messages.emit_message(texts::kNotText, m_include_names[m_include_depth].c_str());
     if (file) std::fclose(file);
@@ -118,7 +130,7 @@ bool Driver::next_source_line(int& line_number, std::string& line) {
   TextBuffer& buffer = m_services.buffer;
   if (buffer.count() < m_next_editor_line) return false;
   line_number = m_next_editor_line;
-  line = std::string(buffer.line_text(m_next_editor_line));
+  text = buffer.line_text(m_next_editor_line);
   ++m_next_editor_line;
   return true;
 }
@@ -155,32 +167,39 @@ bool Driver::compile_pass() {
 
   std::vector<std::uint32_t> words(kCommandRecordWords);
   int line_number = 0;
-  std::string first, next;
-  while (next_source_line(line_number, first)) {
-    std::string joined = first;
+  // Lines are read as views; only the lines of include files and a command continued onto
+  // the next line are held in these (reused from line to line).
+  std::string first_read, next_read, continued;
+  std::string_view first;
+  while (next_line(line_number, first, first_read)) {
+    std::string_view joined = first;
     int joined_number = line_number;
     if (!joined.empty() && joined.back() == '&') {
-      joined.pop_back();
-      if (next_source_line(line_number, next)) {
-        joined += next;
+      continued.assign(joined.substr(0, joined.size() - 1));
+      std::string_view next;
+      if (next_line(line_number, next, next_read)) {
+        continued += next;
       } else {
         messages.set_line(joined_number);
         messages.emit_message(texts::kNothingToJoin);
       }
+      joined = continued;
     }
     messages.set_line(joined_number);
     if (static_cast<int>(joined.size()) > kLineBufferSize - 1) {
       // A comment may be of any length: what counts is the command before it.
       std::size_t comment = comment_start(joined);
-      if (comment < static_cast<std::size_t>(kLineBufferSize - 1)) joined.resize(comment);
+      if (comment < static_cast<std::size_t>(kLineBufferSize - 1))
+        joined = joined.substr(0, comment);
     }
     if (static_cast<int>(joined.size()) > kLineBufferSize - 1) {
       messages.emit_message(texts::kLineTooLong, kLineBufferSize - 1);
-      joined.resize(kLineBufferSize - 1);
+      joined = joined.substr(0, kLineBufferSize - 1);
     }
     // Messages of the command name the editor line it starts on, also when it is continued.
     messages.set_line(joined_number);
-    if (m_services.trace_flag) messages.emit_message(texts::kSourceTrace, joined.c_str());
+    if (m_services.trace_flag)
+      messages.emit_message(texts::kSourceTrace, std::string(joined).c_str());
 
     m_services.tokenizer.tokenize(joined, tokens);
     RecordBuffer record{std::span<std::uint32_t>(words.data(), words.size())};

@@ -96,6 +96,7 @@ class Driver final : public ScriptFiles, private RunTrace {
   int table_capacity() const;
 
  private:
+  bool next_line(int& line_number, std::string_view& text, std::string& read);
   void close_includes();
   void before_line(int line) override;
 

@@ -1,5 +1,6 @@
-// Writes the graphics screen's framebuffer as a PNG file (libpng): a 16-colour palette image
-// with the standard PC colours, pixel for pixel.
+// PNG files: the graphics screen's framebuffer (libpng), a 16-colour palette image with the
+// standard PC colours, pixel for pixel; and the pages of the PNG output device, whose
+// compressed stream libdeflate makes and whose chunks are written here.
 #pragma once
 
 #include <cstddef>
@@ -20,27 +21,27 @@ struct PngResult {
 PngResult write_png(const std::string& path, const Framebuffer& framebuffer);
 
 // A picture of 32-bit pixels as cairo keeps them (0x00RRGGBB in the machine's byte order),
-// row by row `stride` bytes apart, at `dpi` dots per inch.
+// row by row `stride` bytes apart (at least 4 bytes a pixel), at `dpi` dots per inch.
 struct RgbPicture {
   int width = 0;
   int height = 0;
-  const std::uint8_t* pixels = nullptr;
+  std::uint8_t* pixels = nullptr;
   std::size_t stride = 0;
   int dpi = 0;
 };
 
-// How the PNG of a picture is compressed: one filter for every row and zlib's level, chosen
-// by measurement on KVEL's pages (bench/png_encode_bench.cpp): on a white page of
-// anti-aliased lines and text the rows left unfiltered at level 6 give the smallest file
-// and take half the time of libpng's adaptive filter choice (cairo's writer); sub, up and
-// Paeth give files 15-30% larger, level 3 one up to 60% larger.
+// How the PNG of a picture is compressed: one filter for every row and the deflate level
+// (libdeflate's 1 to 12), chosen by measurement on KVEL's pages (bench/png_encode_bench.cpp).
 struct PngCompression {
-  int filter = 0;  // PNG's filter types: 0 none, 1 sub, 2 up, 3 average, 4 Paeth
+  static constexpr int kNone = 0, kSub = 1, kUp = 2;  // PNG's filter types used here
+  int filter = kNone;
   int level = 6;
 };
 
-// Encodes `picture` as an 8-bit RGB PNG with its resolution (pHYs) and no time stamp, handing
-// the bytes to `write`, which returns false when it cannot take them.
+// Encodes `picture` as an 8-bit PNG with its resolution (pHYs) and no time stamp, handing the
+// bytes to `write`, which returns false when it cannot take them. A picture whose every pixel
+// is grey is written as greyscale (the same pixels in a third of the bytes), any other as RGB.
+// The picture's memory is the encoder's working space: its pixels are overwritten.
 PngResult encode_png(const RgbPicture& picture,
                      const std::function<bool(const std::uint8_t*, std::size_t)>& write,
                      const PngCompression& compression = {});
