@@ -987,6 +987,8 @@ TEST_F(ExpressionTest, NumberProgramsRunAsTheirWords) {
       {"c-b*2.5+a*3", true},  // products taken by the operator below them
       {"a*b*2-(2*b)", true},
       {"z+1", true},  // a variable never set
+      {"a-(b-1)*(c<2)", true},    // a variable and a constant pushed as one
+      {"(a/0)+(b^0.5)", true},
   };
   for (const char* set : {"a = 3", "b = -1.5", "c = 1e300"}) value(set);
   for (const Case& c : cases) {

@@ -164,6 +164,52 @@ TEST(InterpreterDecodedLines, RunAsTheirWords) {
       {"an IF with no END IF", {"for i = 1 to 2", i, "next i", "if i>5 then", trace("\"y\"")}},
       {"division by zero in a loop", {"for i = 1 to 3", "x = i/(i-i)", "if x/0 then", i,
                                       "end if", "next i"}},
+      // Bodies of plain assignments, which run pass after pass without the line by line run.
+      {"a body of assignments", {"s = 0", "for i = 1 to 20", "s = s+i*0.5", "", "! a note",
+                                 "x = s-i", "next i", trace("num1$(s)+num1$(x)")}},
+      {"an empty body", {"for i = 5 to 9 step 2", "next i", "s = i"}},
+      {"a global bound changed in a body of assignments",
+       {"n = 3", "for i = 1 to n", "n = n+0.5", "next i", "s = n"}},
+      {"a bound that is an expression", {"n = 2", "for i = 1 to n*3-1", "n = n+0.25",
+                                         "next i"}},
+      {"a start that is an expression", {"x = 1", "for i = x*2 to 7", "x = x+1", "next i"}},
+      {"the loop variable changed in a body of assignments",
+       {"for i = 1 to 40", "i = i*2", "s = s+i", "next i", "n = i"}},
+      {"a negative step over assignments", {"for i = 3 to -3 step -0.75", "s = s-i*i", "next i"}},
+      {"a division by zero in a body of assignments",
+       {"for i = 1 to 3", "x = i/(i-2)", "s = s+x/0", "next i"}},
+      {"an inner loop of assignments", {"for i = 1 to 4", "for j = i to 4", "s = s*2+j-i",
+                                        "next j", "next i", "n = j"}},
+      {"a loop of assignments in a subroutine",
+       {"sub f n", "s = 0", "for k = n to n*3 step n", "s = s+k*n", "next k", "return s",
+        "end sub", "for i = 1 to 4", "x = x+f(i)", "next i"}},
+      {"a call in the body", {"sub one", "return 1", "end sub", "for i = 1 to 3",
+                              "s = s+one()", "next i"}},
+      {"a string assignment in the body", {"for i = 1 to 3", "s = s+i", "r$ = num1$(s)",
+                                           "next i", "x = val(r$)"}},
+      {"a loop of a NEXT only passed over", {"for i = 4 to 1", "s = s+1", "next i", "n = i"}},
+      // Subroutine bodies of assignments, IF, ELSE, END IF and RETURN lines, which run from
+      // their second call on without the line by line run.
+      {"a body of every kind of line",
+       {"sub g n", "", "! a note", "y = n*2", "if y>4 then", "y = y-1", "else", "y = y+1",
+        "end if", "return y", "end sub", "for i = 1 to 5", "x = x+g(i)", "s = y", "next i"}},
+      {"nested IF and ELSE in a body",
+       {"sub h n", "if n<3 then", "if n=1 then", "y = 10", "else", "y = 20", "end if", "else",
+        "y = n", "end if", "return y", "end sub", "for i = 1 to 5", "x = x*10+h(i)",
+        "next i"}},
+      {"a division by zero in a body", {"sub d n", "return n/(n-2)", "end sub",
+                                        "for i = 1 to 3", "x = x+d(i)", "next i"}},
+      {"a call that leaves a skip on",
+       {"sub open n", "if n<3 then", "return 1", "end sub", "sub outer n", "y = open(n)+1",
+        "y = y*2", "return y", "end sub", "for i = 1 to 4", "x = x+outer(i)", "next i",
+        "end if", "s = y"}},
+      {"a string parameter given a number",
+       {"sub st t$ n", "r$ = t$+\"!\"", "return n*2", "end sub", "for i = 1 to 4",
+        "x = x+st(i,i)", "next i", trace("r$")}},
+      {"a lone call of no arguments", {"sub one", "s = s+1", "return s*2", "end sub",
+                                       "for i = 1 to 4", "x = one()", "next i"}},
+      {"calls of no arguments among values",
+       {"sub one", "return 1", "end sub", "for i = 1 to 3", "x = i*2+one()*3-one()", "next i"}},
   };
   // A called line that takes the same place among the decoded lines as the line whose call
   // runs it (64 lines apart): the running line keeps its place.
@@ -175,6 +221,13 @@ TEST(InterpreterDecodedLines, RunAsTheirWords) {
                              trace("num1$(x)"), "next i"});
   std::vector<Case> all(std::begin(cases), std::end(cases));
   all.push_back({"lines 64 apart", apart});
+  // Bodies of assignments as long as the lines kept for them and one longer.
+  for (int length : {16, 17}) {
+    std::vector<std::string> long_body = {"for i = 1 to 5"};
+    long_body.insert(long_body.end(), static_cast<std::size_t>(length), "s = s+i");
+    long_body.push_back("next i");
+    all.push_back({length == 16 ? "a body of 16 lines" : "a body of 17 lines", long_body});
+  }
   for (const Case& c : all) {
     SCOPED_TRACE(c.name);
     ScriptRun words;
@@ -903,16 +956,33 @@ struct RunawayLoop {
 
 TEST(InterpreterStopping, EscStopsALoopWithoutEnd) {
   constexpr int kCommands = 500;
-  RunawayLoop loop(kCommands);
-  // A zero step that sits on its bound never ends.
-  loop.run({"size 10 10", "for i = 1 to 1 step 0", "next i"});
-  EXPECT_EQ(loop.ctx.abort.abort_flag(), 1);
-  // The driver asks the keyboard every few lines: the run stops within that many lines of
-  // the command that saw Esc.
-  EXPECT_GE(loop.ctx.interpreter.records_run(), kCommands);
-  EXPECT_LE(loop.ctx.interpreter.records_run(), kCommands + AbortControl::kLinesPerPoll);
-  EXPECT_EQ(loop.sys.keyboard.pending(), 0u);
-  EXPECT_EQ(loop.ctx.graphics.pages_closed, 1);
+  // A zero step that sits on its bound never ends; with a body or without, and with the lines
+  // run from what was decoded of them or read every time, which stop at the same line.
+  const std::vector<std::vector<std::string>> scripts = {
+      {"size 10 10", "for i = 1 to 1 step 0", "next i"},
+      {"size 10 10", "for i = 1 to 1 step 0", "x = x+1", "y = x*2", "next i"},
+  };
+  for (const std::vector<std::string>& script : scripts) {
+    SCOPED_TRACE(script.size());
+    int records[2] = {0, 0};
+    std::string x[2];
+    for (bool decoded : {false, true}) {
+      RunawayLoop loop(kCommands);
+      loop.ctx.interpreter.use_decoded(decoded);
+      loop.run(script);
+      EXPECT_EQ(loop.ctx.abort.abort_flag(), 1);
+      // The driver asks the keyboard every few lines: the run stops within that many lines
+      // of the command that saw Esc.
+      EXPECT_GE(loop.ctx.interpreter.records_run(), kCommands);
+      EXPECT_LE(loop.ctx.interpreter.records_run(), kCommands + AbortControl::kLinesPerPoll);
+      EXPECT_EQ(loop.sys.keyboard.pending(), 0u);
+      EXPECT_EQ(loop.ctx.graphics.pages_closed, 1);
+      records[decoded] = loop.ctx.interpreter.records_run();
+      x[decoded] = std::to_string(loop.ctx.expressions.evaluate_text("x*1000+y").number);
+    }
+    EXPECT_EQ(records[0], records[1]);
+    EXPECT_EQ(x[0], x[1]);
+  }
 }
 
 TEST(InterpreterStopping, EscStopsALoopWithoutEndInsideASubroutine) {

@@ -29,31 +29,11 @@ double math_error(Messages& messages, const char* function, const char* kind, do
 
 }  // namespace
 
-// A binary operator on two numbers.
-inline double Evaluator::number_operator(Operator op, double below, double top) {
-  switch (op) {
-    case Operator::Add: return below + top;
-    case Operator::Subtract: return below - top;
-    case Operator::Multiply: return below * top;
-    case Operator::Divide:
-      if (top == 0) {
-        m_messages.emit_message(expr_texts::kDivideByZero,
-                                platform::format_c_number(below).c_str(),
-                                platform::format_c_number(top).c_str());
-        return below;
-      }
-      return below / top;
-    case Operator::Power: return power(below, top);
-    case Operator::Equal: return below == top;
-    case Operator::Less: return below < top;
-    case Operator::LessEqual: return below <= top;
-    case Operator::Greater: return below > top;
-    case Operator::GreaterEqual: return below >= top;
-    case Operator::NotEqual: return below != top;
-    case Operator::And: return below == 0 ? 0 : (top != 0);
-    case Operator::Or: return below != 0 ? 1 : (top != 0);
-  }
-  return 0;
+// A division by zero is reported and gives the left operand.
+double Evaluator::divide_by_zero(double below, double top) {
+  m_messages.emit_message(expr_texts::kDivideByZero, platform::format_c_number(below).c_str(),
+                          platform::format_c_number(top).c_str());
+  return below;
 }
 
 // run_body: the body of a compiled expression, its result in `value`, `text` and `type`.
@@ -280,90 +260,94 @@ void Evaluator::eval_operand(std::span<const std::uint32_t> code, const ExprOper
 static_assert(NumberProgram::kGlobalVariables == Variables::kGlobalSlots,
               "a number program reads the globals unchecked");
 
-bool Evaluator::run_number_steps(const NumberProgram& program, ExprValue& value) {
-  // An empty program (one that did not decode) has depth 0.
-  if (program.depth() == 0 || program.depth() > ValueStack::kCapacity - m_stack.top()) return false;
-  // A program that calls is kept as it is while it runs (the run cache does not hand its
-  // place to another line meanwhile).
-  return run_steps(program, value);
-}
-
+// The steps run with the top value in `top` and the values below it in `t`, bottom first from
+// t[1] (a push moves the top down, so the first push puts nothing of use in t[0]).
 bool Evaluator::run_steps(const NumberProgram& program, ExprValue& value) {
   using Kind = NumberProgram::Step::Kind;
-  double t[NumberProgram::kSteps];  // the values, bottom first
-  int n = 0;
-  for (const NumberProgram::Step& step : program.steps()) {
-    switch (step.kind) {
+  double t[NumberProgram::kSteps + 1];
+  int n = 0;  // the values held, the top among them
+  double top = 0;
+  const std::span<const NumberProgram::Step> steps = program.steps();
+  for (const NumberProgram::Step* step = steps.data(), *last = step + steps.size(); step != last;
+       ++step) {
+    switch (step->kind) {
       case Kind::Constant:
-        t[n++] = step.constant;
+        t[n++] = top;
+        top = step->constant;
         break;
       case Kind::Global:
-        t[n++] = step.global->number();
+        t[n++] = top;
+        top = step->global->number();
         break;
       case Kind::Variable:
-        t[n++] = m_variables.get_number(step.index).number();
+        t[n++] = top;
+        top = m_variables.get_number(step->index).number();
         break;
-      case Kind::Operator:
-        --n;
-        t[n - 1] = number_operator(step.op, t[n - 1], t[n]);
+      case Kind::Product:
+        t[n++] = top;
+        top = step->global->number() * step->factor;
         break;
-      case Kind::Add:
-        --n;
-        t[n - 1] = t[n - 1] + t[n];
+      case Kind::GlobalConstant:
+        t[n++] = top;
+        top = number_operator(step->op, step->global->number(), step->factor);
         break;
-      case Kind::Subtract:
-        --n;
-        t[n - 1] = t[n - 1] - t[n];
+      case Kind::VariableConstant:
+        t[n++] = top;
+        top = number_operator(step->op, m_variables.get_number(step->index).number(),
+                              step->factor);
         break;
-      case Kind::Multiply:
-        --n;
-        t[n - 1] = t[n - 1] * t[n];
-        break;
-      case Kind::ConstantOperator:
-        t[n - 1] = number_operator(step.op, t[n - 1], step.constant);
-        break;
-      case Kind::ConstantAdd:
-        t[n - 1] = t[n - 1] + step.constant;
-        break;
-      case Kind::ConstantSubtract:
-        t[n - 1] = t[n - 1] - step.constant;
-        break;
-      case Kind::ConstantMultiply:
-        t[n - 1] = t[n - 1] * step.constant;
-        break;
+      case Kind::Operator: top = number_operator(step->op, t[--n], top); break;
+      case Kind::Add: top = t[--n] + top; break;
+      case Kind::Subtract: top = t[--n] - top; break;
+      case Kind::Multiply: top = t[--n] * top; break;
+      case Kind::ConstantOperator: top = number_operator(step->op, top, step->constant); break;
+      case Kind::ConstantAdd: top = top + step->constant; break;
+      case Kind::ConstantSubtract: top = top - step->constant; break;
+      case Kind::ConstantMultiply: top = top * step->constant; break;
       case Kind::GlobalOperator:
-        t[n - 1] = number_operator(step.op, t[n - 1], step.global->number());
+        top = number_operator(step->op, top, step->global->number());
         break;
-      case Kind::GlobalAdd:
-        t[n - 1] = t[n - 1] + step.global->number();
-        break;
-      case Kind::GlobalSubtract:
-        t[n - 1] = t[n - 1] - step.global->number();
-        break;
-      case Kind::GlobalMultiply:
-        t[n - 1] = t[n - 1] * step.global->number();
-        break;
+      case Kind::GlobalAdd: top = top + step->global->number(); break;
+      case Kind::GlobalSubtract: top = top - step->global->number(); break;
+      case Kind::GlobalMultiply: top = top * step->global->number(); break;
       case Kind::VariableOperator:
-        t[n - 1] = number_operator(step.op, t[n - 1], m_variables.get_number(step.index).number());
+        top = number_operator(step->op, top, m_variables.get_number(step->index).number());
         break;
-      case Kind::Product: t[n++] = step.global->number() * step.factor; break;
-      case Kind::AddProduct: t[n - 1] = t[n - 1] + step.global->number() * step.factor; break;
-      case Kind::SubtractProduct: t[n - 1] = t[n - 1] - step.global->number() * step.factor; break;
-      case Kind::Call: {
-        // The values go onto the shared stack, as the words' run has them there, the call
-        // takes its arguments and leaves its result, and the values come back.
-        const int base = m_stack.top();
-        for (int i = 0; i < n; ++i) m_stack.push_number(ExprValue::from_number(t[i]));
-        m_ports.functions->sub_call(step.index, m_stack);
-        n = n - step.arguments + 1;
-        for (int i = 0; i < n; ++i) t[i] = m_stack.number(base + 1 + i).number();
-        m_stack.set_top(base);
+      case Kind::AddProduct: top = top + step->global->number() * step->factor; break;
+      case Kind::SubtractProduct: top = top - step->global->number() * step->factor; break;
+      case Kind::Call:
+        // The values are t[1] to t[n] while the call runs; with no arguments the top moves
+        // down under the result.
+        t[n] = top;
+        top = call_step(*step, t, n);
+        n = n - step->arguments + 1;
         break;
-      }
     }
   }
-  value = ExprValue::from_number(t[0]);
+  value = ExprValue::from_number(top);
   return true;
+}
+
+// A call among the steps, the values t[1] to t[n]: those below the arguments go onto the
+// shared stack, as the words' run has them there while the call runs, and the arguments go to
+// the call, whose result is given. The stack is left as it was.
+double Evaluator::call_step(const NumberProgram::Step& step, const double* t, int n) {
+  const int base = m_stack.top();
+  const int below = n - step.arguments;
+  for (int i = 1; i <= below; ++i) m_stack.push_number(ExprValue::from_number(t[i]));
+  const double result = m_ports.functions->call_numbers(step.index, t + below + 1, m_stack);
+  m_stack.set_top(base);
+  return result;
+}
+
+double UserFunctions::call_numbers(int number, const double* arguments, ValueStack& stack) {
+  const int base = stack.top();
+  for (int i = 0; i < call_arguments(number); ++i)
+    stack.push_number(ExprValue::from_number(arguments[i]));
+  sub_call(number, stack);
+  const double result = stack.number(base + 1).number();
+  stack.set_top(base);
+  return result;
 }
 
 double Evaluator::eval_number_body(std::span<const std::uint32_t> code, int& position) {

@@ -59,14 +59,21 @@ class Evaluator {
     if (program.steps().size() == 1 && !m_stack.full()) {
       const NumberProgram::Step& step = program.steps().front();
       using Kind = NumberProgram::Step::Kind;
-      value = step.kind == Kind::Constant ? ExprValue::from_number(step.constant)
-              : step.kind == Kind::Global  ? *step.global
-              : step.kind == Kind::Product
-                  ? ExprValue::from_number(step.global->number() * step.factor)
-                                          : m_variables.get_number(step.index);
-      return true;
+      switch (step.kind) {
+        case Kind::Constant: value = ExprValue::from_number(step.constant); return true;
+        case Kind::Global: value = *step.global; return true;
+        case Kind::Variable: value = m_variables.get_number(step.index); return true;
+        case Kind::VariableConstant:  // `n<2`, `n-1`
+          value = ExprValue::from_number(number_operator(
+              step.op, m_variables.get_number(step.index).number(), step.factor));
+          return true;
+        default: break;
+      }
     }
-    return run_number_steps(program, value);
+    // An empty program (one that did not decode) has depth 0.
+    if (program.depth() == 0 || program.depth() > ValueStack::kCapacity - m_stack.top())
+      return false;
+    return run_steps(program, value);
   }
 
   ValueStack& stack() { return m_stack; }
@@ -89,14 +96,33 @@ class Evaluator {
 
   void eval_operand(std::span<const std::uint32_t> code, const ExprOperand& operand,
                     int& position, ExprValue& value, std::string& text, int& type);
-  bool run_number_steps(const NumberProgram& program, ExprValue& value);
   bool run_steps(const NumberProgram& program, ExprValue& value);
+  double call_step(const NumberProgram::Step& step, const double* t, int n);
   // eval_number past the lone numbers: the operand's body runs.
   double eval_number_body(std::span<const std::uint32_t> code, int& position);
   [[gnu::always_inline]] void run_body(std::span<const std::uint32_t> code,
                                        const ExprOperand& operand, ExprValue& value,
                                        std::string& text, int& type);
-  [[gnu::always_inline]] double number_operator(Operator op, double below, double top);
+  // A binary operator on two numbers.
+  [[gnu::always_inline]] double number_operator(Operator op, double below, double top) {
+    switch (op) {
+      case Operator::Add: return below + top;
+      case Operator::Subtract: return below - top;
+      case Operator::Multiply: return below * top;
+      case Operator::Divide: return top == 0 ? divide_by_zero(below, top) : below / top;
+      case Operator::Power: return power(below, top);
+      case Operator::Equal: return below == top;
+      case Operator::Less: return below < top;
+      case Operator::LessEqual: return below <= top;
+      case Operator::Greater: return below > top;
+      case Operator::GreaterEqual: return below >= top;
+      case Operator::NotEqual: return below != top;
+      case Operator::And: return below == 0 ? 0 : (top != 0);
+      case Operator::Or: return below != 0 ? 1 : (top != 0);
+    }
+    return 0;
+  }
+  [[gnu::cold, gnu::noinline]] double divide_by_zero(double below, double top);
   void string_operator(Operator op, int sp, int& type);
   bool run_builtin(int id, int base, int& type);
   bool check_operands(int needed, int base, std::uint32_t code);

@@ -43,6 +43,10 @@ class UserFunctions {
     static_cast<void>(number);
     return -1;
   }
+  // Runs subroutine `number` with its call_arguments(number) arguments given in `arguments`
+  // (first to last) as sub_call runs it with them on top of `stack`, and gives its value;
+  // the stack is left as it was found. By default through sub_call.
+  virtual double call_numbers(int number, const double* arguments, ValueStack& stack);
 
  protected:
   ~UserFunctions() = default;

@@ -33,6 +33,8 @@ class NumberProgram {
       GlobalOperator, GlobalAdd, GlobalSubtract, GlobalMultiply,          // top op global
       VariableOperator,                                                   // top op variable
       Product,          // push global * factor
+      GlobalConstant,    // push global op constant
+      VariableConstant,  // push variable op constant
       AddProduct,       // top + global * factor
       SubtractProduct,  // top - global * factor
       Call,  // subroutine `index` with `arguments` values below it, through the value stack
@@ -41,7 +43,7 @@ class NumberProgram {
     Operator op = Operator::Add;
     int index = 0;      // a variable's index, a subroutine's number
     int arguments = 0;  // the values a Call takes (it gives one)
-    double factor = 0;  // the constant of a product
+    double factor = 0;  // the constant of a product, or of a push with a constant
     union {
       double constant = 0;
       const ExprValue* global;  // the slot of a global variable
@@ -148,6 +150,18 @@ class NumberProgram {
       global.kind = Step::Kind::Product;
       global.factor = last.constant;
       global.op = op;
+      --m_count;
+      return true;
+    }
+    if (last.kind == Step::Kind::Constant && m_count >= 2 &&
+        (m_steps[static_cast<std::size_t>(m_count) - 2].kind == Step::Kind::Global ||
+         m_steps[static_cast<std::size_t>(m_count) - 2].kind == Step::Kind::Variable)) {
+      // A variable and a constant are one push: `n-1`, `n<2`.
+      Step& variable = m_steps[static_cast<std::size_t>(m_count) - 2];
+      variable.kind = variable.kind == Step::Kind::Global ? Step::Kind::GlobalConstant
+                                                           : Step::Kind::VariableConstant;
+      variable.factor = last.constant;
+      variable.op = op;
       --m_count;
       return true;
     }

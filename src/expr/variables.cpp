@@ -94,7 +94,7 @@ std::vector<DatasetLocal> Variables::find_dataset_locals() const {
 
 // push_local_frame: the next level's frame becomes current, zero-filled: the one an earlier
 // call at this depth left cleared, or a new one.
-bool Variables::push_local_frame() {
+bool Variables::push_new_frame() {
   if (m_depth >= kSavedFrames) {
     m_messages.emit_message(expr_texts::kTooManyFrames, m_depth);
     return false;
@@ -114,7 +114,7 @@ bool Variables::push_local_frame() {
 
 // pop_local_frame: releases the current frame's strings, keeps the cleared frame for the next
 // call at this depth and makes the caller's frame current.
-void Variables::pop_local_frame() {
+void Variables::pop_frame_with_strings() {
   if (m_depth == 0) {
     m_messages.emit_message(expr_texts::kNoLocalSaved);
     return;
@@ -140,6 +140,7 @@ void Variables::clear_frame(Frame& frame) {
     frame.numbers[i] = ExprValue{};
   }
   frame.used = 0;
+  frame.strings_set = false;
 }
 
 // Frees a frame whole.
@@ -194,6 +195,7 @@ void Variables::set_string(int index, std::string_view text) {
   index = checked_index(index);
   mark_used(index);
   char*& slot = string_slot(index);
+  if (index >= kLocalBase) m_frame->strings_set = true;
   char* copy = m_memory.mem_strdup(text);
   m_memory.mem_free(slot, "variable string");
   slot = copy;

@@ -63,10 +63,25 @@ class Variables {
   // A fresh zero-filled frame, the current one saved; false (with a message) when the stack
   // of saved frames is full, in which case nothing changes. A frame given back earlier in the
   // run is reused.
-  bool push_local_frame();
+  bool push_local_frame() {
+    if (m_depth < kSavedFrames && m_frames[m_depth + 1].numbers) {
+      m_frame = &m_frames[++m_depth];
+      return true;
+    }
+    return push_new_frame();
+  }
   // Releases the current frame's strings, keeps the cleared frame for the next call and
   // restores the saved one; reported when none is saved.
-  void pop_local_frame();
+  void pop_local_frame() {
+    if (m_depth > 0 && !m_frame->strings_set) {
+      // A frame of numbers only is cleared in place.
+      for (int i = 0; i < m_frame->used; ++i) m_frame->numbers[i] = ExprValue{};
+      m_frame->used = 0;
+      m_frame = &m_frames[--m_depth];
+      return;
+    }
+    pop_frame_with_strings();
+  }
   // Frees the frames kept for reuse (at the end of a run, so that the memory in use after it
   // is what it was before).
   void release_spare_frames();
@@ -117,7 +132,12 @@ class Variables {
     ExprValue* numbers = nullptr;  // kLocalSlots entries, or none
     char** strings = nullptr;
     int used = 0;
+    bool strings_set = false;  // a string slot may hold a string
   };
+  // push_local_frame for a depth without a kept frame, or past the last.
+  bool push_new_frame();
+  // pop_local_frame for a frame that may hold strings, or none to pop.
+  void pop_frame_with_strings();
   int checked_index(int index);
   // set_number and get_number for the indices other than a global's.
   void set_number_checked(int index, ExprValue value);

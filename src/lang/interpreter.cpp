@@ -658,7 +658,6 @@ void Interpreter::fopen(Step& step) {
 // them as number programs without reading the record again; a start that is a constant or a
 // global variable gives nothing to evaluate and is not run.
 void Interpreter::for_command(Step& step) {
-  Variables& variables = m_services.variables;
   // A pass after NEXT needs the level NEXT came back for; without one the line starts a loop.
   if (!m_next_returned || m_for_depth == 0) {
     start_loop(step);
@@ -667,6 +666,14 @@ void Interpreter::for_command(Step& step) {
   m_next_returned = false;
   ForLevel& level = m_for[static_cast<std::size_t>(m_for_depth)];
   if (level.decoded == ForLevel::Decoded::NotYet) decode_for_level(step, level);
+  if (loop_pass(step, level) && level.body == ForLevel::Body::Lines && !m_tracing &&
+      level.checked_version == m_services.program.version())
+    run_passes(step, level);
+}
+
+// A pass of a FOR line after its NEXT: v moves on by the step; false when it has passed the
+// bound, and the loop then ends: the run skips to its NEXT.
+bool Interpreter::loop_pass(Step& step, ForLevel& level) {
   double to = 0;
   int variable = 0;
   ExprValue start, bound;
@@ -686,13 +693,84 @@ void Interpreter::for_command(Step& step) {
   } else {
     to = loop_bound_words(step, variable);
   }
+  return step_loop(level, variable, to);
+}
+
+// v moves on by the step; false when it has passed `to`: the loop ends and the run skips to
+// its NEXT.
+inline bool Interpreter::step_loop(const ForLevel& level, int variable, double to) {
+  Variables& variables = m_services.variables;
   const double increment = level.step;
-  double v = variables.get_number(variable).number() + increment;
+  const double v = variables.get_number(variable).number() + increment;
   variables.set_number(variable, ExprValue::from_number(v));
-  if ((v > to && increment >= 0) || (v < to && increment <= 0)) {
+  if ((v > to && increment >= 0) || (v < to && increment <= 0)) [[unlikely]] {
     set_mode(kSkipToNext);
     m_for_nesting = 0;
     --m_for_depth;
+    return false;
+  }
+  return true;
+}
+
+inline void Interpreter::enter_line(int line, std::uint32_t number, bool comments) {
+  m_current_record = line;
+  m_services.messages.set_record(line, &m_services.program);
+  ++m_records_run;
+  if (comments && number != 0) [[unlikely]] pass_command_comment(number);
+}
+
+// The passes of a loop whose body is plain assignments, from the one the FOR line has just
+// made until the loop ends: each line of the body, the NEXT and the FOR line are entered as
+// run_record enters them and do what their commands do, without the line by line run. The
+// abort is polled before each line as the run loop polls it; when it stops the run, the
+// caller's line is left before the line that was not run, whose poll then says so again.
+// When the loop ends the caller's line is the FOR line, and the run skips to the NEXT.
+void Interpreter::run_passes(Step& step, ForLevel& level) {
+  AbortControl& abort = m_services.abort;
+  Variables& variables = m_services.variables;
+  Evaluator& evaluator = m_services.expressions.evaluator;
+  constexpr std::uint32_t kNextWord = command_word(C::Next);
+  constexpr std::uint32_t kForWord = command_word(C::For);
+  const int for_line = step.line;
+  const int next_line = level.next_line;
+  // Nothing a body line does changes the device.
+  const bool comments = m_services.graphics.device_keeps_comments();
+  for (;;) {
+    for (const BodyLine& body : level.lines) {
+      if (abort.line_poll()) {
+        step.line = body.line - 1;
+        return;
+      }
+      enter_line(body.line, body.number, comments);
+      if (body.number == 0) continue;
+      ExprValue value;
+      if (evaluator.run_number_program(body.program, value)) {
+        variables.set_number(body.variable, value);
+      } else {
+        int line = body.line;
+        Step words{line, m_services.program.record(line), layout::kFirstOperand, true};
+        assignment_words(words);
+      }
+    }
+    if (abort.line_poll()) {
+      step.line = next_line - 1;
+      return;
+    }
+    enter_line(next_line, kNextWord, comments);
+    if (abort.line_poll()) {
+      step.line = for_line - 1;
+      m_next_returned = true;
+      return;
+    }
+    enter_line(for_line, kForWord, comments);
+    // A bound that is a constant or a global is read in place (as its program would read it
+    // while the stack has room).
+    if (level.bound_slot && !level.run_start && !evaluator.stack().full()) {
+      if (!step_loop(level, level.variable, level.bound_slot->number())) return;
+    } else {
+      step.index = layout::kFirstOperand;
+      if (!loop_pass(step, level)) return;
+    }
   }
 }
 
@@ -707,11 +785,17 @@ void Interpreter::start_loop(Step& step) {
     return;
   }
   ForLevel& level = m_for[static_cast<std::size_t>(++m_for_depth)];
+  // The same stored loop starting again at this level (an inner loop) keeps what was decoded.
+  const std::uint32_t* words = step.stored ? step.record.data() : nullptr;
+  const std::uint64_t version = m_services.program.version();
+  if (!words || level.words != words || level.line != step.line || level.version != version) {
+    level.decoded = ForLevel::Decoded::NotYet;
+    level.body = ForLevel::Body::NotYet;
+  }
   level.line = step.line;
   level.checked_version = 0;
-  level.decoded = ForLevel::Decoded::NotYet;
-  level.words = step.stored ? step.record.data() : nullptr;
-  level.version = m_services.program.version();
+  level.words = words;
+  level.version = version;
   double from = number(step);
   number(step);  // the bound is looked at from the second pass on
   m_services.variables.set_number(variable, ExprValue::from_number(from));
@@ -746,8 +830,47 @@ void Interpreter::decode_for_level(const Step& step, ForLevel& level) {
     return;
   level.variable = static_cast<int>(word_at(step, layout::kFirstOperand));
   level.run_start = !level.start.is_pure();
+  level.bound_slot = nullptr;
+  if (level.bound.is_pure()) {
+    const NumberProgram::Step& only = level.bound.steps().front();
+    if (only.kind == NumberProgram::Step::Kind::Constant) {
+      level.bound_constant = ExprValue::from_number(only.constant);
+      level.bound_slot = &level.bound_constant;
+    } else if (only.kind == NumberProgram::Step::Kind::Global) {
+      level.bound_slot = only.global;
+    }
+  }
   level.end = level.bound.end() + area_words(kStepQualifiers);
   level.decoded = ForLevel::Decoded::Programs;
+  decode_loop_body(step, level);
+}
+
+// The body of a FOR line (not FOPEN, whose line does more) up to the first NEXT after it, when
+// each of its lines is a line without a command or an assignment whose value decodes into a
+// number program without calls; else the body runs line by line.
+void Interpreter::decode_loop_body(const Step& step, ForLevel& level) {
+  level.body = ForLevel::Body::None;
+  level.lines.clear();
+  if (step.record[layout::kCommandWord] != command_word(C::For)) return;
+  const ProgramStore& program = m_services.program;
+  for (int line = step.line + 1; line <= program.line_count(); ++line) {
+    const std::span<const std::uint32_t> record = program.record(line);
+    const std::uint32_t number = record.empty() ? 0 : record[layout::kCommandWord];
+    if (number == command_word(C::Next)) {
+      level.next_line = line;
+      level.body = ForLevel::Body::Lines;
+      return;
+    }
+    if (static_cast<int>(level.lines.size()) == kBodyLines) return;
+    BodyLine& body = level.lines.emplace_back();
+    body.line = line;
+    body.number = number;
+    if (number == 0) continue;
+    if (number != command_word(C::Assignment) || record.size() <= layout::kFirstOperand + 1u)
+      return;
+    body.variable = static_cast<int>(record[layout::kFirstOperand]);
+    if (!body.program.decode(record, layout::kFirstOperand + 1, globals())) return;
+  }
 }
 
 // GSAVE (and GOTO): saves the graphics state.
@@ -780,19 +903,20 @@ bool Interpreter::jump_over_skip(Step& step, RunCache::Entry& entry, Mode mode) 
   if (entry.skip_end == RunCache::Entry::kNotLooked) entry.skip_end = skip_end(step.line, mode);
   const int target = entry.skip_end;
   if (target <= step.line) return false;
-  const ProgramStore& program = m_services.program;
-  if (m_services.graphics.device_keeps_comments()) {
-    for (int line = step.line + 1; line <= target; ++line) {
-      const std::span<const std::uint32_t> record = program.record(line);
-      if (!record.empty() && record[layout::kCommandWord] != 0)
-        pass_command_comment(record[layout::kCommandWord]);
-    }
-  }
-  m_records_run += target - step.line;
-  m_current_record = target;
-  m_services.messages.set_record(target, &program);
+  pass_over(step.line, target, m_services.graphics.device_keeps_comments());
   step.line = target;
   return true;
+}
+
+// The lines after `line` up to `target` passed over as a skip passes them: counted, their
+// comments passed, `target` the current record.
+inline void Interpreter::pass_over(int line, int target, bool comments) {
+  const ProgramStore& program = m_services.program;
+  if (comments) [[unlikely]]
+    pass_comments(line, target);
+  m_records_run += target - line;
+  m_current_record = target;
+  m_services.messages.set_record(target, &program);
 }
 
 // The line at which skip mode `mode` (to ELSE or to END IF), started on line `line`, ends, as
@@ -887,6 +1011,172 @@ void Interpreter::run_lines(int first, int end) {
   for (int line = first; line < end; ++line) {
     if (abort.line_poll()) break;
     run_record(line, m_services.program.record(line), true);
+  }
+}
+
+void Interpreter::run_body(int number, int first, int end) {
+  SubBody* body = nullptr;
+  if (static_cast<unsigned>(number) < static_cast<unsigned>(kSubBodies)) {
+    body = &m_sub_bodies[static_cast<std::size_t>(number)];
+    if (body->state != SubBody::State::Ready || body->first != first || body->end != end ||
+        body->version != m_services.program.version() || !m_use_decoded || m_tracing)
+      body = prepared_body(*body, number, first, end);
+  }
+  // A body called while a skip is on (or before the page is open) runs line by line.
+  if (!body || m_modes != 0) {
+    run_lines(first, end);
+    return;
+  }
+  ++body->running;
+  struct Done {
+    SubBody& body;
+    ~Done() { --body.running; }
+  } done{*body};
+  run_decoded_body(*body);
+}
+
+// The body of subroutine `number` when it is to run decoded: decoded at its second call for
+// the stored program; nullptr while it runs line by line.
+Interpreter::SubBody* Interpreter::prepared_body(SubBody& body, int number, int first, int end) {
+  using State = SubBody::State;
+  if (number < 1 || !m_use_decoded || m_tracing) return nullptr;
+  const std::uint64_t version = m_services.program.version();
+  if (body.version != version || body.first != first || body.end != end) {
+    if (body.running > 0) return nullptr;
+    body.version = version;
+    body.first = first;
+    body.end = end;
+    body.state = State::New;
+    body.steps.clear();
+  }
+  if (body.state == State::New) {
+    body.state = State::Seen;
+  } else if (body.state == State::Seen) {
+    body.state = decode_body(body) ? State::Ready : State::Unusable;
+    if (body.state == State::Unusable) body.steps.clear();
+  }
+  return body.state == State::Ready ? &body : nullptr;
+}
+
+// A body's lines as steps; false when one of them is of another kind, an IF or ELSE starts a
+// skip that cannot be taken at once, or the body is long.
+bool Interpreter::decode_body(SubBody& body) {
+  using Kind = BodyStep::Kind;
+  const ProgramStore& program = m_services.program;
+  body.steps.clear();
+  if (body.end - body.first > kSubBodyLines || body.first < 1) return false;
+  for (int line = body.first; line < body.end; ++line) {
+    const std::span<const std::uint32_t> record = program.record(line);
+    BodyStep& step = body.steps.emplace_back();
+    step.number = record.empty() ? 0 : record[layout::kCommandWord];
+    int record_line = line;
+    const Step words{record_line, record, layout::kFirstOperand, true};
+    bool decoded = true;
+    switch (step.number) {
+      case 0: step.kind = Kind::Blank; break;
+      case command_word(C::Assignment):
+        step.kind = Kind::Assignment;
+        step.variable = static_cast<int>(word_at(words, layout::kFirstOperand));
+        decoded = step.program.decode(record, layout::kFirstOperand + 1, globals(), functions());
+        break;
+      case command_word(C::Return):
+        step.kind = Kind::Return;
+        decoded = step.program.decode(record, layout::kFirstOperand, globals(), functions());
+        break;
+      case command_word(C::If):
+      case command_word(C::Else): {
+        const bool is_if = step.number == command_word(C::If);
+        step.kind = is_if ? Kind::If : Kind::Else;
+        if (is_if)
+          decoded = step.program.decode(record, layout::kFirstOperand, globals(), functions());
+        step.jump = skip_end(line, is_if ? kSkipToElse : kSkipToEndif);
+        decoded = decoded && step.jump > line && step.jump < body.end;
+        break;
+      }
+      case command_word(C::End):
+        step.kind = Kind::EndIf;
+        decoded = end_type(words) == begin_word(B::If);
+        break;
+      default: decoded = false;
+    }
+    if (!decoded) return false;
+  }
+  return true;
+}
+
+// The decoded lines of a body, each entered, polled, counted and commented as run_lines
+// would. After a step that called a subroutine, a skip mode the call left on or a program
+// it changed sends the rest of the body line by line.
+inline void Interpreter::run_decoded_body(SubBody& body) {
+  using Kind = BodyStep::Kind;
+  AbortControl& abort = m_services.abort;
+  Variables& variables = m_services.variables;
+  Evaluator& evaluator = m_services.expressions.evaluator;
+  const ProgramStore& program = m_services.program;
+  const int first = body.first;
+  const int end = body.end;
+  // Nothing the lines do (nor what they call) changes the device.
+  const bool comments = m_services.graphics.device_keeps_comments();
+  for (int line = first; line < end; ++line) {
+    if (abort.line_poll()) return;
+    const BodyStep& step = body.steps[static_cast<std::size_t>(line - first)];
+    enter_line(line, step.number, comments);
+    ExprValue value;
+    switch (step.kind) {
+      case Kind::Blank:
+      case Kind::EndIf: continue;
+      case Kind::Else:
+        pass_over(line, step.jump, comments);
+        line = step.jump;
+        continue;
+      case Kind::Assignment:
+        if (evaluator.run_number_program(step.program, value)) {
+          variables.set_number(step.variable, value);
+        } else {
+          int record_line = line;
+          Step words{record_line, program.record(line), layout::kFirstOperand, true};
+          assignment_words(words);
+        }
+        break;
+      case Kind::Return:
+        if (evaluator.run_number_program(step.program, value)) {
+          m_services.subroutines.set_return_value(value.number());
+        } else {
+          int record_line = line;
+          Step words{record_line, program.record(line), layout::kFirstOperand, true};
+          m_services.subroutines.set_return_value(number(words));
+        }
+        break;
+      case Kind::If: {
+        double condition = 0;
+        if (evaluator.run_number_program(step.program, value)) {
+          condition = value.number();
+        } else {
+          int record_line = line;
+          Step words{record_line, program.record(line), layout::kFirstOperand, true};
+          condition = number(words);
+        }
+        if (condition == 0) {
+          pass_over(line, step.jump, comments);
+          line = step.jump;
+        }
+        break;
+      }
+    }
+    if (step.program.calls() && (m_modes != 0 || program.version() != body.version)) {
+      run_lines(line + 1, end);
+      return;
+    }
+  }
+}
+
+// The comments of the lines after `line` up to `target`, as their runs would pass them.
+void Interpreter::pass_comments(int line, int target) {
+  const ProgramStore& program = m_services.program;
+  for (int at = line + 1; at <= target; ++at) {
+    const std::span<const std::uint32_t> record = program.record(at);
+    if (!record.empty() && record[layout::kCommandWord] != 0)
+      pass_command_comment(record[layout::kCommandWord]);
   }
 }
 

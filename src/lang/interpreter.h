@@ -17,6 +17,7 @@
 #include <string_view>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "expr/expr_code.h"
 #include "expr/expression_ports.h"
@@ -80,6 +81,11 @@ class Interpreter {
   // Runs the stored lines from `first` up to `end` (not included), asking the abort test
   // before each, as the body of a called subroutine runs; a command may move the line.
   void run_lines(int first, int end);
+  // Runs the body of subroutine `number`, its lines from `first` up to `end`, as run_lines
+  // runs them: from the second call on, a body whose lines are all assignments, IF, ELSE,
+  // END IF and RETURN lines of number programs and lines without a command runs what was
+  // decoded of them, an IF or ELSE that starts a skip going straight to the line that ends it.
+  void run_body(int number, int first, int end);
 
   // Clears the per-compile run state (not whether SIZE was seen, which the driver clears).
   // The FOR and path depths carry over from one run to the next.
@@ -156,6 +162,35 @@ class Interpreter {
     BeginType type;
     Handler run;
   };
+  // A line of a loop body run by run_passes: its command word (0 for none), and for an
+  // assignment the variable and the value's program.
+  struct BodyLine {
+    int line = 0;
+    std::uint32_t number = 0;
+    int variable = 0;
+    NumberProgram program;
+  };
+  static constexpr int kBodyLines = 16;  // longer loop bodies run line by line
+  // A line of a subroutine body run by run_decoded_body.
+  struct BodyStep {
+    enum class Kind : std::uint8_t { Blank, Assignment, If, Else, EndIf, Return };
+    Kind kind = Kind::Blank;
+    std::uint32_t number = 0;  // the command word (0 for none)
+    int variable = 0;          // an assignment's variable
+    int jump = 0;              // IF (when false) and ELSE: the line that ends the skip
+    NumberProgram program;     // the value, the condition
+  };
+  // What is kept of a subroutine's body: decoded at its second call, for one stored program.
+  struct SubBody {
+    enum class State : std::uint8_t { New, Seen, Ready, Unusable };
+    State state = State::New;
+    std::uint64_t version = 0;
+    int first = 0;
+    int end = 0;
+    int running = 0;  // runs in progress: the steps are not decoded again meanwhile
+    std::vector<BodyStep> steps;  // the lines first..end-1
+  };
+  static constexpr int kSubBodyLines = 64;  // longer bodies run line by line
   struct ForLevel {
     int line = 0;     // the FOR line
     double step = 1;  // evaluated once, at the loop's first pass
@@ -170,8 +205,19 @@ class Interpreter {
     int end = 0;  // the read index past the line's operands
     NumberProgram start;
     NumberProgram bound;
+    // The bound's value in place when it is a constant (bound_constant) or a global.
+    const ExprValue* bound_slot = nullptr;
+    ExprValue bound_constant;
     // The program version under which NEXT found a FOR record at `line` (0: not yet).
     std::uint64_t checked_version = 0;
+    // The lines between a FOR line and its NEXT, when each is an assignment of a number
+    // program (calling nothing) or a line without a command: the passes after the second run
+    // them in one loop (run_passes) in place of the line by line run. Decoded with the start
+    // and the bound, and kept while the same loop starts again at this level.
+    enum class Body : std::uint8_t { NotYet, Lines, None };
+    Body body = Body::NotYet;
+    int next_line = 0;
+    std::vector<BodyLine> lines;
   };
   struct PathLevel {
     double x = 0;  // the current point at BEGIN PATH
@@ -211,10 +257,22 @@ class Interpreter {
   bool decode_assignment(const Step& step, RunCache::Entry& entry);
   bool decode_if(const Step& step, RunCache::Entry& entry);
   void decode_for_level(const Step& step, ForLevel& level);
+  void decode_loop_body(const Step& step, ForLevel& level);
+  bool loop_pass(Step& step, ForLevel& level);
+  void run_passes(Step& step, ForLevel& level);
+  // What run_record does for every line before its command: the line is the current record
+  // and the message line, it is counted, and its comment is passed.
+  [[gnu::always_inline]] void enter_line(int line, std::uint32_t number, bool comments);
+  [[gnu::always_inline]] bool step_loop(const ForLevel& level, int variable, double to);
   [[gnu::noinline]] void start_loop(Step& step);
   bool decode_else(const Step& step, RunCache::Entry& entry);
   enum Mode : std::uint8_t;
   bool jump_over_skip(Step& step, RunCache::Entry& entry, Mode mode);
+  [[gnu::always_inline]] void pass_over(int line, int target, bool comments);
+  [[gnu::cold, gnu::noinline]] void pass_comments(int line, int target);
+  bool decode_body(SubBody& body);
+  [[gnu::always_inline]] void run_decoded_body(SubBody& body);
+  [[gnu::noinline]] SubBody* prepared_body(SubBody& body, int number, int first, int end);
   int skip_end(int line, Mode mode) const;
   [[gnu::noinline]] void assignment_words(Step& step);
   [[gnu::noinline]] double loop_bound_words(Step& step, int& variable);
@@ -384,6 +442,9 @@ class Interpreter {
   std::array<ForLevel, kForLevels + 1> m_for{};  // levels 1..kForLevels
   int m_for_depth = 0;
   std::array<PathLevel, kPathLevels + 1> m_paths{};  // levels 1..kPathLevels
+  // The decoded subroutine bodies, by subroutine number (1..kSubBodies - 1).
+  static constexpr int kSubBodies = 100;
+  std::array<SubBody, kSubBodies> m_sub_bodies{};
   int m_path_depth = 0;
 
   // Blocks refused at their BEGIN because their stack was full: their END does nothing.

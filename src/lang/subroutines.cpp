@@ -133,6 +133,22 @@ int Subroutines::call_arguments(int number) const {
   return called ? called->parameter_count : -1;
 }
 
+inline double Subroutines::run_called(int number, const Record& called, double caller_value) {
+  if (called.end_line == 0) {
+    m_messages.emit_message(texts::kNoEndSub, called.name);
+  } else {
+    // The body's lines run as in the main run loop; a command may move the line (NEXT, a
+    // block's end). A loop without end in the body stops at Esc like the main run.
+    const Messages::LineMark caller_line = m_messages.line_mark();
+    m_interpreter.run_body(number, called.start_line + 1, called.end_line);
+    m_messages.restore_line(caller_line);
+  }
+  const double result = m_return_value;
+  m_return_value = caller_value;
+  m_variables.pop_local_frame();
+  return result;
+}
+
 // sub_call: binds the arguments, runs the body's lines, pushes the result.
 void Subroutines::sub_call(int number, ValueStack& stack) {
   Messages& messages = m_messages;
@@ -169,20 +185,28 @@ void Subroutines::sub_call(int number, ValueStack& stack) {
     stack.pop();
   }
 
-  if (called->end_line == 0) {
-    messages.emit_message(texts::kNoEndSub, called->name);
-  } else {
-    // The body's lines run as in the main run loop; a command may move the line (NEXT, a
-    // block's end). A loop without end in the body stops at Esc like the main run.
-    const Messages::LineMark caller_line = messages.line_mark();
-    const int end_line = called->end_line;
-    m_interpreter.run_lines(called->start_line + 1, end_line);
-    messages.restore_line(caller_line);
-  }
-
-  give_result(m_return_value);
-  m_return_value = caller_value;
-  variables.pop_local_frame();
+  give_result(run_called(number, *called, caller_value));
 }
+
+// call_numbers: sub_call with the arguments bound from `arguments`: a number program calls a
+// defined subroutine with as many arguments as it takes, so neither "not enough" nor an
+// argument taken off the stack by a refused call arises.
+double Subroutines::call_numbers(int number, const double* arguments, ValueStack& stack) {
+  const Record* called = record(number);
+  if (!called) return UserFunctions::call_numbers(number, arguments, stack);
+  const double caller_value = m_return_value;
+  Variables& variables = m_variables;
+  if (!variables.push_local_frame()) return caller_value;
+  // A string parameter given a number gets the empty string, as from the stack.
+  for (int k = called->parameter_count; k >= 1; --k) {
+    const int local = Variables::kLocalBase - 1 + k;
+    if (called->parameter_types[static_cast<std::size_t>(k)] == kTypeNumber)
+      variables.set_number(local, ExprValue::from_number(arguments[k - 1]));
+    else
+      variables.set_string(local, "");
+  }
+  return run_called(number, *called, caller_value);
+}
+
 
 }  // namespace kvel

@@ -82,6 +82,7 @@ class Subroutines final : public UserFunctions {
   // when the call began. The caller's return cell is put back afterwards.
   void sub_call(int number, ValueStack& stack) override;
   int call_arguments(int number) const override;
+  double call_numbers(int number, const double* arguments, ValueStack& stack) override;
   // The return cell: RETURN writes it; 0 when the program starts, never reset.
   void set_return_value(double value) { m_return_value = value; }
   double return_value() const { return m_return_value; }
@@ -92,6 +93,9 @@ class Subroutines final : public UserFunctions {
 
  private:
   void release(Record& record);
+  // The body of a call whose arguments are bound in its new frame: gives the return cell's
+  // value after it, puts the caller's back and drops the frame.
+  double run_called(int number, const Record& called, double caller_value);
 
   Memory& m_memory;
   Messages& m_messages;
