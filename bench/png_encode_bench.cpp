@@ -87,18 +87,16 @@ void encode(benchmark::State& state) {
   PageCopy copy(s);
   kvel::platform::PngCompression compression{static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
   std::size_t bytes = 0;
+  kvel::platform::PngBytesTo counting([&](const std::uint8_t*, std::size_t n) {
+    bytes += n;
+    return true;
+  });
   for (auto _ : state) {
     state.PauseTiming();
     copy.refresh(s);
     bytes = 0;
     state.ResumeTiming();
-    kvel::platform::encode_png(
-        copy.picture,
-        [&](const std::uint8_t*, std::size_t n) {
-          bytes += n;
-          return true;
-        },
-        compression);
+    kvel::platform::encode_png(copy.picture, counting, compression);
   }
   state.counters["bytes"] = static_cast<double>(bytes);
 }

@@ -789,7 +789,11 @@ TEST(HelpTopicsTest, TheWordUnderTheCursorAndItsBlockChooseTheTopics) {
       "   text \"a\" marker dot",      // 14
       "end key",                      // 15
   };
-  auto text = [&](int n) { return script[static_cast<std::size_t>(n - 1)]; };
+  struct ScriptLines final : HelpLines {
+    explicit ScriptLines(const std::vector<std::string>& script) : script(script) {}
+    std::string line_text(int n) const override { return script[static_cast<std::size_t>(n - 1)]; }
+    const std::vector<std::string>& script;
+  } text(script);
   struct Case {
     int line, column;
     std::vector<std::string> first;  // the topics that must come first, in this order

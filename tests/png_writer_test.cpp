@@ -80,13 +80,11 @@ std::string encode(Page page, int filter, int dpi = 300) {
   std::string out;
   RgbPicture picture{page.width, page.height, reinterpret_cast<std::uint8_t*>(page.words.data()), page.stride,
                      dpi};
-  PngResult result = encode_png(
-      picture,
-      [&](const std::uint8_t* data, std::size_t n) {
-        out.append(reinterpret_cast<const char*>(data), n);
-        return true;
-      },
-      PngCompression{filter, 6});
+  PngBytesTo bytes([&](const std::uint8_t* data, std::size_t n) {
+    out.append(reinterpret_cast<const char*>(data), n);
+    return true;
+  });
+  PngResult result = encode_png(picture, bytes, PngCompression{filter, 6});
   EXPECT_TRUE(result.ok) << result.message;
   return out;
 }
@@ -146,14 +144,16 @@ TEST(PngEncoder, AWriterThatRefusesTheBytesOrAnEmptyPictureIsReported) {
   RgbPicture picture{page.width, page.height, reinterpret_cast<std::uint8_t*>(page.words.data()), page.stride,
                      300};
   int calls = 0;
-  PngResult refused = encode_png(picture, [&](const std::uint8_t*, std::size_t) { return ++calls < 3; });
+  PngBytesTo refusing([&](const std::uint8_t*, std::size_t) { return ++calls < 3; });
+  PngResult refused = encode_png(picture, refusing);
   EXPECT_FALSE(refused.ok);
   EXPECT_EQ(refused.message, "the PNG file could not be written");
   EXPECT_EQ(calls, 3);  // nothing more is offered once the writer refused
 
   for (RgbPicture empty : {RgbPicture{0, 5, picture.pixels, 80, 300}, RgbPicture{5, 5, nullptr, 80, 300},
                            RgbPicture{30, 5, picture.pixels, 80, 300}}) {
-    PngResult result = encode_png(empty, [](const std::uint8_t*, std::size_t) { return true; });
+    PngBytesTo taking([](const std::uint8_t*, std::size_t) { return true; });
+    PngResult result = encode_png(empty, taking);
     EXPECT_FALSE(result.ok);
   }
 }

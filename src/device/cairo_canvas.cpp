@@ -248,8 +248,9 @@ bool CairoCanvas::finish(const PageBox& painted) {
     picture.stride = static_cast<std::size_t>(cairo_api().image_surface_get_stride(m_surface));
     picture.dpi = static_cast<int>(std::lround(m_scale * page_units::kCmPerInch));
     // The encoder works in the surface's memory; the surface is not drawn on again.
-    platform::PngResult encoded = platform::encode_png(
-        picture, [this](const std::uint8_t* data, std::size_t length) { return m_file.write(data, length); });
+    platform::PngBytesTo file_bytes(
+        [this](const std::uint8_t* data, std::size_t length) { return m_file.write(data, length); });
+    platform::PngResult encoded = platform::encode_png(picture, file_bytes);
     if (!encoded.ok) {
       m_error = m_file.failed() ? m_file.error() : encoded.message;
       status = CAIRO_STATUS_WRITE_ERROR;

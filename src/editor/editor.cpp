@@ -595,9 +595,13 @@ void Editor::help_on_editor() {
     show_status(texts::kUnimplemented);
     return;
   }
-  auto text_of = [this](int n) { return line(n); };
+  struct EditorLines final : HelpLines {
+    explicit EditorLines(const Editor& editor) : editor(editor) {}
+    std::string line_text(int n) const override { return editor.line(n); }
+    const Editor& editor;
+  } lines(*this);
   for (const std::string& topic :
-       help_topics_for_word(text_of, m_services.buffer.count(), cursor_line, cursor_column)) {
+       help_topics_for_word(lines, m_services.buffer.count(), cursor_line, cursor_column)) {
     if (m_tools->has_help(topic)) {
       m_tools->help(topic);
       return;

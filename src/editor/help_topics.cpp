@@ -45,9 +45,9 @@ std::vector<std::string> words_of(std::string_view text) {
 
 // The block that line `line` stands in: the nearest BEGIN of a graph, key, text or table block
 // above it that no END closes before it.
-Block block_of(const std::function<std::string(int)>& line_text, int line) {
+Block block_of(const HelpLines& lines, int line) {
   for (int n = line - 1; n >= 1; --n) {
-    std::vector<std::string> w = words_of(line_text(n));
+    std::vector<std::string> w = words_of(lines.line_text(n));
     if (w.size() < 2) continue;
     if (w[0] == "end" && (w[1] == "graph" || w[1] == "key" || w[1] == "text" || w[1] == "table"))
       return Block::None;
@@ -61,11 +61,11 @@ Block block_of(const std::function<std::string(int)>& line_text, int line) {
 
 }  // namespace
 
-std::vector<std::string> help_topics_for_word(const std::function<std::string(int)>& line_text,
-                                              int line_count, int line, int column) {
+std::vector<std::string> help_topics_for_word(const HelpLines& lines, int line_count, int line,
+                                              int column) {
   std::vector<std::string> topics;
   if (line < 1 || line > line_count) return topics;
-  const std::string text = line_text(line);
+  const std::string text = lines.line_text(line);
   std::size_t at = column < 1 ? 0 : static_cast<std::size_t>(column - 1);
   auto in_word = [&](std::size_t i) {
     return i < text.size() && (is_word_char(text[i]) || text[i] == '\\');
@@ -99,7 +99,7 @@ std::vector<std::string> help_topics_for_word(const std::function<std::string(in
   const std::vector<std::string> words = words_of(text);
   const std::string first = words.empty() ? "" : words[0];
   // A block's own BEGIN and END lines stand outside it.
-  const Block block = first == "begin" || first == "end" ? Block::None : block_of(line_text, line);
+  const Block block = first == "begin" || first == "end" ? Block::None : block_of(lines, line);
   if (block == Block::Graph) {
     if (word != first) topics.push_back(first + " " + word);
     topics.push_back(first);

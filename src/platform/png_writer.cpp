@@ -42,8 +42,6 @@ PngResult write_png(const std::string& path, const Framebuffer& framebuffer) {
 
 namespace {
 
-using Write = std::function<bool(const std::uint8_t*, std::size_t)>;
-
 constexpr double kMetresPerInch = 0.0254;
 constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 // PNG's colour types written.
@@ -59,9 +57,9 @@ constexpr const char* kTooLarge = "the picture is too large for a PNG file";
 // A chunk's fields: big-endian words, then the CRC of type and data.
 class ChunkWriter {
  public:
-  explicit ChunkWriter(const Write& write) : m_write(write) {}
+  explicit ChunkWriter(PngBytes& out) : m_out(out) {}
 
-  bool signature() { return m_write(kSignature, sizeof kSignature); }
+  bool signature() { return m_out.take(kSignature, sizeof kSignature); }
 
   bool chunk(const char (&type)[5], const std::uint8_t* data, std::size_t length) {
     std::uint8_t head[8];
@@ -71,7 +69,7 @@ class ChunkWriter {
     if (length > 0) crc = libdeflate_crc32(crc, data, length);
     std::uint8_t tail[4];
     put_word(tail, crc);
-    return m_write(head, sizeof head) && (length == 0 || m_write(data, length)) && m_write(tail, sizeof tail);
+    return m_out.take(head, sizeof head) && (length == 0 || m_out.take(data, length)) && m_out.take(tail, sizeof tail);
   }
 
   static void put_word(std::uint8_t* at, std::uint32_t value) {
@@ -82,7 +80,7 @@ class ChunkWriter {
   }
 
  private:
-  const Write& m_write;
+  PngBytes& m_out;
 };
 
 // Pixels are taken in blocks of this many, each copied out of the picture before its bytes
@@ -180,7 +178,7 @@ struct CompressorFree {
 
 }  // namespace
 
-PngResult encode_png(const RgbPicture& picture, const Write& write, const PngCompression& compression) {
+PngResult encode_png(const RgbPicture& picture, PngBytes& bytes, const PngCompression& compression) {
   if (picture.width <= 0 || picture.height <= 0 || !picture.pixels ||
       picture.stride < 4 * static_cast<std::size_t>(picture.width))
     return {false, "the picture is empty"};
@@ -208,7 +206,7 @@ PngResult encode_png(const RgbPicture& picture, const Write& write, const PngCom
       libdeflate_zlib_compress(compressor.get(), picture.pixels, raw, packed.get(), bound);
   if (packed_size == 0) return {false, kNoMemory};
 
-  ChunkWriter out(write);
+  ChunkWriter out(bytes);
   bool ok = out.signature() && out.chunk("IHDR", header, sizeof header);
   if (ok && picture.dpi > 0) {
     const auto per_metre = static_cast<std::uint32_t>(picture.dpi / kMetresPerInch + 0.5);

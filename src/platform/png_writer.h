@@ -5,7 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
+#include <utility>
 #include <string>
 
 #include "platform/framebuffer.h"
@@ -38,12 +38,30 @@ struct PngCompression {
   int level = 6;
 };
 
+// Where an encoded PNG's bytes go: the output file, or a test's or benchmark's buffer.
+class PngBytes {
+ public:
+  virtual ~PngBytes() = default;
+  // Takes the next `size` bytes; false when it cannot (nothing more is offered then).
+  virtual bool take(const std::uint8_t* data, std::size_t size) = 0;
+};
+
+// PngBytes that hands the bytes to a callable `bool(const std::uint8_t*, std::size_t)`.
+template <class Take>
+class PngBytesTo final : public PngBytes {
+ public:
+  explicit PngBytesTo(Take take) : m_take(std::move(take)) {}
+  bool take(const std::uint8_t* data, std::size_t size) override { return m_take(data, size); }
+
+ private:
+  Take m_take;
+};
+
 // Encodes `picture` as an 8-bit PNG with its resolution (pHYs) and no time stamp, handing the
-// bytes to `write`, which returns false when it cannot take them. A picture whose every pixel
+// bytes to `out`. A picture whose every pixel
 // is grey is written as greyscale (the same pixels in a third of the bytes), any other as RGB.
 // The picture's memory is the encoder's working space: its pixels are overwritten.
-PngResult encode_png(const RgbPicture& picture,
-                     const std::function<bool(const std::uint8_t*, std::size_t)>& write,
+PngResult encode_png(const RgbPicture& picture, PngBytes& out,
                      const PngCompression& compression = {});
 
 }  // namespace kvel::platform
