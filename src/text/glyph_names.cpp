@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstdio>
 
+#include "platform/utf8.h"
+
 namespace kvel {
 
 std::string glyph_name_line(const GlyphNameEntry& entry) {
@@ -69,23 +71,7 @@ std::string glyph_names_file(std::string_view vector_file) {
 
 std::string utf8_of(const std::vector<std::uint32_t>& characters) {
   std::string out;
-  for (std::uint32_t c : characters) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
+  for (std::uint32_t c : characters) out += platform::utf8_bytes(static_cast<char32_t>(c));
   return out;
 }
 
